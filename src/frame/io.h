@@ -1,0 +1,57 @@
+// Console and file channels.  Every message, table and prompt goes to the
+// output channel (unit 6) and every prompt answer comes from the input channel
+// (unit 5); tests point both at strings.  Files are reached through numbered
+// channels 1..99 handed out by freeunit().
+#pragma once
+
+#include <fstream>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace varnos {
+
+struct IoUnits {
+  int output_unit = 6;  // standard output: messages, tables, banner, prompts
+  int input_unit = 5;   // standard input: prompt answers and the closing pause
+};
+extern IoUnits io_units;
+
+// The output channel.  Writes are buffered; prompts and the run's end flush.
+std::ostream& out();
+// Points the output channel at a stream (nullptr restores standard output).
+void set_output_stream(std::ostream* stream);
+// Points the input channel at a stream (nullptr restores standard input).
+void set_input_stream(std::istream* stream);
+
+// Writes one line (the text followed by a line end) to the output channel.
+void write_line(std::string_view text);
+// Writes an empty line, then the text as one line: the usual message layout.
+void write_message(std::string_view text);
+// Writes a prompt without ending the line and flushes, so the answer (typed or
+// piped) follows on the same line, as a console dialogue expects.
+void write_prompt(std::string_view text);
+void flush_output();
+
+// Reads one line from the input channel, without its line end; false at end of input.
+bool read_input_line(std::string& line);
+// Reads the answer to a question.  At end of input the run stops with
+// " <routine>  --  End of Input while Reading the <what>" and the fatal stop,
+// so that no prompt can loop forever.
+std::string read_answer(std::string_view routine, std::string_view what);
+
+// Numbered file channels.
+enum class FileMode { Read, Write, Append };
+bool unit_is_open(int unit);
+// Opens the named file on the channel; false when it cannot be opened.
+bool open_unit(int unit, const std::string& name, FileMode mode);
+std::fstream& unit_stream(int unit);
+void close_unit(int unit);
+// Closes every open file channel (used between tests).
+void close_all_units();
+
+// File system helpers used by the naming rules.
+bool file_exists(const std::string& name);
+bool delete_file(const std::string& name);
+
+}  // namespace varnos

@@ -1,0 +1,233 @@
+#include "frame/list_read.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace varnos {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_fortran_integer(std::string_view f, long long& value) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) neg = f[i++] == '-';
+  if (i >= f.size()) return false;
+  unsigned long long v = 0;
+  for (; i < f.size(); ++i) {
+    if (!is_digit(f[i])) return false;
+    unsigned d = static_cast<unsigned>(f[i] - '0');
+    if (v > (static_cast<unsigned long long>(LLONG_MAX) + 1 - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (!neg && v > static_cast<unsigned long long>(LLONG_MAX)) return false;
+  value = neg ? static_cast<long long>(0ULL - v) : static_cast<long long>(v);
+  return true;
+}
+
+bool parse_fortran_real(std::string_view f, double& value, bool& non_finite) {
+  non_finite = false;
+  std::size_t i = 0;
+  std::string s;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) s += f[i++];
+  std::string_view rest = f.substr(i);
+  if (equals_nocase(rest, "inf") || equals_nocase(rest, "infinity") || equals_nocase(rest, "nan") ||
+      (rest.size() > 4 && equals_nocase(rest.substr(0, 4), "nan(") && rest.back() == ')')) {
+    non_finite = true;
+    return false;
+  }
+  int mantissa_digits = 0;
+  while (i < f.size() && is_digit(f[i])) {
+    s += f[i++];
+    ++mantissa_digits;
+  }
+  if (i < f.size() && f[i] == '.') {
+    s += f[i++];
+    while (i < f.size() && is_digit(f[i])) {
+      s += f[i++];
+      ++mantissa_digits;
+    }
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < f.size()) {
+    char c = lower(f[i]);
+    if (c == 'e' || c == 'd' || c == 'q') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return false;
+    }
+    s += 'e';
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) s += f[i++];
+    int exp_digits = 0;
+    while (i < f.size() && is_digit(f[i])) {
+      s += f[i++];
+      ++exp_digits;
+    }
+    if (exp_digits == 0 || i != f.size()) return false;
+  }
+  errno = 0;
+  double v = std::strtod(s.c_str(), nullptr);
+  if (!std::isfinite(v)) {
+    non_finite = true;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool ListReader::take_repeat() {
+  if (repeat_left_ <= 0) return false;
+  --repeat_left_;
+  null_field_ = repeat_null_;
+  field_ = repeat_field_;
+  return true;
+}
+
+bool ListReader::next_field() {
+  if (stop_ != Stop::None) return false;
+  if (take_repeat()) return true;
+  // The separator after the previous item: blanks, then at most one comma.
+  if (!first_) {
+    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+  }
+  first_ = false;
+  while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size()) {
+    stop_ = Stop::End;
+    return false;
+  }
+  char c = text_[pos_];
+  if (c == '/') {
+    stop_ = Stop::Slash;
+    return false;
+  }
+  if (c == ',') {
+    // An empty value; this comma is its separator.
+    null_field_ = true;
+    field_.clear();
+    ++pos_;
+    first_ = true;
+    return true;
+  }
+  null_field_ = false;
+  field_.clear();
+  // Optional repeat count "r*".
+  std::size_t p = pos_;
+  while (p < text_.size() && is_digit(text_[p])) ++p;
+  long long repeat = 0;
+  if (p > pos_ && p < text_.size() && text_[p] == '*') {
+    if (!parse_fortran_integer(text_.substr(pos_, p - pos_), repeat) || repeat < 1) {
+      stop_ = Stop::Bad;
+      return false;
+    }
+    pos_ = p + 1;
+    if (pos_ >= text_.size() || ends_value(text_[pos_])) {
+      null_field_ = true;
+    }
+  }
+  if (!null_field_) {
+    char q = text_[pos_];
+    if (q == '\'' || q == '"') {
+      // Quoted text; a doubled quote stands for one quote character.
+      std::size_t k = pos_ + 1;
+      bool closed = false;
+      while (k < text_.size()) {
+        if (text_[k] == q) {
+          if (k + 1 < text_.size() && text_[k + 1] == q) {
+            field_ += q;
+            k += 2;
+            continue;
+          }
+          closed = true;
+          ++k;
+          break;
+        }
+        field_ += text_[k++];
+      }
+      if (!closed) {
+        stop_ = Stop::Bad;
+        return false;
+      }
+      pos_ = k;
+      field_.insert(field_.begin(), '\x01');  // marks a quoted item
+    } else {
+      std::size_t k = pos_;
+      while (k < text_.size() && !ends_value(text_[k])) ++k;
+      field_.assign(text_.substr(pos_, k - pos_));
+      pos_ = k;
+    }
+  }
+  if (repeat > 1) {
+    repeat_left_ = repeat - 1;
+    repeat_field_ = field_;
+    repeat_null_ = null_field_;
+  }
+  return true;
+}
+
+bool ListReader::read(double& value) {
+  if (!next_field()) return false;
+  if (null_field_) return true;
+  double v = 0.0;
+  bool nf = false;
+  if (field_.empty() || field_[0] == '\x01' || !parse_fortran_real(field_, v, nf)) {
+    non_finite_ = nf;
+    stop_ = Stop::Bad;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool ListReader::read(long long& value) {
+  if (!next_field()) return false;
+  if (null_field_) return true;
+  long long v = 0;
+  if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v)) {
+    stop_ = Stop::Bad;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool ListReader::read(int& value) {
+  long long v = value;
+  if (!next_field()) return false;
+  if (null_field_) return true;
+  if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v) || v < INT_MIN || v > INT_MAX) {
+    stop_ = Stop::Bad;
+    return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool ListReader::read(std::string& value) {
+  if (!next_field()) return false;
+  if (null_field_) return true;
+  if (!field_.empty() && field_[0] == '\x01')
+    value = field_.substr(1);
+  else
+    value = field_;
+  return true;
+}
+
+}  // namespace varnos

@@ -1,0 +1,76 @@
+// Free-format ("list-directed") reading of values from a text, the way every
+// parameter record, keyword value and coordinate line is read:
+//  - values are separated by blanks, tabs or a comma (with optional blanks);
+//  - a slash ends the list: the values after it keep their presets;
+//  - an empty value (two commas in a row, or a leading comma) keeps its preset;
+//  - "r*value" repeats a value r times, "r*" gives r empty values;
+//  - the read stops at the first value that cannot be read or at the end of
+//    the text; the values read before it stay, the others keep their presets.
+// Integers are read in 64 bits and are unreadable outside the 32-bit range
+// when read into an int.  Reals accept the E, D and Q exponent letters and the
+// Fortran form without a letter ("1.5-3").  "Inf", "NaN" and numbers beyond
+// the double range are unreadable and flagged by non_finite().
+// A text value is an undelimited word or a string in single or double quotes
+// (a doubled quote stands for one quote).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnos {
+
+class ListReader {
+ public:
+  enum class Stop { None, Slash, End, Bad };
+
+  explicit ListReader(std::string_view text) : text_(text) {}
+
+  // Each read returns true when the item was taken (a value or an empty value
+  // that keeps the preset) and false when the list had already ended (slash,
+  // end of text) or the value was unreadable; the variable is then unchanged.
+  bool read(double& value);
+  bool read(int& value);
+  bool read(long long& value);
+  bool read(std::string& value);
+
+  // Reads the items in order and returns how many were taken.
+  template <class... Ts>
+  int read_all(Ts&... values) {
+    int n = 0;
+    ((read(values) ? ++n : n), ...);
+    return n;
+  }
+
+  Stop stop() const { return stop_; }
+  // True while no value was unreadable and the text did not run out: the
+  // Fortran read would have ended without its error or end-of-file branch.
+  bool ok() const { return stop_ == Stop::None || stop_ == Stop::Slash; }
+  // True when the read stopped on a value such as "inf", "nan" or 1e999.
+  bool non_finite() const { return non_finite_; }
+  // Position in the text after the last item taken (0-based).
+  std::size_t position() const { return pos_; }
+
+ private:
+  // Finds the next item: returns false when the list ends (sets stop_);
+  // otherwise sets field_ (empty for a null value).
+  bool next_field();
+  bool take_repeat();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  Stop stop_ = Stop::None;
+  bool non_finite_ = false;
+  bool first_ = true;          // no separator consumed yet
+  bool null_field_ = false;    // the current item is empty
+  std::string field_;          // the current item's text
+  long long repeat_left_ = 0;  // remaining repeats of a repeated item
+  std::string repeat_field_;
+  bool repeat_null_ = false;
+};
+
+// Parses one whole field as a number (no separators); used by the reader and
+// by fixed-column readers.  False when the text is not a number of that kind.
+bool parse_fortran_real(std::string_view field, double& value, bool& non_finite);
+bool parse_fortran_integer(std::string_view field, long long& value);
+
+}  // namespace varnos

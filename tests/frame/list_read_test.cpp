@@ -1,0 +1,89 @@
+#include "frame/list_read.h"
+
+#include <gtest/gtest.h>
+
+namespace varnos {
+namespace {
+
+TEST(ListReaderTest, SeparatorsNullValuesAndSlash) {
+  int i = 5;
+  double a = 1.0;
+  ListReader r("  3 , , 7 / 9");
+  EXPECT_EQ(r.read_all(i, i, a), 3);
+  EXPECT_EQ(i, 3);
+  EXPECT_DOUBLE_EQ(a, 7.0);
+  double b = -1.0;
+  EXPECT_FALSE(r.read(b));
+  EXPECT_EQ(r.stop(), ListReader::Stop::Slash);
+  EXPECT_TRUE(r.ok());
+  EXPECT_DOUBLE_EQ(b, -1.0);
+}
+
+TEST(ListReaderTest, StopsAtFirstBadFieldKeepingEarlierValues) {
+  double x = 0, y = 0, z = 9;
+  int type = 4;
+  ListReader r("1.5 2.0d0 abc 7");
+  EXPECT_EQ(r.read_all(x, y, z, type), 2);
+  EXPECT_DOUBLE_EQ(x, 1.5);
+  EXPECT_DOUBLE_EQ(y, 2.0);
+  EXPECT_DOUBLE_EQ(z, 9.0);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(r.stop(), ListReader::Stop::Bad);
+  EXPECT_FALSE(r.ok());
+}
+
+TEST(ListReaderTest, EndOfTextAndRepeatCounts) {
+  double v[5] = {0, 0, 0, 0, -1};
+  ListReader r("2*1.5,3e2\t1.5-1");
+  EXPECT_EQ(r.read_all(v[0], v[1], v[2], v[3], v[4]), 4);
+  EXPECT_DOUBLE_EQ(v[0], 1.5);
+  EXPECT_DOUBLE_EQ(v[1], 1.5);
+  EXPECT_DOUBLE_EQ(v[2], 300.0);
+  EXPECT_DOUBLE_EQ(v[3], 0.15);
+  EXPECT_DOUBLE_EQ(v[4], -1.0);
+  EXPECT_EQ(r.stop(), ListReader::Stop::End);
+}
+
+TEST(ListReaderTest, IntegerRulesAndRange) {
+  struct Case {
+    const char* text;
+    bool readable;
+    int value;
+  };
+  const Case cases[] = {{"12", true, 12},         {"-7", true, -7},          {"+3", true, 3},
+                        {"1.0", false, 0},        {"1e3", false, 0},         {"2147483647", true, 2147483647},
+                        {"2147483648", false, 0}, {"-2147483649", false, 0}, {"99999999999999999999", false, 0},
+                        {"'5'", false, 0}};
+  for (const auto& c : cases) {
+    int v = 0;
+    ListReader r(c.text);
+    EXPECT_EQ(r.read(v), c.readable) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(ListReaderTest, NonFiniteRealsAreUnreadableAndFlagged) {
+  for (const char* text : {"inf", "-Infinity", "NaN", "1e999"}) {
+    double v = 2.0;
+    ListReader r(text);
+    EXPECT_FALSE(r.read(v)) << text;
+    EXPECT_TRUE(r.non_finite()) << text;
+    EXPECT_DOUBLE_EQ(v, 2.0);
+  }
+  double v = 0;
+  ListReader r("x1");
+  EXPECT_FALSE(r.read(v));
+  EXPECT_FALSE(r.non_finite());
+}
+
+TEST(ListReaderTest, TextValues) {
+  std::string a = "keep", b, c;
+  ListReader r("  word 'it''s here' \"q\"");
+  EXPECT_EQ(r.read_all(a, b, c), 3);
+  EXPECT_EQ(a, "word");
+  EXPECT_EQ(b, "it's here");
+  EXPECT_EQ(c, "q");
+}
+
+}  // namespace
+}  // namespace varnos
