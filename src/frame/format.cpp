@@ -1,5 +1,6 @@
 #include "frame/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,13 @@ std::string A(std::string_view text, int width) {
   if (width <= 0) return {};
   if (static_cast<int>(text.size()) >= width) return std::string(text.substr(0, static_cast<std::size_t>(width)));
   return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + std::string(text);
+}
+
+std::string pad(std::string_view text, int width) {
+  if (width <= 0) return {};
+  std::string s(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(width))));
+  s.resize(static_cast<std::size_t>(width), ' ');
+  return s;
 }
 
 }  // namespace varnos::fmt

@@ -15,6 +15,9 @@
 //   A(s, w)      Aw      text in w columns: cut to its first w characters, or
 //                        right-justified after blanks when shorter
 //   A(s)         A       the text as it is
+//   pad(s, w)    A       a character variable of length w: the text cut to w
+//                        characters and blank-padded on the right (text fields
+//                        are stored without their trailing blanks)
 //   X(n)         nX      n blanks
 #pragma once
 
@@ -30,6 +33,7 @@ std::string D(double value, int width, int decimals, int exponent_digits = 0);
 std::string ES(double value, int width, int decimals, int exponent_digits = 0);
 std::string A(std::string_view text, int width);
 inline std::string A(std::string_view text) { return std::string(text); }
+std::string pad(std::string_view text, int width);
 inline std::string X(int count) { return std::string(count > 0 ? count : 0, ' '); }
 
 }  // namespace varnos::fmt

@@ -1,0 +1,8 @@
+// Ewald and particle-mesh Ewald set-up.
+#pragma once
+
+namespace varnos {
+
+void kewald();
+
+}  // namespace varnos

@@ -1,0 +1,17 @@
+#include "forcefield/atom_properties.h"
+
+namespace varnos {
+
+AtomProperties atom_properties;
+
+void AtomProperties::resize(int n) {
+  atom_mass.resize(n);
+  file_atom_label.resize(n);
+  atom_class.resize(n);
+  atomic_number.resize(n);
+  atom_valence.resize(n);
+  atom_name.resize(n);
+  atom_description.resize(n);
+}
+
+}  // namespace varnos

@@ -1,0 +1,9 @@
+#include "forcefield/mechanic.h"
+
+namespace varnos {
+
+void mechanic() {}
+void ffkeys() {}
+void noterms() {}
+
+}  // namespace varnos

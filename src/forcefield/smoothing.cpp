@@ -1,0 +1,9 @@
+#include "forcefield/smoothing.h"
+
+namespace varnos {
+
+PotentialSmoothing potential_smoothing;
+
+void smoothkeys() {}
+
+}  // namespace varnos

@@ -1,0 +1,84 @@
+// Run-wide state of the program's frame: thread settings, the command line,
+// file names, the keyword file and the output and save switches; start-up and
+// run end.
+#pragma once
+
+#include <string>
+
+#include "frame/arrays.h"
+#include "frame/sizes.h"
+
+namespace varnos {
+
+struct OpenmpSettings {
+  int processor_count = 1;  // processors reported by the OpenMP run time
+  int thread_count = 1;     // threads of parallel regions (OPENMP-THREADS)
+};
+extern OpenmpSettings openmp_settings;
+
+// Command-line arguments after the program name (at most MAXARG are kept).
+struct CommandLine {
+  int argument_count = 0;
+  Fixed1<bool, MAXARG> argument_available;  // still available as a positional answer
+  Fixed1<std::string, MAXARG> arguments;    // each cut to 120 characters
+};
+extern CommandLine command_line;
+
+struct FileNames {
+  int directory_length = 0;    // position of the last directory separator in the base name, 0 if none
+  int base_name_length = 0;    // length of base_name without its extension
+  std::string base_name;       // the coordinate file name as received
+  std::string save_file_name;  // the file the per-iteration save rewrites
+};
+extern FileNames file_names;
+
+// The keyword-file lines, each blank-padded or cut to LINE_LENGTH characters,
+// case and tabs unchanged; key_lines(1..key_line_count).
+struct KeyFile {
+  int key_line_count = 0;
+  Array1<std::string> key_lines;
+};
+extern KeyFile key_file;
+
+struct OutputControl {
+  int output_digits = 4;           // DIGITS
+  int print_interval = -1;         // the minimiser's print interval
+  int save_interval = -1;          // the minimiser's save interval
+  bool suppress_listings = false;  // never set: parameter listings are always printed
+  bool verbose = false;
+  bool debug = false;
+  bool exit_pause = false;
+  bool abort_flag = false;
+};
+extern OutputControl output_control;
+
+struct SaveOptions {
+  bool archive = false;
+  bool no_version = false;
+  bool save_cycle = false;
+  std::string coordinate_type = "NONE";  // "NONE", then "CARTESIAN" once coordinates are read
+};
+extern SaveOptions save_options;
+
+// Start of a run: OpenMP settings, console channels, banner, command line and
+// every table in its start-up condition.
+void startup(int argc, char** argv);
+void banner();
+// Captures the process arguments into command_line (part of startup).
+void capture_command_line(int argc, char** argv);
+// End of a normal run (closing message in debug mode, EXIT-PAUSE).
+void endrun();
+
+// The next unused command-line argument; exist is false when none is left.
+void nextarg(std::string& text, bool& exist);
+
+// Sets file_names from a coordinate file name, then reads the keyword file.
+void setbasename(const std::string& name);
+void getkey();
+void controlkeys();
+
+// Puts every run-wide table into its start-up condition (part of startup;
+// tests use it to begin from a clean state).
+void reset_run_state();
+
+}  // namespace varnos

@@ -1,0 +1,36 @@
+// Scanners and small text routines on which every parser of the program rests.
+// Positions are 1-based as in the input lines; a text's length L is its size.
+// A scan that finds nothing returns an empty result and leaves next unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnos {
+
+// Next word delimited by blanks or tabs, cut to width characters.
+std::string nextword(std::string_view text, int& next, int width = 120);
+// Next word that starts with a letter, ended by a blank, tab, comma, colon or semicolon.
+std::string nextalpha(std::string_view text, int& next, int width = 120);
+// Next integer (0 and next unchanged when the text holds none there).
+int nextint(std::string_view text, int& next);
+// Next string in double quotes.
+std::string nextquote(std::string_view text, int& next, int width = 120);
+// Position of the first character whose code exceeds 32, 0 when none.
+int firstchar(std::string_view text);
+// Length without trailing blanks and control characters (cut at a NUL first).
+int trimlen(std::string_view text);
+void uppercase(std::string& text);
+void lowercase(std::string& text);
+std::string upper(std::string_view text);
+// A numeral string of at most 10 characters as an integer, 0 on any error.
+int number(std::string_view text);
+// An integer as decimal digits in a text of text_length characters (see the
+// field rules); number is replaced by its absolute value, size by the length used.
+std::string inttotext(int& number, int text_length, int& size);
+// The rest of a keyword line after its first word: the keyword (upper-cased,
+// first 20 characters) and the value text starting at the character that
+// ended the keyword.
+void keyword_and_value(std::string_view line, std::string& keyword, std::string& value);
+
+}  // namespace varnos

@@ -1,0 +1,12 @@
+#include "pisystem/pisystem.h"
+
+#include "forcefield/term_switches.h"
+
+namespace varnos {
+
+// Conjugated pi-systems are not part of this program yet: no pi atoms are
+// ever defined.
+void pisetup() { term_switches.pisystem_term = false; }
+void korbit() {}
+
+}  // namespace varnos

@@ -1,0 +1,10 @@
+#include "system/cell.h"
+
+namespace varnos {
+
+void unitcell() {}
+void cellsetup() {}
+void polymer() {}
+void replica(double) {}
+
+}  // namespace varnos

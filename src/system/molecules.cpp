@@ -1,0 +1,10 @@
+#include "system/molecules.h"
+
+namespace varnos {
+
+Molecules molecules;
+
+void molecules_setup() {}
+void foldmols() {}
+
+}  // namespace varnos
