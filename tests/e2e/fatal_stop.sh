@@ -1,12 +1,7 @@
 #!/bin/bash
 # Runs that cannot go on end with the routine's message, the termination
 # lines and a non-zero exit status.
-set -u
-gda="$1"; data="$2"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-cp "$data/frame_water.xyz" water.xyz
-passed=0; failed=0
+source "$(dirname "$0")/frame_common.bash"
 terminate=$'\n VARNOS is Unable to Continue; Terminating the Current Calculation\n'
 
 # check NAME EXPECTED-TAIL [ARGS...]: stdin is empty; the output after the
@@ -18,10 +13,10 @@ check() {
   rc=${out##*rc=}
   out=${out%rc=*}
   if [ "$rc" != 1 ]; then
-    echo "$name: exit status $rc, expected 1"; failed=$((failed + 1)); return
+    fail "$name: exit status $rc, expected 1"; return
   fi
   if [ "${out: -${#tail}}" != "$tail" ]; then
-    echo "$name: output ends differently:"; echo "$out"; failed=$((failed + 1)); return
+    fail "$name: output ends differently:"$'\n'"$out"; return
   fi
   passed=$((passed + 1))
 }
@@ -29,7 +24,7 @@ check() {
 check "missing keyword file" \
   $'\n GETKEY  --  Keyfile Specified on Command Line was not Found\n'"$terminate"$'\n' \
   -k missing.key water.xyz
-check "missing keyword file given first" \
+check "missing keyword file named after the coordinates" \
   $'\n GETKEY  --  Keyfile Specified on Command Line was not Found\n'"$terminate"$'\n' \
   water.xyz -k missing
 check "end of input at the coordinate prompt" \

@@ -2,13 +2,7 @@
 # A run that reads its structure ends normally with status 0: silently, or
 # with the closing message under DEBUG, after ECHO lines of the keyword file;
 # EXIT-PAUSE waits for one line, and the end of input lets it finish.
-set -u
-gda="$1"; data="$2"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-cp "$data/frame_water.xyz" water.xyz
-passed=0; failed=0
-fail() { echo "$1"; failed=$((failed + 1)); }
+source "$(dirname "$0")/frame_common.bash"
 
 out=$("$gda" water.xyz </dev/null); rc=$?
 if [ $rc != 0 ]; then fail "plain run: status $rc"
