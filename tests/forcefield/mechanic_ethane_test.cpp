@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "forcefield/ff_input_support.h"
 #include "forcefield/ff_settings.h"
@@ -10,6 +11,7 @@
 #include "forcefield/parameter_file.h"
 #include "forcefield/smoothing.h"
 #include "forcefield/term_switches.h"
+#include "forcefield/valence_params.h"
 #include "frame/fatal.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
@@ -94,6 +96,38 @@ TEST_F(MechanicEthane, UndefinedParametersStopAfterAllRoutinesRan) {
       "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n"))
       << console.text();
   EXPECT_EQ(potential_smoothing.m2(1), 10.0);
+}
+
+// Which parameter routines run follows the switches as the keywords leave them;
+// the bond and torsion routines show it by the values they assign.
+TEST_F(MechanicEthane, TermSwitchesDecideWhichRoutinesRun) {
+  struct Case {
+    std::vector<std::string> keys;
+    bool bonds, torsions;
+  };
+  const Case cases[] = {
+      {{}, true, true},
+      {{"BONDTERM NONE"}, true, true},  // still needed by stretch-bend and stretch-torsion
+      {{"BONDTERM NONE", "STRBNDTERM NONE", "STRTORTERM NONE"}, false, true},
+      {{"BONDTERM ONLY"}, true, false},
+      {{"VDWTERM ONLY", "VDWTYPE mm3-hbond"}, true, false},
+      {{"VDWTERM ONLY"}, false, false},
+      {{"TORTORTERM ONLY"}, false, true},
+  };
+  for (const Case& c : cases) {
+    start_annealing_run();
+    std::vector<std::string> keys = c.keys;
+    keys.push_back("DEFORM 1");
+    testing::set_key_lines(keys);
+    bond_params = BondParams{};
+    torsion_params = TorsionParams{};
+    testing::ConsoleCapture console;
+    mechanic();
+    const std::string label = keys.front();
+    EXPECT_EQ(bond_params.bond_k.size() > 0 && bond_params.bond_k(1) == 310.0, c.bonds) << label;
+    EXPECT_EQ(torsion_params.torsion_fold3.size() > 0 && torsion_params.torsion_fold3(1, 1) == 0.25, c.torsions)
+        << label;
+  }
 }
 
 }  // namespace
