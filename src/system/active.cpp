@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
