@@ -90,6 +90,10 @@ extern ReactionField reaction_field;
 // Puts every settings table above (and the force-field name) to its default.
 void reset_ff_settings();
 
+// Writes " <routine>  --  Non-Finite Value Ignored for <what>": a value such
+// as "inf" or "nan" in a keyword or an answer leaves its setting unchanged.
+void report_non_finite(std::string_view routine, std::string_view what);
+
 // Interprets one line (at most 120 characters) as a force-field keyword; a
 // line whose first word is no such keyword changes nothing.
 void ffkeyline(std::string_view line);
