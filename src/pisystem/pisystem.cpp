@@ -1,5 +1,6 @@
 #include "pisystem/pisystem.h"
 
+#include "energy/terms.h"
 #include "forcefield/term_switches.h"
 
 namespace varnos {
@@ -8,5 +9,6 @@ namespace varnos {
 // ever defined.
 void pisetup() { term_switches.pisystem_term = false; }
 void korbit() {}
+void piupdate() {}
 
 }  // namespace varnos

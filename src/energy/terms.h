@@ -1,0 +1,58 @@
+// The term routines called by the dispatchers: energy only (name), energy and
+// gradient (name + 1), and Hessian rows of one atom (name + 2).  The van der
+// Waals Hessian rows also take the reduced site coordinates of all atoms.
+#pragma once
+
+#include "frame/arrays.h"
+
+namespace varnos {
+
+#define VARNOS_TERM(name) \
+  void name();            \
+  void name##1();         \
+  void name##2(int i);
+
+VARNOS_TERM(ebond)
+VARNOS_TERM(eangle)
+VARNOS_TERM(estrbnd)
+VARNOS_TERM(eurey)
+VARNOS_TERM(eangang)
+VARNOS_TERM(eopbend)
+VARNOS_TERM(eopdist)
+VARNOS_TERM(eimprop)
+VARNOS_TERM(eimptor)
+VARNOS_TERM(etors)
+VARNOS_TERM(epitors)
+VARNOS_TERM(estrtor)
+VARNOS_TERM(etortor)
+VARNOS_TERM(echarge)
+VARNOS_TERM(echgdpl)
+VARNOS_TERM(edipole)
+VARNOS_TERM(empole)
+VARNOS_TERM(erxnfld)
+VARNOS_TERM(esolv)
+VARNOS_TERM(emetal)
+VARNOS_TERM(egeom)
+VARNOS_TERM(extra)
+#undef VARNOS_TERM
+
+#define VARNOS_VDW_TERM(name) \
+  void name();                \
+  void name##1();             \
+  void name##2(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+
+VARNOS_VDW_TERM(elj)
+VARNOS_VDW_TERM(ebuck)
+VARNOS_VDW_TERM(emm3hb)
+VARNOS_VDW_TERM(ehal)
+VARNOS_VDW_TERM(egauss)
+#undef VARNOS_VDW_TERM
+
+// Prologue services of other subsystems.
+void bornradii();
+void piupdate();
+void mpolechiral();
+void mpolerotate();
+void induce();
+
+}  // namespace varnos
