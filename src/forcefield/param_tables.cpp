@@ -194,6 +194,13 @@ int KeyList::store(std::string_view key) {
   return slot;
 }
 
+const std::vector<int>& KeyList::entries(std::string_view key) const {
+  static const std::vector<int> none;
+  if (key.empty()) return none;
+  auto it = index_.find(key);
+  return it == index_.end() ? none : it->second;
+}
+
 // ---------------------------------------------------------------------------
 // Storage helpers: value arrays follow the storage of their key list.
 

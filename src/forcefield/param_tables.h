@@ -141,6 +141,8 @@ class KeyList {
   int store_slot(std::string_view key) const;
   // store_slot() followed by set(); returns the entry written, 0 when full.
   int store(std::string_view key);
+  // Every entry that holds the key, ascending (live or not); empty when none.
+  const std::vector<int>& entries(std::string_view key) const;
 
   // Called with the new storage size whenever value storage must grow; the
   // owning table resizes its value arrays to at least that many entries.
