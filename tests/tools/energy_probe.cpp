@@ -94,6 +94,7 @@ void print_hessian(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepare_openmp_environment(argv);
   bool want_gradient = false, want_hessian = false, want_fd = false;
   std::vector<char*> args{argv[0]};
   for (int i = 1; i < argc; ++i) {
