@@ -1,5 +1,7 @@
 #include "forcefield/param_tables.h"
 
+#include "frame/text.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -32,6 +34,13 @@ TEST(ParamKeys, CanonicalOrders) {
       {written_key(12345, 7), "23450007"},  // a numeral keeps the last four digits
   };
   for (const Case& c : cases) EXPECT_EQ(c.key.str(), c.text);
+  // Each numeral is the four-digit numeral conversion of the class number.
+  for (int n : {0, 7, -7, 123, 999, 1000, 5000, 9999, 12345, -2147483647}) {
+    ParamKey k;
+    k.add(n);
+    int number = n, size = 4;
+    EXPECT_EQ(k.str(), inttotext(number, 4, size)) << n;
+  }
   EXPECT_TRUE(angle_key_reversed(9, 2));
   EXPECT_FALSE(angle_key_reversed(2, 9));
   EXPECT_FALSE(angle_key_reversed(4, 4));
