@@ -130,10 +130,10 @@ struct Mm3HbondForm {
   // The directional factor m of the pair (i, k); false, with m = 1, when the
   // atom taken as the hydrogen has no bonded atom, its first bond has no
   // positive ideal length or it sits on that bonded atom.  The acceptor vector
-  // takes the image of the pair vector: the vector from the side of k to the
-  // side of i passes through image().
-  template <class Image>
-  static bool directional_factor(int i, int k, const Image& image, double& m, Directional& dir) {
+  // takes the image of the pair: the partner's side (k and, when k is the
+  // hydrogen, its donor) moves by the cell translation -(tx, ty, tz) that the
+  // pair vector received.
+  static bool directional_factor(int i, int k, double tx, double ty, double tz, double& m, Directional& dir) {
     m = 1.0;
     const int h = atom_properties.atomic_number(i) == 1 ? i : k;
     const int p = h == i ? k : i;
@@ -149,21 +149,8 @@ struct Mm3HbondForm {
     const double ux = a.x(h) - a.x(d), uy = a.y(h) - a.y(d), uz = a.z(h) - a.z(d);
     const double lu2 = ux * ux + uy * uy + uz * uz;
     if (!(lu2 > 0.0)) return false;
-    double wx, wy, wz;
-    if (h == k) {
-      wx = a.x(p) - a.x(d);
-      wy = a.y(p) - a.y(d);
-      wz = a.z(p) - a.z(d);
-      image(wx, wy, wz);
-    } else {
-      wx = a.x(d) - a.x(p);
-      wy = a.y(d) - a.y(p);
-      wz = a.z(d) - a.z(p);
-      image(wx, wy, wz);
-      wx = -wx;
-      wy = -wy;
-      wz = -wz;
-    }
+    const double sign = h == k ? 1.0 : -1.0;
+    const double wx = a.x(p) - a.x(d) + sign * tx, wy = a.y(p) - a.y(d) + sign * ty, wz = a.z(p) - a.z(d) + sign * tz;
     const double ww = wx * wx + wy * wy + wz * wz;
     const bool floored = !(ww >= 1.0e-4);
     const double lw2 = floored ? 1.0e-4 : ww;
@@ -183,9 +170,9 @@ struct Mm3HbondForm {
     return true;
   }
 
-  template <bool Grad, class Image>
-  void pair(const CallTables&, const OuterSite& o, const PairFacts& p, bool use14, double factor,
-            const Image& image, double& e, double& g, Directional& dir) const {
+  template <bool Grad>
+  void pair(const CallTables&, const OuterSite& o, const PairFacts& p, bool use14, double factor, double& e,
+            double& g, Directional& dir) const {
     const int c = p.kt - 1;
     double rv, eps;
     bool hbond = false;
@@ -206,7 +193,7 @@ struct Mm3HbondForm {
     eps *= factor;
     double m = 1.0;
     if (hbond && rv != 0.0 && exp6.branch(rv * rv / p.r2) == 1)
-      hbond = directional_factor(o.i, p.k, image, m, dir);
+      hbond = directional_factor(o.i, p.k, p.xr - p.x0, p.yr - p.y0, p.zr - p.z0, m, dir);
     else
       hbond = false;
     if (!Grad) {

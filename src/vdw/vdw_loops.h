@@ -192,37 +192,12 @@ struct Directional {
   double fhx = 0, fhy = 0, fhz = 0, fpx = 0, fpy = 0, fpz = 0;  // -df/du, -df/dw
 };
 
-// How the separation vector of a pair was imaged, applied to other vectors of
-// the same pair (the MM3 acceptor vector).
-struct MinimumImage {
-  void operator()(double& x, double& y, double& z) const { minimage(x, y, z); }
-};
-struct ReplicaImage {
-  int cell;
-  void operator()(double& x, double& y, double& z) const { replimage(x, y, z, cell); }
-};
-struct LightsImage {
-  bool periodic;
-  void operator()(double& x, double& y, double& z) const {
-    if (!periodic) return;
-    const ReplicaCells& r = replica_cells;
-    double u, v, w;
-    to_lattice(x, y, z, u, v, w);
-    u = shift_once(u, r.replica_length(1), r.replica_half_length(1));
-    v = shift_once(v, r.replica_length(2), r.replica_half_length(2));
-    w = shift_once(w, r.replica_length(3), r.replica_half_length(3));
-    from_lattice(u, v, w, x, y, z);
-  }
-};
-struct NoImage {
-  void operator()(double&, double&, double&) const {}
-};
-
 // Facts of one pair for the pair body.
 struct PairFacts {
   int k, kv, kt, kmol;
   double fk;
   double xr, yr, zr, r2;
+  double x0, y0, z0;   // the separation before imaging: xr - x0 is the cell translation of the partner
   double weight;       // group weight (1 without groups)
   bool tables14;       // the 1-4 tables and the exclusion factor apply
   bool self_image;     // a site with its own replica image: half energy, no inner gradient
@@ -232,15 +207,15 @@ struct PairFacts {
 
 // Evaluates one pair that passed the group, active and cut-off tests and adds
 // it to the sums.  Form::pair gives the energy e and the gradient factor g.
-template <bool Grad, bool Virial, class Form, class Image>
+template <bool Grad, bool Virial, class Form>
 inline void evaluate_pair(const Form& form, const CallTables& t, const OuterSite& o, const PairFacts& p,
-                          const double* scale, const int* mark, const Image& image, Sums& s) {
+                          const double* scale, const int* mark, Sums& s) {
   const bool use14 = p.tables14 && mark[p.k] == o.i;
   const double factor = p.tables14 ? scale[p.k] : 1.0;
   double e = 0.0, g = 0.0;
   Directional dir;
   if constexpr (Form::kDirectional) {
-    form.template pair<Grad>(t, o, p, use14, factor, image, e, g, dir);
+    form.template pair<Grad>(t, o, p, use14, factor, e, g, dir);
   } else {
     const int c = p.kt - 1;
     const double rv = use14 ? o.r14[c] : o.r[c];
@@ -357,20 +332,20 @@ void site_list_pairs(const Form& form, const CallTables& t, int s, const double*
   const double xi = rx[i], yi = ry[i], zi = rz[i];
   const int count = nl.vdw_list_count(s);
   const int* list = nl.vdw_list.column(s);
-  const MinimumImage image;
   for (int j = 0; j < count; ++j) {
     const int kk = list[j];
     const int k = t.vdw_atom[kk];
     const int kv = t.red_atom[k];
     double weight;
     if (!pair_admitted(t, o, k, kv, weight)) continue;
-    double xr = xi - rx[k], yr = yi - ry[k], zr = zi - rz[k];
+    const double x0 = xi - rx[k], y0 = yi - ry[k], z0 = zi - rz[k];
+    double xr = x0, yr = y0, zr = z0;
     minimage(xr, yr, zr);
     const double r2 = xr * xr + yr * yr + zr * zr;
     if (r2 > t.cutoff_squared) continue;
-    const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, weight,
+    const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
                       true, false, false, true};
-    evaluate_pair<Grad, true>(form, t, o, p, scale, mark, image, sums);
+    evaluate_pair<Grad, true>(form, t, o, p, scale, mark, sums);
   }
   unmark_partners(i, scale);
 }
@@ -467,7 +442,6 @@ void lights_loop(const Form& form) {
   const PeriodicBox& b = periodic_box;
   const ReplicaCells& rc = replica_cells;
   const bool periodic = b.use_periodic;
-  const LightsImage image{periodic};
   double* scale = w.vdw_exclusion_scale.data() - 1;
   int* mark = w.vdw_14_mark.data() - 1;
 
@@ -514,9 +488,10 @@ void lights_loop(const Form& form) {
         const double r2 = xr * xr + yr * yr + zr * zr;
         if (r2 > t.cutoff_squared) continue;
         const bool site = pt <= nsite;
-        const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, weight,
-                          site, false, !site, true};
-        evaluate_pair<Grad, true>(form, t, o, p, scale, mark, image, sums);
+        const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2,
+                          w.reduced_x(s) - w.reduced_x(kk), w.reduced_y(s) - w.reduced_y(kk),
+                          w.reduced_z(s) - w.reduced_z(kk), weight, site, false, !site, true};
+        evaluate_pair<Grad, true>(form, t, o, p, scale, mark, sums);
       }
     }
     unmark_partners(i, scale);
@@ -553,9 +528,10 @@ struct LoopFrame {
   }
 };
 
-// Every pair of sites once (s < kk), with the image and cut-off of the loop.
-template <bool Grad, bool Virial, bool Cutoff, class Form, class Image>
-void all_site_pairs(const Form& form, LoopFrame& f, const Image& image) {
+// Every pair of sites once (s < kk): with the cut-off, the minimum image and
+// the taper, or without any of them.
+template <bool Grad, bool Virial, bool Cutoff, class Form>
+void all_site_pairs(const Form& form, LoopFrame& f) {
   const CallTables& t = f.t;
   for (int s = 1; s < f.nsite; ++s) {
     const int i = t.vdw_atom[s];
@@ -567,13 +543,14 @@ void all_site_pairs(const Form& form, LoopFrame& f, const Image& image) {
       const int kv = t.red_atom[k];
       double weight;
       if (!pair_admitted(t, o, k, kv, weight)) continue;
-      double xr = xi - f.rx[k], yr = yi - f.ry[k], zr = zi - f.rz[k];
-      image(xr, yr, zr);
+      const double x0 = xi - f.rx[k], y0 = yi - f.ry[k], z0 = zi - f.rz[k];
+      double xr = x0, yr = y0, zr = z0;
+      if (Cutoff) minimage(xr, yr, zr);
       const double r2 = xr * xr + yr * yr + zr * zr;
       if (Cutoff && r2 > t.cutoff_squared) continue;
-      const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, weight,
+      const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
                         true, false, false, Cutoff};
-      evaluate_pair<Grad, Virial>(form, t, o, p, f.scale, f.mark, image, f.sums);
+      evaluate_pair<Grad, Virial>(form, t, o, p, f.scale, f.mark, f.sums);
     }
     unmark_partners(i, f.scale);
   }
@@ -583,7 +560,7 @@ template <bool Grad, class Form>
 void double_loop(const Form& form) {
   LoopFrame f(Grad, true, Form::kSoftCore);
   const CallTables& t = f.t;
-  all_site_pairs<Grad, true, true>(form, f, MinimumImage{});
+  all_site_pairs<Grad, true, true>(form, f);
   if (periodic_box.use_replicas) {
     const PeriodicBox& b = periodic_box;
     const int cells = replica_cells.replica_count;
@@ -598,14 +575,15 @@ void double_loop(const Form& form) {
         double weight;
         if (!pair_admitted(t, o, k, kv, weight)) continue;
         for (int c = 1; c <= cells; ++c) {
-          double xr = xi - f.rx[k], yr = yi - f.ry[k], zr = zi - f.rz[k];
+          const double x0 = xi - f.rx[k], y0 = yi - f.ry[k], z0 = zi - f.rz[k];
+          double xr = x0, yr = y0, zr = z0;
           replimage(xr, yr, zr, c);
           const double r2 = xr * xr + yr * yr + zr * zr;
           if (r2 > t.cutoff_squared) continue;
           const bool bonded = b.use_polymer && r2 <= b.polymer_cutoff_squared;
-          const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, weight,
+          const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
                             bonded, k == i, true, true};
-          evaluate_pair<Grad, true>(form, t, o, p, f.scale, f.mark, ReplicaImage{c}, f.sums);
+          evaluate_pair<Grad, true>(form, t, o, p, f.scale, f.mark, f.sums);
         }
       }
       unmark_partners(i, f.scale);
@@ -617,7 +595,7 @@ void double_loop(const Form& form) {
 template <bool Grad, bool Virial, class Form>
 void direct_loop(const Form& form) {
   LoopFrame f(Grad, false, Form::kSoftCore);
-  all_site_pairs<Grad, Virial, false>(form, f, NoImage{});
+  all_site_pairs<Grad, Virial, false>(form, f);
   store_sums(Grad, f.sums, Virial);
 }
 
