@@ -392,6 +392,11 @@ struct SmoothedGaussianPair {
   void hessian(double r2, double rv, double eps, double w, double& e, double& u, double& v) const {
     double g;
     evaluate<false>(r2, rv, eps, w, e, g);
+    hessian_factors(r2, rv, eps, w, u, v);
+  }
+  // The Hessian factors alone (the smoothed forms have no taper, so their
+  // Hessian rows need no pair energy).
+  void hessian_factors(double r2, double rv, double eps, double w, double& u, double& v) const {
     u = v = 0.0;
     if (rv == 0.0) return;
     const double inv_r2 = 1.0 / (rv * rv);

@@ -1,0 +1,33 @@
+// Van der Waals Hessian: the variant row routines that the dispatchers of
+// energy/terms.h (elj2, ebuck2, emm3hb2, ehal2, egauss2) choose by the
+// smoothing method, and the diagonal of all atoms in one pass over the pairs.
+//
+// Each row routine adds the van der Waals second derivatives of atom i
+// against every atom into hessian_rows (hessian_x, hessian_y, hessian_z),
+// with the site positions taken from the reduced tables that the Hessian
+// driver built (x(p) + f (x(k) - x(p)) for every atom k, p its reduction atom
+// and f its factor).  Suffix A: with cut-off, taper, minimum image and
+// replica cells; D: the smoothed forms, every pair at its direct distance.
+#pragma once
+
+#include "frame/arrays.h"
+
+namespace varnos {
+
+void elj2a(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+void elj2d(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+void ebuck2a(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+void egauss2a(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+void egauss2d(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred);
+
+// Adds to diag (3 values per atom, x, y, z of atom k at 3k - 2 .. 3k) the van
+// der Waals part of the Hessian diagonal of every active atom, for the
+// current form and smoothing method, in one pass over the site pairs.  Equal
+// to rounding to the diagonal elements that the row routines of the same
+// form give each active atom (and, like them, loads the two-Gaussian fit
+// under smoothing and stops for Buckingham under STOPHAT).  Does nothing
+// when no atom is active or the form names none of the five.
+void vdw_hessian_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                          const Array1<double>& zred);
+
+}  // namespace varnos
