@@ -208,7 +208,7 @@ struct PairFacts {
 // Evaluates one pair that passed the group, active and cut-off tests and adds
 // it to the sums.  Form::pair gives the energy e and the gradient factor g.
 template <bool Grad, bool Virial, class Form>
-inline void evaluate_pair(const Form& form, const CallTables& t, const OuterSite& o, const PairFacts& p,
+[[gnu::always_inline]] inline void evaluate_pair(const Form& form, const CallTables& t, const OuterSite& o, const PairFacts& p,
                           const double* scale, const int* mark, Sums& s) {
   const bool use14 = p.tables14 && mark[p.k] == o.i;
   const double factor = p.tables14 ? scale[p.k] : 1.0;
@@ -289,6 +289,25 @@ inline void evaluate_pair(const Form& form, const CallTables& t, const OuterSite
   }
 }
 
+// The minimum image of a pair vector, with the common orthogonal cell folded
+// here so that the hot loops need no call.
+struct FastImage {
+  bool orthogonal = periodic_box.box_orthogonal;
+  double lx = replica_cells.replica_length(1), ly = replica_cells.replica_length(2),
+         lz = replica_cells.replica_length(3);
+  double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
+         hz = replica_cells.replica_half_length(3);
+  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
+    if (orthogonal) {
+      x = fold_component(x, lx, hx);
+      y = fold_component(y, ly, hy);
+      z = fold_component(z, lz, hz);
+    } else {
+      minimage(x, y, z);
+    }
+  }
+};
+
 // Group and active tests of a pair; false when it is skipped.
 inline bool pair_admitted(const CallTables& t, const OuterSite& o, int k, int kv, double& weight) {
   weight = 1.0;
@@ -332,6 +351,7 @@ void site_list_pairs(const Form& form, const CallTables& t, int s, const double*
   const double xi = rx[i], yi = ry[i], zi = rz[i];
   const int count = nl.vdw_list_count(s);
   const int* list = nl.vdw_list.column(s);
+  const FastImage image;
   for (int j = 0; j < count; ++j) {
     const int kk = list[j];
     const int k = t.vdw_atom[kk];
@@ -340,7 +360,7 @@ void site_list_pairs(const Form& form, const CallTables& t, int s, const double*
     if (!pair_admitted(t, o, k, kv, weight)) continue;
     const double x0 = xi - rx[k], y0 = yi - ry[k], z0 = zi - rz[k];
     double xr = x0, yr = y0, zr = z0;
-    minimage(xr, yr, zr);
+    image(xr, yr, zr);
     const double r2 = xr * xr + yr * yr + zr * zr;
     if (r2 > t.cutoff_squared) continue;
     const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
@@ -533,6 +553,7 @@ struct LoopFrame {
 template <bool Grad, bool Virial, bool Cutoff, class Form>
 void all_site_pairs(const Form& form, LoopFrame& f) {
   const CallTables& t = f.t;
+  const FastImage image;
   for (int s = 1; s < f.nsite; ++s) {
     const int i = t.vdw_atom[s];
     OuterSite o(t, i);
@@ -545,7 +566,7 @@ void all_site_pairs(const Form& form, LoopFrame& f) {
       if (!pair_admitted(t, o, k, kv, weight)) continue;
       const double x0 = xi - f.rx[k], y0 = yi - f.ry[k], z0 = zi - f.rz[k];
       double xr = x0, yr = y0, zr = z0;
-      if (Cutoff) minimage(xr, yr, zr);
+      if (Cutoff) image(xr, yr, zr);
       const double r2 = xr * xr + yr * yr + zr * zr;
       if (Cutoff && r2 > t.cutoff_squared) continue;
       const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
