@@ -1,5 +1,35 @@
 #include "frame/run_control.h"
 
+#include <omp.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+
+#include "anneal/optimizer_settings.h"
+#include "energy/energy_state.h"
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/parameter_file.h"
+#include "forcefield/smoothing.h"
+#include "frame/fatal.h"
+#include "frame/files.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/random.h"
+#include "frame/text.h"
+#include "guilink/gui_link.h"
+#include "polarization/pair_cache.h"
+#include "solvation/pb_interface.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/groups.h"
+#include "system/molecules.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+
 namespace varnos {
 
 OpenmpSettings openmp_settings;
@@ -9,17 +39,326 @@ KeyFile key_file;
 OutputControl output_control;
 SaveOptions save_options;
 
-void startup(int, char**) {}
-void banner() {}
-void capture_command_line(int, char**) {}
-void endrun() {}
+namespace {
+
+constexpr std::size_t kWorkerStackBytes = 268435456;  // 256 MiB per worker thread
+
+// The OpenMP run-time settings that can only be given through the
+// environment: worker stacks of 256 MiB and idle threads that sleep at once.
+struct EnvironmentSetting {
+  const char* name;
+  const char* value;
+};
+constexpr EnvironmentSetting kOpenmpEnvironment[] = {
+    {"OMP_STACKSIZE", "256M"},
+    {"OMP_WAIT_POLICY", "PASSIVE"},
+    {"KMP_BLOCKTIME", "0"},
+};
+
+// A text cut to width characters and stored without trailing blanks.
+std::string cut_text(std::string_view text, int width) {
+  if (static_cast<int>(text.size()) > width) text = text.substr(0, static_cast<std::size_t>(width));
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+// A keyword-file line as stored: cut or blank-padded to LINE_LENGTH characters.
+std::string key_line_text(std::string line) {
+  line.resize(LINE_LENGTH, ' ');
+  return line;
+}
+
+void tell_runtime_thread_count(int count) { omp_set_num_threads(count < 1 ? 1 : count); }
+
+}  // namespace
+
+bool openmp_environment_ready() {
+  for (const auto& setting : kOpenmpEnvironment) {
+    const char* current = std::getenv(setting.name);
+    if (current == nullptr || std::strcmp(current, setting.value) != 0) return false;
+  }
+  return true;
+}
+
+void prepare_openmp_environment(char** argv) {
+  if (openmp_environment_ready()) return;
+  for (const auto& setting : kOpenmpEnvironment) {
+    if (::setenv(setting.name, setting.value, 1) != 0) return;
+  }
+  // The run time has read its environment while the program was loaded, so
+  // the program starts once more with the settings in place.  When that is
+  // impossible the run goes on with the run time's own idle behaviour.
+  ::execv("/proc/self/exe", argv);
+}
+
+void configure_openmp() {
+  openmp_settings.processor_count = omp_get_num_procs();
+  openmp_settings.thread_count = openmp_settings.processor_count;
+  tell_runtime_thread_count(openmp_settings.thread_count);
+  omp_set_max_active_levels(omp_get_supported_active_levels());
+  // Worker threads that the run time creates without a stack size of its own
+  // take the process default, so that default becomes 256 MiB.
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) == 0) {
+    if (pthread_attr_setstacksize(&attributes, kWorkerStackBytes) == 0) pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  }
+}
+
+void startup(int argc, char** argv) {
+  configure_openmp();
+  io_units.input_unit = 5;
+  io_units.output_unit = 6;
+  banner();
+  capture_command_line(argc, argv);
+  reset_run_state();
+}
+
+void banner() {
+  static constexpr std::string_view product = "VARNOS  ---  Global Minima by Gaussian Annealing";
+  static constexpr std::string_view release = "Version 1.0  February 2025";
+  static constexpr std::string_view notice = "Molecular Mechanics on a General Force Field";
+  static constexpr std::string_view notice2 = "All Rights Reserved";
+  static_assert(product.size() == 48 && release.size() == 26);
+  static_assert(notice.size() == 44 && notice2.size() == 19);
+
+  const std::string bar70(70, '#');
+  const std::string bar74(74, '#');
+  write_line("");
+  write_line(fmt::X(5) + bar70);
+  write_line(fmt::X(3) + bar74);
+  write_line(fmt::X(2) + "###" + fmt::X(70) + "###");
+  write_line(fmt::X(1) + "###" + fmt::X(12) + std::string(product) + fmt::X(12) + "###");
+  write_line(fmt::X(1) + "##" + fmt::X(74) + "##");
+  write_line(fmt::X(1) + "##" + fmt::X(24) + std::string(release) + fmt::X(24) + "##");
+  write_line(fmt::X(1) + "##" + fmt::X(74) + "##");
+  write_line(fmt::X(1) + "##" + fmt::X(15) + std::string(notice) + fmt::X(15) + "##");
+  write_line(fmt::X(1) + "###" + fmt::X(27) + std::string(notice2) + fmt::X(26) + "###");
+  write_line(fmt::X(2) + "###" + fmt::X(70) + "###");
+  write_line(fmt::X(3) + bar74);
+  write_line(fmt::X(5) + bar70);
+  write_line("");
+}
+
+void capture_command_line(int argc, char** argv) {
+  command_line = CommandLine{};
+  const int received = argc > 1 ? argc - 1 : 0;
+  command_line.argument_count = received < MAXARG ? received : MAXARG;
+  for (int k = 1; k <= command_line.argument_count; ++k) {
+    command_line.arguments(k) = cut_text(argv[k] != nullptr ? argv[k] : "", LINE_LENGTH);
+    command_line.argument_available(k) = true;
+  }
+  // An option is a hyphen and a letter; it hides itself and the argument
+  // after it from the positional answers.
+  for (int k = 1; k <= command_line.argument_count; ++k) {
+    const std::string& arg = command_line.arguments(k);
+    const bool option = arg.size() >= 2 && arg[0] == '-' &&
+                        ((arg[1] >= 'A' && arg[1] <= 'Z') || (arg[1] >= 'a' && arg[1] <= 'z'));
+    if (!option) continue;
+    command_line.argument_available(k) = false;
+    if (k < command_line.argument_count) command_line.argument_available(k + 1) = false;
+  }
+}
+
 void nextarg(std::string& text, bool& exist) {
   text.clear();
   exist = false;
+  for (int k = 1; k <= command_line.argument_count; ++k) {
+    if (!command_line.argument_available(k)) continue;
+    command_line.argument_available(k) = false;
+    text = command_line.arguments(k);
+    exist = true;
+    return;
+  }
 }
-void setbasename(const std::string&) {}
-void getkey() {}
-void controlkeys() {}
-void reset_run_state() {}
+
+void endrun() {
+  if (gui_link.gui_in_use) sktclose();
+  if (solvation_settings.solvation_type == "PB") apbsfinal();
+  neighbor_lists.vdw_list_saved_xyz.release();
+  neighbor_lists.charge_list_saved_xyz.release();
+  neighbor_lists.mpole_list_saved_xyz.release();
+  neighbor_lists.usolve_list_saved_xyz.release();
+  neighbor_lists.vdw_list_count.release();
+  neighbor_lists.vdw_list.release();
+  neighbor_lists.elec_list_count.release();
+  neighbor_lists.elec_list.release();
+  neighbor_lists.usolve_list_count.release();
+  neighbor_lists.usolve_list.release();
+  active_atoms.active_list.release();
+  active_atoms.atom_active.release();
+  udirect_pair_cache.upair_list.release();
+  udirect_pair_cache.upair_tensor.release();
+  if (output_control.debug) {
+    write_message(" VARNOS is Exiting following Normal Termination of the Program");
+    write_line("");
+  }
+  if (output_control.exit_pause) {
+    std::string discarded;
+    read_input_line(discarded);  // end of input simply ends the pause
+  }
+  flush_output();
+}
+
+void setbasename(const std::string& name) {
+  file_names.base_name = cut_text(name, LINE_LENGTH);
+  file_names.base_name_length = name_length_without_extension(file_names.base_name);
+  file_names.directory_length = directory_part_length(file_names.base_name, file_names.base_name_length);
+  getkey();
+  controlkeys();
+}
+
+namespace {
+
+// The keyword file named by the last "-k" option, the empty name when there is
+// none.  A named file that does not exist stops the run.
+std::string keyfile_from_command_line() {
+  std::string keyfile;
+  for (int i = 1; i < command_line.argument_count; ++i) {
+    if (upper(command_line.arguments(i)).rfind("-K", 0) != 0) continue;
+    std::string name = command_line.arguments(i + 1);
+    defaultext(name, "key", "old");
+    if (!file_exists(name)) {
+      write_message(" GETKEY  --  Keyfile Specified on Command Line was not Found");
+      fatalstop();
+    }
+    keyfile = name;
+  }
+  return keyfile;
+}
+
+std::string default_keyfile() {
+  std::string status = "old";
+  std::string name = file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + ".key";
+  fileversion(name, status);
+  if (file_exists(name)) return name;
+  name = file_names.base_name.substr(0, static_cast<std::size_t>(file_names.directory_length)) + "varnos.key";
+  status = "old";
+  fileversion(name, status);
+  if (file_exists(name)) return name;
+  return {};
+}
+
+void read_keyfile(const std::string& name) {
+  const int unit = freeunit();
+  if (!open_unit(unit, name, FileMode::Read)) return;
+  std::fstream& in = unit_stream(unit);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++key_file.key_line_count;
+    if (key_file.key_lines.size() < key_file.key_line_count) {
+      key_file.key_lines.resize(key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size());
+    }
+    key_file.key_lines(key_file.key_line_count) = key_line_text(line);
+    if (key_file.key_line_count >= MAXKEY) {
+      close_unit(unit);
+      write_message(" GETKEY  --  Keyfile Too Large; Increase MAXKEY");
+      fatalstop();
+    }
+  }
+  close_unit(unit);
+  key_file.key_lines.resize(key_file.key_line_count);
+}
+
+}  // namespace
+
+void getkey() {
+  std::string keyfile = keyfile_from_command_line();
+  if (keyfile.empty()) keyfile = default_keyfile();
+
+  key_file.key_line_count = 0;
+  key_file.key_lines.release();
+  if (!keyfile.empty()) read_keyfile(keyfile);
+
+  bool echo_started = false;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword != "ECHO") continue;
+    if (!echo_started) write_line("");
+    echo_started = true;
+    write_line(std::string_view(value).substr(0, static_cast<std::size_t>(trimlen(value))));
+  }
+
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword != "OPENMP-THREADS") continue;
+    int count = openmp_settings.thread_count;
+    ListReader reader(value);
+    if (reader.read(count)) {
+      // A count below one would leave the parallel regions without threads.
+      openmp_settings.thread_count = count < 1 ? 1 : count;
+      tell_runtime_thread_count(openmp_settings.thread_count);
+    }
+  }
+}
+
+void controlkeys() {
+  output_control.output_digits = 4;
+  output_control.abort_flag = false;
+  output_control.verbose = false;
+  output_control.debug = false;
+  output_control.exit_pause = false;
+  save_options.archive = false;
+  save_options.no_version = false;
+  save_options.save_cycle = false;
+
+  for (int i = 1; i <= command_line.argument_count; ++i) {
+    const std::string option = upper(command_line.arguments(i)).substr(0, 2);
+    if (option == "-V") output_control.verbose = true;
+    if (option == "-D") {
+      output_control.debug = true;
+      output_control.verbose = true;
+    }
+  }
+
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword == "DIGITS") {
+      int digits = output_control.output_digits;
+      ListReader reader(value);
+      if (reader.read(digits)) output_control.output_digits = digits;
+    } else if (keyword == "VERBOSE") {
+      output_control.verbose = true;
+    } else if (keyword == "DEBUG") {
+      output_control.debug = true;
+      output_control.verbose = true;
+    } else if (keyword == "EXIT-PAUSE") {
+      output_control.exit_pause = true;
+    } else if (keyword == "ARCHIVE") {
+      save_options.archive = true;
+    } else if (keyword == "NOVERSION") {
+      save_options.no_version = true;
+    } else if (keyword == "SAVE-CYCLE") {
+      save_options.save_cycle = true;
+    }
+  }
+}
+
+void reset_run_state() {
+  key_file = KeyFile{};
+  file_names = FileNames{};
+  output_control = OutputControl{};
+  save_options = SaveOptions{};
+  random_state = RandomState{};
+  parameter_file = ParameterFile{};
+  atom_table = AtomTable{};
+  molecules = Molecules{};
+  replica_cells = ReplicaCells{};
+  free_energy = FreeEnergy{};
+  atom_groups = AtomGroups{};
+  periodic_box = PeriodicBox{};
+  neighbor_lists = NeighborLists{};
+  neighbor_lists.list_rebuild_needed.fill(true);
+  potential_smoothing = PotentialSmoothing{};
+  fold_control = FoldControl{};
+  optimizer_scaling = OptimizerScaling{};
+  gui_link = GuiLink{};
+  optimizer_control = OptimizerControl{};
+  line_search_settings = LineSearchSettings{};
+}
 
 }  // namespace varnos

@@ -60,6 +60,16 @@ struct SaveOptions {
 };
 extern SaveOptions save_options;
 
+// The OpenMP run time reads some of its settings (worker stack size, idle
+// behaviour) only from the environment when the program is loaded.  When they
+// are not in place, prepare_openmp_environment sets them and starts the
+// program afresh with the same arguments; main calls it before anything else.
+bool openmp_environment_ready();
+void prepare_openmp_environment(char** argv);
+// Thread count = processor count, nested regions allowed, 256 MiB worker
+// stacks (part of startup).
+void configure_openmp();
+
 // Start of a run: OpenMP settings, console channels, banner, command line and
 // every table in its start-up condition.
 void startup(int argc, char** argv);

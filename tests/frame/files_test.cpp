@@ -1,0 +1,181 @@
+#include "frame/files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+
+namespace varnos {
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    char* argv[] = {const_cast<char*>("gda")};
+    capture_command_line(1, argv);
+    close_all_units();
+  }
+  void TearDown() override {
+    close_all_units();
+    reset_run_state();
+  }
+  static void make_files(const std::vector<std::string>& names) {
+    for (const auto& name : names) testing::TempDir::write(name, "x\n");
+  }
+};
+
+TEST_F(FilesTest, VersionChainOfOldAndNewNames) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string name, old_result, new_result;
+  };
+  const Case cases[] = {
+      {{}, "mol.xyz", "mol.xyz", "mol.xyz"},                          // no file: unchanged
+      {{"mol.xyz"}, "mol.xyz", "mol.xyz", "mol.xyz_2"},
+      {{"mol.xyz", "mol.xyz_2"}, "mol.xyz", "mol.xyz_2", "mol.xyz_3"},
+      {{"mol.xyz", "mol.xyz_3"}, "mol.xyz", "mol.xyz", "mol.xyz_2"},  // the chain stops at a gap
+      {{"mol.xyz_2"}, "mol.xyz", "mol.xyz", "mol.xyz"},              // versions without the name itself
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    make_files(c.existing);
+    std::string name = c.name, status = "OLD";
+    fileversion(name, status);
+    EXPECT_EQ(status, "old");
+    EXPECT_EQ(name, c.old_result);
+    name = c.name;
+    status = "new";
+    fileversion(name, status);
+    EXPECT_EQ(name, c.new_result);
+    name = c.name;
+    status = "any";
+    fileversion(name, status);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST_F(FilesTest, WithoutVersionsANewNameComesFromTheCommandLineOrTheConsole) {
+  testing::TempDir dir;
+  make_files({"mol.xyz", "mol.xyz_2", "taken.xyz"});
+  save_options.no_version = true;
+
+  std::string name = "mol.xyz", status = "old";
+  fileversion(name, status);
+  EXPECT_EQ(name, "mol.xyz");
+
+  char* argv[] = {const_cast<char*>("gda"), const_cast<char*>("free.xyz")};
+  capture_command_line(2, argv);
+  {
+    testing::ConsoleCapture console;
+    name = "mol.xyz";
+    status = "new";
+    fileversion(name, status);
+    EXPECT_EQ(name, "free.xyz");
+    EXPECT_EQ(console.text(), "");
+  }
+  // No argument left: the console is asked until a free name is typed; a
+  // taken name or an empty answer asks again.
+  {
+    testing::ConsoleCapture console("taken.xyz\n\nout.xyz\n");
+    name = "mol.xyz";
+    status = "new";
+    fileversion(name, status);
+    EXPECT_EQ(name, "out.xyz");
+    const std::string prompt = "\n Enter File Name for Coordinate Output :  ";
+    EXPECT_EQ(console.text(), prompt + prompt + prompt);
+  }
+  // End of input at the prompt stops the run instead of asking forever.
+  {
+    testing::ConsoleCapture console("taken.xyz\n");
+    name = "mol.xyz";
+    status = "new";
+    try {
+      fileversion(name, status);
+      FAIL() << "no stop at end of input";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status, 1);
+    }
+    EXPECT_NE(console.text().find("\n FILEVERSION  --  End of Input while Reading the File Name for Coordinate Output\n"),
+              std::string::npos)
+        << console.text();
+  }
+}
+
+TEST_F(FilesTest, DefaultExtensionRules) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string name, status, result;
+  };
+  const Case cases[] = {
+      {{"mol"}, "mol", "old", "mol"},                                  // the bare name exists
+      {{"mol.xyz", "mol.xyz_2"}, "mol", "old", "mol.xyz_2"},           // newest version
+      {{"mol.xyz", "mol.xyz_2"}, "mol", "new", "mol.xyz_3"},
+      {{}, "mol", "old", "mol.xyz"},
+      {{"mol.dat", "mol.dat_2"}, "mol.dat", "old", "mol.dat"},         // named with an extension
+      {{"mol.dat"}, "mol.dat", "new", "mol.dat_2"},
+      {{}, "a.b/c", "old", "a.b/c.xyz"},                              // a dot before a separator
+      {{}, "mol.", "old", "mol."},                                    // an empty extension is one
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    std::filesystem::create_directory("a.b");
+    make_files(c.existing);
+    std::string name = c.name;
+    defaultext(name, "xyz", c.status);
+    EXPECT_EQ(name, c.result) << c.name << ' ' << c.status;
+  }
+}
+
+TEST_F(FilesTest, NameParts) {
+  struct Case {
+    std::string name;
+    int base_length, directory_length;
+  };
+  const Case cases[] = {
+      {"molecule.xyz", 8, 0}, {"a.b/c", 5, 4},      {"dir/mol.xyz", 7, 4}, {".key", 0, 0},
+      {"c:\\x\\y.z.w", 8, 5}, {"host]file", 9, 5}, {"~/p.q", 3, 2},       {"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const int base = name_length_without_extension(c.name);
+    EXPECT_EQ(base, c.base_length) << c.name;
+    EXPECT_EQ(directory_part_length(c.name, base), c.directory_length) << c.name;
+  }
+}
+
+TEST_F(FilesTest, FreeUnitSkipsTheConsoleChannels) {
+  testing::TempDir dir;
+  EXPECT_EQ(freeunit(), 1);
+  for (int unit = 1; unit <= 4; ++unit) ASSERT_TRUE(open_unit(unit, "f" + std::to_string(unit), FileMode::Write));
+  EXPECT_EQ(freeunit(), 7);
+  for (int unit = 7; unit <= 99; ++unit) ASSERT_TRUE(open_unit(unit, "f" + std::to_string(unit), FileMode::Write));
+  testing::ConsoleCapture console;
+  try {
+    freeunit();
+    FAIL() << "no stop without a free channel";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status, 1);
+  }
+  EXPECT_EQ(console.text(),
+            "\n FREEUNIT  --  No Available Fortran I/O Units\n"
+            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+TEST_F(FilesTest, OpenAppendWritesAfterTheLastLine) {
+  testing::TempDir dir;
+  testing::TempDir::write("log.arc", "first\n");
+  const int unit = freeunit();
+  openappend(unit, "log.arc");
+  unit_stream(unit) << "second\n";
+  close_unit(unit);
+  EXPECT_EQ(testing::TempDir::read("log.arc"), "first\nsecond\n");
+}
+
+}  // namespace
+}  // namespace varnos

@@ -1,0 +1,311 @@
+#include "frame/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <string>
+#include <vector>
+
+#include "anneal/optimizer_settings.h"
+#include "forcefield/smoothing.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "guilink/gui_link.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+
+namespace varnos {
+namespace {
+
+// Captures a command line given as the arguments after the program name.
+void set_command_line(const std::vector<std::string>& args) {
+  std::vector<std::string> storage = {"gda"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  capture_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+// All positional answers that nextarg hands out, in order.
+std::vector<std::string> positional_answers() {
+  std::vector<std::string> answers;
+  for (;;) {
+    std::string text;
+    bool exist = false;
+    nextarg(text, exist);
+    if (!exist) {
+      EXPECT_EQ(text, "");
+      return answers;
+    }
+    answers.push_back(text);
+  }
+}
+
+const std::string kFatalLines = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
+
+class RunControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    set_command_line({});
+    close_all_units();
+  }
+  void TearDown() override {
+    close_all_units();
+    reset_run_state();
+    set_command_line({});
+  }
+};
+
+TEST_F(RunControlTest, OptionsHideThemselvesAndTheNextArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {{"mol.xyz", "-k", "run.key", "3"}, {"mol.xyz", "3"}},
+      {{"-V", "mol.xyz"}, {}},                          // "-V" hides the file name too
+      {{"mol.xyz", "-D"}, {"mol.xyz"}},                 // an option in the last position
+      {{"-keyfile", "a.key", "b"}, {"b"}},              // only the first two characters count
+      {{"-5", "-.5", "-", "--x"}, {"-5", "-.5", "-", "--x"}},  // no letter after the hyphen
+      {{"x", "-V", "-D", "y", "z"}, {"x", "z"}},
+  };
+  for (const auto& c : cases) {
+    set_command_line(c.args);
+    EXPECT_EQ(positional_answers(), c.answers) << c.args.size() << " arguments starting " << c.args[0];
+  }
+}
+
+TEST_F(RunControlTest, AtMostTwentyArgumentsOfAtMost120Characters) {
+  std::vector<std::string> args;
+  for (int i = 1; i <= 25; ++i) args.push_back("arg" + std::to_string(i));
+  args[1] = std::string(120, 'a') + "0123456789";
+  set_command_line(args);
+  EXPECT_EQ(command_line.argument_count, 20);
+  const auto answers = positional_answers();
+  ASSERT_EQ(answers.size(), 20u);
+  EXPECT_EQ(answers[1], std::string(120, 'a'));
+  EXPECT_EQ(answers[19], "arg20");
+}
+
+TEST_F(RunControlTest, BannerLayout) {
+  testing::ConsoleCapture console;
+  banner();
+  std::vector<std::string> lines;
+  std::string text = console.text();
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t end = text.find('\n', pos);
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], std::string(5, ' ') + std::string(70, '#'));
+  EXPECT_EQ(lines[2], std::string(3, ' ') + std::string(74, '#'));
+  EXPECT_EQ(lines[3], "  ###" + std::string(70, ' ') + "###");
+  EXPECT_EQ(lines[4].substr(0, 16), " ###" + std::string(12, ' '));
+  EXPECT_EQ(lines[4].substr(16, 13), "VARNOS  ---  ");
+  EXPECT_NE(lines[4][16 + 13], ' ');
+  EXPECT_EQ(lines[4].substr(64), std::string(12, ' ') + "###");
+  EXPECT_EQ(lines[5], " ##" + std::string(74, ' ') + "##");
+  EXPECT_EQ(lines[7], lines[5]);
+  // Release and notice lines: text in the stated columns between the frames.
+  struct Framed {
+    int line, left, width, right;
+    std::string frame;
+  };
+  for (const Framed& f : {Framed{6, 24, 26, 24, "##"}, Framed{8, 15, 44, 15, "##"}, Framed{9, 27, 19, 26, "###"}}) {
+    const std::string& l = lines[f.line];
+    const std::size_t head = 1 + f.frame.size();
+    ASSERT_EQ(l.size(), head + f.left + f.width + f.right + f.frame.size()) << l;
+    EXPECT_EQ(l.substr(0, head + f.left), " " + f.frame + std::string(f.left, ' '));
+    EXPECT_NE(l[head + f.left], ' ');
+    EXPECT_NE(l[head + f.left + f.width - 1], ' ');
+    EXPECT_EQ(l.substr(head + f.left + f.width), std::string(f.right, ' ') + f.frame);
+  }
+  EXPECT_EQ(lines[10], lines[3]);
+  EXPECT_EQ(lines[11], lines[2]);
+  EXPECT_EQ(lines[12], lines[1]);
+  EXPECT_EQ(lines[13], "");
+}
+
+TEST_F(RunControlTest, StartupConditionOfTheRunState) {
+  periodic_box.use_periodic = true;
+  periodic_box.box_length(1) = 20.0;
+  potential_smoothing.use_gda = true;
+  gui_link.gui_in_use = true;
+  optimizer_control.maxiter = 7;
+  output_control.print_interval = 3;
+  save_options.coordinate_type = "CARTESIAN";
+  testing::ConsoleCapture console;
+  std::vector<std::string> storage = {"gda", "-V", "mol.xyz", "2"};
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  startup(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(openmp_settings.processor_count, omp_get_num_procs());
+  EXPECT_EQ(openmp_settings.thread_count, openmp_settings.processor_count);
+  EXPECT_EQ(omp_get_max_threads(), openmp_settings.thread_count);
+  EXPECT_GT(omp_get_max_active_levels(), 1);
+  EXPECT_EQ(io_units.output_unit, 6);
+  EXPECT_EQ(io_units.input_unit, 5);
+  EXPECT_EQ(command_line.argument_count, 3);
+  EXPECT_FALSE(periodic_box.use_periodic);
+  EXPECT_EQ(periodic_box.box_length(1), 0.0);
+  EXPECT_FALSE(potential_smoothing.use_gda);
+  EXPECT_FALSE(gui_link.gui_in_use);
+  EXPECT_EQ(optimizer_control.maxiter, 0);
+  EXPECT_EQ(output_control.print_interval, -1);
+  EXPECT_EQ(output_control.save_interval, -1);
+  EXPECT_FALSE(output_control.verbose);  // the options act only once the keywords are read
+  EXPECT_EQ(save_options.coordinate_type, "NONE");
+  for (int list = 1; list <= 4; ++list) EXPECT_TRUE(neighbor_lists.list_rebuild_needed(list));
+  EXPECT_EQ(console.text().substr(0, 7), "\n     #");
+}
+
+TEST_F(RunControlTest, KeywordFileOfTheNewestVersion) {
+  testing::TempDir dir;
+  testing::TempDir::write("molecule.key", "DIGITS 6\n");
+  testing::TempDir::write("molecule.key_2", "digits 8\nverbose\n");
+  testing::TempDir::write("varnos.key", "DEBUG\n");
+  setbasename("molecule.xyz");
+  EXPECT_EQ(file_names.base_name, "molecule.xyz");
+  EXPECT_EQ(file_names.base_name_length, 8);
+  EXPECT_EQ(key_file.key_line_count, 2);
+  EXPECT_EQ(key_file.key_lines(1), "digits 8" + std::string(112, ' '));
+  EXPECT_EQ(output_control.output_digits, 8);
+  EXPECT_TRUE(output_control.verbose);
+  EXPECT_FALSE(output_control.debug);
+}
+
+TEST_F(RunControlTest, DefaultKeywordFileLookup) {
+  testing::TempDir dir;
+  std::filesystem::create_directory("dir");
+  testing::TempDir::write("varnos.key", "DEBUG\n");
+  // A directory part: only that directory's varnos.key is a candidate.
+  setbasename("dir/molecule.xyz");
+  EXPECT_EQ(file_names.directory_length, 4);
+  EXPECT_EQ(key_file.key_line_count, 0);
+  EXPECT_FALSE(output_control.debug);
+  testing::TempDir::write("dir/varnos.key", "ARCHIVE\n");
+  setbasename("dir/molecule.xyz");
+  EXPECT_EQ(key_file.key_line_count, 1);
+  EXPECT_TRUE(save_options.archive);
+  // No directory part: varnos.key of the current directory.
+  setbasename("molecule.xyz");
+  EXPECT_TRUE(output_control.debug);
+  EXPECT_TRUE(output_control.verbose);
+  EXPECT_FALSE(save_options.archive);  // each reading starts from the defaults
+}
+
+TEST_F(RunControlTest, KeywordFileNamedOnTheCommandLine) {
+  testing::TempDir dir;
+  testing::TempDir::write("first.key", "SAVE-CYCLE\n");
+  testing::TempDir::write("second.key", "NOVERSION\n");
+  testing::TempDir::write("molecule.key", "EXIT-PAUSE\n");
+
+  set_command_line({"molecule.xyz", "-k", "first", "-K", "second.key"});
+  setbasename("molecule.xyz");
+  EXPECT_TRUE(save_options.no_version);  // the last "-k" names the file read
+  EXPECT_FALSE(save_options.save_cycle);
+
+  set_command_line({"molecule.xyz", "-k"});  // names nothing: the default file is read
+  setbasename("molecule.xyz");
+  EXPECT_TRUE(output_control.exit_pause);
+
+  set_command_line({"molecule.xyz", "-k", "missing", "-k", "second.key"});
+  testing::ConsoleCapture console;
+  try {
+    setbasename("molecule.xyz");
+    FAIL() << "a missing keyword file did not stop the run";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status, 1);
+  }
+  EXPECT_EQ(console.text(), "\n GETKEY  --  Keyfile Specified on Command Line was not Found\n" + kFatalLines);
+}
+
+TEST_F(RunControlTest, EchoLinesAndThreadCount) {
+  testing::TempDir dir;
+  testing::TempDir::write("m.key",
+                          "echo Hello\n"
+                          "ECHO\t  Two words  \n"
+                          "OPENMP-THREADS 3\n"
+                          "openmp-threads x\n"
+                          "Echo\n"
+                          "echoes are not echo lines\n");
+  const int threads_before = omp_get_max_threads();
+  testing::ConsoleCapture console;
+  setbasename("m.xyz");
+  EXPECT_EQ(console.text(), "\n Hello\n\t  Two words\n\n");
+  EXPECT_EQ(openmp_settings.thread_count, 3);
+  EXPECT_EQ(omp_get_max_threads(), 3);
+  omp_set_num_threads(threads_before);
+}
+
+TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
+  testing::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    bool verbose, debug;
+    int digits;
+  };
+  const Case cases[] = {
+      {{"m.xyz", "-v"}, "", true, false, 4},  // lower case, last position
+      {{"-d", "m.xyz"}, "", true, true, 4},
+      {{"m.xyz"}, "DEBUG\n", true, true, 4},
+      {{"m.xyz"}, "DIGITS 7\nDIGITS\nDIGITS abc\n", false, false, 7},  // unreadable values change nothing
+      {{"m.xyz"}, "DIGITS 2147483648\n", false, false, 4},             // beyond 32 bits: unreadable
+      {{"m.xyz"}, "DIGITS-X 9\n", false, false, 4},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir::write("m.key", c.keys);
+    set_command_line(c.args);
+    setbasename("m.xyz");
+    EXPECT_EQ(output_control.verbose, c.verbose) << c.keys;
+    EXPECT_EQ(output_control.debug, c.debug) << c.keys;
+    EXPECT_EQ(output_control.output_digits, c.digits) << c.keys;
+  }
+}
+
+TEST_F(RunControlTest, KeywordFileCapacity) {
+  testing::TempDir dir;
+  std::string lines;
+  for (int i = 1; i < 24999; ++i) lines += "comment line\n";
+  testing::TempDir::write("big.key", lines + "VERBOSE\n");
+  setbasename("big.xyz");
+  EXPECT_EQ(key_file.key_line_count, 24999);
+  EXPECT_TRUE(output_control.verbose);
+
+  testing::TempDir::write("big.key", lines + "VERBOSE\nONE MORE\n");
+  testing::ConsoleCapture console;
+  EXPECT_THROW(setbasename("big.xyz"), FatalStop);
+  EXPECT_EQ(console.text(), "\n GETKEY  --  Keyfile Too Large; Increase MAXKEY\n" + kFatalLines);
+}
+
+TEST_F(RunControlTest, RunEnd) {
+  {
+    testing::ConsoleCapture console("unused\n");
+    endrun();
+    EXPECT_EQ(console.text(), "");  // a run without DEBUG ends silently
+  }
+  output_control.debug = true;
+  output_control.exit_pause = true;
+  {
+    testing::ConsoleCapture console("first\nsecond\n");
+    endrun();
+    EXPECT_EQ(console.text(), "\n VARNOS is Exiting following Normal Termination of the Program\n\n");
+    std::string rest;
+    ASSERT_TRUE(read_input_line(rest));  // the pause took exactly one line
+    EXPECT_EQ(rest, "second");
+  }
+  {
+    testing::ConsoleCapture console("");  // end of input simply ends the pause
+    EXPECT_NO_THROW(endrun());
+  }
+}
+
+}  // namespace
+}  // namespace varnos
