@@ -215,6 +215,36 @@ void newtonstep(const std::string& mode, const std::string& method, bool negtest
   cgtotal += iter;
 }
 
+bool tncg_stopping_rules(int iter, int maxiter, double f_move, double grms, double grdmin, double f, double fctmin,
+                         const std::string& ls_status, int& nerr, std::string& stop_status) {
+  bool done = false;
+  if (iter >= maxiter) {
+    stop_status = status_word::iter_limit;
+    done = true;
+  }
+  if (f_move == 0.0) {
+    stop_status = status_word::no_motion;
+    done = true;
+  }
+  if (grms <= grdmin) {
+    stop_status = status_word::small_grad;
+    done = true;
+  } else if (f <= fctmin) {
+    stop_status = status_word::small_fct;
+    done = true;
+  }
+  if (ls_status == status_word::bad_intpln || ls_status == status_word::intpln_err) {
+    ++nerr;
+    if (nerr >= 3) {
+      stop_status = ls_status;
+      done = true;
+    }
+  } else {
+    nerr = 0;
+  }
+  return done;
+}
+
 void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, double& minimum, double grdmin,
           const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave) {
   if (nvar > MAXVAR) {
@@ -336,30 +366,7 @@ void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, d
     if (save_options.coordinate_type == "INTERNAL") x_move *= kRadian;
     grms = norm(nvar, g) / rms;
 
-    if (iter >= oc.maxiter) {
-      stop_status = status_word::iter_limit;
-      done = true;
-    }
-    if (f_move == 0.0) {
-      stop_status = status_word::no_motion;
-      done = true;
-    }
-    if (grms <= grdmin) {
-      stop_status = status_word::small_grad;
-      done = true;
-    } else if (f <= oc.fctmin) {
-      stop_status = status_word::small_fct;
-      done = true;
-    }
-    if (ls_status == status_word::bad_intpln || ls_status == status_word::intpln_err) {
-      ++nerr;
-      if (nerr >= 3) {
-        stop_status = ls_status;
-        done = true;
-      }
-    } else {
-      nerr = 0;
-    }
+    done = tncg_stopping_rules(iter, oc.maxiter, f_move, grms, grdmin, f, oc.fctmin, ls_status, nerr, stop_status);
 
     if (out_ctl.print_interval > 0 && (done || iter % out_ctl.print_interval == 0))
       print_iteration_row(iter, f, grms, f_move, x_move, cgtotal, solve_status, ncalls);

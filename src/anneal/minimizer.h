@@ -42,4 +42,11 @@ void newtonstep(const std::string& mode, const std::string& method, bool negtest
 void linesearch(int nvar, double& f, Array1<double>& g, Array1<double>& x, const Array1<double>& p, double f_move,
                 double& angle, int& calls, const ValueGradientRoutine& fgvalue, std::string& status);
 
+// The stopping rules of one outer iteration, in their order: the iteration
+// limit, no motion, the gradient or the function criterion, and three line
+// searches in a row that failed to interpolate (nerr counts them).  Every rule
+// that holds overwrites stop_status; returns whether any held.
+bool tncg_stopping_rules(int iter, int maxiter, double f_move, double grms, double grdmin, double f, double fctmin,
+                         const std::string& ls_status, int& nerr, std::string& stop_status);
+
 }  // namespace varnos
