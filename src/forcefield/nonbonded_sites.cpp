@@ -5,6 +5,8 @@ namespace varnos {
 VdwSites vdw_sites;
 ChargeSites charge_sites;
 MpoleSites mpole_sites;
+PolarSites polar_sites;
+InducedDipoles induced_dipoles;
 SolvationSettings solvation_settings;
 FreeEnergy free_energy;
 
