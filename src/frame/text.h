@@ -25,8 +25,11 @@ void lowercase(std::string& text);
 std::string upper(std::string_view text);
 // A numeral string of at most 10 characters as an integer, 0 on any error.
 int number(std::string_view text);
-// An integer as decimal digits in a text of text_length characters (see the
-// field rules); number is replaced by its absolute value, size by the length used.
+// An integer as decimal digits in a text of text_length characters: with
+// size > 0 at least size digits (leading zeros), left-justified (returned
+// without trailing blanks); with size 0 right-justified after blanks (the full
+// text_length returned).  Only the last digits that fit are kept; number is
+// replaced by its absolute value, size by the number of digits written.
 std::string inttotext(int& number, int text_length, int& size);
 // The rest of a keyword line after its first word: the keyword (upper-cased,
 // first 20 characters) and the value text starting at the character that

@@ -1,9 +1,171 @@
 #include "system/active.h"
 
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frame/fatal.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/run_control.h"
+#include "frame/text.h"
+#include "system/atoms.h"
+
 namespace varnos {
 
 ActiveAtoms active_atoms;
 
-void activeatoms() {}
+namespace {
+
+std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
+
+void out_of_range(long long value) {
+  write_message(" ACTIVEATOMS  --  Atom Number" + atom_number_field(value) + " is not in the System; Value Ignored");
+}
+
+// Reads the atom numbers of one ACTIVE or INACTIVE line into the work list
+// after the entries it holds (at most n entries in all); the new entries up to
+// the first 0 are then held, so a later line of the keyword continues there.
+// Numbers after that 0 are cleared again: they are not used.
+void collect(std::string_view value, Array1<int>& list, int& held, int n) {
+  ListReader reader(value);
+  int last = held;
+  while (last < n && reader.read(list(last + 1))) ++last;
+  while (held < last && list(held + 1) != 0) ++held;
+  for (int k = held + 1; k <= last; ++k) list(k) = 0;
+}
+
+// Applies a list of atom numbers and ranges ("-a b" is a to |b|): set_flag(k)
+// is called for every atom listed.  A number outside the system is reported
+// and ignored (a range with such an end is ignored as a whole).
+template <class SetFlag>
+void apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
+  int k = 1;
+  while (k <= held) {
+    const int v = list(k);
+    if (v > 0) {
+      if (v > n) {
+        out_of_range(v);
+      } else {
+        set_flag(v);
+      }
+      ++k;
+      continue;
+    }
+    if (k == held) break;  // a range start without its end selects nothing
+    const long long first = -static_cast<long long>(v);
+    const long long last = std::llabs(static_cast<long long>(list(k + 1)));
+    if (first > n) {
+      out_of_range(first);
+    } else if (last > n) {
+      out_of_range(last);
+    } else {
+      for (int j = static_cast<int>(first); j <= last; ++j) set_flag(j);
+    }
+    k += 2;
+  }
+}
+
+}  // namespace
+
+void activeatoms() {
+  ActiveAtoms& aa = active_atoms;
+  const AtomTable& at = atom_table;
+  const int n = at.atom_count;
+
+  aa.active_list.allocate(1, n);
+  aa.atom_active.allocate(0, n);
+  aa.atom_active.fill(true);
+  aa.atom_active(0) = false;
+  aa.active_count = n;
+  Array1<int> active_numbers(n, 0), inactive_numbers(n, 0);
+  int active_held = 0, inactive_held = 0;
+  bool sphere_seen = false;
+
+  for (int line = 1; line <= key_file.key_line_count; ++line) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(line), keyword, value);
+    if (keyword == "ACTIVE") {
+      collect(value, active_numbers, active_held, n);
+    } else if (keyword == "INACTIVE") {
+      collect(value, inactive_numbers, inactive_held, n);
+    } else if (keyword == "SPHERE") {
+      double xcenter = 0.0, ycenter = 0.0, zcenter = 0.0, radius = 0.0;
+      int center = 0;
+      ListReader coordinates(value);
+      coordinates.read_all(xcenter, ycenter, zcenter, radius);
+      if (coordinates.non_finite()) {
+        write_message(" ACTIVEATOMS  --  Non-Finite Value in SPHERE Keyword; Line Ignored");
+        continue;
+      }
+      if (radius == 0.0) {
+        ListReader reader(value);
+        if (!reader.read(center) || !reader.read(radius)) continue;
+        if (center < 1 || center > n) {
+          out_of_range(center);
+          continue;
+        }
+        xcenter = at.x(center);
+        ycenter = at.y(center);
+        zcenter = at.z(center);
+      }
+      if (!sphere_seen) {
+        sphere_seen = true;
+        aa.active_count = 0;
+        for (int i = 1; i <= n; ++i) aa.atom_active(i) = false;
+        if (output_control.verbose) {
+          write_message(" Active Site Spheres used to Select Active Atoms :");
+          write_message(fmt::X(3) + "Atom Center" + fmt::X(11) + "Coordinates" + fmt::X(12) + "Radius" + fmt::X(6) +
+                        "# Active Atoms");
+        }
+      }
+      const double radius2 = radius * radius;
+      for (int j = 1; j <= n; ++j) {
+        if (aa.atom_active(j)) continue;
+        const double dx = at.x(j) - xcenter, dy = at.y(j) - ycenter, dz = at.z(j) - zcenter;
+        if (dx * dx + dy * dy + dz * dz <= radius2) {
+          aa.atom_active(j) = true;
+          ++aa.active_count;
+        }
+      }
+      if (output_control.verbose) {
+        write_line(fmt::X(2) + fmt::I(center, 8) + fmt::X(6) + fmt::F(xcenter, 9, 2) + fmt::F(ycenter, 9, 2) +
+                   fmt::F(zcenter, 9, 2) + fmt::X(2) + fmt::F(radius, 9, 2) + fmt::X(7) + fmt::I(aa.active_count, 8));
+      }
+    }
+  }
+
+  apply(inactive_numbers, inactive_held, n, [&aa](int k) {
+    if (aa.atom_active(k)) --aa.active_count;
+    aa.atom_active(k) = false;
+  });
+
+  if (active_held > 0) {
+    for (int i = 1; i <= n; ++i) aa.atom_active(i) = false;
+    aa.active_count = 0;
+    apply(active_numbers, active_held, n, [&aa](int k) {
+      if (!aa.atom_active(k)) ++aa.active_count;
+      aa.atom_active(k) = true;
+    });
+  }
+
+  int m = 0;
+  for (int i = 1; i <= n; ++i)
+    if (aa.atom_active(i)) aa.active_list(++m) = i;
+
+  if (output_control.debug && aa.active_count > 0 && aa.active_count < n) {
+    write_message(" List of Active Atoms for Energy Calculations :");
+    write_line("");
+    std::string line;
+    for (int k = 1; k <= aa.active_count; ++k) {
+      line += fmt::I(aa.active_list(k), 7);
+      if (k % 10 == 0 || k == aa.active_count) {
+        write_line(fmt::X(3) + line);
+        line.clear();
+      }
+    }
+  }
+}
 
 }  // namespace varnos

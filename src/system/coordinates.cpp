@@ -1,9 +1,379 @@
 #include "system/coordinates.h"
 
+#include <algorithm>
+#include <istream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forcefield/atom_properties.h"
+#include "frame/fatal.h"
+#include "frame/files.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "frame/sorting.h"
+#include "frame/text.h"
+#include "system/atoms.h"
+#include "system/cell.h"
+#include "system/internal_coordinates.h"
+#include "system/periodic_box.h"
+#include "system/topology.h"
+
 namespace varnos {
 
-void getxyz() {}
-void readxyz(int) {}
-void writexyz(int) {}
+namespace {
+
+// Reads one record of at most LINE_LENGTH characters (a carriage return
+// ending the line is no part of it); false at the end of the file.
+bool read_record(std::istream& in, std::string& record) {
+  if (!std::getline(in, record)) return false;
+  if (!record.empty() && record.back() == '\r') record.pop_back();
+  if (record.size() > static_cast<std::size_t>(LINE_LENGTH)) record.resize(LINE_LENGTH);
+  return true;
+}
+
+bool blank_record(std::string_view record) { return firstchar(record) == 0; }
+
+// An atom number in a message: six columns, wider only when the value needs it.
+std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
+
+[[noreturn]] void atom_error(int atom) {
+  write_message(" READXYZ  --  Error in Coordinate File at Atom" + fmt::I(atom, 6));
+  fatalstop();
+}
+
+// The base name's file with the given extension.
+std::string base_file(const char* extension) {
+  return file_names.base_name.substr(0, static_cast<std::size_t>(std::max(0, file_names.base_name_length))) + "." +
+         extension;
+}
+
+bool lists_atom(int atom, int partner) {
+  const int* slots = connectivity.list_12.column(atom);
+  for (int j = 0; j < connectivity.count_12(atom); ++j)
+    if (slots[j] == partner) return true;
+  return false;
+}
+
+// Replaces the file numbers of all atoms and bonded atoms by positions.  A
+// number carried by several atom lines maps to the last of them; a bonded
+// number that no atom line carries becomes 0, which is no atom.
+void renumber_atoms(int n) {
+  std::vector<std::pair<int, int>> map;  // (file number, position), by number, then position
+  map.reserve(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) map.emplace_back(atom_properties.file_atom_label(k), k);
+  std::sort(map.begin(), map.end());
+  auto position_of = [&map](int label) {
+    auto it = std::upper_bound(map.begin(), map.end(), std::make_pair(label, MAXATM + 1));
+    if (it == map.begin() || (it - 1)->first != label) return 0;
+    return (it - 1)->second;
+  };
+  for (int i = 1; i <= n; ++i) {
+    int* slots = connectivity.list_12.column(i);
+    for (int j = 0; j < connectivity.count_12(i); ++j) slots[j] = position_of(slots[j]);
+  }
+  for (int i = 1; i <= n; ++i) {
+    atom_properties.file_atom_label(i) = i;
+    sortint(connectivity.count_12(i), connectivity.list_12.column(i));
+  }
+}
+
+// Reads an atom line into atom i.
+void read_atom_line(const std::string& record, int i) {
+  ListReader label_reader(record);
+  int label = 0;
+  if (!label_reader.read(label)) atom_error(i);
+  if (label < 1) {
+    write_message(" READXYZ  --  Invalid Atom Number" + atom_number_field(label) + " at Atom" + fmt::I(i, 6));
+    fatalstop();
+  }
+  atom_properties.file_atom_label(i) = label;
+
+  int next = 1;
+  atom_properties.atom_name(i) = nextalpha(record, next, 3);
+  double x = 0.0, y = 0.0, z = 0.0;
+  int type = 0;
+  int* bonded = connectivity.list_12.column(i);
+  ListReader values(std::string_view(record).substr(static_cast<std::size_t>(next - 1)));
+  if (values.read(x) && values.read(y) && values.read(z) && values.read(type)) {
+    for (int j = 0; j < MAXVAL; ++j)
+      if (!values.read(bonded[j])) break;
+  }
+  if (values.non_finite()) atom_error(i);
+  atom_table.x(i) = x;
+  atom_table.y(i) = y;
+  atom_table.z(i) = z;
+  atom_table.atom_type(i) = type;
+}
+
+// A line without any letter from which six numbers can be read gives the
+// periodic cell: a, b, c and alpha, beta, gamma.
+bool read_box_line(const std::string& record) {
+  int next = 1;
+  if (!nextalpha(record, next, 3).empty()) return false;
+  PeriodicBox& box = periodic_box;
+  double a = box.box_length(1), b = box.box_length(2), c = box.box_length(3);
+  double alpha = box.box_angle(1), beta = box.box_angle(2), gamma = box.box_angle(3);
+  ListReader reader(record);
+  if (reader.read_all(a, b, c, alpha, beta, gamma) != 6) return false;
+  box.box_length(1) = a;
+  box.box_length(2) = b;
+  box.box_length(3) = c;
+  box.box_angle(1) = alpha;
+  box.box_angle(2) = beta;
+  box.box_angle(3) = gamma;
+  box.use_periodic = true;
+  cellsetup();
+  return true;
+}
+
+}  // namespace
+
+void open_output_file(int unit, const std::string& name, const char* routine) {
+  if (!open_unit(unit, name, FileMode::Write)) {
+    write_message(std::string(" ") + routine + "  --  Unable to Open the File " + name);
+    fatalstop();
+  }
+}
+
+void getxyz() {
+  std::string xyzfile;
+  bool exist = false;
+  nextarg(xyzfile, exist);
+  if (exist) {
+    setbasename(xyzfile);
+    defaultext(xyzfile, "xyz", "old");
+    exist = file_exists(xyzfile);
+  }
+  while (!exist) {
+    write_line("");
+    write_prompt(" Enter Cartesian Coordinate File Name :  ");
+    xyzfile = read_answer("GETXYZ", "Coordinate File Name");
+    if (xyzfile.size() > static_cast<std::size_t>(LINE_LENGTH)) xyzfile.resize(LINE_LENGTH);
+    xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
+    setbasename(xyzfile);
+    defaultext(xyzfile, "xyz", "old");
+    exist = file_exists(xyzfile);
+  }
+
+  save_options.coordinate_type = "CARTESIAN";
+  int ixyz = freeunit();
+  if (!open_unit(ixyz, xyzfile, FileMode::Read)) {
+    write_message(" GETXYZ  --  Unable to Open the File " + xyzfile);
+    fatalstop();
+  }
+  readxyz(ixyz);
+  close_unit(ixyz);
+  if (output_control.abort_flag) {
+    write_message(" GETXYZ  --  Cartesian Coordinates File does not Contain Any Atoms");
+    fatalstop();
+  }
+}
+
+void readxyz(int unit) {
+  AtomTable& at = atom_table;
+  Connectivity& conn = connectivity;
+  at.atom_count = 0;
+
+  bool opened = false;
+  if (!unit_is_open(unit)) {
+    std::string xyzfile = base_file("xyz");
+    std::string status = "old";
+    fileversion(xyzfile, status);
+    if (!file_exists(xyzfile) || !open_unit(unit, xyzfile, FileMode::Read)) {
+      write_message(" READXYZ  --  Unable to Find the Cartesian Coordinates File");
+      fatalstop();
+    }
+    opened = true;
+  }
+  std::istream& in = unit_stream(unit);
+
+  // The count line is the first non-blank line; none means no structure.
+  output_control.abort_flag = true;
+  std::string record;
+  bool found = false;
+  while (read_record(in, record)) {
+    if (!blank_record(record)) {
+      found = true;
+      break;
+    }
+  }
+
+  int n = 0;
+  if (found) {
+    output_control.abort_flag = false;
+    int next = 1;
+    std::string word = nextword(record, next);
+    ListReader count_reader(word);
+    if (!count_reader.read(n)) atom_error(0);
+
+    std::string_view rest = std::string_view(record).substr(static_cast<std::size_t>(next - 1));
+    int first = firstchar(rest);
+    int last = trimlen(rest);
+    if (first > 0) {
+      structure_title.title = std::string(rest.substr(static_cast<std::size_t>(first - 1),
+                                                      static_cast<std::size_t>(last - first + 1)));
+      structure_title.title_length = static_cast<int>(structure_title.title.size());
+    } else {
+      structure_title.title.clear();
+      structure_title.title_length = 0;
+    }
+
+    if (n < 1) {
+      write_message(" READXYZ  --  The Coordinate File Does Not Contain Any Atoms");
+      fatalstop();
+    }
+    if (n > MAXATM) {
+      write_message(" READXYZ  --  The Maximum of" + fmt::I(MAXATM, 8) + " Atoms has been Exceeded");
+      fatalstop();
+    }
+
+    at.resize(n);
+    atom_properties.resize(n);
+    conn.resize(n);
+    for (int i = 1; i <= n; ++i) {
+      atom_properties.file_atom_label(i) = 0;
+      atom_properties.atom_name(i).clear();
+      at.x(i) = 0.0;
+      at.y(i) = 0.0;
+      at.z(i) = 0.0;
+      at.atom_type(i) = 0;
+      for (int j = 1; j <= MAXVAL; ++j) conn.list_12(j, i) = 0;
+      conn.count_12(i) = 0;
+      conn.count_13(i) = 0;
+      conn.count_14(i) = 0;
+      conn.count_15(i) = 0;
+    }
+    at.atom_count = n;
+
+    int i = 1;
+    while (i <= n) {
+      if (!read_record(in, record)) atom_error(i);
+      if (i == 1 && read_box_line(record)) continue;
+      if (blank_record(record)) continue;
+      read_atom_line(record, i);
+      ++i;
+    }
+  }
+  if (opened) close_unit(unit);
+
+  for (int i = 1; i <= n; ++i) {
+    int count = 0;
+    for (int j = 1; j <= MAXVAL; ++j)
+      if (conn.list_12(j, i) != 0) count = j;
+    conn.count_12(i) = count;
+    sortint(count, conn.list_12.column(i));
+  }
+
+  bool sequential = true;
+  for (int i = 1; i <= n && sequential; ++i) sequential = atom_properties.file_atom_label(i) == i;
+  if (!sequential) {
+    write_message(" READXYZ  --  Atom Labels not Sequential, Attempting to Renumber");
+    renumber_atoms(n);
+  }
+
+  if (n <= 10000) {
+    bool clash = false;
+    chkxyz(clash);
+  }
+
+  // Every bond must be listed by both of its atoms; an entry that is no atom
+  // of the structure, or the atom itself, fails the same way.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= conn.count_12(i); ++j) {
+      int k = conn.list_12(j, i);
+      if (k < 1 || k > n || k == i || !lists_atom(k, i)) {
+        write_message(" READXYZ  --  Check Connection of Atom" + atom_number_field(k) + " to Atom" + fmt::I(i, 6));
+        fatalstop();
+      }
+    }
+  }
+}
+
+void chkxyz(bool& clash) {
+  const AtomTable& at = atom_table;
+  const int n = at.atom_count;
+  clash = false;
+  for (int i = 1; i < n; ++i) {
+    const double xi = at.x(i), yi = at.y(i), zi = at.z(i);
+    for (int j = i + 1; j <= n; ++j) {
+      double dx = at.x(j) - xi, dy = at.y(j) - yi, dz = at.z(j) - zi;
+      if (dx * dx + dy * dy + dz * dz < 1.0e-6) {
+        if (!clash) write_line("");
+        clash = true;
+        write_line(" CHKXYZ  --  Warning, Atoms" + fmt::I(i, 6) + " and" + fmt::I(j, 6) + " have Identical Coordinates");
+      }
+    }
+  }
+}
+
+void writexyz(int unit) {
+  const AtomTable& at = atom_table;
+  const int n = at.atom_count;
+  bool opened = false;
+  if (!unit_is_open(unit)) {
+    std::string xyzfile = base_file("xyz");
+    std::string status = "new";
+    fileversion(xyzfile, status);
+    open_output_file(unit, xyzfile, "WRITEXYZ");
+    opened = true;
+  }
+  std::ostream& o = unit_stream(unit);
+
+  // Field widths: atom numbers by the atom count; coordinates by DIGITS,
+  // one or two columns wider for large values so that fields stay apart.
+  const int count_width = n >= 1000000 ? 8 : (n >= 100000 ? 7 : 6);
+  double largest = 0.0, smallest = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    largest = std::max({largest, at.x(i), at.y(i), at.z(i)});
+    smallest = std::min({smallest, at.x(i), at.y(i), at.z(i)});
+  }
+  const int digits = output_control.output_digits;
+  int width = std::max(6, digits) + 6;
+  if (largest >= 100000.0 || smallest <= -10000.0) {
+    width += 2;
+  } else if (largest >= 10000.0 || smallest <= -1000.0) {
+    width += 1;
+  }
+  const int decimals = digits <= 6 ? 6 : (digits <= 8 ? 8 : 10);
+
+  std::string line = fmt::I(n, count_width);
+  if (structure_title.title_length > 0)
+    line += "  " + structure_title.title.substr(0, static_cast<std::size_t>(structure_title.title_length));
+  o << line << '\n';
+  if (periodic_box.use_periodic) {
+    line = " ";
+    for (int k = 1; k <= 3; ++k) line += fmt::F(periodic_box.box_length(k), width, decimals);
+    for (int k = 1; k <= 3; ++k) line += fmt::F(periodic_box.box_angle(k), width, decimals);
+    o << line << '\n';
+  }
+  for (int i = 1; i <= n; ++i) {
+    line = fmt::I(i, count_width) + "  " + fmt::pad(atom_properties.atom_name(i), 3) +
+           fmt::F(at.x(i), width, decimals) + fmt::F(at.y(i), width, decimals) + fmt::F(at.z(i), width, decimals) +
+           fmt::I(at.atom_type(i), 6);
+    for (int j = 1; j <= connectivity.count_12(i); ++j) line += fmt::I(connectivity.list_12(j, i), count_width);
+    o << line << '\n';
+  }
+  o.flush();
+  if (opened) close_unit(unit);
+}
+
+void dumperrfile() {
+  int ierr = freeunit();
+  std::string errorfile = base_file("err");
+  std::string status = "new";
+  fileversion(errorfile, status);
+  open_output_file(ierr, errorfile, "DUMPERRFILE");
+  const std::string& type = save_options.coordinate_type;
+  if (type == "CARTESIAN" || type == "RIGIDBODY") {
+    writexyz(ierr);
+  } else if (type == "INTERNAL") {
+    writeint(ierr);
+  }
+  close_unit(ierr);
+}
 
 }  // namespace varnos

@@ -1,14 +1,29 @@
-// Cartesian coordinate files: finding, reading and writing them.
+// Cartesian coordinate files: finding, reading and writing them, the check for
+// atoms on top of each other, and the error dump of the current structure.
 #pragma once
+
+#include <string>
 
 namespace varnos {
 
 // Takes the coordinate file name (command line or prompt), reads the keyword
 // file through setbasename() and the first structure of the file.
 void getxyz();
-// Reads one structure from the file open on the channel.
+// Reads one structure from the file open on the channel; when the channel is
+// not open, reads the base name's ".xyz" file itself.
 void readxyz(int unit);
-// Writes the current structure to the file open on the channel.
+// Writes the current structure to the file open on the channel; when the
+// channel is not open, writes the first free version of the base name's ".xyz".
 void writexyz(int unit);
+// clash is set when any two atoms have identical coordinates (each such pair
+// is reported as a warning).
+void chkxyz(bool& clash);
+// Writes the current structure to the first free version of the base name's
+// ".err" file, in the format of the current coordinate type.
+void dumperrfile();
+
+// Opens a new output file on the channel; a file that cannot be created stops
+// the run with a message naming the routine and the file.
+void open_output_file(int unit, const std::string& name, const char* routine);
 
 }  // namespace varnos

@@ -1,5 +1,6 @@
 // Connectivity (1-2 to 1-5 lists) and the bond, angle, torsion, adjacent
-// torsion and ring lists in their fixed orders.
+// torsion and ring lists in their fixed orders.  The force field numbers its
+// terms by these orders.
 #pragma once
 
 #include "frame/arrays.h"
@@ -8,7 +9,8 @@
 namespace varnos {
 
 // Per atom, the atoms one to four bonds away, each list ascending; slots past
-// the count are 0.  Arrays are (slot, atom).
+// the count are 0.  Arrays are (slot, atom).  An atom reached over two paths
+// of the same length is listed twice.
 struct Connectivity {
   Array1<int> count_12, count_13, count_14, count_15;
   Array2<int> list_12;  // (MAXVAL, n)
@@ -54,11 +56,18 @@ struct RingList {
 };
 extern RingList ring_list;
 
+// Angles centred on one atom: every pair of its at most MAXVAL bonded atoms.
+constexpr int MAXVAL_ANGLES = MAXVAL * (MAXVAL - 1) / 2;
+
 void attach();
 void bonds();
 void angles();
 void torsions();
 void bitors();
+// Every ring of 3, 4, 5 and 6 atoms, each once, in ring order.
 void rings();
+// The smallest ring (3, 4 or 5 atoms; 0 for none) that holds the bond a-b
+// (c = d = 0), the angle a-b-c (d = 0) or the torsion a-b-c-d.
+void ringsize(int& size, int a, int b, int c, int d);
 
 }  // namespace varnos
