@@ -1,9 +1,99 @@
 #include "forcefield/mechanic.h"
 
+#include "ewald/ewald_setup.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/parameter_file.h"
+#include "forcefield/smoothing.h"
+#include "forcefield/term_switches.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "pisystem/pisystem.h"
+#include "system/active.h"
+#include "system/cell.h"
+#include "system/cutoffs.h"
+#include "system/groups.h"
+#include "system/molecules.h"
+#include "system/topology.h"
+
 namespace varnos {
 
-void mechanic() {}
-void ffkeys() {}
-void noterms() {}
+void noterms() {
+  for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
+}
+
+void ffkeys() {
+  for (int k = 1; k <= 19; ++k) term_switches.slot(k) = true;
+  TermSwitches& t = term_switches;
+  t.rxnfieldterm = false;
+  t.solvateterm = true;
+  t.metalterm = false;
+  t.restrainterm = true;
+  t.extraterm = true;
+  getprm();
+  for (int i = 1; i <= key_file.key_line_count; ++i) ffkeyline(key_file.key_lines(i));
+}
+
+void mechanic() {
+  // Topology lists.
+  attach();
+  activeatoms();
+  bonds();
+  angles();
+  torsions();
+  bitors();
+  rings();
+
+  // Term switches, parameter file and force-field keywords.
+  ffkeys();
+
+  // Periodic cell, cut-offs and potential smoothing.
+  unitcell();
+  cellsetup();
+  polymer();
+  cutoffkeys();
+  smoothkeys();
+
+  // Atom types, molecules, groups and the pi-system.
+  katom();
+  molecules_setup();
+  cluster();
+  pisetup();
+
+  // Parameters of every term that is switched on; each test reads the
+  // switches as the routines before it left them.
+  const TermSwitches& t = term_switches;
+  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == "MM3-HBOND")) kbond();
+  if (t.angleterm || t.strbndterm || t.angangterm) kangle();
+  if (t.strbndterm) kstrbnd();
+  if (t.ureyterm) kurey();
+  if (t.angangterm) kangang();
+  if (t.angleterm || t.opbendterm) kopbend();
+  if (t.angleterm || t.opdistterm) kopdist();
+  if (t.impropterm) kimprop();
+  if (t.imptorsterm) kimptor();
+  if (t.torsionterm || t.strtorterm || t.tortorterm) ktors();
+  if (t.pitorsterm) kpitors();
+  if (t.strtorterm) kstrtor();
+  if (t.tortorterm) ktortor();
+  if (t.vdwterm || t.solvateterm) kvdw();
+  if (t.chargeterm || t.chgdplterm || t.solvateterm) kcharge();
+  if (t.dipoleterm || t.chgdplterm) kdipole();
+  if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
+  if (t.polarizeterm || t.solvateterm) kpolar();
+  if (cutoff_settings.use_ewald) kewald();
+  if (t.solvateterm) ksolv();
+  if (t.metalterm) kmetal();
+  if (t.pisystem_term) korbit();
+  if (t.restrainterm) kgeom();
+  if (t.extraterm) kextra();
+  kmutate();
+
+  if (output_control.abort_flag) {
+    write_message(" MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
+    fatalstop();
+  }
+}
 
 }  // namespace varnos

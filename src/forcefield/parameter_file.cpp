@@ -1,11 +1,658 @@
 #include "forcefield/parameter_file.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forcefield/ff_settings.h"
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/param_tables.h"
+#include "forcefield/torsion_folds.h"
+#include "frame/fatal.h"
+#include "frame/files.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "frame/sorting.h"
+#include "frame/text.h"
+
 namespace varnos {
 
 ParameterFile parameter_file;
 
-void getprm() {}
-void ffdefaults() {}
-void readprm() {}
+namespace {
+
+// A line as stored: cut or blank-padded to exactly LINE_LENGTH characters.
+std::string stored_line(std::string text) {
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  text.resize(LINE_LENGTH, ' ');
+  return text;
+}
+
+// Resolves a candidate name as an input file ("old"): a name with an
+// extension is kept, one without gets ".prm" unless the bare name exists.
+bool complete_and_test(std::string& name) {
+  defaultext(name, "prm", "old");
+  return file_exists(name);
+}
+
+std::string trailing_trimmed(std::string_view text) {
+  return std::string(text.substr(0, static_cast<std::size_t>(trimlen(text))));
+}
+
+}  // namespace
+
+void ffdefaults() {
+  reset_ff_settings();
+  reset_parameter_tables();
+  solvation_settings.solvation_type.clear();
+  solvation_settings.born_radius_type.clear();
+}
+
+void getprm() {
+  // The base name with ".prm", unless a PARAMETERS keyword names the file.
+  std::string name = file_names.base_name.substr(
+                         0, static_cast<std::size_t>(std::max(0, file_names.base_name_length))) +
+                     ".prm";
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    int next = 1;
+    const std::string keyword = upper(nextword(line, next, 20));
+    if (keyword != "PARAMETERS") continue;
+    const std::string value = line.substr(static_cast<std::size_t>(next - 1));
+    int position = 1;
+    std::string given = nextquote(value, position, LINE_LENGTH);
+    if (given.empty()) {
+      position = 1;
+      given = nextword(value, position, LINE_LENGTH);
+    }
+    name = given;
+  }
+
+  bool exists = complete_and_test(name);
+  bool use_file = true;
+  if (!exists && upper(name.substr(0, 4)) == "NONE") {
+    use_file = false;
+  } else if (!exists) {
+    std::string argument;
+    bool given = false;
+    nextarg(argument, given);
+    if (given) {
+      name = trailing_trimmed(argument);
+      exists = complete_and_test(name);
+    }
+    while (!exists) {
+      write_line("");
+      write_prompt(" Enter Potential Parameter File Name :  ");
+      std::string answer = read_answer("GETPRM", "Parameter File Name");
+      if (answer.size() > static_cast<std::size_t>(LINE_LENGTH)) answer.resize(LINE_LENGTH);
+      if (upper(answer.substr(0, 4)) == "NONE" && (answer.size() == 4 || answer[4] == ' ')) {
+        use_file = false;
+        break;
+      }
+      name = trailing_trimmed(answer);
+      exists = complete_and_test(name);
+    }
+  }
+
+  ffdefaults();
+  parameter_file.parameter_line_count = 0;
+  parameter_file.parameter_lines.release();
+  if (!use_file) return;
+
+  const int unit = freeunit();
+  if (!open_unit(unit, name, FileMode::Read)) return;
+  std::fstream& file = unit_stream(unit);
+  std::vector<std::string> lines;
+  std::string text;
+  while (std::getline(file, text)) {
+    lines.push_back(stored_line(text));
+    if (static_cast<int>(lines.size()) >= MAXPRM) {
+      close_unit(unit);
+      write_message(" GETPRM  --  Parameter File Too Large; Increase MAXPRM");
+      fatalstop();
+    }
+  }
+  close_unit(unit);
+  const int count = static_cast<int>(lines.size());
+  parameter_file.parameter_lines.allocate(1, count);
+  for (int i = 1; i <= count; ++i) parameter_file.parameter_lines(i) = std::move(lines[static_cast<std::size_t>(i - 1)]);
+  parameter_file.parameter_line_count = count;
+  readprm();
+}
+
+// ---------------------------------------------------------------------------
+// Records.
+
+namespace {
+
+// The record being parsed, for the messages about a bad record.
+struct Record {
+  std::string keyword;
+  int line = 0;
+  std::string where() const { return " in " + keyword + " Record at Line " + std::to_string(line); }
+};
+
+[[noreturn]] void reject(const std::string& text) {
+  write_message(" READPRM  --  " + text);
+  fatalstop();
+}
+
+void check_finite(const ListReader& reader, const Record& record) {
+  if (reader.non_finite()) reject("Non-Finite Value" + record.where());
+}
+
+// An index into an indexed table (1..limit); callers skip the value 0 first.
+void check_index(int value, int limit, const char* what, const Record& record) {
+  if (value < 1 || value > limit) reject(std::string(what) + " " + std::to_string(value) + " out of Range" + record.where());
+}
+
+// Class or type numbers of a key: a sign is allowed, the magnitude must lie within the table range.
+void check_key_numbers(std::initializer_list<int> numbers, int limit, const char* what, const Record& record) {
+  for (int n : numbers) {
+    if (n < -limit || n > limit) reject(std::string(what) + " " + std::to_string(n) + " out of Range" + record.where());
+  }
+}
+
+void check_phases(const double* phase, const Record& record) {
+  for (int j = 0; j < 6; ++j) {
+    if (std::fabs(phase[j]) > max_torsion_phase) reject("Torsion Phase out of Range" + record.where());
+  }
+}
+
+// The next entry of a keyed list in parameter-file order.
+class Running {
+ public:
+  Running(KeyList& list, const char* limit_name) : list_(list), limit_name_(limit_name) {}
+  int next(const Record& record) {
+    if (count_ >= list_.capacity())
+      reject("Too many " + record.keyword + " Records at Line " + std::to_string(record.line) + "; Increase " +
+             limit_name_);
+    return ++count_;
+  }
+  KeyList& list() { return list_; }
+
+ private:
+  KeyList& list_;
+  const char* limit_name_;
+  int count_ = 0;
+};
+
+struct RunningNumbers {
+  Running bond{prm_bond.prm_bond_key, "MAXNB"}, bond5{prm_bond.prm_bond5_key, "MAXNB5"},
+      bond4{prm_bond.prm_bond4_key, "MAXNB4"}, bond3{prm_bond.prm_bond3_key, "MAXNB3"},
+      electneg{prm_bond.prm_electneg_key, "MAXNEL"};
+  Running angle{prm_angle.prm_angle_key, "MAXNA"}, angle5{prm_angle.prm_angle5_key, "MAXNA5"},
+      angle4{prm_angle.prm_angle4_key, "MAXNA4"}, angle3{prm_angle.prm_angle3_key, "MAXNA3"},
+      anglef{prm_angle.prm_anglef_key, "MAXNAF"}, opbend{prm_angle.prm_opbend_key, "MAXNOPB"};
+  Running strbnd{prm_strbnd.prm_strbnd_key, "MAXNSB"}, urey{prm_urey.prm_urey_key, "MAXNU"},
+      opdist{prm_opdist.prm_opdist_key, "MAXNOPD"}, improper{prm_improper.prm_improper_key, "MAXNDI"};
+  Running torsion{prm_torsion.prm_torsion_key, "MAXNT"}, torsion5{prm_torsion.prm_torsion5_key, "MAXNT5"},
+      torsion4{prm_torsion.prm_torsion4_key, "MAXNT4"}, imptors{prm_torsion.prm_imptors_key, "MAXNTI"};
+  Running pitors{prm_pitors.prm_pitors_key, "MAXNPT"}, strtors{prm_strtors.prm_strtors_key, "MAXNBT"},
+      tortor{prm_tortor.prm_tortor_key, "MAXNTT"};
+  Running vdwpr{prm_vdw_pairs.prm_vdwpr_key, "MAXNVP"}, hbond{prm_vdw_pairs.prm_hbond_key, "MAXNHB"};
+  Running dipole{prm_dipole.prm_dipole_key, "MAXND"}, dipole5{prm_dipole.prm_dipole5_key, "MAXND5"},
+      dipole4{prm_dipole.prm_dipole4_key, "MAXND4"}, dipole3{prm_dipole.prm_dipole3_key, "MAXND3"};
+  Running mpole{prm_mpole.prm_mpole_key, "MAXNMP"};
+  Running pibond{prm_pi.prm_pibond_key, "MAXNPI"}, pibond5{prm_pi.prm_pibond5_key, "MAXNPI5"},
+      pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
+};
+
+bool is_mmff_record(const std::string& keyword) {
+  static const char* const names[] = {"MMFFVDW",     "MMFFBOND",   "MMFFBONDER", "MMFFANGLE",   "MMFFSTRBND",
+                                      "MMFFOPBEND",  "MMFFTORSION", "MMFFBCI",   "MMFFPBCI",    "MMFFEQUIV",
+                                      "MMFFDEFSTBN", "MMFFCOVRAD", "MMFFPROP",   "MMFFAROM"};
+  for (const char* n : names)
+    if (keyword == n) return true;
+  return false;
+}
+
+// Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*.
+void pair_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
+                 Array1<double>& second, int number_limit, const char* what, double second_preset = 0.0) {
+  int c1 = 0, c2 = 0;
+  double a = 0.0, b = second_preset;
+  ListReader reader(value);
+  reader.read_all(c1, c2, a, b);
+  check_finite(reader, record);
+  check_key_numbers({c1, c2}, number_limit, what, record);
+  const int entry = running.next(record);
+  running.list().set(entry, pair_key(c1, c2));
+  first(entry) = a;
+  second(entry) = b;
+}
+
+void angle_record(std::string_view value, const Record& record, Running& running, Array1<double>& force,
+                  Array2<double>& ideal) {
+  int c1 = 0, c2 = 0, c3 = 0;
+  double k = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+  ListReader reader(value);
+  reader.read_all(c1, c2, c3, k, a1, a2, a3);
+  check_finite(reader, record);
+  check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
+  const int entry = running.next(record);
+  running.list().set(entry, angle_key(c1, c2, c3));
+  force(entry) = k;
+  ideal(1, entry) = a1;
+  ideal(2, entry) = a2;
+  ideal(3, entry) = a3;
+}
+
+// Reads four classes and up to six (amplitude, phase, fold) triples, then
+// files the terms by fold.
+void torsion_terms(std::string_view value, const Record& record, int c[4], double amplitude[6], double phase[6]) {
+  int fold[6] = {0, 0, 0, 0, 0, 0};
+  for (int j = 0; j < 6; ++j) amplitude[j] = phase[j] = 0.0;
+  ListReader reader(value);
+  reader.read_all(c[0], c[1], c[2], c[3]);
+  for (int j = 0; j < 6; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
+  check_finite(reader, record);
+  check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
+  check_phases(phase, record);
+  torsfolds(fold, amplitude, phase);
+}
+
+void torsion_record(std::string_view value, const Record& record, Running& running,
+                    Array2<double>& (PrmTorsion::*fold)(int), int kept_folds, bool torsion_rule) {
+  int c[4] = {0, 0, 0, 0};
+  double amplitude[6], phase[6];
+  torsion_terms(value, record, c, amplitude, phase);
+  const int entry = running.next(record);
+  running.list().set(entry, torsion_rule ? torsion_key(c[0], c[1], c[2], c[3]) : written_key(c[0], c[1], c[2], c[3]));
+  for (int k = 1; k <= kept_folds; ++k) {
+    (prm_torsion.*fold)(k)(1, entry) = amplitude[k - 1];
+    (prm_torsion.*fold)(k)(2, entry) = phase[k - 1];
+  }
+}
+
+// Four classes as written and n values (OPBEND, OPDIST, IMPROPER).
+void four_class_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
+                       Array1<double>* second) {
+  int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+  double a = 0.0, b = 0.0;
+  ListReader reader(value);
+  reader.read_all(c1, c2, c3, c4, a, b);
+  check_finite(reader, record);
+  check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
+  const int entry = running.next(record);
+  running.list().set(entry, written_key(c1, c2, c3, c4));
+  first(entry) = a;
+  if (second) (*second)(entry) = b;
+}
+
+void atom_record(const std::string& line, int next, const Record& record) {
+  int t = nextint(line, next);
+  int c = nextint(line, next);
+  if (c == 0) c = t;
+  if (t >= MAXTYP) reject("Too many Atom Types; Increase MAXTYP");
+  if (c >= MAXCLASS) reject("Too many Atom Classes; Increase MAXCLASS");
+  if (t == 0) return;
+  check_index(t, MAXTYP - 1, "Atom Type", record);
+  check_index(c, MAXCLASS - 1, "Atom Class", record);
+  const std::string symbol = nextword(line, next, 3);
+  const std::string description = nextquote(line, next, 24);
+  int atomic_number = 0, valence = 0;
+  double mass = 0.0;
+  ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
+  reader.read_all(atomic_number, mass, valence);
+  check_finite(reader, record);
+  prm_atom_types.type_class(t) = c;
+  prm_atom_types.type_symbol(t) = symbol;
+  prm_atom_types.type_description(t) = description;
+  prm_atom_types.type_atomic_number(t) = atomic_number;
+  prm_atom_types.type_mass(t) = mass;
+  prm_atom_types.type_valence(t) = valence;
+}
+
+void biotype_record(const std::string& line, int next, const Record& record) {
+  const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));
+  int number = 0, t = 0;
+  ListReader reader(value);
+  if (reader.read(number)) {
+    int position = next + static_cast<int>(reader.position());
+    nextalpha(line, position, LINE_LENGTH);
+    nextquote(line, position, LINE_LENGTH);
+    ListReader rest(std::string_view(line).substr(static_cast<std::size_t>(position - 1)));
+    rest.read(t);
+  }
+  if (number >= MAXBIO) reject("Too many Biopolymer Types; Increase MAXBIO");
+  if (number == 0) return;
+  check_index(number, MAXBIO - 1, "Biopolymer Type", record);
+  if (t < 0 || t > MAXTYP) reject("Atom Type " + std::to_string(t) + " out of Range" + record.where());
+  prm_biotypes.biotype_type(number) = t;
+}
+
+// Returns the index of the last line consumed.
+int tortors_record(std::string_view value, int i, const Record& record, Running& running) {
+  int c[5] = {0, 0, 0, 0, 0};
+  int nx = 0, ny = 0;
+  ListReader reader(value);
+  reader.read_all(c[0], c[1], c[2], c[3], c[4], nx, ny);
+  const bool complete = reader.ok();
+  check_finite(reader, record);
+  check_key_numbers({c[0], c[1], c[2], c[3], c[4]}, MAXCLASS, "Atom Class", record);
+  if (nx < 0 || ny < 0)
+    reject("Grid Size " + std::to_string(nx < 0 ? nx : ny) + " out of Range" + record.where());
+  const long long points = static_cast<long long>(nx) * ny;
+  if (points > MAXTGRD2) reject("Too many Grid Points" + record.where() + "; Increase MAXTGRD2");
+  const int n = static_cast<int>(points);
+  std::vector<double> tx(static_cast<std::size_t>(n), 0.0), ty(tx), energy(tx);
+  if (complete) {
+    for (int k = 0; k < n && i < parameter_file.parameter_line_count; ++k) {
+      double x = 0.0, y = 0.0, f = 0.0;
+      ListReader grid(parameter_file.parameter_lines(i + 1));
+      grid.read_all(x, y, f);
+      if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
+      if (!grid.ok()) break;
+      ++i;
+      tx[static_cast<std::size_t>(k)] = x;
+      ty[static_cast<std::size_t>(k)] = y;
+      energy[static_cast<std::size_t>(k)] = f;
+    }
+  }
+  int distinct_x = n, distinct_y = n;
+  if (n > 0) {
+    sortrealuniq(distinct_x, tx.data());
+    sortrealuniq(distinct_y, ty.data());
+  }
+  if (distinct_x > MAXTGRD || distinct_y > MAXTGRD)
+    reject("Too many Distinct Grid Angles" + record.where() + "; Increase MAXTGRD");
+  const int entry = running.next(record);
+  PrmTortor& t = prm_tortor;
+  t.prm_tortor_key.set(entry, written_key(c[0], c[1], c[2], c[3], c[4]));
+  t.prm_tortor_nx(entry) = distinct_x;
+  t.prm_tortor_ny(entry) = distinct_y;
+  for (int k = 1; k <= MAXTGRD; ++k) {
+    t.prm_tortor_x(k, entry) = k <= distinct_x ? tx[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_y(k, entry) = k <= distinct_y ? ty[static_cast<std::size_t>(k - 1)] : 0.0;
+  }
+  for (int k = 1; k <= MAXTGRD2; ++k) {
+    t.prm_tortor_energy(k, entry) = k <= n ? energy[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_dx(k, entry) = t.prm_tortor_dy(k, entry) = t.prm_tortor_dxy(k, entry) = 0.0;
+  }
+  return i;
+}
+
+// Returns the index of the last line consumed.
+int multipole_record(std::string_view value, int i, const Record& record, Running& running) {
+  int site = 0, kz = 0, kx = 0, ky = 0;
+  double pole[13] = {};
+  // The frame may name three, two, one or no frame atoms before the charge.
+  bool read = false;
+  for (int frame_atoms = 3; frame_atoms >= 0 && !read; --frame_atoms) {
+    if (frame_atoms < 3) ky = 0;
+    if (frame_atoms < 2) kx = 0;
+    if (frame_atoms < 1) kz = 0;
+    ListReader reader(value);
+    switch (frame_atoms) {
+      case 3: reader.read_all(site, kz, kx, ky, pole[0]); break;
+      case 2: reader.read_all(site, kz, kx, pole[0]); break;
+      case 1: reader.read_all(site, kz, pole[0]); break;
+      default: reader.read_all(site, pole[0]); break;
+    }
+    check_finite(reader, record);
+    read = reader.ok();
+  }
+  if (read) {
+    // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
+    double* const targets[4][3] = {
+        {&pole[1], &pole[2], &pole[3]}, {&pole[4], nullptr, nullptr}, {&pole[7], &pole[8], nullptr},
+        {&pole[10], &pole[11], &pole[12]}};
+    const int counts[4] = {3, 1, 2, 3};
+    for (int l = 0; l < 4 && i < parameter_file.parameter_line_count; ++l) {
+      ListReader reader(parameter_file.parameter_lines(i + 1));
+      for (int v = 0; v < counts[l]; ++v) reader.read(*targets[l][v]);
+      if (reader.non_finite()) reject("Non-Finite Value in MULTIPOLE Record at Line " + std::to_string(i + 1));
+      if (!reader.ok()) break;
+      ++i;
+    }
+  }
+  // Frame kind from the signs of the frame types, each rule overriding the one before.
+  std::string kind = "Z-then-X";
+  if (kz == 0) kind = "None";
+  if (kz != 0 && kx == 0) kind = "Z-Only";
+  if (kz < 0 || kx < 0) kind = "Bisector";
+  if (kx < 0 && ky < 0) kind = "Z-Bisect";
+  if (kz < 0 && kx < 0 && ky < 0) kind = "3-Fold";
+  check_key_numbers({site, kz, kx, ky}, MAXTYP, "Atom Type", record);
+  kz = std::abs(kz);
+  kx = std::abs(kx);
+  ky = std::abs(ky);
+  // The full symmetric quadrupole from its lower triangle.
+  pole[5] = pole[7];
+  pole[6] = pole[10];
+  pole[9] = pole[11];
+  const int entry = running.next(record);
+  prm_mpole.prm_mpole_key.set(entry, written_key(site, kz, kx, ky));
+  for (int k = 1; k <= 13; ++k) prm_mpole.prm_mpole_values(k, entry) = pole[k - 1];
+  prm_mpole.prm_mpole_frame_kind(entry) = kind;
+  return i;
+}
+
+}  // namespace
+
+void readprm() {
+  RunningNumbers run;
+  // Records of two class (or type) numbers and two values, keyed by the pair rule.
+  struct PairKind {
+    const char* keyword;
+    Running& running;
+    Array1<double>& first;
+    Array1<double>& second;
+    int limit;
+    const char* what;
+    double second_preset;
+  };
+  PrmBond& b = prm_bond;
+  PrmDipole& d = prm_dipole;
+  const PairKind pair_kinds[] = {
+      {"VDWPR", run.vdwpr, prm_vdw_pairs.prm_vdwpr_radius, prm_vdw_pairs.prm_vdwpr_epsilon, MAXTYP,
+       "Atom Class or Type", 0.0},
+      {"HBOND", run.hbond, prm_vdw_pairs.prm_hbond_radius, prm_vdw_pairs.prm_hbond_epsilon, MAXTYP,
+       "Atom Class or Type", 0.0},
+      {"BOND", run.bond, b.prm_bond_k, b.prm_bond_length, MAXCLASS, "Atom Class", 0.0},
+      {"BOND5", run.bond5, b.prm_bond5_k, b.prm_bond5_length, MAXCLASS, "Atom Class", 0.0},
+      {"BOND4", run.bond4, b.prm_bond4_k, b.prm_bond4_length, MAXCLASS, "Atom Class", 0.0},
+      {"BOND3", run.bond3, b.prm_bond3_k, b.prm_bond3_length, MAXCLASS, "Atom Class", 0.0},
+      {"DIPOLE", run.dipole, d.prm_dipole_moment, d.prm_dipole_position, MAXTYP, "Atom Type", 0.5},
+      {"DIPOLE5", run.dipole5, d.prm_dipole5_moment, d.prm_dipole5_position, MAXTYP, "Atom Type", 0.5},
+      {"DIPOLE4", run.dipole4, d.prm_dipole4_moment, d.prm_dipole4_position, MAXTYP, "Atom Type", 0.5},
+      {"DIPOLE3", run.dipole3, d.prm_dipole3_moment, d.prm_dipole3_position, MAXTYP, "Atom Type", 0.5},
+      {"PIBOND", run.pibond, prm_pi.prm_pibond_dforce, prm_pi.prm_pibond_dlength, MAXCLASS, "Atom Class", 0.0},
+      {"PIBOND5", run.pibond5, prm_pi.prm_pibond5_dforce, prm_pi.prm_pibond5_dlength, MAXCLASS, "Atom Class", 0.0},
+      {"PIBOND4", run.pibond4, prm_pi.prm_pibond4_dforce, prm_pi.prm_pibond4_dlength, MAXCLASS, "Atom Class", 0.0},
+  };
+  bool echoed = false;
+  const int count = parameter_file.parameter_line_count;
+  for (int i = 1; i <= count; ++i) {
+    const std::string& line = parameter_file.parameter_lines(i);
+    int next = 1;
+    const std::string keyword = upper(nextword(line, next, 20));
+    ffkeyline(line);
+    if (keyword.empty()) continue;
+    const Record record{keyword, i};
+    const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));
+
+    const PairKind* pair = nullptr;
+    for (const PairKind& kind : pair_kinds)
+      if (keyword == kind.keyword) pair = &kind;
+
+    if (pair != nullptr) {
+      pair_record(value, record, pair->running, pair->first, pair->second, pair->limit, pair->what,
+                  pair->second_preset);
+    } else if (keyword == "ECHO") {
+      if (!echoed) write_line("");
+      echoed = true;
+      write_line(trailing_trimmed(value));
+    } else if (keyword == "ATOM") {
+      atom_record(line, next, record);
+    } else if (keyword == "VDW" || keyword == "VDW14") {
+      int c = 0;
+      double radius = 0.0, epsilon = 0.0, reduction = 0.0;
+      ListReader reader(value);
+      if (keyword == "VDW")
+        reader.read_all(c, radius, epsilon, reduction);
+      else
+        reader.read_all(c, radius, epsilon);
+      check_finite(reader, record);
+      if (c == 0) continue;
+      check_index(c, MAXTYP, "Atom Class or Type", record);
+      if (keyword == "VDW") {
+        prm_vdw_types.prm_vdw_radius(c) = radius;
+        prm_vdw_types.prm_vdw_epsilon(c) = epsilon;
+        prm_vdw_types.prm_vdw_reduction(c) = reduction;
+      } else {
+        prm_vdw_types.prm_vdw14_radius(c) = radius;
+        prm_vdw_types.prm_vdw14_epsilon(c) = epsilon;
+      }
+    } else if (keyword == "ELECTNEG") {
+      int c1 = 0, c2 = 0, c3 = 0;
+      double correction = 0.0;
+      ListReader reader(value);
+      reader.read_all(c1, c2, c3, correction);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
+      const int entry = run.electneg.next(record);
+      prm_bond.prm_electneg_key.set(entry, angle_key(c1, c2, c3));
+      prm_bond.prm_electneg_value(entry) = correction;
+    } else if (keyword == "ANGLE") {
+      angle_record(value, record, run.angle, prm_angle.prm_angle_k, prm_angle.prm_angle_ideal);
+    } else if (keyword == "ANGLE5") {
+      angle_record(value, record, run.angle5, prm_angle.prm_angle5_k, prm_angle.prm_angle5_ideal);
+    } else if (keyword == "ANGLE4") {
+      angle_record(value, record, run.angle4, prm_angle.prm_angle4_k, prm_angle.prm_angle4_ideal);
+    } else if (keyword == "ANGLE3") {
+      angle_record(value, record, run.angle3, prm_angle.prm_angle3_k, prm_angle.prm_angle3_ideal);
+    } else if (keyword == "ANGLEF") {
+      int c1 = 0, c2 = 0, c3 = 0;
+      double k = 0.0, ideal = 0.0, periodicity = 0.0;
+      ListReader reader(value);
+      reader.read_all(c1, c2, c3, k, ideal, periodicity);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
+      const int entry = run.anglef.next(record);
+      prm_angle.prm_anglef_key.set(entry, angle_key(c1, c2, c3));
+      prm_angle.prm_anglef_k(entry) = k;
+      prm_angle.prm_anglef_values(1, entry) = ideal;
+      prm_angle.prm_anglef_values(2, entry) = periodicity;
+    } else if (keyword == "STRBND") {
+      int c1 = 0, c2 = 0, c3 = 0;
+      double k1 = 0.0, k2 = 0.0;
+      ListReader reader(value);
+      reader.read_all(c1, c2, c3, k1, k2);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
+      const int entry = run.strbnd.next(record);
+      prm_strbnd.prm_strbnd_key.set(entry, angle_key(c1, c2, c3));
+      const bool reversed = angle_key_reversed(c1, c3);
+      prm_strbnd.prm_strbnd_k(1, entry) = reversed ? k2 : k1;
+      prm_strbnd.prm_strbnd_k(2, entry) = reversed ? k1 : k2;
+    } else if (keyword == "UREYBRAD") {
+      int c1 = 0, c2 = 0, c3 = 0;
+      double k = 0.0, distance = 0.0;
+      ListReader reader(value);
+      reader.read_all(c1, c2, c3, k, distance);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
+      const int entry = run.urey.next(record);
+      prm_urey.prm_urey_key.set(entry, angle_key(c1, c2, c3));
+      prm_urey.prm_urey_k(entry) = k;
+      prm_urey.prm_urey_distance(entry) = distance;
+    } else if (keyword == "ANGANG") {
+      int c = 0;
+      double k[3] = {0.0, 0.0, 0.0};
+      ListReader reader(value);
+      reader.read_all(c, k[0], k[1], k[2]);
+      check_finite(reader, record);
+      if (c == 0) continue;
+      check_index(c, MAXCLASS, "Atom Class", record);
+      for (int j = 1; j <= 3; ++j) prm_angang.prm_angang_k(j, c) = k[j - 1];
+    } else if (keyword == "OPBEND") {
+      four_class_record(value, record, run.opbend, prm_angle.prm_opbend_k, nullptr);
+    } else if (keyword == "OPDIST") {
+      four_class_record(value, record, run.opdist, prm_opdist.prm_opdist_k, nullptr);
+    } else if (keyword == "IMPROPER") {
+      four_class_record(value, record, run.improper, prm_improper.prm_improper_k, &prm_improper.prm_improper_ideal);
+    } else if (keyword == "IMPTORS") {
+      torsion_record(value, record, run.imptors, &PrmTorsion::imptors_fold, 3, false);
+    } else if (keyword == "TORSION") {
+      torsion_record(value, record, run.torsion, &PrmTorsion::torsion_fold, 6, true);
+    } else if (keyword == "TORSION5") {
+      torsion_record(value, record, run.torsion5, &PrmTorsion::torsion5_fold, 6, true);
+    } else if (keyword == "TORSION4") {
+      torsion_record(value, record, run.torsion4, &PrmTorsion::torsion4_fold, 6, true);
+    } else if (keyword == "PITORS") {
+      int c1 = 0, c2 = 0;
+      double k = 0.0;
+      ListReader reader(value);
+      reader.read_all(c1, c2, k);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2}, MAXCLASS, "Atom Class", record);
+      const int entry = run.pitors.next(record);
+      prm_pitors.prm_pitors_key.set(entry, pair_key(c1, c2));
+      prm_pitors.prm_pitors_k(entry) = k;
+    } else if (keyword == "STRTORS") {
+      int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+      double v[3] = {0.0, 0.0, 0.0};
+      ListReader reader(value);
+      reader.read_all(c1, c2, c3, c4, v[0], v[1], v[2]);
+      check_finite(reader, record);
+      check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
+      const int entry = run.strtors.next(record);
+      prm_strtors.prm_strtors_key.set(entry, torsion_key(c1, c2, c3, c4));
+      for (int j = 1; j <= 3; ++j) prm_strtors.prm_strtors_values(j, entry) = v[j - 1];
+    } else if (keyword == "TORTORS") {
+      i = tortors_record(value, i, record, run.tortor);
+    } else if (keyword == "CHARGE") {
+      int t = 0;
+      double charge = 0.0;
+      ListReader reader(value);
+      reader.read_all(t, charge);
+      check_finite(reader, record);
+      if (t == 0) continue;
+      check_index(t, MAXTYP, "Atom Type", record);
+      prm_charge.type_charge(t) = charge;
+    } else if (keyword == "MULTIPOLE") {
+      i = multipole_record(value, i, record, run.mpole);
+    } else if (keyword == "POLARIZE") {
+      int t = 0;
+      double alpha = 0.0, damp = 0.0;
+      int group[MAXPOLGRP] = {};
+      ListReader reader(value);
+      reader.read_all(t, alpha, damp);
+      for (int j = 0; j < MAXPOLGRP; ++j) reader.read(group[j]);
+      check_finite(reader, record);
+      if (t == 0) continue;
+      check_index(t, MAXTYP, "Atom Type", record);
+      for (int g : group)
+        if (g < 0 || g > MAXTYP) reject("Atom Type " + std::to_string(g) + " out of Range" + record.where());
+      prm_polarize.prm_polarize_alpha(t) = alpha;
+      prm_polarize.prm_polarize_damp(t) = damp;
+      for (int j = 1; j <= MAXPOLGRP; ++j) prm_polarize.prm_polarize_group_types(j, t) = group[j - 1];
+    } else if (keyword == "PIATOM") {
+      int c = 0;
+      double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
+      ListReader reader(value);
+      reader.read_all(c, electrons, ionization, repulsion);
+      check_finite(reader, record);
+      if (c == 0) continue;
+      check_index(c, MAXCLASS, "Atom Class", record);
+      prm_pi.prm_piatom_electrons(c) = electrons;
+      prm_pi.prm_piatom_ionization(c) = ionization;
+      prm_pi.prm_piatom_repulsion(c) = repulsion;
+    } else if (keyword == "METAL") {
+      // Carries one integer that no part of the force field uses.
+    } else if (keyword == "BIOTYPE") {
+      biotype_record(line, next, record);
+    } else if (is_mmff_record(keyword)) {
+      // The MMFF94 records are recognised and not stored yet.
+    }
+  }
+}
 
 }  // namespace varnos

@@ -13,8 +13,15 @@ struct ParameterFile {
 };
 extern ParameterFile parameter_file;
 
+// Finds the parameter file (PARAMETERS keyword, base name, command line or
+// prompt), restores the force-field defaults, stores the file's lines and
+// parses them.
 void getprm();
+// Every force-field setting and parameter table to its initial state; the
+// term switches are left alone.
 void ffdefaults();
+// Parses the stored lines into the parameter tables, passing each line
+// through ffkeyline() first.
 void readprm();
 
 }  // namespace varnos

@@ -1,0 +1,145 @@
+#include "forcefield/assignment_frame.h"
+
+#include <algorithm>
+
+#include "forcefield/atom_properties.h"
+#include "forcefield/term_switches.h"
+#include "frame/format.h"
+#include "frame/sizes.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "frame/text.h"
+#include "system/active.h"
+#include "system/topology.h"
+
+namespace varnos {
+
+std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords) {
+  std::vector<KeyRecord> records;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    int next = 1;
+    std::string word = nextword(line, next, 20);
+    uppercase(word);
+    if (std::find(keywords.begin(), keywords.end(), std::string_view(word)) == keywords.end()) continue;
+    KeyRecord r;
+    r.line = i;
+    r.keyword = word;
+    std::size_t from = static_cast<std::size_t>(next - 1);
+    r.text = from < line.size() ? line.substr(from, LINE_LENGTH > next - 1 ? LINE_LENGTH - (next - 1) : 0)
+                                : std::string();
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+RecordReader::RecordReader(std::string_view routine, const KeyRecord& record)
+    : RecordReader(routine, record, record.text) {}
+
+RecordReader::RecordReader(std::string_view routine, const KeyRecord& record, std::string_view text)
+    : routine_(routine), record_(record), text_(text), reader_(text) {}
+
+void RecordReader::check() {
+  if (!accepted_ || !reader_.non_finite()) return;
+  accepted_ = false;
+  reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+}
+
+std::string field_after(std::string_view text, std::size_t pos) {
+  std::string_view rest = text.substr(std::min(pos, text.size()));
+  std::size_t a = rest.find_first_not_of(" \t,");
+  if (a == std::string_view::npos) return {};
+  std::size_t b = rest.find_first_of(" \t,/", a);
+  return std::string(rest.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
+}
+
+void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what) {
+  std::string msg = " " + std::string(routine) + "  --  " + std::string(what) + " in " + record.keyword +
+                    " Record at Keyword Line " + std::to_string(record.line) + "; Record Ignored";
+  write_message(msg);
+  output_control.abort_flag = true;
+}
+
+bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes) {
+  for (int c : classes) {
+    if (c >= -MAXCLASS && c <= MAXCLASS) continue;
+    reject_key_record(routine, record, "Atom Class " + std::to_string(c) + " out of Range");
+    return false;
+  }
+  return true;
+}
+
+void HeadingBlock::line(std::string_view text) {
+  if (!started_) {
+    started_ = true;
+    write_line("");
+    write_line(title_);
+    write_line("");
+    write_line(columns_);
+    write_line("");
+  }
+  write_line(text);
+}
+
+void AdditionalListing::line(std::string_view text) {
+  if (output_control.suppress_listings) return;
+  block_.line(text);
+}
+
+void table_full(std::string_view message) {
+  write_message(message);
+  output_control.abort_flag = true;
+}
+
+std::string atom_label(int atom) {
+  return fmt::I(atom, 6) + "-" + fmt::pad(atom_properties.atom_name(atom), 3);
+}
+
+bool any_active(std::initializer_list<int> atoms) {
+  for (int a : atoms)
+    if (active_atoms.atom_active(a)) return true;
+  return false;
+}
+
+int min_atomic_number(std::initializer_list<int> atoms) {
+  int z = 0;
+  bool first = true;
+  for (int a : atoms) {
+    int za = atom_properties.atomic_number(a);
+    if (first || za < z) z = za;
+    first = false;
+  }
+  return z;
+}
+
+void report_undefined(HeadingBlock& block, bool term_on, std::initializer_list<int> atoms, std::string_view line,
+                      bool exempt_dummy_atoms) {
+  if (!term_on || (exempt_dummy_atoms && min_atomic_number(atoms) == 0)) return;
+  if (any_active(atoms)) output_control.abort_flag = true;
+  block.line(line);
+}
+
+int bond_between(int x, int y) {
+  for (int k = 1; k <= connectivity.count_12(x); ++k)
+    if (connectivity.list_12(k, x) == y) return bond_list.atom_bonds(k, x);
+  return 0;
+}
+
+std::string ring_label(int size) {
+  switch (size) {
+    case 5: return "5-Ring";
+    case 4: return "4-Ring";
+    case 3: return "3-Ring";
+    default: return "";
+  }
+}
+
+bool mmff94_rules() { return forcefield_name.forcefield == "MMFF94"; }
+
+std::string class_columns(std::initializer_list<int> classes, int width) {
+  std::string s;
+  for (int c : classes) s += fmt::I(c, width);
+  return s;
+}
+
+}  // namespace varnos

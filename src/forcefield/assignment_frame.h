@@ -1,0 +1,148 @@
+// The frame shared by the valence parameter assignment routines: keyword-file
+// parameter records found, read and listed; heading blocks printed once per
+// call; undefined items reported with the abort flag; the bond between two
+// atoms; term lists grown as terms are made.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <algorithm>
+
+#include "frame/arrays.h"
+#include "frame/list_read.h"
+
+namespace varnos {
+
+// One keyword-file line whose first word is a record keyword of the caller.
+struct KeyRecord {
+  int line = 0;         // number of the line in the keyword file
+  std::string keyword;  // the first word, upper-cased
+  std::string text;     // the rest of the line after the keyword, to column 120
+};
+
+// The keyword-file lines, in file order, whose upper-cased first word equals
+// one of the keywords in full.
+std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords);
+
+// List-directed reading of a record's fields.  Fields keep their presets from
+// the first value that is missing or unreadable on; a value such as "inf",
+// "nan" or 1e999 rejects the whole record instead, with a message naming the
+// routine, the keyword-file line and the value, and the abort flag.
+class RecordReader {
+ public:
+  RecordReader(std::string_view routine, const KeyRecord& record);
+  RecordReader(std::string_view routine, const KeyRecord& record, std::string_view text);
+  template <class... Ts>
+  int read(Ts&... values) {
+    int n = 0;
+    ((read_one(values) ? ++n : n), ...);
+    check();
+    return n;
+  }
+  // False when the record was rejected for a non-finite value.
+  bool accepted() const { return accepted_; }
+  // True when every field asked for so far was read.
+  bool ok() const { return reader_.ok(); }
+  std::size_t position() const { return reader_.position(); }
+
+ private:
+  template <class T>
+  bool read_one(T& value) {
+    before_ = reader_.position();
+    return reader_.read(value);
+  }
+  void check();
+  std::size_t before_ = 0;
+  std::string routine_;
+  const KeyRecord& record_;
+  std::string_view text_;
+  ListReader reader_;
+  bool accepted_ = true;
+};
+
+// The field that starts after position pos (0-based) of a list-directed text.
+std::string field_after(std::string_view text, std::size_t pos);
+
+// Writes the message of a keyword-file record that is rejected for an
+// unusable number, for example " KBOND  --  Non-Finite Value inf in BOND
+// Record at Keyword Line 7; Record Ignored", and sets the abort flag.
+void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what);
+
+// True when every class of a keyword-file record can key a parameter table
+// (0 to MAXCLASS, by absolute value); otherwise the record is rejected.
+bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes);
+
+// A block of lines under a heading that is printed before the first line:
+// an empty line, the title, an empty line, the column headings, an empty line.
+class HeadingBlock {
+ public:
+  HeadingBlock(std::string title, std::string columns) : title_(std::move(title)), columns_(std::move(columns)) {}
+  void line(std::string_view text);
+  bool started() const { return started_; }
+
+ private:
+  std::string title_, columns_;
+  bool started_ = false;
+};
+
+// The listing of additional parameters read from the keyword file; prints
+// nothing while parameter listings are suppressed.
+class AdditionalListing {
+ public:
+  AdditionalListing(std::string title, std::string columns) : block_(std::move(title), std::move(columns)) {}
+  void line(std::string_view text);
+
+ private:
+  HeadingBlock block_;
+};
+
+// The "Too many" message of a full parameter table: an empty line, the
+// message, and the abort flag.
+void table_full(std::string_view message);
+
+// Atom number in 6 columns, a hyphen and the three-character atom name, as the
+// undefined-parameter reports show an atom.
+std::string atom_label(int atom);
+
+// True when any of the atoms is active.
+bool any_active(std::initializer_list<int> atoms);
+// The smallest atomic number among the atoms.
+int min_atomic_number(std::initializer_list<int> atoms);
+
+// Reports an item without parameters under the block: nothing while the
+// routine's term is off or when an atom has atomic number 0; otherwise the
+// abort flag is set when an atom is active and the line is printed.
+void report_undefined(HeadingBlock& block, bool term_on, std::initializer_list<int> atoms, std::string_view line,
+                      bool exempt_dummy_atoms = true);
+
+// Number of the bond between atoms x and y (found at y's position in the 1-2
+// list of x), 0 when they are not bonded.
+int bond_between(int x, int y);
+
+// Grows a term table so that it holds at least n terms (by doubling, keeping
+// the terms already made).
+template <class T>
+void ensure_terms(Array1<T>& a, int n) {
+  if (a.allocated() && a.size() >= n) return;
+  long m = a.allocated() ? a.size() : 0;
+  a.resize(std::max<long>({n, 2 * m, 64}));
+}
+template <class T>
+void ensure_terms(Array2<T>& a, int rows, int n) {
+  if (a.allocated() && a.size2() >= n) return;
+  long m = a.allocated() ? a.size2() : 0;
+  a.resize(rows, std::max<long>({n, 2 * m, 64}));
+}
+
+// "5-Ring", "4-Ring" or "3-Ring" for a ring size of 5, 4 or 3.
+std::string ring_label(int size);
+
+// True when the force field is assigned by the MMFF94 rules.
+bool mmff94_rules();
+
+// Fixed-format pieces of the listings: classes right-aligned in w columns each.
+std::string class_columns(std::initializer_list<int> classes, int width);
+
+}  // namespace varnos

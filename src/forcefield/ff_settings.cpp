@@ -1,0 +1,178 @@
+#include "forcefield/ff_settings.h"
+
+#include <string>
+#include <vector>
+
+#include "forcefield/mechanic.h"
+#include "forcefield/term_switches.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/text.h"
+
+namespace varnos {
+
+ValenceUnits valence_units;
+AngleUnits angle_units;
+VdwSettings vdw_settings;
+ChargeSettings charge_settings;
+MpoleScales mpole_scales;
+PolarScales polar_scales;
+PolarSolverSettings polar_solver_settings;
+ReactionField reaction_field;
+
+void reset_ff_settings() {
+  valence_units = ValenceUnits{};
+  angle_units = AngleUnits{};
+  vdw_settings = VdwSettings{};
+  charge_settings = ChargeSettings{};
+  mpole_scales = MpoleScales{};
+  polar_scales = PolarScales{};
+  polar_solver_settings = PolarSolverSettings{};
+  reaction_field = ReactionField{};
+  forcefield_name = ForcefieldName{};
+}
+
+void report_non_finite(std::string_view routine, std::string_view what) {
+  write_message(" " + std::string(routine) + "  --  Non-Finite Value Ignored for " + std::string(what));
+}
+
+namespace {
+
+enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField };
+
+struct KeywordRule {
+  const char* keyword;
+  Form form;
+  int slot = 0;                    // Switch: term switch slot 1..24
+  std::string* word = nullptr;     // Word
+  int width = 0;                   // Word: field width
+  double* real = nullptr;          // Real, Scale
+  int* integer = nullptr;          // Integer
+  bool* flag = nullptr;            // Flag
+};
+
+KeywordRule sw(const char* k, int slot) { return {k, Form::Switch, slot}; }
+KeywordRule word(const char* k, std::string& field, int width) { return {k, Form::Word, 0, &field, width}; }
+KeywordRule real(const char* k, double& field) { return {k, Form::Real, 0, nullptr, 0, &field}; }
+KeywordRule scale(const char* k, double& field) { return {k, Form::Scale, 0, nullptr, 0, &field}; }
+KeywordRule integer(const char* k, int& field) { return {k, Form::Integer, 0, nullptr, 0, nullptr, &field}; }
+KeywordRule flag(const char* k, bool& field) { return {k, Form::Flag, 0, nullptr, 0, nullptr, nullptr, &field}; }
+
+// The keywords in the order in which they are tested.
+const std::vector<KeywordRule>& keyword_rules() {
+  static const std::vector<KeywordRule> rules = [] {
+    ValenceUnits& v = valence_units;
+    AngleUnits& a = angle_units;
+    VdwSettings& w = vdw_settings;
+    ChargeSettings& c = charge_settings;
+    MpoleScales& m = mpole_scales;
+    PolarScales& p = polar_scales;
+    PolarSolverSettings& s = polar_solver_settings;
+    return std::vector<KeywordRule>{
+        sw("BONDTERM", 1), sw("ANGLETERM", 2), sw("STRBNDTERM", 3), sw("UREYTERM", 4), sw("ANGANGTERM", 5),
+        sw("OPBENDTERM", 6), sw("OPDISTTERM", 7), sw("IMPROPTERM", 8), sw("IMPTORSTERM", 9),
+        sw("TORSIONTERM", 10), sw("PITORSTERM", 11), sw("STRTORTERM", 12), sw("TORTORTERM", 13),
+        sw("VDWTERM", 14), sw("CHARGETERM", 15), sw("CHGDPLTERM", 16), sw("DIPOLETERM", 17),
+        sw("MPOLETERM", 18), sw("POLARIZETERM", 19), sw("RXNFIELDTERM", 20), sw("SOLVATETERM", 21),
+        sw("METALTERM", 22), sw("RESTRAINTERM", 23), sw("EXTRATERM", 24),
+        word("FORCEFIELD", forcefield_name.forcefield, 20), word("BONDTYPE", v.bondtype, 8),
+        real("BONDUNIT", v.bondunit), real("BOND-CUBIC", v.bond_cubic), real("BOND-QUARTIC", v.bond_quartic),
+        real("ANGLEUNIT", a.angleunit), real("ANGLE-CUBIC", a.angle_cubic), real("ANGLE-QUARTIC", a.angle_quartic),
+        real("ANGLE-PENTIC", a.angle_pentic), real("ANGLE-SEXTIC", a.angle_sextic),
+        real("STRBNDUNIT", a.strbndunit), real("UREYUNIT", v.ureyunit), real("UREY-CUBIC", v.urey_cubic),
+        real("UREY-QUARTIC", v.urey_quartic), word("OPBENDTYPE", a.opbendtype, 8),
+        real("OPBENDUNIT", a.opbendunit), real("OPBEND-CUBIC", a.opbend_cubic),
+        real("OPBEND-QUARTIC", a.opbend_quartic), real("OPBEND-PENTIC", a.opbend_pentic),
+        real("OPBEND-SEXTIC", a.opbend_sextic), real("OPDISTUNIT", a.opdistunit),
+        real("OPDIST-CUBIC", a.opdist_cubic), real("OPDIST-QUARTIC", a.opdist_quartic),
+        real("OPDIST-PENTIC", a.opdist_pentic), real("OPDIST-SEXTIC", a.opdist_sextic),
+        real("ANGANGUNIT", a.angangunit), real("IMPROPUNIT", v.impropunit), real("IMPTORUNIT", v.imptorunit),
+        real("TORSIONUNIT", v.torsionunit), real("PITORSUNIT", v.pitorsunit), real("STRTORUNIT", v.strtorunit),
+        real("TORTORUNIT", v.tortorunit), word("VDWINDEX", w.vdwindex, 5), word("VDWTYPE", w.vdwtype, 13),
+        word("RADIUSTYPE", w.radiustype, 5), word("RADIUSSIZE", w.radiussize, 8),
+        word("RADIUSRULE", w.radiusrule, 10), word("EPSILONRULE", w.epsilonrule, 10),
+        word("GAUSSTYPE", w.gausstype, 8), real("A-EXPTERM", w.a_expterm), real("B-EXPTERM", w.b_expterm),
+        real("C-EXPTERM", w.c_expterm), real("GAMMA-HALGREN", w.gamma_halgren),
+        real("DELTA-HALGREN", w.delta_halgren), scale("VDW-12-SCALE", w.vdw_12_scale),
+        scale("VDW-13-SCALE", w.vdw_13_scale), scale("VDW-14-SCALE", w.vdw_14_scale),
+        scale("VDW-15-SCALE", w.vdw_15_scale), flag("VDW-CORRECTION", w.vdw_correction),
+        real("ELECTRIC", c.electric), real("DIELECTRIC", c.dielectric), real("CHG-BUFFER", c.chg_buffer),
+        scale("CHG-12-SCALE", c.chg_12_scale), scale("CHG-13-SCALE", c.chg_13_scale),
+        scale("CHG-14-SCALE", c.chg_14_scale), scale("CHG-15-SCALE", c.chg_15_scale),
+        flag("NEIGHBOR-GROUPS", c.neighbor_groups), flag("NEUTRAL-GROUPS", c.neutral_groups),
+        scale("MPOLE-12-SCALE", m.mpole_12_scale), scale("MPOLE-13-SCALE", m.mpole_13_scale),
+        scale("MPOLE-14-SCALE", m.mpole_14_scale), scale("MPOLE-15-SCALE", m.mpole_15_scale),
+        word("POLARIZATION", s.polarization_type, 6), integer("POLAR-ITER", s.polar_iter),
+        real("POLAR-EPS", s.polar_eps), real("USOLVE-DIAG", s.usolve_diag),
+        scale("POLAR-12-SCALE", p.polar_12_scale), scale("POLAR-13-SCALE", p.polar_13_scale),
+        scale("POLAR-14-SCALE", p.polar_14_scale), scale("POLAR-15-SCALE", p.polar_15_scale),
+        scale("POLAR-14-INTRA", p.polar_14_intra), scale("DIRECT-11-SCALE", p.direct_11_scale),
+        scale("DIRECT-12-SCALE", p.direct_12_scale), scale("DIRECT-13-SCALE", p.direct_13_scale),
+        scale("DIRECT-14-SCALE", p.direct_14_scale), scale("MUTUAL-11-SCALE", p.mutual_11_scale),
+        scale("MUTUAL-12-SCALE", p.mutual_12_scale), scale("MUTUAL-13-SCALE", p.mutual_13_scale),
+        scale("MUTUAL-14-SCALE", p.mutual_14_scale), {"REACTIONFIELD", Form::ReactionField},
+    };
+  }();
+  return rules;
+}
+
+}  // namespace
+
+void ffkeyline(std::string_view line) {
+  std::string record(line.substr(0, std::min<std::size_t>(line.size(), 120)));
+  uppercase(record);
+  int next = 1;
+  const std::string keyword = nextword(record, next, 20);
+  if (keyword.empty()) return;
+  const KeywordRule* rule = nullptr;
+  for (const KeywordRule& r : keyword_rules()) {
+    if (keyword == r.keyword) {
+      rule = &r;
+      break;
+    }
+  }
+  if (rule == nullptr) return;
+  const std::string_view value = std::string_view(record).substr(static_cast<std::size_t>(next - 1));
+
+  switch (rule->form) {
+    case Form::Switch: {
+      const std::string w = nextalpha(record, next, 4);
+      if (w == "ONLY") noterms();
+      term_switches.slot(rule->slot) = w != "NONE";
+      break;
+    }
+    case Form::Word:
+      *rule->word = nextalpha(record, next, rule->width);
+      break;
+    case Form::Real:
+    case Form::Scale: {
+      ListReader reader(value);
+      double x = *rule->real;  // an empty value keeps the setting
+      if (reader.read(x)) {
+        if (rule->form == Form::Scale && x > 1.0) x = 1.0 / x;
+        *rule->real = x;
+      } else if (reader.non_finite()) {
+        report_non_finite("FFKEYLINE", "Keyword " + keyword);
+      }
+      break;
+    }
+    case Form::Integer: {
+      ListReader reader(value);
+      int n = *rule->integer;
+      if (reader.read(n)) *rule->integer = n;
+      break;
+    }
+    case Form::Flag:
+      *rule->flag = true;
+      break;
+    case Form::ReactionField: {
+      ListReader reader(value);
+      reader.read_all(reaction_field.reactionfield_radius, reaction_field.reactionfield_dielectric,
+                      reaction_field.reactionfield_terms);
+      if (reader.non_finite()) report_non_finite("FFKEYLINE", "Keyword " + keyword);
+      break;
+    }
+  }
+}
+
+}  // namespace varnos

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forcefield/ff_settings.h"
+#include "forcefield/parameter_file.h"
+#include "forcefield/param_tables.h"
+#include "frame/fatal.h"
+#include "frame/run_control.h"
+#include "forcefield/ff_input_support.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+
+namespace varnos {
+namespace {
+
+const char* const prompt = "\n Enter Potential Parameter File Name :  ";
+
+class GetPrm : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_run_state(); }
+  void TearDown() override {
+    reset_run_state();
+    ffdefaults();
+  }
+  // The run's coordinate file is <base>.xyz; args are the positional arguments left.
+  static void run_of(const std::string& base, const std::vector<std::string>& args = {},
+                     const std::vector<std::string>& keys = {}) {
+    file_names.base_name = base + ".xyz";
+    file_names.base_name_length = static_cast<int>(base.size());
+    testing::set_arguments(args);
+    testing::set_key_lines(keys);
+  }
+};
+
+TEST_F(GetPrm, FindsTheFileByBaseNameKeywordOrArgument) {
+  testing::TempDir dir;
+  testing::TempDir::write("mol.prm", "BOND 1 2 300.0 1.5\n");
+  testing::TempDir::write("other.prm", "BOND 1 3 300.0 1.5\nBOND 1 4 300.0 1.5\n");
+  testing::TempDir::write("my params.prm", "VDWTYPE BUCKINGHAM\n");
+
+  run_of("mol");
+  getprm();
+  EXPECT_EQ(parameter_file.parameter_line_count, 1);
+  EXPECT_EQ(parameter_file.parameter_lines(1).size(), 120u);
+
+  // The positional argument names the file when the base name has none.
+  run_of("solo", {"other"});
+  getprm();
+  EXPECT_EQ(parameter_file.parameter_line_count, 2);
+  EXPECT_EQ(prm_bond.prm_bond_key.count(), 2);
+  EXPECT_FALSE(command_line.argument_available(1));
+
+  // A quoted PARAMETERS value may hold a blank; it wins over the base name.
+  run_of("mol", {}, {"parameters \"my params.prm\""});
+  getprm();
+  EXPECT_EQ(vdw_settings.vdwtype, "BUCKINGHAM");
+  EXPECT_EQ(prm_bond.prm_bond_key.count(), 0);
+}
+
+TEST_F(GetPrm, NoneMeansNoParameterFile) {
+  testing::TempDir dir;
+  testing::TempDir::write("mol.prm", "BOND 1 2 300.0 1.5\n");
+  struct Case {
+    std::string base;
+    std::vector<std::string> args, keys;
+    std::string answers, console;
+    bool argument_left;
+  };
+  const std::vector<Case> cases = {
+      {"mol", {"mol.prm"}, {"PARAMETERS none"}, "", "", true},  // no prompt, no argument taken
+      {"nonesuch", {"mol.prm"}, {}, "", "", true},              // the base name starts with NONE
+      {"solo", {"NONE"}, {}, "none\n", prompt, false},          // an argument NONE is a file name
+      {"solo", {}, {}, " none\nNONE extra\n", std::string(prompt) + prompt, false},
+  };
+  for (const Case& c : cases) {
+    run_of(c.base, c.args, c.keys);
+    testing::ConsoleCapture console(c.answers);
+    ffkeyline("DIELECTRIC 4");
+    getprm();
+    EXPECT_EQ(console.text(), c.console) << c.base;
+    EXPECT_EQ(parameter_file.parameter_line_count, 0) << c.base;
+    EXPECT_EQ(charge_settings.dielectric, 1.0) << c.base;  // defaults restored all the same
+    if (!c.args.empty()) {
+      EXPECT_EQ(command_line.argument_available(1), c.argument_left) << c.base;
+    }
+  }
+}
+
+TEST_F(GetPrm, PromptsUntilAFileExistsAndStopsAtEndOfInput) {
+  testing::TempDir dir;
+  testing::TempDir::write("found.prm", "BOND 1 2 300.0 1.5\n");
+  run_of("solo");
+  {
+    testing::ConsoleCapture console("missing\nfound\n");
+    getprm();
+    EXPECT_EQ(console.text(), std::string(prompt) + prompt);
+    EXPECT_EQ(parameter_file.parameter_line_count, 1);
+  }
+  testing::ConsoleCapture console("missing\n");
+  EXPECT_THROW(getprm(), FatalStop);
+  EXPECT_TRUE(console.text().starts_with(std::string(prompt) + prompt +
+                                         "\n GETPRM  --  End of Input while Reading the Parameter File Name\n"))
+      << console.text();
+}
+
+TEST_F(GetPrm, FileOfMaximumSize) {
+  testing::TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 24999; ++i) text += "c\n";
+  testing::TempDir::write("mol.prm", text);
+  run_of("mol");
+  getprm();
+  EXPECT_EQ(parameter_file.parameter_line_count, 24999);
+
+  testing::TempDir::write("mol.prm", text + "c\n");
+  testing::ConsoleCapture console;
+  EXPECT_THROW(getprm(), FatalStop);
+  EXPECT_TRUE(console.text().starts_with("\n GETPRM  --  Parameter File Too Large; Increase MAXPRM\n"))
+      << console.text();
+}
+
+}  // namespace
+}  // namespace varnos

@@ -1,0 +1,94 @@
+#include "forcefield/smoothing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/run_control.h"
+#include "forcefield/ff_input_support.h"
+#include "support/console_capture.h"
+#include "system/atoms.h"
+
+namespace varnos {
+namespace {
+
+const std::string width_prompt = "\n Enter the Initial Mean Squared Gaussian Width [200.0] :  ";
+
+// Three atoms, smoothing and GDA on as the annealing program sets them, the
+// given keyword lines and positional arguments still unused.
+void annealing_run(const std::vector<std::string>& keys, const std::vector<std::string>& args = {}) {
+  reset_run_state();
+  atom_table.atom_count = 3;
+  potential_smoothing.use_smoothing = true;
+  potential_smoothing.use_gda = true;
+  testing::set_arguments(args);
+  testing::set_key_lines(keys);
+}
+
+TEST(SmoothKeys, WidthFromPromptKeywordOrArgument) {
+  struct Case {
+    std::vector<std::string> keys, args;
+    std::string answers, console;
+    double deform;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, "\n", width_prompt, 200.0},
+      {{}, {}, "35.5\n", width_prompt, 35.5},
+      {{}, {}, "wide\n", width_prompt, 200.0},
+      {{"DEFORM 50"}, {}, "", "", 50.0},
+      {{"deform"}, {}, "\n", width_prompt, 200.0},  // no number: still asked for
+      {{}, {"150"}, "", "", 150.0},
+      {{}, {"abc"}, "80\n", width_prompt, 80.0},
+      {{"DEFORM inf"}, {}, "\n", "\n SMOOTHKEYS  --  Non-Finite Value Ignored for Keyword DEFORM\n" + width_prompt,
+       200.0},
+  };
+  for (const Case& c : cases) {
+    annealing_run(c.keys, c.args);
+    testing::ConsoleCapture console(c.answers);
+    smoothkeys();
+    EXPECT_EQ(console.text(), c.console);
+    EXPECT_EQ(potential_smoothing.deform, c.deform) << c.answers;
+    ASSERT_EQ(potential_smoothing.m2.size(), 3);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(potential_smoothing.m2(i), c.deform);
+    EXPECT_EQ(potential_smoothing.diffuse_torsion, 0.0225);
+  }
+  reset_run_state();
+}
+
+TEST(SmoothKeys, SmoothingMethodChoosesThePrompt) {
+  struct Case {
+    std::string line, prompt;
+    bool dem, gda, tophat, stophat;
+  };
+  const std::string parameter = "\n Enter the Potential Surface Smoothing Parameter [0.0] :  ";
+  const std::string length = "\n Enter Length Scale for Potential Surface Averaging [0.0] :  ";
+  const Case cases[] = {
+      {"SMOOTHING dem", parameter, true, false, false, false},
+      {"SMOOTHING", parameter, false, false, false, false},
+      {"SMOOTHING STOPHAT", length, false, false, false, true},
+      {"SMOOTHING tophat", length, false, false, true, false},
+      {"SMOOTHING GDA", width_prompt, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    annealing_run({c.line, "DIFFUSE-VDW 0.5"});
+    testing::ConsoleCapture console("\n");
+    smoothkeys();
+    EXPECT_EQ(console.text(), c.prompt) << c.line;
+    const PotentialSmoothing& s = potential_smoothing;
+    EXPECT_TRUE(s.use_smoothing);
+    EXPECT_EQ(s.use_dem, c.dem) << c.line;
+    EXPECT_EQ(s.use_gda, c.gda) << c.line;
+    EXPECT_EQ(s.use_tophat, c.tophat) << c.line;
+    EXPECT_EQ(s.use_stophat, c.stophat) << c.line;
+    EXPECT_EQ(s.diffuse_vdw, 0.5);
+    // The widths are filled only under GDA.
+    if (!c.gda) {
+      EXPECT_TRUE(s.m2.size() == 0 || s.m2(1) == 0.0) << c.line;
+    }
+  }
+  reset_run_state();
+}
+
+}  // namespace
+}  // namespace varnos
