@@ -50,7 +50,7 @@ class RecordReader {
  private:
   template <class T>
   bool read_one(T& value) {
-    before_ = reader_.position();
+    if (reader_.stop() == ListReader::Stop::None) before_ = reader_.position();
     return reader_.read(value);
   }
   void check();

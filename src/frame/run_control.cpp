@@ -181,8 +181,10 @@ void endrun() {
   neighbor_lists.usolve_list_saved_xyz.release();
   neighbor_lists.vdw_list_count.release();
   neighbor_lists.vdw_list.release();
-  neighbor_lists.elec_list_count.release();
-  neighbor_lists.elec_list.release();
+  neighbor_lists.charge_list_count.release();
+  neighbor_lists.charge_list.release();
+  neighbor_lists.mpole_list_count.release();
+  neighbor_lists.mpole_list.release();
   neighbor_lists.usolve_list_count.release();
   neighbor_lists.usolve_list.release();
   active_atoms.active_list.release();

@@ -1,10 +1,310 @@
 #include "system/cell.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "frame/fatal.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "frame/text.h"
+#include "system/atoms.h"
+#include "system/images.h"
+#include "system/keyword_values.h"
+#include "system/periodic_box.h"
+#include "system/topology.h"
+
 namespace varnos {
 
-void unitcell() {}
-void cellsetup() {}
-void polymer() {}
-void replica(double) {}
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// Half the body diagonal of the cube, over its edge: the inscribed-sphere
+// radius of the truncated octahedron is this times a.
+constexpr double kOctahedronHalfWidth = 0.4330127018922193;
+constexpr double kDefaultPolymerCutoff = 5.5;
+
+// Refuses a cell whose edges and angles span no volume: an edge that is not a
+// positive number, an angle outside (0, 180) degrees, or angles that no real
+// cell has (the height of the c axis above the a-b plane vanishes).
+void check_cell_shape() {
+  const PeriodicBox& b = periodic_box;
+  bool bad = false;
+  for (int k = 1; k <= 3; ++k) {
+    if (!(b.box_length(k) > 0.0) || !std::isfinite(b.box_length(k))) bad = true;
+    if (!(b.box_angle(k) > 0.0 && b.box_angle(k) < 180.0)) bad = true;
+  }
+  if (!bad) {
+    const double ca = std::cos(b.box_angle(1) * kRadiansPerDegree);
+    const double cb = std::cos(b.box_angle(2) * kRadiansPerDegree);
+    const double cg = std::cos(b.box_angle(3) * kRadiansPerDegree);
+    const double sb = std::sin(b.box_angle(2) * kRadiansPerDegree);
+    const double sg = std::sin(b.box_angle(3) * kRadiansPerDegree);
+    const double t5 = (ca - cb * cg) / sg;
+    if (!(sb * sb - t5 * t5 > 1.0e-12)) bad = true;
+  }
+  if (!bad) return;
+  write_message(" UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell");
+  write_line(" Edges :" + fmt::F(b.box_length(1), 14, 4) + fmt::F(b.box_length(2), 14, 4) +
+             fmt::F(b.box_length(3), 14, 4) + "   Angles :" + fmt::F(b.box_angle(1), 10, 4) +
+             fmt::F(b.box_angle(2), 10, 4) + fmt::F(b.box_angle(3), 10, 4));
+  fatalstop();
+}
+
+}  // namespace
+
+void cell_half_widths(double& ha, double& hb, double& hc) {
+  const PeriodicBox& b = periodic_box;
+  const double a = b.box_length(1), bb = b.box_length(2), c = b.box_length(3);
+  const double t1 = b.box_angle_terms(1), t3 = b.box_angle_terms(3);
+  if (b.box_octahedron) {
+    ha = hb = hc = kOctahedronHalfWidth * a;
+  } else if (b.box_monoclinic) {
+    ha = t1 * a / 2.0;
+    hb = bb / 2.0;
+    hc = t1 * c / 2.0;
+  } else if (b.box_triclinic) {
+    ha = t3 * t1 * a / 2.0;
+    hb = t3 * bb / 2.0;
+    hc = t1 * c / 2.0;
+  } else {
+    ha = a / 2.0;
+    hb = bb / 2.0;
+    hc = c / 2.0;
+  }
+}
+
+void unitcell() {
+  PeriodicBox& b = periodic_box;
+  b.use_periodic = false;
+  b.use_replicas = false;
+  b.box_orthogonal = b.box_monoclinic = b.box_triclinic = b.box_octahedron = false;
+  bool no_symmetry = false;
+
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    keyword_and_value(line, keyword, value);
+    double* target = nullptr;
+    if (keyword == "X-AXIS" || keyword == "A-AXIS") {
+      target = &b.box_length(1);
+    } else if (keyword == "Y-AXIS" || keyword == "B-AXIS") {
+      target = &b.box_length(2);
+    } else if (keyword == "Z-AXIS" || keyword == "C-AXIS") {
+      target = &b.box_length(3);
+    } else if (keyword == "ALPHA") {
+      target = &b.box_angle(1);
+    } else if (keyword == "BETA") {
+      target = &b.box_angle(2);
+    } else if (keyword == "GAMMA") {
+      target = &b.box_angle(3);
+    } else if (keyword == "OCTAHEDRON") {
+      b.box_octahedron = true;
+    } else if (keyword == "NO-SYMMETRY") {
+      no_symmetry = true;
+    }
+    // A value already given (by the coordinate file or an earlier line) stays.
+    if (target && *target == 0.0) keyword_real("UNITCELL", line, value, *target);
+  }
+
+  double& a = b.box_length(1);
+  double& bb = b.box_length(2);
+  double& c = b.box_length(3);
+  if (std::max({a, bb, c}) != 0.0) b.use_periodic = true;
+
+  if (b.use_periodic) {
+    if (a == 0.0) a = std::max({a, bb, c});
+    if (bb == 0.0) bb = a;
+    if (c == 0.0) c = a;
+    for (int k = 1; k <= 3; ++k)
+      if (b.box_angle(k) == 0.0) b.box_angle(k) = 90.0;
+    check_cell_shape();
+    const double alpha = b.box_angle(1), beta = b.box_angle(2), gamma = b.box_angle(3);
+    if (no_symmetry || alpha != 90.0) {
+      b.box_triclinic = true;
+    } else if (beta != 90.0) {
+      if (gamma == 90.0)
+        b.box_monoclinic = true;
+      else
+        b.box_triclinic = true;
+    } else if (gamma == 90.0) {
+      b.box_orthogonal = true;
+    } else {
+      b.box_triclinic = true;
+    }
+  }
+
+  if (b.box_octahedron) {
+    if (a == bb && a == c && b.box_orthogonal) {
+      b.box_orthogonal = false;
+      b.box_monoclinic = false;
+      b.box_triclinic = false;
+    } else {
+      write_message(" UNITCELL  --  Truncated Octahedron Incompatible with Defined Cell");
+      fatalstop();
+    }
+  }
+}
+
+void cellsetup() {
+  PeriodicBox& b = periodic_box;
+  const double a = b.box_length(1), bb = b.box_length(2), c = b.box_length(3);
+  for (int k = 1; k <= 3; ++k) b.half_box_length(k) = 0.5 * b.box_length(k);
+  if (b.box_octahedron) b.octahedron_limit = 0.75 * a;
+  for (int k = 1; k <= 3; ++k) {
+    replica_cells.replica_length(k) = b.box_length(k);
+    replica_cells.replica_half_length(k) = b.half_box_length(k);
+  }
+
+  Fixed1<double, 6>& t = b.box_angle_terms;
+  if (b.box_orthogonal || b.box_octahedron) {
+    t(1) = 1.0;
+    t(2) = 0.0;
+    t(3) = 1.0;
+    t(4) = 0.0;
+    t(5) = 0.0;
+    t(6) = 1.0;
+  } else if (b.box_monoclinic) {
+    const double beta = b.box_angle(2) * kRadiansPerDegree;
+    t(1) = std::sin(beta);
+    t(2) = std::cos(beta);
+    t(3) = 1.0;
+    t(4) = 0.0;
+    t(5) = 0.0;
+    t(6) = t(1);
+  } else if (b.box_triclinic) {
+    const double alpha = b.box_angle(1) * kRadiansPerDegree;
+    const double beta = b.box_angle(2) * kRadiansPerDegree;
+    const double gamma = b.box_angle(3) * kRadiansPerDegree;
+    t(1) = std::sin(beta);
+    t(2) = std::cos(beta);
+    t(3) = std::sin(gamma);
+    t(4) = std::cos(gamma);
+    t(5) = (std::cos(alpha) - t(2) * t(4)) / t(3);
+    t(6) = std::sqrt(t(1) * t(1) - t(5) * t(5));
+  }
+
+  double volume = 0.0;
+  if (b.box_orthogonal || b.box_octahedron)
+    volume = a * bb * c;
+  else if (b.box_monoclinic)
+    volume = t(1) * a * bb * c;
+  else if (b.box_triclinic)
+    volume = t(3) * t(6) * a * bb * c;
+
+  if (volume != 0.0) {
+    // Lattice vectors A, B, C; reciprocal column k is the cross product of the
+    // other two (in cyclic order) over the volume.
+    const double av[3] = {a, 0.0, 0.0};
+    const double bv[3] = {bb * t(4), bb * t(3), 0.0};
+    const double cv[3] = {c * t(2), c * t(5), c * t(6)};
+    const double* first[3] = {bv, cv, av};
+    const double* second[3] = {cv, av, bv};
+    for (int k = 0; k < 3; ++k) {
+      const double* p = first[k];
+      const double* q = second[k];
+      b.reciprocal_vectors(1, k + 1) = (p[1] * q[2] - p[2] * q[1]) / volume;
+      b.reciprocal_vectors(2, k + 1) = (p[2] * q[0] - p[0] * q[2]) / volume;
+      b.reciprocal_vectors(3, k + 1) = (p[0] * q[1] - p[1] * q[0]) / volume;
+    }
+  }
+  b.box_volume = b.box_octahedron ? 0.5 * volume : volume;
+}
+
+void polymer() {
+  PeriodicBox& b = periodic_box;
+  b.use_polymer = false;
+  b.polymer_cutoff = kDefaultPolymerCutoff;
+
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    keyword_and_value(line, keyword, value);
+    if (keyword == "POLYMER-CUTOFF") keyword_real("POLYMER", line, value, b.polymer_cutoff);
+  }
+
+  if (b.use_periodic && bond_list.bond_count != 0) {
+    for (int i = 1; i <= bond_list.bond_count; ++i) {
+      const int ia = bond_list.bond_atoms(1, i);
+      const int ib = bond_list.bond_atoms(2, i);
+      const double xr = atom_table.x(ia) - atom_table.x(ib);
+      const double yr = atom_table.y(ia) - atom_table.y(ib);
+      const double zr = atom_table.z(ia) - atom_table.z(ib);
+      double xi = xr, yi = yr, zi = zr;
+      minimage(xi, yi, zi);
+      if (std::fabs(xi - xr) + std::fabs(yi - yr) + std::fabs(zi - zr) > 1.0e-4) {
+        b.use_polymer = true;
+        break;
+      }
+    }
+  }
+
+  if (b.use_polymer) {
+    double ha, hb, hc;
+    cell_half_widths(ha, hb, hc);
+    const double smallest = std::min({ha, hb, hc});
+    if (b.polymer_cutoff > smallest) {
+      write_message(" POLYMER  --  Image Conflicts for Infinite Polymer in Small Cell");
+      fatalstop();
+    } else if (b.polymer_cutoff < kDefaultPolymerCutoff) {
+      write_message(" POLYMER  --  Warning, Infinite Polymer Cutoff may be Too Small");
+    }
+  }
+  b.polymer_cutoff_squared = b.polymer_cutoff * b.polymer_cutoff;
+}
+
+void replica(double cutoff) {
+  PeriodicBox& b = periodic_box;
+  ReplicaCells& r = replica_cells;
+  if (!b.use_periodic) return;
+
+  double half[3];
+  cell_half_widths(half[0], half[1], half[2]);
+  b.use_replicas = cutoff > std::min({half[0], half[1], half[2]});
+  if (b.box_octahedron && b.use_replicas) {
+    write_message(" REPLICA  --  Truncated Octahedron cannot be Replicated");
+    fatalstop();
+  }
+
+  // Cells per axis: the cut-off over the half width, rounded up, at least 1.
+  // Counted in floating point first so that an absurd cut-off cannot overflow.
+  double cells[3];
+  for (int k = 0; k < 3; ++k) cells[k] = std::max(1.0, std::ceil(cutoff / half[k]));
+  const double total = cells[0] * cells[1] * cells[2] - 1.0;
+  if (total > MAXCELL) {
+    r.replica_count = total < 2.0e9 ? static_cast<int>(total) : 2000000000;
+    write_message(" REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs");
+    fatalstop();
+  }
+  const int nx = static_cast<int>(cells[0]), ny = static_cast<int>(cells[1]), nz = static_cast<int>(cells[2]);
+  const int n[3] = {nx, ny, nz};
+  for (int k = 1; k <= 3; ++k) {
+    r.replica_length(k) = n[k - 1] * b.box_length(k);
+    r.replica_half_length(k) = 0.5 * r.replica_length(k);
+  }
+
+  const int count = nx * ny * nz - 1;
+  if (r.replica_offset.size2() < count) r.replica_offset.allocate(1, 3, 1, count);
+  int m = 0;
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        if (i == 0 && j == 0 && k == 0) continue;
+        ++m;
+        r.replica_offset(1, m) = i;
+        r.replica_offset(2, m) = j;
+        r.replica_offset(3, m) = k;
+      }
+    }
+  }
+  r.replica_count = count;
+
+  if (output_control.debug && count > 0) {
+    write_message(" REPLICA  --  Period Boundary via" + fmt::I(nx, 3) + " x" + fmt::I(ny, 3) + " x" +
+                  fmt::I(nz, 3) + " Set of Cell Replicates");
+  }
+}
 
 }  // namespace varnos

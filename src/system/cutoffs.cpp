@@ -1,11 +1,239 @@
 #include "system/cutoffs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "energy/energy_state.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/nonbonded_sites.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "frame/text.h"
+#include "polarization/pair_cache.h"
+#include "system/atoms.h"
+#include "system/cell.h"
+#include "system/keyword_values.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+
 namespace varnos {
 
 CutoffSettings cutoff_settings;
 CutoffState cutoff_state;
 
-void cutoffkeys() {}
-void cuttaper(std::string_view) {}
+namespace {
+
+constexpr double kNoCutoff = 1.0e12;
+// Rows of a fresh list start this long; the builds lengthen them as needed.
+constexpr int kInitialListRow = 8;
+
+// (Re)allocates one list's storage for n sites, or frees it when not in use.
+void allocate_list(bool in_use, int n, Array1<int>& count, Array2<int>& entries, Array2<double>& saved) {
+  count.release();
+  entries.release();
+  saved.release();
+  if (!in_use) return;
+  count.allocate(1, n);
+  entries.allocate(1, kInitialListRow, 1, n);
+  saved.allocate(1, 3, 1, n);
+}
+
+}  // namespace
+
+void cutoffkeys() {
+  CutoffSettings& s = cutoff_settings;
+  NeighborLists& nl = neighbor_lists;
+
+  const double base = periodic_box.use_periodic ? 9.0 : kNoCutoff;
+  s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = base;
+  s.vdw_taper = 0.9;
+  s.charge_taper = 0.65;
+  s.dipole_taper = 0.75;
+  s.mpole_taper = 0.65;
+  s.ewald_cutoff = 7.0;
+  s.usolve_cutoff = 4.5;
+  hessian_rows.hessian_cutoff = 0.0;
+  nl.list_buffer = 2.0;
+  nl.usolve_buffer = 2.0;
+  s.use_ewald = s.use_lights = s.use_lists = false;
+  s.use_vdw_list = s.use_charge_list = s.use_mpole_list = s.use_usolve_list = false;
+  for (int k = 1; k <= 4; ++k) nl.list_rebuild_needed(k) = true;
+  bool truncate = false;
+
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    keyword_and_value(line, keyword, value);
+    auto number = [&](double& target) { keyword_real("CUTOFFKEYS", line, value, target); };
+    if (keyword == "EWALD") {
+      s.use_ewald = true;
+    } else if (keyword == "EWALD-CUTOFF") {
+      number(s.ewald_cutoff);
+    } else if (keyword == "USOLVE-CUTOFF") {
+      number(s.usolve_cutoff);
+    } else if (keyword == "TRUNCATE") {
+      truncate = true;
+    } else if (keyword == "LIGHTS") {
+      s.use_lights = true;
+    } else if (keyword == "NEIGHBOR-LIST") {
+      s.use_lists = s.use_vdw_list = s.use_charge_list = s.use_mpole_list = s.use_usolve_list = true;
+    } else if (keyword == "VDW-LIST") {
+      s.use_lists = s.use_vdw_list = true;
+    } else if (keyword == "CHG-LIST") {
+      s.use_lists = s.use_charge_list = true;
+    } else if (keyword == "MPOLE-LIST") {
+      s.use_lists = s.use_mpole_list = s.use_usolve_list = true;
+    } else if (keyword == "HESS-CUTOFF") {
+      number(hessian_rows.hessian_cutoff);
+    } else if (keyword == "CUTOFF") {
+      double v = 0.0;
+      if (keyword_real("CUTOFFKEYS", line, value, v))
+        s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
+    } else if (keyword == "VDW-CUTOFF") {
+      number(s.vdw_cutoff);
+    } else if (keyword == "CHG-CUTOFF") {
+      number(s.charge_cutoff);
+    } else if (keyword == "DPL-CUTOFF") {
+      number(s.dipole_cutoff);
+    } else if (keyword == "MPOLE-CUTOFF") {
+      number(s.mpole_cutoff);
+    } else if (keyword == "TAPER") {
+      double v = 0.0;
+      if (keyword_real("CUTOFFKEYS", line, value, v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
+    } else if (keyword == "VDW-TAPER") {
+      number(s.vdw_taper);
+    } else if (keyword == "CHG-TAPER") {
+      number(s.charge_taper);
+    } else if (keyword == "DPL-TAPER") {
+      number(s.dipole_taper);
+    } else if (keyword == "MPOLE-TAPER") {
+      number(s.mpole_taper);
+    } else if (keyword == "LIST-BUFFER") {
+      number(nl.list_buffer);
+    } else if (keyword == "USOLVE-BUFFER") {
+      number(nl.usolve_buffer);
+    }
+  }
+
+  const bool mutual = polar_solver_settings.polarization_type == "MUTUAL";
+  if (!mutual) s.use_usolve_list = false;
+  if (s.use_lists) s.usolve_cutoff -= nl.usolve_buffer;
+  if (s.use_ewald) {
+    s.charge_cutoff = s.ewald_cutoff;
+    s.mpole_cutoff = s.ewald_cutoff;
+  }
+  // A taper start below 1 is a fraction of its cut-off, else a distance.
+  if (s.vdw_taper < 1.0) s.vdw_taper *= s.vdw_cutoff;
+  if (s.charge_taper < 1.0) s.charge_taper *= s.charge_cutoff;
+  if (s.dipole_taper < 1.0) s.dipole_taper *= s.dipole_cutoff;
+  if (s.mpole_taper < 1.0) s.mpole_taper *= s.mpole_cutoff;
+  if (truncate) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = kNoCutoff;
+
+  const double buffer = nl.list_buffer, ubuffer = nl.usolve_buffer;
+  auto square = [](double v) { return v * v; };
+  nl.list_move_squared = square(buffer / 2.0);
+  nl.usolve_move_squared = square(ubuffer / 2.0);
+  nl.vdw_list_radius_squared = square(s.vdw_cutoff + buffer);
+  nl.charge_list_radius_squared = square(s.charge_cutoff + buffer);
+  nl.mpole_list_radius_squared = square(s.mpole_cutoff + buffer);
+  nl.usolve_list_radius_squared = square(s.usolve_cutoff + ubuffer);
+  nl.vdw_list_reach_squared = square(s.vdw_cutoff + 2.0 * buffer);
+  nl.charge_list_reach_squared = square(s.charge_cutoff + 2.0 * buffer);
+  nl.mpole_list_reach_squared = square(s.mpole_cutoff + 2.0 * buffer);
+  nl.usolve_list_reach_squared = square(s.usolve_cutoff + 2.0 * ubuffer);
+
+  const int n = atom_table.atom_count;
+  allocate_list(s.use_vdw_list, n, nl.vdw_list_count, nl.vdw_list, nl.vdw_list_saved_xyz);
+  allocate_list(s.use_charge_list, n, nl.charge_list_count, nl.charge_list, nl.charge_list_saved_xyz);
+  allocate_list(s.use_mpole_list, n, nl.mpole_list_count, nl.mpole_list, nl.mpole_list_saved_xyz);
+  allocate_list(s.use_usolve_list, n, nl.usolve_list_count, nl.usolve_list, nl.usolve_list_saved_xyz);
+
+  // The mutual induced field reuses the pair tensors of the direct field,
+  // stored for every multipole list entry.
+  udirect_pair_cache.upair_list.release();
+  udirect_pair_cache.upair_tensor.release();
+  if (s.use_mpole_list && mutual) {
+    const long pairs = static_cast<long>(MAXELST) * n;
+    udirect_pair_cache.upair_list.allocate(1, 2, 1, pairs);
+    udirect_pair_cache.upair_tensor.allocate(1, 6, 1, pairs);
+  }
+}
+
+void cuttaper(std::string_view mode) {
+  const CutoffSettings& s = cutoff_settings;
+  CutoffState& st = cutoff_state;
+  auto starts = [mode](std::string_view word) { return mode.substr(0, word.size()) == word; };
+
+  double c, t;
+  if (starts("VDW")) {
+    c = s.vdw_cutoff;
+    t = s.vdw_taper;
+  } else if (starts("CHARGE")) {
+    c = s.charge_cutoff;
+    t = s.charge_taper;
+  } else if (starts("CHGDPL")) {
+    c = std::sqrt(s.charge_cutoff * s.dipole_cutoff);
+    t = std::sqrt(s.charge_taper * s.dipole_taper);
+  } else if (starts("DIPOLE")) {
+    c = s.dipole_cutoff;
+    t = s.dipole_taper;
+  } else if (starts("MPOLE")) {
+    c = s.mpole_cutoff;
+    t = s.mpole_taper;
+  } else if (starts("EWALD")) {
+    c = t = s.ewald_cutoff;
+  } else if (starts("USOLVE")) {
+    c = t = s.usolve_cutoff;
+  } else if (starts("GKV")) {
+    c = solvation_settings.gkv_cutoff;
+    t = solvation_settings.gkv_taper;
+  } else if (starts("GKSA")) {
+    c = solvation_settings.gksa_cutoff;
+    t = solvation_settings.gksa_taper;
+  } else {
+    c = std::min({s.vdw_cutoff, s.charge_cutoff, s.dipole_cutoff, s.mpole_cutoff});
+    t = std::min({s.vdw_taper, s.charge_taper, s.dipole_taper, s.mpole_taper});
+  }
+  st.current_cutoff = c;
+  st.current_taper_start = t;
+  replica(c);
+  st.current_cutoff_squared = c * c;
+  st.current_taper_start_squared = t * t;
+
+  st.taper_coefficients.fill(0.0);
+  st.charge_shift_coefficients.fill(0.0);
+  if (!(c > t)) return;
+
+  // Quintic switch S(r) = c0 + c1 r + ... + c5 r^5: 1 at T, 0 at C, with zero
+  // first and second derivatives at both ends.
+  const double c2 = c * c, t2 = t * t;
+  const double denom = std::pow(c - t, 5);
+  Fixed1<double, 6>& k = st.taper_coefficients;
+  k(1) = c * c2 * (c2 - 5.0 * c * t + 10.0 * t2) / denom;
+  k(2) = -30.0 * c2 * t2 / denom;
+  k(3) = 30.0 * (c2 * t + c * t2) / denom;
+  k(4) = -10.0 * (c2 + 4.0 * c * t + t2) / denom;
+  k(5) = 15.0 * (c + t) / denom;
+  k(6) = -6.0 / denom;
+
+  if (starts("CHARGE")) {
+    // Seventh-order polynomial that the charge terms add inside the taper
+    // range so that the shifted and switched Coulomb energy stays smooth.
+    const double c3 = c2 * c, c4 = c2 * c2, t3 = t2 * t, t4 = t2 * t2;
+    const double denk = 9.3 * t * c / (c - t) *
+                        (t3 * (35.0 * c4 + t4 - 7.0 * c * t3) + c3 * (7.0 * t * c3 - c4 - 35.0 * t4) +
+                         21.0 * c2 * t2 * (t3 - c3));
+    Fixed1<double, 8>& f = st.charge_shift_coefficients;
+    f(1) = c3 * t3 * (64.0 * c - 39.0 * t) / denk;
+    f(2) = c2 * t2 * (117.0 * t2 - 100.0 * c * t - 192.0 * c2) / denk;
+    f(3) = c * t * (192.0 * c3 + 534.0 * c2 * t - 84.0 * c * t2 - 117.0 * t3) / denk;
+    f(4) = (39.0 * t4 + 212.0 * c * t3 - 450.0 * c2 * t2 - 612.0 * c3 * t - 64.0 * c4) / denk;
+    f(5) = (217.0 * c3 + 684.0 * c2 * t + 66.0 * c * t2 - 92.0 * t3) / denk;
+    f(6) = (42.0 * t2 - 300.0 * c * t - 267.0 * c2) / denk;
+    f(7) = (139.0 * c + 36.0 * t) / denk;
+    f(8) = -25.0 / denk;
+  }
+}
 
 }  // namespace varnos

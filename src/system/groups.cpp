@@ -1,13 +1,251 @@
 #include "system/groups.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forcefield/atom_properties.h"
+#include "frame/fatal.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "frame/text.h"
+#include "system/atoms.h"
+#include "system/cutoffs.h"
+#include "system/molecules.h"
+#include "system/periodic_box.h"
+
 namespace varnos {
 
 AtomGroups atom_groups;
 
-void cluster() {}
-void groupweight(bool& proceed, double& weight, int, int, int, int, int, int) {
-  proceed = true;
-  weight = 1.0;
+namespace {
+
+constexpr int kGroupLineEntries = 20;
+
+struct GroupSelection {
+  int first = 0, second = 0;
+  double weight = 1.0;
+};
+
+std::string trimmed(std::string_view line) {
+  return std::string(line.substr(0, static_cast<std::size_t>(trimlen(line))));
+}
+
+[[noreturn]] void too_many_groups() {
+  write_message(" CLUSTER  --  Too many Atom Groups; Increase MAXGRP");
+  fatalstop();
+}
+
+[[noreturn]] void bad_number(std::string_view what, int value, std::string_view range, std::string_view line) {
+  write_message(" CLUSTER  --  " + std::string(what) + fmt::I(value, 8) + " is Outside " + std::string(range) +
+                " on Keyword Line :");
+  write_line(" " + trimmed(line));
+  fatalstop();
+}
+
+void check_atom(int atom, int n, std::string_view line) {
+  if (atom < 1 || atom > n) bad_number("Atom Number", atom, "1 to " + std::to_string(n), line);
+}
+
+// One GROUP line: the group number, then up to 20 entries, where a positive
+// entry names an atom and a negative entry with the next one names a range.
+void read_group_line(std::string_view line, std::string_view value, int n, int& group_count) {
+  AtomGroups& g = atom_groups;
+  int next = 1;
+  const int group = nextint(value, next);
+  if (group > MAXGRP) too_many_groups();
+  if (group < 0) bad_number("Atom Group", group, "0 to 1000", line);
+  group_count = std::max(group_count, group);
+
+  int entries[kGroupLineEntries + 1] = {};
+  ListReader reader(value.substr(static_cast<std::size_t>(next - 1)));
+  for (int i = 1; i <= kGroupLineEntries; ++i)
+    if (!reader.read(entries[i])) break;
+
+  for (int i = 1; i <= kGroupLineEntries && entries[i] != 0; ++i) {
+    if (entries[i] > 0) {
+      check_atom(entries[i], n, line);
+      g.atom_group(entries[i]) = group;
+    } else {
+      // A range start in the last place has no end on the line: like a range
+      // whose end lies below its start, it names no atom.
+      const int start = -entries[i];
+      const int end = i < kGroupLineEntries ? std::abs(entries[i + 1]) : 0;
+      if (end >= start) {
+        check_atom(start, n, line);
+        check_atom(end, n, line);
+        for (int k = start; k <= end; ++k) g.atom_group(k) = group;
+      }
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+void cluster() {
+  AtomGroups& g = atom_groups;
+  const int n = atom_table.atom_count;
+  g.use_groups = g.use_intra_groups = g.use_inter_groups = false;
+  g.group_count = 0;
+  g.atom_group.allocate(0, n);  // entry 0 stands for "no atom" and is in group 0
+  g.group_atoms.assign(n, 0);
+
+  std::vector<GroupSelection> selections;
+  int largest = 0;  // largest group number named anywhere
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    keyword_and_value(line, keyword, value);
+    if (keyword == "GROUP") {
+      g.use_groups = true;
+      read_group_line(line, value, n, largest);
+    } else if (keyword == "GROUP-MOLECULE") {
+      g.use_groups = true;
+      g.use_inter_groups = true;
+      g.use_intra_groups = false;
+      if (molecules.molecule_count > MAXGRP) too_many_groups();
+      for (int k = 1; k <= n; ++k) g.atom_group(k) = molecules.atom_molecule(k);
+      largest = std::max(largest, molecules.molecule_count);
+    } else if (keyword == "GROUP-SELECT") {
+      GroupSelection s;
+      double w = -1.0;
+      ListReader reader(value);
+      reader.read_all(s.first, s.second, w);
+      for (int k : {s.first, s.second})
+        if (k < 0 || k > MAXGRP) bad_number("Atom Group", k, "0 to 1000", line);
+      s.weight = w < 0.0 ? 1.0 : w;
+      selections.push_back(s);
+      largest = std::max({largest, s.first, s.second});
+      g.use_inter_groups = false;
+    } else if (keyword == "GROUP-INTRA") {
+      g.use_intra_groups = true;
+      g.use_inter_groups = false;
+    } else if (keyword == "GROUP-INTER") {
+      g.use_inter_groups = true;
+      g.use_intra_groups = false;
+    }
+  }
+
+  // Tables over groups 0 .. the largest group named (at most MAXGRP): every
+  // weight 1 and every range empty, then the selections in file order.
+  g.group_weight.allocate(0, largest, 0, largest);
+  g.group_weight.fill(1.0);
+  g.group_range.allocate(1, 2, 0, largest);
+  for (int k = 0; k <= largest; ++k) {
+    g.group_range(1, k) = 1;
+    g.group_range(2, k) = 0;
+  }
+  g.group_mass.allocate(0, largest);
+  for (const GroupSelection& s : selections) {
+    g.group_weight(s.first, s.second) = s.weight;
+    g.group_weight(s.second, s.first) = s.weight;
+  }
+
+  if (g.use_groups) {
+    // Atoms ordered by group, ascending within each group.
+    std::vector<int> size(static_cast<std::size_t>(largest) + 1, 0);
+    for (int i = 1; i <= n; ++i) {
+      ++size[g.atom_group(i)];
+      g.group_count = std::max(g.group_count, g.atom_group(i));
+    }
+    int position = 0;
+    for (int k = 0; k <= largest; ++k) {
+      if (size[k] == 0) continue;
+      g.group_range(1, k) = position + 1;
+      g.group_range(2, k) = position;
+      position += size[k];
+    }
+    for (int i = 1; i <= n; ++i) g.group_atoms(++g.group_range(2, g.atom_group(i))) = i;
+  }
+
+  const int count = g.group_count;
+  if (g.use_intra_groups || g.use_inter_groups) {
+    const double same = g.use_intra_groups ? 1.0 : 0.0;
+    for (int i = 0; i <= count; ++i)
+      for (int k = 0; k <= count; ++k) g.group_weight(i, k) = i == k ? same : 1.0 - same;
+  }
+  for (int i = 0; i <= count; ++i) {
+    if (g.group_range(2, i) >= g.group_range(1, i)) continue;
+    for (int k = 0; k <= count; ++k) {
+      g.group_weight(i, k) = 0.0;
+      g.group_weight(k, i) = 0.0;
+    }
+  }
+
+  if (g.use_intra_groups) {
+    periodic_box.use_periodic = false;
+    periodic_box.use_replicas = false;
+    cutoffkeys();
+  }
+
+  for (int k = 1; k <= count; ++k) {
+    double sum = 0.0;
+    for (int j = g.group_range(1, k); j <= g.group_range(2, k); ++j)
+      sum += atom_properties.atom_mass(g.group_atoms(j));
+    g.group_mass(k) = sum;
+  }
+
+  if (output_control.debug && g.use_groups) {
+    for (int k = 1; k <= count; ++k) {
+      if (g.group_range(2, k) < g.group_range(1, k)) continue;
+      write_message(" List of Atoms in Group" + fmt::I(k, 3) + " :");
+      write_line("");
+      std::string row;
+      int in_row = 0;
+      for (int j = g.group_range(1, k); j <= g.group_range(2, k); ++j) {
+        if (in_row == 0) row = "   ";
+        row += fmt::I(g.group_atoms(j), 7);
+        if (++in_row == 10) {
+          write_line(row);
+          in_row = 0;
+        }
+      }
+      if (in_row > 0) write_line(row);
+    }
+    bool header = false;
+    for (int i = 1; i <= count; ++i) {
+      for (int k = i; k <= count; ++k) {
+        if (g.group_weight(i, k) == 0.0) continue;
+        if (!header) {
+          write_message(" Active Sets of Intra- and InterGroup Interactions :");
+          write_line("");
+          write_line(fmt::X(11) + "Groups" + fmt::X(15) + "Type" + fmt::X(14) + "Weight");
+          write_line("");
+          header = true;
+        }
+        write_line(fmt::X(5) + fmt::I(i, 6) + fmt::I(k, 6) + fmt::X(12) + (i == k ? "IntraGroup" : "InterGroup") +
+                   fmt::X(5) + fmt::F(g.group_weight(i, k), 12, 4));
+      }
+    }
+  }
+}
+
+void groupweight(bool& proceed, double& weight, int i1, int i2, int i3, int i4, int i5, int i6) {
+  const AtomGroups& g = atom_groups;
+  const int atoms[6] = {i1, i2, i3, i4, i5, i6};
+  int count = 0;
+  for (int k = 0; k < 6; ++k)
+    if (atoms[k] != 0) count = k + 1;
+  weight = 0.0;
+  proceed = false;
+  if (count == 0) return;
+  int lo = g.atom_group(atoms[0]), hi = lo;
+  for (int k = 1; k < count; ++k) {
+    const int grp = g.atom_group(atoms[k]);
+    lo = std::min(lo, grp);
+    hi = std::max(hi, grp);
+  }
+  for (int k = 0; k < count; ++k) {
+    const int grp = g.atom_group(atoms[k]);
+    if (grp != lo && grp != hi) return;
+  }
+  weight = g.group_weight(lo, hi);
+  proceed = weight != 0.0;
 }
 
 }  // namespace varnos

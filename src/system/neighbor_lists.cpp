@@ -1,9 +1,496 @@
 #include "system/neighbor_lists.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/term_switches.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "frame/sizes.h"
+#include "system/atoms.h"
+#include "system/cell.h"
+#include "system/cutoffs.h"
+#include "system/images.h"
+#include "system/lights.h"
+#include "system/periodic_box.h"
+#include "system/spatial_cells.h"
+
 namespace varnos {
 
 NeighborLists neighbor_lists;
 
-void listupdate() {}
+namespace {
+
+// What distinguishes the four lists.
+struct ListKind {
+  const char* driver;     // routine of the driver and of the update
+  const char* build;      // routine of the one-site builds of the complete build
+  const char* full;       // routine of the serial build by the method of lights
+  const char* capacity_name;
+  int capacity;
+  int flag;  // slot of list_rebuild_needed
+};
+
+constexpr ListKind kVdwKind{"VLIST", "VBUILD", "VFULL", "MAXVLST", MAXVLST, 1};
+constexpr ListKind kChargeKind{"CLIST", "CBUILD", "CFULL", "MAXELST", MAXELST, 2};
+constexpr ListKind kMpoleKind{"MLIST", "MBUILD", "MFULL", "MAXELST", MAXELST, 3};
+constexpr ListKind kUsolveKind{"ULIST", "UBUILD", "UFULL", "MAXULST", MAXULST, 4};
+
+// The storage and thresholds of one list, with the current site positions.
+struct ListRefs {
+  const ListKind& kind;
+  Array1<int>& count;
+  Array2<int>& entries;
+  Array2<double>& saved;
+  double radius2, reach2, move2;
+  int nsite;
+  const double* px;  // current positions, site k at index k
+  const double* py;
+  const double* pz;
+};
+
+std::string too_many_text(const char* routine, const ListKind& kind) {
+  return " " + std::string(routine) + "  --  Too many Neighbors; Increase " + kind.capacity_name;
+}
+
+// A failure met inside a parallel region, written after it as a message.
+void record_too_many(const char* routine, const ListKind& kind) {
+  record_parallel_failure("\n" + too_many_text(routine, kind) + "\n");
+}
+
+[[noreturn]] void stop_too_many(const char* routine, const ListKind& kind) {
+  write_message(too_many_text(routine, kind));
+  fatalstop();
+}
+
+inline double separation2(double x, double y, double z) {
+  listimage(x, y, z);
+  return x * x + y * y + z * z;
+}
+
+int thread_count() { return std::max(1, openmp_settings.thread_count); }
+
+// Current positions of the sites of the list at hand, site k at index k.
+std::vector<double> site_x, site_y, site_z;
+
+// Work arrays kept between calls so that builds and updates do not allocate
+// once they have reached the system's size.
+struct Workspace {
+  std::vector<char> moved;       // per site
+  std::vector<int> moved_sites;  // ascending
+  std::vector<int> needed;       // row length a site could not get, 0 when its row sufficed
+  Array1<double> wx, wy, wz;     // coordinates for the method of lights
+  SpatialCells grid;
+};
+Workspace workspace;
+
+struct ThreadScratch {
+  std::vector<int> marker;                   // place of each site in the list at hand, 0 elsewhere
+  std::vector<std::pair<int, int>> actions;  // (moved site, +1 add / -1 remove)
+  CellScratch cells;
+};
+thread_local ThreadScratch thread_scratch;
+
+// Row length for a fresh build: enough for the sites expected within the list
+// radius at the system's mean density, with a margin.
+int estimated_row(const ListRefs& l) {
+  const int limit = std::max(1, std::min(l.kind.capacity - 1, l.nsite - 1));
+  const double volume = workspace.grid.volume();
+  double expected = l.nsite;
+  if (volume > 0.0) expected = std::min<double>(l.nsite, l.nsite / volume * 4.18879020478639 * std::pow(l.radius2, 1.5));
+  const int row = static_cast<int>(std::min(static_cast<double>(limit), 1.25 * expected + 16.0));
+  return std::max(row, std::min(limit, static_cast<int>(l.entries.size1())));
+}
+
+// Lengthens the rows of a list (their entries are kept).
+void lengthen_rows(Array2<int>& entries, long row) {
+  if (row > entries.size1()) entries.resize(row, entries.size2());
+}
+
+// Sites whose rows were too short, and the longest row that they need.
+long collect_short_rows(const std::vector<int>& sites, std::vector<int>& again) {
+  const Workspace& ws = workspace;
+  again.clear();
+  long longest = 0;
+  for (int i : sites) {
+    if (ws.needed[i] > 0) {
+      again.push_back(i);
+      longest = std::max<long>(longest, ws.needed[i]);
+    }
+  }
+  return longest;
+}
+
+void ensure_sites(ListRefs& l) {
+  if (l.count.size() < l.nsite) {
+    l.count.resize(l.nsite);
+    l.entries.resize(std::max<long>(1, l.entries.size1()), l.nsite);
+    l.saved.resize(3, l.nsite);
+  }
+}
+
+// One-site build of site i at (xi, yi, zi) against the positions held in the
+// cells: every higher site within the list radius, in increasing order.
+// Returns the number found; when it exceeds the row only the row is filled,
+// and full is set when it exceeds the capacity.
+int build_site(const ListRefs& l, int i, double xi, double yi, double zi, bool& full, int* row, int row_length) {
+  const double radius2 = l.radius2;
+  const int limit = l.kind.capacity - 1;
+  int found = 0;
+  workspace.grid.for_each_near(xi, yi, zi, std::sqrt(radius2), thread_scratch.cells,
+                               [&](int k, double qx, double qy, double qz) {
+                                 if (k <= i || found > limit) return;
+                                 if (separation2(xi - qx, yi - qy, zi - qz) <= radius2) {
+                                   if (found < row_length) row[found] = k;
+                                   ++found;
+                                 }
+                               });
+  full = found > limit;
+  if (!full && found <= row_length) std::sort(row, row + found);
+  return found;
+}
+
+// Rebuilds the own lists of the given sites at their current positions against
+// the positions in the cells; each thread writes only its own sites' lists,
+// counts and saved positions.  Sites whose rows are too short are built again
+// once the rows have been lengthened.
+void own_lists(ListRefs& l, const std::vector<int>& sites, const char* routine) {
+  Workspace& ws = workspace;
+  const int row_length = static_cast<int>(l.entries.size1());
+  const int total = static_cast<int>(sites.size());
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+  for (int idx = 0; idx < total; ++idx) {
+    const int i = sites[idx];
+    const double xi = l.px[i], yi = l.py[i], zi = l.pz[i];
+    l.saved(1, i) = xi;
+    l.saved(2, i) = yi;
+    l.saved(3, i) = zi;
+    bool full = false;
+    const int found = build_site(l, i, xi, yi, zi, full, l.entries.column(i), row_length);
+    ws.needed[i] = 0;
+    if (full) {
+      record_too_many(routine, l.kind);
+    } else if (found > row_length) {
+      ws.needed[i] = found;
+    } else {
+      l.count(i) = found;
+    }
+  }
+  raise_pending_failure();
+
+  std::vector<int> again;
+  const long longest = collect_short_rows(sites, again);
+  if (!again.empty()) {
+    lengthen_rows(l.entries, std::min<long>(l.kind.capacity - 1, longest + longest / 8 + 8));
+    own_lists(l, again, routine);
+  }
+}
+
+// Complete build: every site's one-site build against the current positions.
+void complete_build(ListRefs& l) {
+  Workspace& ws = workspace;
+  const int n = l.nsite;
+  ws.grid.build(
+      n, [&](int j, int& site, double& x, double& y, double& z) { site = j, x = l.px[j], y = l.py[j], z = l.pz[j]; },
+      0, [](int, double&, double&, double&) {}, std::sqrt(l.radius2), false);
+  lengthen_rows(l.entries, estimated_row(l));
+  ws.needed.assign(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> sites(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) sites[i - 1] = i;
+  own_lists(l, sites, l.kind.build);
+}
+
+// Serial complete build by the method of lights: the candidates of each site
+// are the points of its windows, and each pair found goes to the list of its
+// lower site, in the order found.
+void full_build(ListRefs& l) {
+  Workspace& ws = workspace;
+  const int n = l.nsite;
+  if (ws.wx.size() < n) {
+    ws.wx.allocate(1, n);
+    ws.wy.allocate(1, n);
+    ws.wz.allocate(1, n);
+  }
+  for (int i = 1; i <= n; ++i) {
+    ws.wx(i) = l.px[i];
+    ws.wy(i) = l.py[i];
+    ws.wz(i) = l.pz[i];
+    l.count(i) = 0;
+    l.saved(1, i) = l.px[i];
+    l.saved(2, i) = l.py[i];
+    l.saved(3, i) = l.pz[i];
+  }
+  lights(std::sqrt(l.radius2), n, ws.wx, ws.wy, ws.wz);
+
+  const LightsState& ls = lights_state;
+  const int points = ls.light_count;
+  const int limit = l.kind.capacity - 1;
+  auto consider = [&](int i, int p) {
+    const int k = ls.light_order(p, 1);
+    if (k > n) return;
+    if (!in_light_window(ls.light_rank(k, 2), ls.light_window(2, i), ls.light_window(5, i))) return;
+    if (!in_light_window(ls.light_rank(k, 3), ls.light_window(3, i), ls.light_window(6, i))) return;
+    if (separation2(l.px[i] - l.px[k], l.py[i] - l.py[k], l.pz[i] - l.pz[k]) > l.radius2) return;
+    const int lo = std::min(i, k), hi = std::max(i, k);
+    int& c = l.count(lo);
+    if (c + 1 > limit) stop_too_many(l.kind.full, l.kind);
+    if (c + 1 > l.entries.size1())
+      lengthen_rows(l.entries, std::min<long>(limit, l.entries.size1() + l.entries.size1() / 2 + 16));
+    l.entries(++c, lo) = hi;
+  };
+  for (int i = 1; i <= n; ++i) {
+    const int first = ls.light_window(1, i), last = ls.light_window(4, i);
+    if (last < first) {
+      for (int p = 1; p <= last; ++p) consider(i, p);
+      for (int p = first + 1; p <= points; ++p) consider(i, p);
+    } else {
+      for (int p = first + 1; p <= last; ++p) consider(i, p);
+    }
+  }
+}
+
+// Applies to each given site's own list the additions and removals of the
+// moved higher sites within reach of its saved position, in increasing order
+// of those sites; each thread writes only its own sites' lists.  A list that
+// would outgrow its row is left alone and done again once the rows are longer.
+void lower_lists(ListRefs& l, const std::vector<int>& sites) {
+  Workspace& ws = workspace;
+  const int n = l.nsite;
+  const double radius2 = l.radius2, reach2 = l.reach2;
+  const int row_length = static_cast<int>(l.entries.size1());
+  const int limit = l.kind.capacity - 1;
+  const int total = static_cast<int>(sites.size());
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+  for (int idx = 0; idx < total; ++idx) {
+    const int k = sites[idx];
+    ThreadScratch& ts = thread_scratch;
+    ws.needed[k] = 0;
+    const double xk = l.saved(1, k), yk = l.saved(2, k), zk = l.saved(3, k);
+    if (!ws.grid.any_near(xk, yk, zk)) continue;
+    ts.actions.clear();
+    ws.grid.for_each_near(xk, yk, zk, std::sqrt(reach2), ts.cells, [&](int i, double xi, double yi, double zi) {
+      if (i <= k) return;
+      const double r2 = separation2(xi - xk, yi - yk, zi - zk);
+      if (r2 <= radius2)
+        ts.actions.emplace_back(i, 1);
+      else if (r2 <= reach2)
+        ts.actions.emplace_back(i, -1);
+    });
+    if (ts.actions.empty()) continue;
+    std::sort(ts.actions.begin(), ts.actions.end());
+
+    if (ts.marker.size() < static_cast<std::size_t>(n) + 1) ts.marker.assign(static_cast<std::size_t>(n) + 1, 0);
+    int* row = l.entries.column(k);
+    int count = l.count(k);
+    for (int s = 1; s <= count; ++s) ts.marker[row[s - 1]] = s;
+    // The longest the list becomes while the changes are applied in order.
+    int peak = count, c = count;
+    for (const auto& [i, act] : ts.actions) {
+      if (act > 0 && ts.marker[i] == 0) peak = std::max(peak, ++c);
+      if (act < 0 && ts.marker[i] != 0) --c;
+    }
+    if (peak > limit || peak > row_length) {
+      for (int s = 1; s <= count; ++s) ts.marker[row[s - 1]] = 0;
+      if (peak > limit)
+        record_too_many(l.kind.driver, l.kind);
+      else
+        ws.needed[k] = peak;
+      continue;
+    }
+    for (const auto& [i, act] : ts.actions) {
+      if (act > 0) {
+        if (ts.marker[i] == 0) {
+          row[count++] = i;
+          ts.marker[i] = count;
+        }
+      } else if (ts.marker[i] != 0) {
+        const int place = ts.marker[i];
+        const int last = row[count - 1];
+        row[place - 1] = last;
+        ts.marker[last] = place;
+        ts.marker[i] = 0;
+        --count;
+      }
+    }
+    for (int s = 1; s <= count; ++s) ts.marker[row[s - 1]] = 0;
+    l.count(k) = count;
+  }
+  raise_pending_failure();
+
+  std::vector<int> again;
+  const long longest = collect_short_rows(sites, again);
+  if (!again.empty()) {
+    lengthen_rows(l.entries, std::min<long>(limit, longest + longest / 8 + 8));
+    lower_lists(l, again);
+  }
+}
+
+// Update of a built list.  A site that moved by the re-listing distance since
+// it was last listed builds its own list again and adds itself to, or removes
+// itself from, the lists of the lower sites.  This runs in two passes so that
+// no thread reads what another writes: first the moved sites rebuild their own
+// lists against the saved positions; then every site applies to its own list
+// the additions and removals of the moved higher sites, in increasing order of
+// those sites.  The lists come out as when the sites are taken one at a time
+// in increasing order, entry order included, whatever the number of threads.
+void update(ListRefs& l) {
+  Workspace& ws = workspace;
+  const int n = l.nsite;
+  ws.moved.assign(static_cast<std::size_t>(n) + 1, 0);
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+  for (int i = 1; i <= n; ++i) {
+    const double r2 = separation2(l.px[i] - l.saved(1, i), l.py[i] - l.saved(2, i), l.pz[i] - l.saved(3, i));
+    ws.moved[i] = r2 >= l.move2;
+  }
+  ws.moved_sites.clear();
+  for (int i = 1; i <= n; ++i)
+    if (ws.moved[i]) ws.moved_sites.push_back(i);
+  const int m = static_cast<int>(ws.moved_sites.size());
+  if (m == 0) return;
+  ws.needed.assign(static_cast<std::size_t>(n) + 1, 0);
+
+  // Pass 1: the cells hold copies of the saved positions, so the moved sites
+  // may overwrite their own saved positions while others read the copies.
+  ws.grid.build(
+      n,
+      [&](int j, int& site, double& x, double& y, double& z) {
+        site = j, x = l.saved(1, j), y = l.saved(2, j), z = l.saved(3, j);
+      },
+      n, [&](int j, double& x, double& y, double& z) { x = l.px[j], y = l.py[j], z = l.pz[j]; },
+      std::sqrt(l.radius2), false);
+  own_lists(l, ws.moved_sites, l.kind.driver);
+
+  // Pass 2: the cells hold the moved sites at their current (now saved)
+  // positions; every site meets those within reach of its saved position.
+  ws.grid.build(
+      m,
+      [&](int j, int& site, double& x, double& y, double& z) {
+        site = ws.moved_sites[j - 1], x = l.px[site], y = l.py[site], z = l.pz[site];
+      },
+      n, [&](int j, double& x, double& y, double& z) { x = l.saved(1, j), y = l.saved(2, j), z = l.saved(3, j); },
+      std::sqrt(l.reach2), true);
+  std::vector<int> sites(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) sites[i - 1] = i;
+  lower_lists(l, sites);
+}
+
+void run_driver(ListRefs& l) {
+  NeighborLists& nl = neighbor_lists;
+  ensure_sites(l);
+  replica(std::sqrt(l.radius2));
+  if (periodic_box.use_replicas) {
+    write_message(" " + std::string(l.kind.driver) + "  --  Pairwise Neighbor List cannot be used with Replicas");
+    fatalstop();
+  }
+  if (nl.list_rebuild_needed(l.kind.flag)) {
+    nl.list_rebuild_needed(l.kind.flag) = false;
+    if (openmp_settings.thread_count <= 1 && !periodic_box.box_octahedron)
+      full_build(l);
+    else
+      complete_build(l);
+  } else {
+    update(l);
+  }
+}
+
+// Positions of the sites of a list (site k at index k) from their atoms.
+template <class AtomOf>
+void gather_positions(int nsite, AtomOf atom_of) {
+  const std::size_t size = static_cast<std::size_t>(nsite) + 1;
+  if (site_x.size() < size) {
+    site_x.resize(size);
+    site_y.resize(size);
+    site_z.resize(size);
+  }
+  for (int k = 1; k <= nsite; ++k) {
+    const int a = atom_of(k);
+    site_x[k] = atom_table.x(a);
+    site_y[k] = atom_table.y(a);
+    site_z[k] = atom_table.z(a);
+  }
+}
+
+ListRefs refs_for(const ListKind& kind, Array1<int>& count, Array2<int>& entries, Array2<double>& saved,
+                  double radius2, double reach2, double move2, int nsite) {
+  return ListRefs{kind,  count, entries,       saved,         radius2,      reach2,
+                  move2, nsite, site_x.data(), site_y.data(), site_z.data()};
+}
+
+}  // namespace
+
+void vlist() {
+  const VdwSites& v = vdw_sites;
+  const int n = v.vdw_count;
+  gather_positions(n, [&](int k) { return v.vdw_atom(k); });
+  // Reduced positions: on the line from the reduction atom to the site's own
+  // atom, at the fraction given by the reduction factor.
+  for (int k = 1; k <= n; ++k) {
+    const int a = v.vdw_atom(k);
+    const int r = v.vdw_reduction_atom(a);
+    if (r == a || r == 0) continue;
+    const double f = v.vdw_reduction_factor(a);
+    site_x[k] = atom_table.x(r) + f * (atom_table.x(a) - atom_table.x(r));
+    site_y[k] = atom_table.y(r) + f * (atom_table.y(a) - atom_table.y(r));
+    site_z[k] = atom_table.z(r) + f * (atom_table.z(a) - atom_table.z(r));
+  }
+  NeighborLists& nl = neighbor_lists;
+  ListRefs l = refs_for(kVdwKind, nl.vdw_list_count, nl.vdw_list, nl.vdw_list_saved_xyz, nl.vdw_list_radius_squared,
+                        nl.vdw_list_reach_squared, nl.list_move_squared, n);
+  run_driver(l);
+}
+
+void clist() {
+  const ChargeSites& c = charge_sites;
+  gather_positions(c.charge_count, [&](int k) { return c.charge_neutral_atom(k); });
+  NeighborLists& nl = neighbor_lists;
+  ListRefs l = refs_for(kChargeKind, nl.charge_list_count, nl.charge_list, nl.charge_list_saved_xyz,
+                        nl.charge_list_radius_squared, nl.charge_list_reach_squared, nl.list_move_squared,
+                        c.charge_count);
+  run_driver(l);
+}
+
+void mlist() {
+  const MpoleSites& mp = mpole_sites;
+  gather_positions(mp.mpole_count, [&](int k) { return mp.mpole_atom(k); });
+  NeighborLists& nl = neighbor_lists;
+  ListRefs l = refs_for(kMpoleKind, nl.mpole_list_count, nl.mpole_list, nl.mpole_list_saved_xyz,
+                        nl.mpole_list_radius_squared, nl.mpole_list_reach_squared, nl.list_move_squared,
+                        mp.mpole_count);
+  run_driver(l);
+}
+
+void ulist() {
+  const MpoleSites& mp = mpole_sites;
+  gather_positions(mp.mpole_count, [&](int k) { return mp.mpole_atom(k); });
+  NeighborLists& nl = neighbor_lists;
+  ListRefs l = refs_for(kUsolveKind, nl.usolve_list_count, nl.usolve_list, nl.usolve_list_saved_xyz,
+                        nl.usolve_list_radius_squared, nl.usolve_list_reach_squared, nl.usolve_move_squared,
+                        mp.mpole_count);
+  run_driver(l);
+}
+
+void listupdate() {
+  const CutoffSettings& s = cutoff_settings;
+  const TermSwitches& t = term_switches;
+  if (t.vdwterm && s.use_vdw_list) vlist();
+  if (t.chargeterm && s.use_charge_list) clist();
+  if ((t.mpoleterm || t.polarizeterm) && s.use_mpole_list) mlist();
+  if (t.polarizeterm && s.use_usolve_list) ulist();
+}
+
+void release_neighbor_lists() {
+  NeighborLists& nl = neighbor_lists;
+  for (Array1<int>* a : {&nl.vdw_list_count, &nl.charge_list_count, &nl.mpole_list_count, &nl.usolve_list_count})
+    a->release();
+  for (Array2<int>* a : {&nl.vdw_list, &nl.charge_list, &nl.mpole_list, &nl.usolve_list}) a->release();
+  for (Array2<double>* a :
+       {&nl.vdw_list_saved_xyz, &nl.charge_list_saved_xyz, &nl.mpole_list_saved_xyz, &nl.usolve_list_saved_xyz})
+    a->release();
+}
 
 }  // namespace varnos

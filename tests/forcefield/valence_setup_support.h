@@ -8,10 +8,12 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
 #include "forcefield/atom_properties.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/parameter_file.h"
 #include "forcefield/term_switches.h"
@@ -108,6 +110,48 @@ inline std::string without_lines(const std::string& text, const std::string& con
   for (std::string line; std::getline(in, line);)
     if (line.find(containing) == std::string::npos) out += line + "\n";
   return out;
+}
+
+// Coordinate-file text of a structure given by its atom types and its bonds;
+// atoms are set 2 Angstrom apart on a line (only the connectivity matters).
+inline std::string structure_xyz(const std::vector<int>& types, const std::vector<std::pair<int, int>>& bonds) {
+  const int n = static_cast<int>(types.size());
+  std::vector<std::vector<int>> attached(static_cast<std::size_t>(n + 1));
+  for (const auto& [a, b] : bonds) {
+    attached[static_cast<std::size_t>(a)].push_back(b);
+    attached[static_cast<std::size_t>(b)].push_back(a);
+  }
+  std::string text = std::to_string(n) + "  test structure\n";
+  for (int i = 1; i <= n; ++i) {
+    text += std::to_string(i) + "  X" + std::to_string(i) + "  " + std::to_string(2.0 * i) + "  0.0  0.0  " +
+            std::to_string(types[static_cast<std::size_t>(i - 1)]);
+    for (int j : attached[static_cast<std::size_t>(i)]) text += "  " + std::to_string(j);
+    text += "\n";
+  }
+  return text;
+}
+
+// Parameter-file atom types 1 to 9 as heavy atoms (atomic number 6) and 10
+// as hydrogen, each type its own class.
+inline std::string generic_atom_types() {
+  std::string text;
+  for (int t = 1; t <= 10; ++t)
+    text += "atom  " + std::to_string(t) + "  " + std::to_string(t) + (t == 10 ? "  H  \"Hydrogen\"  1  1.008  1\n"
+                                                                              : "  C  \"Heavy\"  6  12.0  4\n");
+  return text;
+}
+
+// Structure, parameter file and keyword file of a test, then the atom types;
+// what atom typing prints is cleared from the console.
+template <class Console>
+void set_up_force_field(Console& console, const std::string& xyz, const std::string& prm,
+                        const std::vector<std::string>& keywords) {
+  reset_valence_state();
+  load_structure(xyz);
+  set_keywords(keywords);
+  load_parameters_text(prm);
+  katom();
+  console.clear();
 }
 
 }  // namespace varnos::testing
