@@ -153,6 +153,34 @@ TEST_F(MinimizerTest, NewtonStepEqualsTheSolveOfTheNewtonEquations) {
   }
 }
 
+TEST_F(MinimizerTest, ScalingTakesAZeroDiagonalElementAsOne) {
+  // Variables 4 to 6 belong to an inactive atom: zero diagonal, empty rows,
+  // zero gradient.  The scaled solve stays finite and leaves them at rest.
+  std::vector<double> a(36, 0.0);
+  const double block[9] = {5, 1, 0, 1, 4, 1, 0, 1, 3};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) a[i * 6 + j] = block[i * 3 + j];
+  for (const char* method : {"DIAG", "BLOCK", "SSOR", "ICCG"}) {
+    SparseHessian h;
+    pack_hessian(6, a, h);
+    Array1<double> x(6, 0.0), g(6, 0.0), p(6);
+    g(1) = 1.0;
+    g(2) = -2.0;
+    g(3) = 0.5;
+    int cgtotal = 0, calls = 0;
+    std::string status;
+    newtonstep("NEWTON", method, true, 6, p, x, g, h, 1, cgtotal, calls,
+               [](const Array1<double>&, Array1<double>&) { return 0.0; }, status);
+    for (int i = 1; i <= 6; ++i) EXPECT_TRUE(std::isfinite(p(i))) << method << " " << i;
+    for (int i = 4; i <= 6; ++i) EXPECT_EQ(p(i), 0.0) << method << " " << i;
+    EXPECT_EQ(h.hessian_diag(4), 0.0) << method;
+    // p solves the active block: 5 p1 + p2 = -1 and so on.
+    EXPECT_NEAR(5 * p(1) + p(2), -1.0, 1.0e-9) << method;
+    EXPECT_NEAR(p(1) + 4 * p(2) + p(3), 2.0, 1.0e-9) << method;
+    EXPECT_NEAR(p(2) + 3 * p(3), -0.5, 1.0e-9) << method;
+  }
+}
+
 TEST_F(MinimizerTest, FiniteDifferenceProductsCostOneGradientEach) {
   const Quadratic q;
   SparseHessian h;
