@@ -29,6 +29,7 @@
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/topology.h"
 
 namespace varnos {
 
@@ -348,6 +349,14 @@ void reset_run_state() {
   random_state = RandomState{};
   parameter_file = ParameterFile{};
   atom_table = AtomTable{};
+  structure_title = StructureTitle{};
+  connectivity = Connectivity{};
+  bond_list = BondList{};
+  angle_list = AngleList{};
+  torsion_list = TorsionList{};
+  bitorsion_list = BitorsionList{};
+  ring_list = RingList{};
+  active_atoms = ActiveAtoms{};
   molecules = Molecules{};
   replica_cells = ReplicaCells{};
   free_energy = FreeEnergy{};

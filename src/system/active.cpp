@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
@@ -38,9 +38,11 @@ void collect(std::string_view value, Array1<int>& list, int& held, int n) {
 
 // Applies a list of atom numbers and ranges ("-a b" is a to |b|): set_flag(k)
 // is called for every atom listed.  A number outside the system is reported
-// and ignored (a range with such an end is ignored as a whole).
+// and ignored (a range with such an end is ignored as a whole).  Returns the
+// number of entries and ranges taken.
 template <class SetFlag>
-void apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
+int apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
+  int taken = 0;
   int k = 1;
   while (k <= held) {
     const int v = list(k);
@@ -49,6 +51,7 @@ void apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
         out_of_range(v);
       } else {
         set_flag(v);
+        ++taken;
       }
       ++k;
       continue;
@@ -62,9 +65,11 @@ void apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
       out_of_range(last);
     } else {
       for (int j = static_cast<int>(first); j <= last; ++j) set_flag(j);
+      ++taken;
     }
     k += 2;
   }
+  return taken;
 }
 
 }  // namespace
@@ -141,13 +146,17 @@ void activeatoms() {
     aa.atom_active(k) = false;
   });
 
+  // The ACTIVE list, when it names any atom of the system, replaces the selection.
   if (active_held > 0) {
-    for (int i = 1; i <= n; ++i) aa.atom_active(i) = false;
-    aa.active_count = 0;
-    apply(active_numbers, active_held, n, [&aa](int k) {
-      if (!aa.atom_active(k)) ++aa.active_count;
-      aa.atom_active(k) = true;
-    });
+    std::vector<int> chosen;
+    if (apply(active_numbers, active_held, n, [&chosen](int k) { chosen.push_back(k); }) > 0) {
+      for (int i = 1; i <= n; ++i) aa.atom_active(i) = false;
+      aa.active_count = 0;
+      for (int k : chosen) {
+        if (!aa.atom_active(k)) ++aa.active_count;
+        aa.atom_active(k) = true;
+      }
+    }
   }
 
   int m = 0;

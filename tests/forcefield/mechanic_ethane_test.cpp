@@ -67,7 +67,7 @@ TEST_F(MechanicEthane, ReachesTheWidthPromptWithTheForceFieldRead) {
   EXPECT_EQ(vdw_settings.radiusrule, "GEOMETRIC");
   EXPECT_EQ(vdw_settings.vdw_14_scale, 0.5);
   EXPECT_EQ(charge_settings.chg_14_scale, 0.5);
-  EXPECT_EQ(prm_atom_types.type_description(2), "Methyl Hydrogen");
+  EXPECT_EQ(prm_atom_types.type_description(5), "Methyl Hydrogen");
   EXPECT_EQ(prm_atom_types.type_mass(1), 12.011);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 2);
   const int ch = prm_bond.prm_bond_key.lookup(pair_key(2, 1));
@@ -78,7 +78,7 @@ TEST_F(MechanicEthane, ReachesTheWidthPromptWithTheForceFieldRead) {
   ASSERT_EQ(hcch, 1);
   EXPECT_EQ(prm_torsion.prm_torsion_fold3(1, hcch), 0.25);
   EXPECT_EQ(prm_torsion.prm_torsion_fold2(2, hcch), 180.0);
-  EXPECT_EQ(prm_charge.type_charge(2), 0.05);
+  EXPECT_EQ(prm_charge.type_charge(5), 0.05);
   EXPECT_EQ(prm_vdw_types.prm_vdw_reduction(2), 0.92);
   EXPECT_FALSE(output_control.abort_flag);
 }

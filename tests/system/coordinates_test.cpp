@@ -1,0 +1,334 @@
+#include "system/coordinates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "system/system_fixture.h"
+
+namespace varnos {
+namespace {
+
+using testing::ConsoleCapture;
+using testing::TempDir;
+
+class CoordinateFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::reset_system_tables(); }
+  void TearDown() override { testing::reset_system_tables(); }
+
+  // Reads the text as a coordinate file.
+  static void read_text(const std::string& text) {
+    TempDir::write("input.xyz", text);
+    testing::read_coordinates("input.xyz");
+  }
+  // Writes the current structure and returns the file's text.
+  static std::string written_text() {
+    EXPECT_TRUE(open_unit(2, "output.xyz", FileMode::Write));
+    writexyz(2);
+    close_unit(2);
+    return TempDir::read("output.xyz");
+  }
+
+  TempDir dir_;
+};
+
+const char* const kWater =
+    "     3  Water\n"
+    "    18.643    18.643    18.643    90.0    90.0    90.0\n"
+    "     1  O      0.000000    0.000000    0.117300     1     2     3\n"
+    "     2  H      0.000000    0.757200   -0.469200     2     1\n"
+    "     3  H      0.000000   -0.757200   -0.469200     2     1\n";
+
+TEST_F(CoordinateFileTest, WritesFixedColumnsForEachDigitsSetting) {
+  struct Case {
+    int digits;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {4,
+       "     3  Water\n"
+       "    18.643000   18.643000   18.643000   90.000000   90.000000   90.000000\n"
+       "     1  O      0.000000    0.000000    0.117300     1     2     3\n"
+       "     2  H      0.000000    0.757200   -0.469200     2     1\n"
+       "     3  H      0.000000   -0.757200   -0.469200     2     1\n"},
+      {8,
+       "     3  Water\n"
+       "    18.64300000   18.64300000   18.64300000   90.00000000   90.00000000   90.00000000\n"
+       "     1  O      0.00000000    0.00000000    0.11730000     1     2     3\n"
+       "     2  H      0.00000000    0.75720000   -0.46920000     2     1\n"
+       "     3  H      0.00000000   -0.75720000   -0.46920000     2     1\n"},
+      {10,
+       "     3  Water\n"
+       "    18.6430000000   18.6430000000   18.6430000000   90.0000000000   90.0000000000   90.0000000000\n"
+       "     1  O      0.0000000000    0.0000000000    0.1173000000     1     2     3\n"
+       "     2  H      0.0000000000    0.7572000000   -0.4692000000     2     1\n"
+       "     3  H      0.0000000000   -0.7572000000   -0.4692000000     2     1\n"},
+  };
+  for (const Case& c : cases) {
+    read_text(kWater);
+    output_control.output_digits = c.digits;
+    EXPECT_EQ(written_text(), c.expected) << "DIGITS " << c.digits;
+  }
+}
+
+TEST_F(CoordinateFileTest, LargeCoordinatesWidenEveryCoordinateField) {
+  struct Case {
+    int digits;
+    double x;
+    std::string atom_line;
+  };
+  const Case cases[] = {
+      {4, 9999.0, "     1  C   9999.000000    0.000000    0.000000     1"},
+      {4, 12345.0, "     1  C   12345.000000     0.000000     0.000000     1"},
+      {4, -999.5, "     1  C   -999.500000    0.000000    0.000000     1"},
+      {4, -1000.0, "     1  C   -1000.000000     0.000000     0.000000     1"},
+      {4, 100000.0, "     1  C   100000.000000      0.000000      0.000000     1"},
+      {4, -20000.0, "     1  C   -20000.000000      0.000000      0.000000     1"},
+      {8, 12345.0, "     1  C   12345.00000000     0.00000000     0.00000000     1"},
+  };
+  for (const Case& c : cases) {
+    read_text("1\n1 C 0.0 0.0 0.0 1\n");
+    atom_table.x(1) = c.x;
+    output_control.output_digits = c.digits;
+    EXPECT_EQ(written_text(), "     1\n" + c.atom_line + "\n") << c.x;
+  }
+}
+
+TEST_F(CoordinateFileTest, HundredThousandAtomsWidenCountAndAtomFields) {
+  const int n = 100000;
+  atom_table.atom_count = n;
+  atom_table.resize(n);
+  atom_properties.atom_name.resize(n);
+  connectivity.count_12.resize(n);
+  connectivity.list_12.resize(MAXVAL, n);
+  for (int i = 1; i <= n; ++i) atom_properties.atom_name(i) = "Ar";
+  connectivity.count_12(n - 1) = connectivity.count_12(n) = 1;
+  connectivity.list_12(1, n - 1) = n;
+  connectivity.list_12(1, n) = n - 1;
+  const std::string text = written_text();
+  EXPECT_EQ(text.substr(0, 8), " 100000\n");
+  EXPECT_NE(text.find("\n      1  Ar     0.000000    0.000000    0.000000     0\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  99999  Ar     0.000000    0.000000    0.000000     0 100000\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 62), " 100000  Ar     0.000000    0.000000    0.000000     0  99999\n");
+}
+
+TEST_F(CoordinateFileTest, WrittenStructureReadsBackUnchanged) {
+  for (int digits : {4, 8}) {
+    read_text(kWater);
+    output_control.output_digits = digits;
+    const std::string first = written_text();
+    testing::reset_system_tables();
+    output_control.output_digits = digits;
+    read_text(first);
+    EXPECT_EQ(atom_table.atom_count, 3);
+    EXPECT_EQ(structure_title.title, "Water");
+    EXPECT_EQ(structure_title.title_length, 5);
+    EXPECT_TRUE(periodic_box.use_periodic);
+    EXPECT_EQ(periodic_box.box_length(2), 18.643);
+    EXPECT_EQ(periodic_box.box_angle(3), 90.0);
+    EXPECT_EQ(atom_properties.atom_name(2), "H");
+    EXPECT_EQ(atom_table.y(3), -0.7572);
+    EXPECT_EQ(atom_table.atom_type(1), 1);
+    EXPECT_EQ(testing::column_of(connectivity.list_12, 1, connectivity.count_12(1)), (std::vector<int>{2, 3}));
+    EXPECT_EQ(written_text(), first) << "DIGITS " << digits;
+  }
+}
+
+TEST_F(CoordinateFileTest, FixtureRoundTripIsByteIdentical) {
+  for (const char* name : {"ethane.xyz", "benzene.xyz", "cubane.xyz", "norbornane.xyz"}) {
+    const std::string original = TempDir::read(testing::data_file(name));
+    read_text(original);
+    EXPECT_EQ(written_text(), original) << name;
+  }
+}
+
+TEST_F(CoordinateFileTest, MalformedFilesStopWithTheirMessage) {
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Three atoms\n", " READXYZ  --  Error in Coordinate File at Atom     0"},
+      {"99999999999 too many digits\n", " READXYZ  --  Error in Coordinate File at Atom     0"},
+      {"0 nothing\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms"},
+      {"-4\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms"},
+      {"100001\n", " READXYZ  --  The Maximum of  100000 Atoms has been Exceeded"},
+      {"5\n1 C\n2 C\n3 C\n4 C\n", " READXYZ  --  Error in Coordinate File at Atom     5"},
+      {"2\n1 C 0 0 0 1\nC 1.5 0 0 1\n", " READXYZ  --  Error in Coordinate File at Atom     2"},
+      {"1\n1.0E1 1.0E1 1.0E1 90.0 90.0 90.0\n1 C\n", " READXYZ  --  Error in Coordinate File at Atom     1"},
+      {"1\n99999999999 C 0 0 0 1\n", " READXYZ  --  Error in Coordinate File at Atom     1"},
+      {"2\n1 C 0 0 0 1 2\n2 C 1.5 inf 0 1 1\n", " READXYZ  --  Error in Coordinate File at Atom     2"},
+      {"1\n0 C 0 0 0 1\n", " READXYZ  --  Invalid Atom Number     0 at Atom     1"},
+      {"2\n1 C 0 0 0 1 2\n-2 C 1 0 0 1 1\n", " READXYZ  --  Invalid Atom Number    -2 at Atom     2"},
+      {"2\n1 C 0 0 0 1 2\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     2 to Atom     1"},
+      {"3\n1 C 0 0 0 1 5 0 7\n2 C 1 0 0 1\n3 C 2 0 0 1\n", " READXYZ  --  Check Connection of Atom     0 to Atom     1"},
+      {"2\n1 C 0 0 0 1 9\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     9 to Atom     1"},
+      {"2\n1 C 0 0 0 1 -3\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom    -3 to Atom     1"},
+      {"2\n1 C 0 0 0 1 1 2\n2 C 1.5 0 0 1 1\n", " READXYZ  --  Check Connection of Atom     1 to Atom     1"},
+      {"2\n1 C 0 0 0 1 2000000000\n2 C 1.5 0 0 1\n",
+       " READXYZ  --  Check Connection of Atom  2000000000 to Atom     1"},
+  };
+  for (const Case& c : cases) {
+    testing::reset_system_tables();
+    const std::string text = testing::stop_text([&] { read_text(c.file); });
+    EXPECT_EQ(text.substr(0, c.message.size() + 2), "\n" + c.message + "\n") << c.file;
+  }
+}
+
+TEST_F(CoordinateFileTest, RenumberingMapsFileNumbersToPositions) {
+  {
+    ConsoleCapture console;
+    read_text("3\n10 C 0 0 0 1 20\n20 C 1.5 0 0 1 10 30\n30 H 2 1 0 5 20\n");
+    EXPECT_EQ(console.text(), "\n READXYZ  --  Atom Labels not Sequential, Attempting to Renumber\n");
+  }
+  EXPECT_EQ(testing::column_of(connectivity.list_12, 2, connectivity.count_12(2)), (std::vector<int>{1, 3}));
+  EXPECT_EQ(testing::column_of(connectivity.list_12, 3, connectivity.count_12(3)), (std::vector<int>{2}));
+  EXPECT_EQ(atom_properties.file_atom_label(3), 3);
+
+  // A bonded number that no atom line carries is no atom.
+  testing::reset_system_tables();
+  const std::string text = testing::stop_text([] { read_text("2\n10 C 0 0 0 1 20 30\n20 C 1.5 0 0 1 10\n"); });
+  const std::string expected =
+      "\n READXYZ  --  Atom Labels not Sequential, Attempting to Renumber\n"
+      "\n READXYZ  --  Check Connection of Atom     0 to Atom     1\n";
+  EXPECT_EQ(text.substr(0, expected.size()), expected);
+}
+
+TEST_F(CoordinateFileTest, ReadsLooseLayoutsBoxLinesAndDefaults) {
+  read_text("\n\n  2    Two  carbons  \n\n 20.0 21.0 22.0 60.0 70.0 80.0\n\n"
+            "   40,50,60,90,90,90\n1\tCA,0.5,1.5,2.5,7\n\n2 C\n");
+  EXPECT_EQ(atom_table.atom_count, 2);
+  EXPECT_EQ(structure_title.title, "Two  carbons");
+  EXPECT_EQ(structure_title.title_length, 12);
+  EXPECT_TRUE(periodic_box.use_periodic);
+  EXPECT_EQ(periodic_box.box_length(1), 40.0);  // the second box line replaces the first
+  EXPECT_EQ(periodic_box.box_angle(3), 90.0);
+  EXPECT_EQ(atom_properties.atom_name(1), "CA");
+  EXPECT_EQ(atom_table.z(1), 2.5);
+  EXPECT_EQ(atom_table.atom_type(1), 7);
+  // "2 C" alone: coordinates 0, type 0, no bonds.
+  EXPECT_EQ(atom_table.x(2), 0.0);
+  EXPECT_EQ(atom_table.atom_type(2), 0);
+  EXPECT_EQ(connectivity.count_12(2), 0);
+}
+
+TEST_F(CoordinateFileTest, NamelessLineOfSixNumbersIsABoxLine) {
+  read_text("1 untitled\n1 0.0 0.0 0.0 1 2\n1 Ne 0 0 0\n");
+  EXPECT_TRUE(periodic_box.use_periodic);
+  EXPECT_EQ(periodic_box.box_length(1), 1.0);
+  EXPECT_EQ(periodic_box.box_angle(3), 2.0);
+  EXPECT_EQ(atom_properties.atom_name(1), "Ne");
+  EXPECT_EQ(structure_title.title, "untitled");
+}
+
+TEST_F(CoordinateFileTest, OpenChannelReadsOneStructurePerCall) {
+  TempDir::write("two.xyz", "1 first\n1 He 0 0 0\n2 second\n1 He 1 0 0\n2 He 2 0 0\n");
+  ASSERT_TRUE(open_unit(4, "two.xyz", FileMode::Read));
+  readxyz(4);
+  EXPECT_EQ(atom_table.atom_count, 1);
+  readxyz(4);
+  EXPECT_EQ(atom_table.atom_count, 2);
+  EXPECT_EQ(structure_title.title, "second");
+  EXPECT_EQ(atom_table.x(2), 2.0);
+  readxyz(4);  // nothing left
+  EXPECT_EQ(atom_table.atom_count, 0);
+  EXPECT_TRUE(output_control.abort_flag);
+  close_unit(4);
+}
+
+TEST_F(CoordinateFileTest, IdenticalCoordinatesAreReportedBelowTenThousandAtoms) {
+  {
+    ConsoleCapture console;
+    read_text("3\n1 He 0 0 0\n2 He 0.0005 0 0\n3 He 0 0.0009 0\n");
+    EXPECT_EQ(console.text(),
+              "\n CHKXYZ  --  Warning, Atoms     1 and     2 have Identical Coordinates\n"
+              " CHKXYZ  --  Warning, Atoms     1 and     3 have Identical Coordinates\n");
+  }
+  std::string big = "10001\n1 He 0 0 0\n2 He 0 0 0\n";
+  for (int i = 3; i <= 10001; ++i) big += std::to_string(i) + " He " + std::to_string(i) + " 0 0\n";
+  ConsoleCapture console;
+  read_text(big);
+  EXPECT_EQ(atom_table.atom_count, 10001);
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST_F(CoordinateFileTest, DefaultChannelsUseTheBaseName) {
+  file_names.base_name = "mol.xyz";
+  file_names.base_name_length = 3;
+  // Reading from a channel that is not open needs the base name's file.
+  std::string text = testing::stop_text([] { readxyz(7); });
+  EXPECT_EQ(text.substr(0, 61), "\n READXYZ  --  Unable to Find the Cartesian Coordinates File\n");
+
+  TempDir::write("mol.xyz", kWater);
+  readxyz(7);
+  EXPECT_EQ(atom_table.atom_count, 3);
+  EXPECT_FALSE(unit_is_open(7));
+  writexyz(7);  // a new version, never over the input
+  EXPECT_FALSE(unit_is_open(7));
+  EXPECT_EQ(TempDir::read("mol.xyz_2").substr(0, 14), "     3  Water\n");
+  EXPECT_EQ(TempDir::read("mol.xyz"), kWater);
+}
+
+TEST_F(CoordinateFileTest, EmptyFileStopsTheCoordinateFileDialogue) {
+  TempDir::write("blank.xyz", "\n   \n\t\n");
+  read_text(TempDir::read("blank.xyz"));
+  EXPECT_EQ(atom_table.atom_count, 0);
+  EXPECT_TRUE(output_control.abort_flag);
+
+  ConsoleCapture console("blank.xyz\n");
+  EXPECT_THROW(getxyz(), FatalStop);
+  EXPECT_NE(console.text().find("\n GETXYZ  --  Cartesian Coordinates File does not Contain Any Atoms\n"),
+            std::string::npos);
+  EXPECT_EQ(save_options.coordinate_type, "CARTESIAN");
+}
+
+TEST_F(CoordinateFileTest, CoordinateFileNameIsAskedUntilAFileExists) {
+  TempDir::write("water.xyz", kWater);
+  {
+    ConsoleCapture console("missing\nwater\n");
+    getxyz();
+    EXPECT_EQ(console.text(),
+              "\n Enter Cartesian Coordinate File Name :  \n Enter Cartesian Coordinate File Name :  ");
+  }
+  EXPECT_EQ(atom_table.atom_count, 3);
+  EXPECT_EQ(file_names.base_name, "water");
+
+  // The command line answers first; end of input stops instead of asking forever.
+  testing::reset_system_tables();
+  char program[] = "gda", name[] = "water.xyz";
+  char* argv[] = {program, name, nullptr};
+  capture_command_line(2, argv);
+  {
+    ConsoleCapture console;
+    getxyz();
+    EXPECT_EQ(console.text(), "");
+  }
+  EXPECT_EQ(structure_title.title, "Water");
+  testing::reset_system_tables();
+  std::string text = testing::stop_text([] { getxyz(); });
+  EXPECT_EQ(text.substr(0, 108),
+            "\n Enter Cartesian Coordinate File Name :  \n GETXYZ  --  End of Input while Reading the Coordinate "
+            "File Name\n");
+}
+
+TEST_F(CoordinateFileTest, ErrorDumpWritesTheNextFreeVersion) {
+  read_text(kWater);
+  file_names.base_name = "mol.xyz";
+  file_names.base_name_length = 3;
+  save_options.coordinate_type = "CARTESIAN";
+  TempDir::write("mol.err", "old dump\n");
+  dumperrfile();
+  EXPECT_EQ(TempDir::read("mol.err"), "old dump\n");
+  EXPECT_EQ(TempDir::read("mol.err_2"), written_text());
+  save_options.coordinate_type = "NONE";
+  dumperrfile();
+  EXPECT_TRUE(file_exists("mol.err_3"));
+  EXPECT_EQ(TempDir::read("mol.err_3"), "");
+}
+
+}  // namespace
+}  // namespace varnos
