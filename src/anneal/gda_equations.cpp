@@ -21,8 +21,9 @@ void copy_centres(const Array1<double>& xx) {
   }
 }
 
-// Work arrays of the annealing equations, kept from call to call: every call
-// overwrites them completely.
+// Work arrays of the annealing equations and the value routine, kept from call
+// to call: every call overwrites them completely (the gradient dispatcher
+// sizes the gradient array for the atom count).
 Array2<double> gda_gradient;
 Array1<double> gda_diagonal;
 
@@ -41,7 +42,6 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
     }
   }
 
-  if (gda_gradient.size1() != 3 || gda_gradient.size2() != n) gda_gradient.assign(3, n, 0.0);
   double e = 0.0;
   gradient(e, gda_gradient);
   for (int i = 1; i <= n; ++i) {
@@ -62,11 +62,10 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
 double gdavalue(const Array1<double>& xx, Array1<double>& g) {
   const int n = atom_table.atom_count;
   copy_centres(xx);
-  Array2<double> derivs(3, n, 0.0);
   double e = 0.0;
-  gradient(e, derivs);
+  gradient(e, gda_gradient);
   for (int i = 1; i <= n; ++i)
-    for (int a = 1; a <= 3; ++a) g(3 * i - 3 + a) = derivs(a, i);
+    for (int a = 1; a <= 3; ++a) g(3 * i - 3 + a) = gda_gradient(a, i);
   return e;
 }
 
