@@ -1,16 +1,31 @@
 #include "energy/energy.h"
 
+#include <cmath>
+
+#include "energy/energy_state.h"
+#include "energy/terms.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/term_switches.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "system/atoms.h"
+#include "system/cell.h"
+#include "system/cutoffs.h"
+#include "system/molecules.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+
 namespace varnos {
 
 EnergyComponents energy_components;
 EnergyGradient energy_gradient;
 
 double& EnergyComponents::slot(int k) {
-  double* const slots[ENERGY_SLOTS] = {
-      &energy_bond,   &energy_angle,  &energy_strbnd, &energy_urey,   &energy_angang, &energy_opbend,
-      &energy_opdist, &energy_improp, &energy_imptor, &energy_tors,   &energy_pitors, &energy_strtor,
-      &energy_tortor, &energy_vdw,    &energy_charge, &energy_chgdpl, &energy_dipole, &energy_mpole,
-      &energy_polar,  &energy_rxnfld, &energy_solv,   &energy_metal,  &energy_geom,   &energy_extra};
+  double* const slots[ENERGY_SLOTS] = {&energy_bond,   &energy_angle,  &energy_strbnd, &energy_urey,   &energy_angang,
+                                       &energy_opbend, &energy_opdist, &energy_improp, &energy_imptor, &energy_tors,
+                                       &energy_pitors, &energy_strtor, &energy_tortor, &energy_vdw,    &energy_charge,
+                                       &energy_chgdpl, &energy_dipole, &energy_mpole,  &energy_polar,  &energy_rxnfld,
+                                       &energy_solv,   &energy_metal,  &energy_geom,   &energy_extra};
   return *slots[k - 1];
 }
 
@@ -28,8 +43,148 @@ void EnergyGradient::resize(int n) {
   for (int k = 1; k <= ENERGY_SLOTS; ++k) slot(k).assign(3, n, 0.0);
 }
 
-// The dispatchers themselves are built with the energy engine.
-double energy() { return 0.0; }
-void gradient(double& e, Array2<double>&) { e = 0.0; }
+namespace {
+
+// Preparation shared by both dispatchers: whole molecules into the cell,
+// current neighbour lists, the plain cell without replicas (each term with a
+// cut-off asks for the replicas it needs), Born radii and the pi-system turn.
+void prepare_evaluation() {
+  if (periodic_box.use_periodic && !fold_control.fold_suppressed) foldmols();
+  if (cutoff_settings.use_lists) listupdate();
+  replica(0.0);
+  if (term_switches.born_radii_term) bornradii();
+  if (term_switches.pisystem_term) piupdate();
+}
+
+// Sum of the 24 components, added in slot order.
+double component_sum() {
+  double total = energy_components.slot(1);
+  for (int k = 2; k <= ENERGY_SLOTS; ++k) total += energy_components.slot(k);
+  return total;
+}
+
+// Sets an (axis, atom) array to zero for n atoms, sizing it when its shape differs.
+void zero_array(Array2<double>& a, int n) {
+  if (!a.allocated() || a.size1() != 3 || a.size2() != n)
+    a.assign(3, n, 0.0);
+  else
+    a.fill(0.0);
+}
+
+}  // namespace
+
+double energy() {
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) energy_components.slot(k) = 0.0;
+  prepare_evaluation();
+
+  const TermSwitches& s = term_switches;
+  if (s.bondterm) ebond();
+  if (s.angleterm) eangle();
+  if (s.strbndterm) estrbnd();
+  if (s.ureyterm) eurey();
+  if (s.angangterm) eangang();
+  if (s.opbendterm) eopbend();
+  if (s.opdistterm) eopdist();
+  if (s.impropterm) eimprop();
+  if (s.imptorsterm) eimptor();
+  if (s.torsionterm) etors();
+  if (s.pitorsterm) epitors();
+  if (s.strtorterm) estrtor();
+  if (s.tortorterm) etortor();
+  if (s.vdwterm) {
+    const std::string& form = vdw_settings.vdwtype;
+    if (form == "LENNARD-JONES") elj();
+    if (form == "BUCKINGHAM") ebuck();
+    if (form == "MM3-HBOND") emm3hb();
+    if (form == "BUFFERED-14-7") ehal();
+    if (form == "GAUSSIAN") egauss();
+  }
+  if (s.chargeterm) echarge();
+  if (s.chgdplterm) echgdpl();
+  if (s.dipoleterm) edipole();
+  if (s.mpoleterm || s.polarizeterm) empole();
+  if (s.rxnfieldterm) erxnfld();
+  if (s.solvateterm) esolv();
+  // The restraints come before the copper term here.
+  if (s.restrainterm) egeom();
+  if (s.metalterm) emetal();
+  if (s.extraterm) extra();
+
+  energy_components.energy_total = component_sum();
+  if (std::isnan(energy_components.energy_total)) {
+    write_message(" ENERGY  --  Illegal Value for the Total Potential Energy");
+    fatalstop();
+  }
+  return energy_components.energy_total;
+}
+
+void gradient(double& e, Array2<double>& derivs) {
+  const int n = atom_table.atom_count;
+  EnergyGradient& g = energy_gradient;
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+    energy_components.slot(k) = 0.0;
+    zero_array(g.slot(k), n);
+  }
+  g.virial.fill(0.0);
+  energy_components.energy_intermolecular = 0.0;
+  prepare_evaluation();
+
+  const TermSwitches& s = term_switches;
+  if (s.bondterm) ebond1();
+  if (s.angleterm) eangle1();
+  if (s.strbndterm) estrbnd1();
+  if (s.ureyterm) eurey1();
+  if (s.angangterm) eangang1();
+  if (s.opbendterm) eopbend1();
+  if (s.opdistterm) eopdist1();
+  if (s.impropterm) eimprop1();
+  if (s.imptorsterm) eimptor1();
+  if (s.torsionterm) etors1();
+  if (s.pitorsterm) epitors1();
+  if (s.strtorterm) estrtor1();
+  if (s.tortorterm) etortor1();
+  if (s.vdwterm) {
+    const std::string& form = vdw_settings.vdwtype;
+    if (form == "LENNARD-JONES") elj1();
+    if (form == "BUCKINGHAM") ebuck1();
+    if (form == "MM3-HBOND") emm3hb1();
+    if (form == "BUFFERED-14-7") ehal1();
+    if (form == "GAUSSIAN") egauss1();
+  }
+  if (s.chargeterm) echarge1();
+  if (s.chgdplterm) echgdpl1();
+  if (s.dipoleterm) edipole1();
+  if (s.mpoleterm || s.polarizeterm) empole1();
+  if (s.rxnfieldterm) erxnfld1();
+  if (s.solvateterm) esolv1();
+  if (s.metalterm) emetal1();
+  if (s.restrainterm) egeom1();
+  if (s.extraterm) extra1();
+
+  energy_components.energy_total = component_sum();
+  e = energy_components.energy_total;
+
+  // Total gradient: the term arrays added in slot order.  A term routine may
+  // have resized its own array; every array holds n atoms here.
+  zero_array(g.gradient_total, n);
+  if (!derivs.allocated() || derivs.size1() != 3 || derivs.size2() != n) derivs.assign(3, n, 0.0);
+  double* total = g.gradient_total.data();
+  const long size = 3L * n;
+  {
+    const double* first = g.slot(1).data();
+    for (long p = 0; p < size; ++p) total[p] = first[p];
+  }
+  for (int k = 2; k <= ENERGY_SLOTS; ++k) {
+    const double* term = g.slot(k).data();
+    for (long p = 0; p < size; ++p) total[p] += term[p];
+  }
+  double* out = derivs.data();
+  for (long p = 0; p < size; ++p) out[p] = total[p];
+
+  if (std::isnan(e)) {
+    write_message(" GRADIENT  --  Illegal Value for the Total Potential Energy");
+    fatalstop();
+  }
+}
 
 }  // namespace varnos

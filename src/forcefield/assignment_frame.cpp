@@ -25,9 +25,9 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
     KeyRecord r;
     r.line = i;
     r.keyword = word;
-    std::size_t from = static_cast<std::size_t>(next - 1);
-    r.text = from < line.size() ? line.substr(from, LINE_LENGTH > next - 1 ? LINE_LENGTH - (next - 1) : 0)
-                                : std::string();
+    const std::size_t from = static_cast<std::size_t>(next - 1);
+    const std::size_t end = std::min<std::size_t>(line.size(), LINE_LENGTH);
+    if (from < end) r.text = line.substr(from, end - from);
     records.push_back(std::move(r));
   }
   return records;

@@ -4,11 +4,11 @@
 // atoms; term lists grown as terms are made.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <algorithm>
 
 #include "frame/arrays.h"
 #include "frame/list_read.h"

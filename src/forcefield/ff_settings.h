@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/arrays.h"
+
 namespace varnos {
 
 constexpr double radians_per_degree = 0.017453292519943295;
@@ -43,6 +45,7 @@ struct VdwSettings {
   std::string epsilonrule = "GEOMETRIC";  // 10 characters
   std::string gausstype = "NONE";         // 8 characters
   int gauss_term_count = 0;
+  Fixed2<double, 2, 10> gauss_terms;  // (1, j) coefficient and (2, j) exponent of term j
   double a_expterm = 0.0, b_expterm = 0.0, c_expterm = 0.0;
   double gamma_halgren = 0.12, delta_halgren = 0.07;
   double vdw_12_scale = 0.0, vdw_13_scale = 0.0, vdw_14_scale = 1.0, vdw_15_scale = 1.0;

@@ -25,6 +25,7 @@ PrmVdwPairs prm_vdw_pairs;
 PrmDipole prm_dipole;
 PrmMpole prm_mpole;
 PrmPi prm_pi;
+PrmMmff prm_mmff;
 
 // ---------------------------------------------------------------------------
 // Keys.

@@ -14,7 +14,6 @@ namespace varnos {
 constexpr int MAXIMPROP = 600000;   // improper dihedral terms
 constexpr int MAXIMPTOR = 600000;   // improper torsion terms
 constexpr int MAXANGANG = 600000;   // angle-angle terms
-constexpr int MAXOPDIST = 100000;   // out-of-plane distance terms (one per atom)
 
 // Force constant and ideal length of every bond of bond_list (0 when undefined).
 struct BondParams {

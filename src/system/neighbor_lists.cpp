@@ -85,6 +85,7 @@ struct Workspace {
   std::vector<int> moved_sites;  // ascending
   std::vector<int> needed;       // row length a site could not get, 0 when its row sufficed
   Array1<double> wx, wy, wz;     // coordinates for the method of lights
+  std::vector<int> x_point, x_yrank, x_zrank;  // per sorted x position
   SpatialCells grid;
 };
 Workspace workspace;
@@ -97,10 +98,20 @@ struct ThreadScratch {
 thread_local ThreadScratch thread_scratch;
 
 // Row length for a fresh build: enough for the sites expected within the list
-// radius at the system's mean density, with a margin.
+// radius at the system's mean density (over the cell, or the sites' bounding
+// box without periodic boundaries), with a margin.
 int estimated_row(const ListRefs& l) {
   const int limit = std::max(1, std::min(l.kind.capacity - 1, l.nsite - 1));
-  const double volume = workspace.grid.volume();
+  double volume = periodic_box.box_volume;
+  if (!periodic_box.use_periodic) {
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    const double* p[3] = {l.px, l.py, l.pz};
+    for (int k = 0; k < 3; ++k) {
+      if (l.nsite > 0) lo[k] = hi[k] = p[k][1];
+      for (int i = 2; i <= l.nsite; ++i) lo[k] = std::min(lo[k], p[k][i]), hi[k] = std::max(hi[k], p[k][i]);
+    }
+    volume = (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
+  }
   double expected = l.nsite;
   if (volume > 0.0) expected = std::min<double>(l.nsite, l.nsite / volume * 4.18879020478639 * std::pow(l.radius2, 1.5));
   const int row = static_cast<int>(std::min(static_cast<double>(limit), 1.25 * expected + 16.0));
@@ -225,31 +236,53 @@ void full_build(ListRefs& l) {
     l.saved(2, i) = l.py[i];
     l.saved(3, i) = l.pz[i];
   }
+  lengthen_rows(l.entries, estimated_row(l));
   lights(std::sqrt(l.radius2), n, ws.wx, ws.wy, ws.wz);
 
   const LightsState& ls = lights_state;
   const int points = ls.light_count;
   const int limit = l.kind.capacity - 1;
-  auto consider = [&](int i, int p) {
+  // Along the x order: the point and its y and z ranks, so that the window
+  // scans read memory in order.
+  std::vector<int>& point = ws.x_point;
+  std::vector<int>& yrank = ws.x_yrank;
+  std::vector<int>& zrank = ws.x_zrank;
+  point.resize(static_cast<std::size_t>(points) + 1);
+  yrank.resize(static_cast<std::size_t>(points) + 1);
+  zrank.resize(static_cast<std::size_t>(points) + 1);
+  for (int p = 1; p <= points; ++p) {
     const int k = ls.light_order(p, 1);
-    if (k > n) return;
-    if (!in_light_window(ls.light_rank(k, 2), ls.light_window(2, i), ls.light_window(5, i))) return;
-    if (!in_light_window(ls.light_rank(k, 3), ls.light_window(3, i), ls.light_window(6, i))) return;
-    if (separation2(l.px[i] - l.px[k], l.py[i] - l.py[k], l.pz[i] - l.pz[k]) > l.radius2) return;
-    const int lo = std::min(i, k), hi = std::max(i, k);
-    int& c = l.count(lo);
-    if (c + 1 > limit) stop_too_many(l.kind.full, l.kind);
-    if (c + 1 > l.entries.size1())
-      lengthen_rows(l.entries, std::min<long>(limit, l.entries.size1() + l.entries.size1() / 2 + 16));
-    l.entries(++c, lo) = hi;
+    point[p] = k;
+    yrank[p] = ls.light_rank(k, 2);
+    zrank[p] = ls.light_rank(k, 3);
+  }
+  auto scan = [&](int i, int from, int to) {
+    const int y1 = ls.light_window(2, i), y2 = ls.light_window(5, i);
+    const int z1 = ls.light_window(3, i), z2 = ls.light_window(6, i);
+    const bool ywrap = y2 < y1, zwrap = z2 < z1;
+    const double xi = l.px[i], yi = l.py[i], zi = l.pz[i];
+    for (int p = from; p <= to; ++p) {
+      const int yr = yrank[p], zr = zrank[p];
+      if (ywrap ? (yr < y1 && yr > y2) : (yr < y1 || yr > y2)) continue;
+      if (zwrap ? (zr < z1 && zr > z2) : (zr < z1 || zr > z2)) continue;
+      const int k = point[p];
+      if (k > n) continue;
+      if (separation2(xi - l.px[k], yi - l.py[k], zi - l.pz[k]) > l.radius2) continue;
+      const int lo = std::min(i, k), hi = std::max(i, k);
+      int& c = l.count(lo);
+      if (c + 1 > limit) stop_too_many(l.kind.full, l.kind);
+      if (c + 1 > l.entries.size1())
+        lengthen_rows(l.entries, std::min<long>(limit, l.entries.size1() + l.entries.size1() / 2 + 16));
+      l.entries(++c, lo) = hi;
+    }
   };
   for (int i = 1; i <= n; ++i) {
     const int first = ls.light_window(1, i), last = ls.light_window(4, i);
     if (last < first) {
-      for (int p = 1; p <= last; ++p) consider(i, p);
-      for (int p = first + 1; p <= points; ++p) consider(i, p);
+      scan(i, 1, last);
+      scan(i, first + 1, points);
     } else {
-      for (int p = first + 1; p <= last; ++p) consider(i, p);
+      scan(i, first + 1, last);
     }
   }
 }

@@ -104,6 +104,20 @@ TEST(KbondTest, ElectronegativityCorrectionsFollowAnglesAndTorsions) {
   EXPECT_DOUBLE_EQ(bond_params.bond_length(4), 1.0);
 }
 
+TEST(KbondTest, MmffRulesStillTakeKeywordRecordsButNoCorrections) {
+  ConsoleCapture console;
+  testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3}, {{1, 2}, {2, 3}}), testing::generic_atom_types(),
+                              {"bond 1 2 300.0 1.5", "electneg 1 2 3 0.1"});
+  forcefield_name.forcefield = "MMFF94";
+  kbond();
+  EXPECT_NE(console.text().find(" Additional Bond Stretching Parameters :"), std::string::npos);
+  EXPECT_EQ(console.text().find("Electronegativity"), std::string::npos);
+  EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
+  EXPECT_EQ(prm_bond.prm_electneg_key.count(), 0);
+  ASSERT_EQ(bond_params.bond_length.size(), 2);
+  EXPECT_FALSE(output_control.abort_flag);
+}
+
 TEST(KbondTest, NoBondsClearsTheTerm) {
   ConsoleCapture console;
   testing::set_up_force_field(console, testing::structure_xyz({1}, {}), testing::generic_atom_types(), {});

@@ -1,0 +1,153 @@
+// energy_probe FILE.xyz [PARAMETER-FILE] [--gradient] [--hessian] [--fd]
+//
+// Test tool: sets up the force field of a structure exactly as the program
+// does (start-up, coordinate file, keyword file, force-field set-up), without
+// the annealing's potential smoothing, and prints its energy:
+//   Total <value>
+//   <Name> <value>          one line per switched-on energy component
+//   <i> <gx> <gy> <gz>      per atom, with --gradient
+//   Hessian <3n>, then 3n rows of the dense Hessian, with --hessian
+//   FD-max-deviation <value> with --fd: the largest deviation of the analytic
+//                           gradient from central differences of the energy,
+//                           relative to the larger of 1 and the largest component
+// Values carry 10 decimals.  The set-up's own output goes to standard error;
+// the options are removed before the program sees its command line, so that
+// positional answers still work.
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../support/finite_difference.h"
+#include "energy/energy.h"
+#include "energy/hessian.h"
+#include "forcefield/mechanic.h"
+#include "forcefield/term_switches.h"
+#include "frame/arrays.h"
+#include "frame/fatal.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "system/atoms.h"
+#include "system/coordinates.h"
+
+namespace {
+
+using namespace varnos;
+
+// Short name of each energy component, in slot order.
+const char* const component_names[ENERGY_SLOTS] = {"Bond",
+                                                   "Angle",
+                                                   "StretchBend",
+                                                   "UreyBradley",
+                                                   "AngleAngle",
+                                                   "OutOfPlaneBend",
+                                                   "OutOfPlaneDistance",
+                                                   "ImproperDihedral",
+                                                   "ImproperTorsion",
+                                                   "Torsion",
+                                                   "PiOrbitalTorsion",
+                                                   "StretchTorsion",
+                                                   "TorsionTorsion",
+                                                   "VanDerWaals",
+                                                   "Charge",
+                                                   "ChargeDipole",
+                                                   "Dipole",
+                                                   "Multipole",
+                                                   "Polarization",
+                                                   "ReactionField",
+                                                   "Solvation",
+                                                   "Metal",
+                                                   "Restraint",
+                                                   "Extra"};
+
+// A value with 10 decimals, without the field's leading blanks.
+std::string value_text(double v) {
+  std::string s = fmt::F(v, 40, 10);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+void print_hessian(int n) {
+  const int m = 3 * n;
+  SparseHessian h;
+  h.hessian_row_start.assign(m, 0);
+  h.hessian_row_stop.assign(m, 0);
+  h.hessian_diag.assign(m, 0.0);
+  hessian(h);
+  Array2<double> dense(m, m, 0.0);
+  for (int r = 1; r <= m; ++r) {
+    if (h.hessian_diag.allocated() && r <= h.hessian_diag.upper()) dense(r, r) = h.hessian_diag(r);
+    if (!h.hessian_row_start.allocated() || r > h.hessian_row_start.upper()) continue;
+    const std::int64_t first = h.hessian_row_start(r), last = h.hessian_row_stop(r);
+    for (std::int64_t p = std::max<std::int64_t>(first, 1); p <= last && p <= h.stored; ++p) {
+      const int c = h.hessian_col_index(p);
+      dense(r, c) = dense(c, r) = h.hessian_values(p);
+    }
+  }
+  std::cout << "Hessian " << m << '\n';
+  for (int r = 1; r <= m; ++r) {
+    for (int c = 1; c <= m; ++c) std::cout << (c > 1 ? " " : "") << value_text(dense(r, c));
+    std::cout << '\n';
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prepare_openmp_environment(argv);
+  bool want_gradient = false, want_hessian = false, want_fd = false;
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--gradient")
+      want_gradient = true;
+    else if (a == "--hessian")
+      want_hessian = true;
+    else if (a == "--fd")
+      want_fd = true;
+    else
+      args.push_back(argv[i]);
+  }
+  args.push_back(nullptr);
+
+  try {
+    set_output_stream(&std::cerr);
+    startup(static_cast<int>(args.size()) - 1, args.data());
+    getxyz();
+    mechanic();
+    const int n = atom_table.atom_count;
+
+    const double total = energy();
+    flush_output();
+    std::cout << "Total " << value_text(total) << '\n';
+    for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+      if (term_switches.slot(k))
+        std::cout << component_names[k - 1] << ' ' << value_text(energy_components.slot(k)) << '\n';
+    }
+
+    Array2<double> derivs(3, n, 0.0);
+    if (want_gradient || want_fd) {
+      double e;
+      gradient(e, derivs);
+    }
+    if (want_gradient) {
+      for (int i = 1; i <= n; ++i)
+        std::cout << i << ' ' << value_text(derivs(1, i)) << ' ' << value_text(derivs(2, i)) << ' '
+                  << value_text(derivs(3, i)) << '\n';
+    }
+    if (want_hessian) print_hessian(n);
+    if (want_fd) {
+      const Array2<double> numeric = varnos::testing::numerical_gradient([] { return energy(); });
+      const double deviation = varnos::testing::gradient_deviation(derivs, numeric);
+      std::string s = fmt::ES(deviation, 20, 6);
+      std::cout << "FD-max-deviation " << s.substr(s.find_first_not_of(' ')) << '\n';
+    }
+    flush_output();
+    std::cout.flush();
+    return 0;
+  } catch (const FatalStop& stop) {
+    flush_output();
+    std::cout.flush();
+    return stop.status;
+  }
+}
