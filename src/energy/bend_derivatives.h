@@ -1,87 +1,98 @@
-// First and second derivatives of a bond angle a-b-c with respect to its three
-// points, for one bending direction p: the normal v x u of the bend plane
-// (u = a - b, v = c - b), for which they are the exact derivatives of the
-// angle, or, for a linear or nearly linear angle, one of two directions at
-// right angles to u whose contributions are added.
+// First and second Cartesian derivatives of a bond angle a-b-c (centre b),
+// shared by the analytic angle and stretch-bend rows and the angle restraint.
 #pragma once
 
-#include "energy/hessian_blocks.h"
+#include "energy/valence_geometry.h"
 
 namespace varnos {
 
+// Derivatives of theta, the angle between u = r_a - r_b and v = r_c - r_b,
+// times a scale factor (1 for radians, 57.29577951308232 for degrees).
+// Places 0, 1, 2 stand for a, b, c: first[p] = d theta / d r_p and
+// second[p][q][alpha][beta] = d2 theta / (d r_p,alpha d r_q,beta).
 struct BendDerivatives {
-  Vec3 g[3];     // dtheta/da, dtheta/db, dtheta/dc (radians)
-  Mat3 h[3][3];  // d2theta/(dk dl) for k, l = a, b, c: rows the coordinates of k, columns those of l
+  Vec3 first[3];
+  double second[3][3][3][3];
 };
 
-inline void bend_derivatives(const Vec3& u, const Vec3& v, const Vec3& p, BendDerivatives& d) {
+// The derivatives for the bending direction p (the normal v x u of the bend
+// plane; for a linear angle one of two directions perpendicular to u) with
+// the length rp used for it (|p|, or a floor the caller chose).  For a bend
+// that is not linear and rp = |p| the result is exact; the blocks that involve
+// the centre follow from translation invariance.
+inline void bend_derivatives(const Vec3& u, const Vec3& v, const Vec3& p, double rp, double scale,
+                             BendDerivatives& d) {
   const double ru2 = norm2(u), rv2 = norm2(v), uv = dot(u, v);
-  const double rp2 = norm2(p), rp = std::sqrt(rp2);
-  const double ta = -1.0 / (ru2 * rp), tc = 1.0 / (rv2 * rp);
+  const double ta = -scale / (ru2 * rp), tc = scale / (rv2 * rp);
   const Vec3 up = cross(u, p), vp = cross(v, p);
   const Vec3 ga = ta * up, gc = tc * vp;
-  d.g[0] = ga;
-  d.g[2] = gc;
-  d.g[1] = -ga - gc;
-  const Vec3 qu = (2.0 / ru2) * u, qv = (2.0 / rv2) * v;
-  const Vec3 pu = (1.0 / rp2) * up, pv = (1.0 / rp2) * vp;
-  const double uu[3] = {u.x, u.y, u.z}, vv[3] = {v.x, v.y, v.z};
-  const double gav[3] = {ga.x, ga.y, ga.z}, gcv[3] = {gc.x, gc.y, gc.z};
-  const double quv[3] = {qu.x, qu.y, qu.z}, qvv[3] = {qv.x, qv.y, qv.z};
-  const double puv[3] = {pu.x, pu.y, pu.z}, pvv[3] = {pv.x, pv.y, pv.z};
-  // e(alpha, beta) for alpha before beta: the components of p with the signs
-  // of the cross product.
+  d.first[0] = ga;
+  d.first[2] = gc;
+  d.first[1] = -ga - gc;
+
+  const double rp2 = rp * rp;
+  const double U[3] = {u.x, u.y, u.z}, V[3] = {v.x, v.y, v.z};
+  const double GA[3] = {ga.x, ga.y, ga.z}, GC[3] = {gc.x, gc.y, gc.z};
+  const double qu[3] = {2.0 * u.x / ru2, 2.0 * u.y / ru2, 2.0 * u.z / ru2};
+  const double qv[3] = {2.0 * v.x / rv2, 2.0 * v.y / rv2, 2.0 * v.z / rv2};
+  const double pu[3] = {up.x / rp2, up.y / rp2, up.z / rp2};
+  const double pv[3] = {vp.x / rp2, vp.y / rp2, vp.z / rp2};
+  // e(alpha, beta) for alpha before beta; zero on the diagonal.
   const double e[3][3] = {{0.0, p.z, -p.y}, {0.0, 0.0, p.x}, {0.0, 0.0, 0.0}};
-  Mat3 a, c, x;
+
+  double A[3][3], C[3][3], X[3][3], AB[3][3], CB[3][3];
   for (int al = 0; al < 3; ++al) {
     for (int be = al; be < 3; ++be) {
       const double delta = al == be ? 1.0 : 0.0;
-      a.m[al][be] = ta * (uu[be] * vv[al] - uv * delta + e[al][be]) + gav[al] * (pvv[be] - quv[be]);
-      c.m[al][be] = tc * (uv * delta - uu[al] * vv[be] + e[al][be]) - gcv[al] * (puv[be] + qvv[be]);
-      a.m[be][al] = a.m[al][be];
-      c.m[be][al] = c.m[al][be];
-    }
-    for (int be = 0; be < 3; ++be) {
-      const double delta = al == be ? 1.0 : 0.0;
-      x.m[al][be] = ta * (ru2 * delta - uu[al] * uu[be]) - gav[al] * puv[be];
+      A[al][be] = ta * (U[be] * V[al] - uv * delta + e[al][be]) + GA[al] * (pv[be] - qu[be]);
+      C[al][be] = tc * (uv * delta - U[al] * V[be] + e[al][be]) - GC[al] * (pu[be] + qv[be]);
+      A[be][al] = A[al][be];
+      C[be][al] = C[al][be];
     }
   }
-  // Blocks with the centre by translation invariance.
-  Mat3 ba, bc, bb;
   for (int al = 0; al < 3; ++al)
+    for (int be = 0; be < 3; ++be) X[al][be] = ta * ((al == be ? ru2 : 0.0) - U[al] * U[be]) - GA[al] * pu[be];
+  // AB = d2 theta / (d a d b), CB = d2 theta / (d c d b).
+  for (int al = 0; al < 3; ++al) {
     for (int be = 0; be < 3; ++be) {
-      ba.m[be][al] = -a.m[al][be] - x.m[al][be];
-      bc.m[be][al] = -c.m[al][be] - x.m[be][al];
+      AB[al][be] = -A[al][be] - X[al][be];
+      CB[al][be] = -C[al][be] - X[be][al];
     }
-  for (int al = 0; al < 3; ++al)
+  }
+  for (int al = 0; al < 3; ++al) {
+    for (int be = 0; be < 3; ++be) {
+      d.second[0][0][al][be] = A[al][be];
+      d.second[2][2][al][be] = C[al][be];
+      d.second[0][2][al][be] = X[al][be];
+      d.second[2][0][be][al] = X[al][be];
+      d.second[0][1][al][be] = AB[al][be];
+      d.second[1][0][be][al] = AB[al][be];
+      d.second[2][1][al][be] = CB[al][be];
+      d.second[1][2][be][al] = CB[al][be];
+    }
+  }
+  for (int al = 0; al < 3; ++al) {
     for (int be = al; be < 3; ++be) {
-      bb.m[al][be] = -ba.m[al][be] - bc.m[al][be];
-      bb.m[be][al] = bb.m[al][be];
+      const double bb = -AB[be][al] - CB[be][al];
+      d.second[1][1][al][be] = bb;
+      d.second[1][1][be][al] = bb;
     }
-  d.h[0][0] = a;
-  d.h[0][1] = transpose(ba);
-  d.h[0][2] = x;
-  d.h[1][0] = ba;
-  d.h[1][1] = bb;
-  d.h[1][2] = bc;
-  d.h[2][0] = transpose(x);
-  d.h[2][1] = transpose(bc);
-  d.h[2][2] = c;
+  }
 }
 
-// The bending directions of the angle with arms u and v: the normal v x u
-// when its length reaches 1e-6, else two directions at right angles to u.
-// Returns the number of directions (1 or 2).
-inline int bend_directions(const Vec3& u, const Vec3& v, Vec3 (&dir)[2]) {
-  dir[0] = cross(v, u);
-  if (std::sqrt(norm2(dir[0])) >= 1.0e-6) return 1;
+// The one or two bending directions of an angle: p = v x u when its length
+// reaches 1e-6; otherwise (a linear or nearly linear angle) two directions
+// perpendicular to u, whose contributions are added.  Returns the count.
+inline int bend_directions(const Vec3& u, const Vec3& v, Vec3 (&p)[2]) {
+  p[0] = cross(v, u);
+  if (std::sqrt(norm2(p[0])) >= 1.0e-6) return 1;
   if (u.x == 0.0)
-    dir[0] = Vec3{1.0, 0.0, 0.0};
+    p[0] = {1.0, 0.0, 0.0};
   else if (u.y == 0.0)
-    dir[0] = Vec3{0.0, 1.0, 0.0};
+    p[0] = {0.0, 1.0, 0.0};
   else
-    dir[0] = Vec3{-u.y, u.x, 0.0};
-  dir[1] = cross(dir[0], u);
+    p[0] = {-u.y, u.x, 0.0};
+  p[1] = cross(p[0], u);
   return 2;
 }
 

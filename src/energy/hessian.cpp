@@ -1,9 +1,363 @@
 #include "energy/hessian.h"
 
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "energy/hessian_index.h"
+#include "energy/terms.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/term_switches.h"
+#include "frame/fatal.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/cell.h"
+#include "system/cutoffs.h"
+#include "system/molecules.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+
 namespace varnos {
 
-// The driver is built with the Hessian rows of the terms.
-void hessian(SparseHessian& h) { h.stored = 0; }
-void hessian_diagonal(Array1<double>& diag) { diag.fill(0.0); }
+namespace {
+
+// Work kept between calls (its state at the start of a call never matters:
+// every call re-establishes it):
+//   - the reduced van der Waals site coordinates;
+//   - touched: the atoms whose entries in the row sets the current atom's
+//     routines may write, and previous: those of the atom before, whose
+//     entries are the only non-zero ones when the next atom starts.  A row
+//     routine adds only into the entries of the atoms of the terms that
+//     contain the current atom, so for the valence and local restraint terms
+//     this set comes from the per-atom term index; a term kind that can reach
+//     any atom (the non-bonded terms, group restraints, the basin) makes it
+//     every atom.  Clearing only these entries leaves the row sets exactly as
+//     clearing all n atoms would, and blocks outside the set are exactly zero;
+//   - mark(k) = the atom whose touched set last took k;
+//   - the active atoms ascending, and the atoms whose blocks are kept.
+struct HessianWork {
+  Array1<double> xred, yred, zred;
+  Array1<int> mark;
+  std::vector<int> touched, previous;
+  bool touched_all = false, previous_all = false;
+  std::vector<int> active;
+  std::vector<int> kept;
+};
+HessianWork work;
+
+// Preparation of the structure: folding, lists, Born radii, the pi-system
+// turn and, with polarisation, the induced dipoles once for all atoms.
+void prepare_structure() {
+  if (periodic_box.use_periodic && !fold_control.fold_suppressed) foldmols();
+  if (cutoff_settings.use_lists) listupdate();
+  if (term_switches.born_radii_term) bornradii();
+  if (term_switches.pisystem_term) piupdate();
+  if (term_switches.polarizeterm) {
+    mpolechiral();
+    mpolerotate();
+    induce();
+  }
+}
+
+void zero_atom(int k) {
+  HessianRows& h = hessian_rows;
+  for (int c = 1; c <= 3; ++c) {
+    h.hessian_x(c, k) = 0.0;
+    h.hessian_y(c, k) = 0.0;
+    h.hessian_z(c, k) = 0.0;
+  }
+}
+
+// Row sets sized for n atoms and zero; the work arrays for n atoms.
+void prepare_rows(int n) {
+  HessianRows& h = hessian_rows;
+  for (Array2<double>* r : {&h.hessian_x, &h.hessian_y, &h.hessian_z}) {
+    if (!r->allocated() || r->size1() != 3 || r->size2() != n || r->lower2() != 1)
+      r->assign(3, n, 0.0);
+    else
+      r->fill(0.0);
+  }
+  HessianWork& w = work;
+  w.mark.assign(n, 0);
+  w.previous.clear();
+  w.previous_all = false;
+  w.active.clear();
+  const Array1<bool>& act = active_atoms.atom_active;
+  for (int i = 1; i <= n; ++i)
+    if (act(i)) w.active.push_back(i);
+}
+
+// Reduced site coordinates x(p) + f (x(k) - x(p)), p the reduction atom of k;
+// an atom without reduction data stands at its own position.
+void reduce_sites(int n) {
+  HessianWork& w = work;
+  for (Array1<double>* r : {&w.xred, &w.yred, &w.zred})
+    if (r->size() != n || r->lower() != 1) r->allocate(1, n);
+  const VdwSites& v = vdw_sites;
+  const bool have = v.vdw_reduction_atom.allocated() && v.vdw_reduction_factor.allocated() &&
+                    v.vdw_reduction_atom.lower() <= 1 && v.vdw_reduction_atom.upper() >= n &&
+                    v.vdw_reduction_factor.lower() <= 1 && v.vdw_reduction_factor.upper() >= n;
+  const AtomTable& a = atom_table;
+  for (int k = 1; k <= n; ++k) {
+    int p = have ? v.vdw_reduction_atom(k) : k;
+    if (p < 1 || p > n) p = k;
+    const double f = have ? v.vdw_reduction_factor(k) : 1.0;
+    w.xred(k) = a.x(p) + f * (a.x(k) - a.x(p));
+    w.yred(k) = a.y(p) + f * (a.y(k) - a.y(p));
+    w.zred(k) = a.z(p) + f * (a.z(k) - a.z(p));
+  }
+}
+
+// The van der Waals row routine of the current form, or none.
+using VdwRows = void (*)(int, const Array1<double>&, const Array1<double>&, const Array1<double>&);
+VdwRows vdw_rows() {
+  const std::string& form = vdw_settings.vdwtype;
+  if (form == "LENNARD-JONES") return elj2;
+  if (form == "BUCKINGHAM") return ebuck2;
+  if (form == "MM3-HBOND") return emm3hb2;
+  if (form == "BUFFERED-14-7") return ehal2;
+  if (form == "GAUSSIAN") return egauss2;
+  return nullptr;
+}
+
+// Whether some switched-on term can add rows against any atom.
+bool rows_reach_every_atom() {
+  const TermSwitches& s = term_switches;
+  if (s.vdwterm && vdw_rows() != nullptr) return true;
+  if (s.chargeterm || s.chgdplterm || s.dipoleterm || s.mpoleterm || s.polarizeterm || s.solvateterm) return true;
+  if (s.restrainterm && (restraints.resgroup_count > 0 || restraints.use_basin)) return true;
+  return false;
+}
+
+// The term kinds whose rows reach only the atoms of their terms, with the
+// slot of the switch that turns them on (the restraint kinds under slot 23;
+// the wall reaches only the atom itself).
+constexpr std::pair<int, HessianTermKind> kLocalKinds[] = {
+    {1, HessianTermKind::bond},      {2, HessianTermKind::angle},     {3, HessianTermKind::strbnd},
+    {4, HessianTermKind::urey},      {5, HessianTermKind::angang},    {6, HessianTermKind::opbend},
+    {7, HessianTermKind::opdist},    {8, HessianTermKind::improp},    {9, HessianTermKind::imptor},
+    {10, HessianTermKind::tors},     {11, HessianTermKind::pitors},   {12, HessianTermKind::strtor},
+    {13, HessianTermKind::tortor},   {23, HessianTermKind::respos},   {23, HessianTermKind::resdist},
+    {23, HessianTermKind::resangle}, {23, HessianTermKind::restors},  {23, HessianTermKind::chiral}};
+
+// The atoms whose row entries the terms of atom i may touch.
+void collect_touched(int i, bool every_atom) {
+  HessianWork& w = work;
+  w.touched.clear();
+  w.touched_all = every_atom;
+  if (every_atom) return;
+  const int n = atom_table.atom_count;
+  auto take = [&](int k) {
+    if (k >= 1 && k <= n && w.mark(k) != i) {
+      w.mark(k) = i;
+      w.touched.push_back(k);
+    }
+  };
+  take(i);
+  auto kind = [&](bool on, HessianTermKind kd) {
+    if (!on) return;
+    for (const int t : hessian_terms_of(kd, i))
+      for (const int k : hessian_term_atoms(kd, t)) take(k);
+  };
+  for (const auto& [slot, kd] : kLocalKinds) kind(term_switches.slot(slot), kd);
+}
+
+// The rows of atom i: the entries the atom before may have written are
+// cleared, then every switched-on term adds its rows, in the fixed order.
+void build_rows(int i, bool every_atom) {
+  HessianWork& w = work;
+  if (w.previous_all) {
+    hessian_rows.hessian_x.fill(0.0);
+    hessian_rows.hessian_y.fill(0.0);
+    hessian_rows.hessian_z.fill(0.0);
+  } else {
+    for (const int k : w.previous) zero_atom(k);
+  }
+  collect_touched(i, every_atom);
+
+  replica(0.0);
+  const TermSwitches& s = term_switches;
+  if (s.bondterm) ebond2(i);
+  if (s.angleterm) eangle2(i);
+  if (s.strbndterm) estrbnd2(i);
+  if (s.ureyterm) eurey2(i);
+  if (s.angangterm) eangang2(i);
+  if (s.opbendterm) eopbend2(i);
+  if (s.opdistterm) eopdist2(i);
+  if (s.impropterm) eimprop2(i);
+  if (s.imptorsterm) eimptor2(i);
+  if (s.torsionterm) etors2(i);
+  if (s.pitorsterm) epitors2(i);
+  if (s.strtorterm) estrtor2(i);
+  if (s.tortorterm) etortor2(i);
+  if (s.vdwterm) {
+    if (const VdwRows vdw = vdw_rows()) vdw(i, w.xred, w.yred, w.zred);
+  }
+  if (s.chargeterm) echarge2(i);
+  if (s.chgdplterm) echgdpl2(i);
+  if (s.dipoleterm) edipole2(i);
+  if (s.mpoleterm || s.polarizeterm) empole2(i);
+  if (s.rxnfieldterm) erxnfld2(i);
+  if (s.solvateterm) esolv2(i);
+  if (s.metalterm) emetal2(i);
+  if (s.restrainterm) egeom2(i);
+  if (s.extraterm) extra2(i);
+
+  w.previous.swap(w.touched);
+  w.previous_all = w.touched_all;
+}
+
+// Everything before the first atom's rows.  Returns whether the rows of an
+// atom may reach every atom.
+bool begin_rows(int n) {
+  prepare_structure();
+  prepare_rows(n);
+  if (term_switches.vdwterm) reduce_sites(n);
+  refresh_hessian_term_index();
+  return rows_reach_every_atom();
+}
+
+// Room for need packed elements (positions 1..need); exact sizes the arrays
+// to need, otherwise they grow by half their size at least.  Stored values
+// are kept.
+void reserve_packed(SparseHessian& h, std::int64_t need, bool exact) {
+  auto size_of = [](const auto& a) -> std::int64_t {
+    return a.allocated() && a.lower() == 1 ? static_cast<std::int64_t>(a.size()) : 0;
+  };
+  const std::int64_t have = std::min(size_of(h.hessian_values), size_of(h.hessian_col_index));
+  if (need <= have) return;
+  const std::int64_t size = exact ? need : std::max(need, have + have / 2 + 1024);
+  try {
+    if (size_of(h.hessian_values) < size) h.hessian_values.resize(1, size);
+    if (size_of(h.hessian_col_index) < size) h.hessian_col_index.resize(1, size);
+  } catch (const std::bad_alloc&) {
+    write_message(" HESSIAN  --  Not Enough Memory to Store the Sparse Hessian");
+    fatalstop();
+  }
+}
+
+template <class T>
+void size_rows(Array1<T>& a, int m) {
+  if (!a.allocated() || a.lower() != 1 || a.size() != m) a.allocate(1, m);
+}
+
+double largest_element(int k) {
+  const HessianRows& h = hessian_rows;
+  double big = 0.0;
+  for (int c = 1; c <= 3; ++c) {
+    big = std::max(big, std::fabs(h.hessian_x(c, k)));
+    big = std::max(big, std::fabs(h.hessian_y(c, k)));
+    big = std::max(big, std::fabs(h.hessian_z(c, k)));
+  }
+  return big;
+}
+
+}  // namespace
+
+void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements) { reserve_packed(h, elements, true); }
+
+void hessian(SparseHessian& h) {
+  const int n = atom_table.atom_count;
+  const int m3 = 3 * n;
+  size_rows(h.hessian_row_start, m3);
+  size_rows(h.hessian_row_stop, m3);
+  size_rows(h.hessian_diag, m3);
+  h.hessian_row_start.fill(1);
+  h.hessian_row_stop.fill(0);
+  h.hessian_diag.fill(0.0);
+
+  const bool every_atom = begin_rows(n);
+  HessianWork& w = work;
+  const HessianRows& rows = hessian_rows;
+  const double cutoff = rows.hessian_cutoff;
+
+  // With a cut-off of zero or below every block between two active atoms is
+  // kept, zero or not, so the number of stored elements is known now.
+  const bool keep_all = !(cutoff > 0.0);
+  if (keep_all) {
+    std::int64_t total = 0;
+    const std::int64_t count = static_cast<std::int64_t>(w.active.size());
+    for (std::int64_t p = 0; p < count; ++p) total += 3 + 9 * (count - 1 - p);
+    reserve_packed(h, total, true);
+  }
+
+  std::int64_t stored = 0;
+  for (std::size_t p = 0; p < w.active.size(); ++p) {
+    const int i = w.active[p];
+    build_rows(i, every_atom);
+    h.hessian_diag(3 * i - 2) += rows.hessian_x(1, i);
+    h.hessian_diag(3 * i - 1) += rows.hessian_y(2, i);
+    h.hessian_diag(3 * i) += rows.hessian_z(3, i);
+
+    // Kept blocks, ascending: all later active atoms, or those whose block
+    // reaches the cut-off.  A block outside the touched set is zero and so
+    // stays below a positive cut-off.
+    std::span<const int> kept;
+    if (keep_all) {
+      kept = std::span<const int>(w.active).subspan(p + 1);
+    } else {
+      w.kept.clear();
+      if (w.previous_all) {
+        for (std::size_t q = p + 1; q < w.active.size(); ++q)
+          if (largest_element(w.active[q]) >= cutoff) w.kept.push_back(w.active[q]);
+      } else {
+        // The atoms just touched by atom i's rows.
+        const Array1<bool>& act = active_atoms.atom_active;
+        for (const int k : w.previous)
+          if (k > i && act(k) && largest_element(k) >= cutoff) w.kept.push_back(k);
+        std::sort(w.kept.begin(), w.kept.end());
+      }
+      kept = w.kept;
+      reserve_packed(h, stored + 3 + 9 * static_cast<std::int64_t>(kept.size()), false);
+    }
+
+    double* values = h.hessian_values.data();
+    int* cols = h.hessian_col_index.data();
+    auto append = [&](int col, double v) {
+      cols[stored] = col;
+      values[stored] = v;
+      ++stored;
+    };
+    const Array2<double>* set[3] = {&rows.hessian_x, &rows.hessian_y, &rows.hessian_z};
+    for (int a = 1; a <= 3; ++a) {
+      const Array2<double>& r = *set[a - 1];
+      const int row = 3 * i - 3 + a;
+      h.hessian_row_start(row) = stored + 1;
+      for (int c = a + 1; c <= 3; ++c) append(3 * i - 3 + c, r(c, i));
+      for (const int k : kept)
+        for (int c = 1; c <= 3; ++c) append(3 * k - 3 + c, r(c, k));
+      h.hessian_row_stop(row) = stored;
+    }
+  }
+  h.stored = stored;
+
+  if (output_control.verbose) {
+    const double triangle = 1.5 * static_cast<double>(n) * (3.0 * n - 1.0);
+    const double percent = triangle > 0.0 ? 100.0 * static_cast<double>(stored) / triangle : 0.0;
+    write_line(" HESSIAN  --" + fmt::I(stored, 11) + " Elements" + fmt::F(percent, 9, 2) +
+               " % Off-Diag Hessian Storage");
+  }
+}
+
+void hessian_diagonal(Array1<double>& diag) {
+  const int n = atom_table.atom_count;
+  size_rows(diag, 3 * n);
+  diag.fill(0.0);
+  const bool every_atom = begin_rows(n);
+  const HessianRows& rows = hessian_rows;
+  for (const int i : work.active) {
+    build_rows(i, every_atom);
+    diag(3 * i - 2) += rows.hessian_x(1, i);
+    diag(3 * i - 1) += rows.hessian_y(2, i);
+    diag(3 * i) += rows.hessian_z(3, i);
+  }
+}
 
 }  // namespace varnos

@@ -10,8 +10,10 @@
 namespace varnos {
 
 // Packed Hessian owned by the caller: the diagonal and, row by row, the stored
-// elements of the strict upper triangle.  Positions and counts are 64-bit; the
-// value and column arrays grow with what is stored and are kept between calls.
+// elements of the strict upper triangle.  Positions and counts are 64-bit.
+// hessian() sizes the row arrays to 3n; the value and column arrays grow with
+// what is stored (never to the whole triangle up front) and are kept between
+// calls, so positions above `stored` hold whatever an earlier call left.
 struct SparseHessian {
   Array1<double> hessian_values;
   Array1<std::int64_t> hessian_row_start;  // 1..3n
@@ -21,9 +23,19 @@ struct SparseHessian {
   std::int64_t stored = 0;      // number of stored off-diagonal elements
 };
 
-// Builds the sparse Hessian of the structure in atom_table.
+// Builds the sparse Hessian of the structure in atom_table, one active atom at
+// a time: the diagonal, and of each 3 by 3 block between an active atom and a
+// later active atom all nine elements when the largest reaches
+// hessian_rows.hessian_cutoff, none otherwise; the three elements inside an
+// atom's own block are always stored.  Rows of inactive atoms are empty
+// (start one above stop) with a zero diagonal.  A run out of memory for the
+// packed arrays stops with a message.
 void hessian(SparseHessian& h);
-// The Hessian diagonal alone (3n values), equal to the diagonal that hessian() gives.
+// Room for at least `elements` packed elements (values already stored are
+// kept); running out of memory stops the run with a message.
+void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements);
+// The Hessian diagonal alone (3n values; diag is sized when needed), equal bit
+// for bit to the diagonal that hessian() gives, without packing anything.
 void hessian_diagonal(Array1<double>& diag);
 
 }  // namespace varnos

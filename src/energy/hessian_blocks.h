@@ -1,12 +1,13 @@
-// 3 by 3 blocks of second derivatives and their addition to the Hessian rows
-// of the current atom.  A block for atoms p and q holds the derivatives with
-// respect to the coordinates of p (rows) and of q (columns); the rows of the
-// current atom receive its blocks against every atom of a term.
+// 3 by 3 blocks of second derivatives as small matrices, and their addition
+// to the Hessian rows of the current atom.  A block for atoms p and q holds
+// the derivatives with respect to the coordinates of p (rows) and of q
+// (columns); the rows of the current atom receive its blocks against every
+// atom of a term.
 #pragma once
 
 #include <cmath>
 
-#include "energy/energy_state.h"
+#include "energy/hessian_row_support.h"
 #include "energy/valence_geometry.h"
 
 namespace varnos {
@@ -108,24 +109,10 @@ inline Mat3 radial_block(double a, double b, const Vec3& d) {
 }
 
 // Adds a block to the rows of the current atom at atom q's three columns.
-inline void add_row_block(int q, const Mat3& b) {
-  HessianRows& h = hessian_rows;
-  for (int c = 0; c < 3; ++c) {
-    h.hessian_x(c + 1, q) += b.m[0][c];
-    h.hessian_y(c + 1, q) += b.m[1][c];
-    h.hessian_z(c + 1, q) += b.m[2][c];
-  }
-}
+inline void add_row_block(int q, const Mat3& b) { add_row_block(q, b.m); }
 
 // Subtracts a block from the rows of the current atom at atom q's columns.
-inline void subtract_row_block(int q, const Mat3& b) {
-  HessianRows& h = hessian_rows;
-  for (int c = 0; c < 3; ++c) {
-    h.hessian_x(c + 1, q) -= b.m[0][c];
-    h.hessian_y(c + 1, q) -= b.m[1][c];
-    h.hessian_z(c + 1, q) -= b.m[2][c];
-  }
-}
+inline void subtract_row_block(int q, const Mat3& b) { add_row_block(q, (-b).m); }
 
 // Position of atom i among the atoms of a term (the first one when it occurs
 // twice), -1 when absent.

@@ -1,7 +1,8 @@
 // Hessian rows of the geometric restraints: position, distance, angle and
 // torsion restraints, group-distance and chirality restraints, the basin and
 // the wall.  Each section adds the second derivatives of its restraints that
-// involve the current atom i.
+// involve the current atom i (the restraints on atoms reached through the
+// per-atom term index, in list order).
 //
 // A flat-bottomed restraint adds its curvature term (2 k w times the outer
 // product of the first derivatives of the restrained value) also inside its
@@ -13,6 +14,7 @@
 
 #include "energy/bend_derivatives.h"
 #include "energy/dihedral_hessian.h"
+#include "energy/hessian_index.h"
 #include "energy/terms.h"
 #include "forcefield/atom_properties.h"
 #include "forcefield/nonbonded_sites.h"
@@ -57,8 +59,7 @@ double torsion_deviation(double angle, double lower, double upper) {
 void position_rows(int i) {
   const Restraints& r = restraints;
   const bool periodic = periodic_box.use_periodic;
-  for (int k = 1; k <= r.respos_count; ++k) {
-    if (r.respos_atom(k) != i) continue;
+  for (const int k : hessian_terms_of(HessianTermKind::respos, i)) {
     double w;
     if (!group_test(w, i, 0)) continue;
     const bool axis[3] = {r.respos_flags(1, k) != 0, r.respos_flags(2, k) != 0, r.respos_flags(3, k) != 0};
@@ -86,9 +87,8 @@ void position_rows(int i) {
 void distance_rows(int i) {
   const Restraints& r = restraints;
   const bool periodic = periodic_box.use_periodic;
-  for (int k = 1; k <= r.resdist_count; ++k) {
+  for (const int k : hessian_terms_of(HessianTermKind::resdist, i)) {
     const int a = r.resdist_atoms(1, k), b = r.resdist_atoms(2, k);
-    if (a != i && b != i) continue;
     double w;
     if (!group_test(w, a, b)) continue;
     const int j = a == i ? b : a;
@@ -110,10 +110,9 @@ void distance_rows(int i) {
 
 void angle_rows(int i) {
   const Restraints& r = restraints;
-  for (int k = 1; k <= r.resangle_count; ++k) {
+  for (const int k : hessian_terms_of(HessianTermKind::resangle, i)) {
     const int at[3] = {r.resangle_atoms(1, k), r.resangle_atoms(2, k), r.resangle_atoms(3, k)};
     const int p = role_of(i, at);
-    if (p < 0) continue;
     double w;
     if (!group_test(w, at[0], at[1], at[2])) continue;
     const Vec3 ab = position(at[0]) - position(at[1]), cb = position(at[2]) - position(at[1]);
@@ -128,18 +127,22 @@ void angle_rows(int i) {
     const int passes = bend_directions(ab, cb, dir);
     for (int s = 0; s < passes; ++s) {
       BendDerivatives bd;
-      bend_derivatives(ab, cb, dir[s], bd);
-      for (int q = 0; q < 3; ++q) add_row_block(at[q], d2 * outer(bd.g[p], bd.g[q]) + d1 * bd.h[p][q]);
+      bend_derivatives(ab, cb, dir[s], std::sqrt(norm2(dir[s])), 1.0, bd);
+      for (int q = 0; q < 3; ++q) {
+        Mat3 block = d2 * outer(bd.first[p], bd.first[q]);
+        for (int al = 0; al < 3; ++al)
+          for (int be = 0; be < 3; ++be) block.m[al][be] += d1 * bd.second[p][q][al][be];
+        add_row_block(at[q], block);
+      }
     }
   }
 }
 
 void torsion_rows(int i) {
   const Restraints& r = restraints;
-  for (int k = 1; k <= r.restors_count; ++k) {
+  for (const int k : hessian_terms_of(HessianTermKind::restors, i)) {
     const int at[4] = {r.restors_atoms(1, k), r.restors_atoms(2, k), r.restors_atoms(3, k), r.restors_atoms(4, k)};
     const int p = role_of(i, at);
-    if (p < 0) continue;
     double w;
     if (!group_test(w, at[0], at[1], at[2], at[3])) continue;
     const Vec3 ra = position(at[0]), rb = position(at[1]), rc = position(at[2]), rd = position(at[3]);
@@ -200,10 +203,9 @@ void group_rows(int i) {
 // Signed volume V = A . (B x C) of a, b, c seen from d (A = a - d, ...).
 void chirality_rows(int i) {
   const Restraints& r = restraints;
-  for (int k = 1; k <= r.chiral_count; ++k) {
+  for (const int k : hessian_terms_of(HessianTermKind::chiral, i)) {
     const int at[4] = {r.chiral_atoms(1, k), r.chiral_atoms(2, k), r.chiral_atoms(3, k), r.chiral_atoms(4, k)};
     const int p = role_of(i, at);
-    if (p < 0) continue;
     double w;
     if (!group_test(w, at[0], at[1], at[2], at[3])) continue;
     const Vec3 rd = position(at[3]);

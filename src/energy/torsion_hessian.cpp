@@ -7,9 +7,8 @@
 #include <cmath>
 
 #include "energy/bicubic.h"
-#include "energy/difference_rows.h"
 #include "energy/dihedral_hessian.h"
-#include "energy/term_index.h"
+#include "energy/hessian_index.h"
 #include "energy/torsion_hessian.h"
 #include "energy/terms.h"
 #include "energy/torsion_terms.h"
@@ -23,8 +22,6 @@
 namespace varnos {
 
 namespace {
-
-AtomTermIndex improp_index, imptor_index, torsion_index, pitors_index, strtor_index, tortor_index;
 
 // Amplitude, phase cosine and phase sine of folds 1..N of term t of a table
 // whose fold(n) holds (amplitude, phase, cosine, sine) per term.
@@ -59,9 +56,8 @@ void fourier_derivatives(const Dihedral& h, const double (&v)[N + 1], const doub
 // first and second derivatives in the angle that derivatives(t, at, frame,
 // d1, d2) gives for term t, times the group weight.
 template <class AtomsOf, class Derivatives>
-void dihedral_term_rows(AtomTermIndex& index, int i, int count, bool polymer, AtomsOf atoms_of,
-                        Derivatives derivatives) {
-  for (const int t : index.terms_of<4>(i, count, atoms_of)) {
+void dihedral_term_rows(HessianTermKind kind, int i, bool polymer, AtomsOf atoms_of, Derivatives derivatives) {
+  for (const int t : hessian_terms_of(kind, i)) {
     int at[4];
     atoms_of(t, at);
     double weight;
@@ -97,7 +93,7 @@ void torsion_rows(int i) {
   auto atoms_of = [](int t, int (&at)[4]) {
     for (int m = 0; m < 4; ++m) at[m] = torsion_list.torsion_atoms(m + 1, t);
   };
-  dihedral_term_rows(torsion_index, i, torsion_list.torsion_count, polymer, atoms_of,
+  dihedral_term_rows(HessianTermKind::tors, i, polymer, atoms_of,
                      [&](int t, const int (&at)[4], const DihedralFrame& f, double& d1, double& d2) {
                        if constexpr (Smoothed) {
                          if (damping.per_torsion) damping.for_torsion(at[0], at[1], at[2], at[3]);
@@ -118,7 +114,7 @@ void eimprop2(int i) {
   auto atoms_of = [](int t, int (&at)[4]) {
     for (int m = 0; m < 4; ++m) at[m] = improp_terms.improp_list(m + 1, t);
   };
-  dihedral_term_rows(improp_index, i, improp_terms.improp_count, polymer, atoms_of,
+  dihedral_term_rows(HessianTermKind::improp, i, polymer, atoms_of,
                      [&](int t, const int (&)[4], const DihedralFrame& f, double& d1, double& d2) {
                        const double k = improp_terms.improp_k(t);
                        const double dt = improper_deviation(signed_dihedral_degrees(f.h), improp_terms.improp_ideal(t));
@@ -134,7 +130,7 @@ void eimptor2(int i) {
   auto atoms_of = [](int t, int (&at)[4]) {
     for (int m = 0; m < 4; ++m) at[m] = imptor_terms.imptor_list(m + 1, t);
   };
-  dihedral_term_rows(imptor_index, i, imptor_terms.imptor_count, polymer, atoms_of,
+  dihedral_term_rows(HessianTermKind::imptor, i, polymer, atoms_of,
                      [&](int t, const int (&)[4], const DihedralFrame& f, double& d1, double& d2) {
                        double v[4], cph[4], sph[4];
                        fold_constants<3>(imptor_terms, t, v, cph, sph);
@@ -162,15 +158,13 @@ void epitors2(int i) {
   auto atoms_of = [](int t, int (&at)[6]) {
     for (int m = 0; m < 6; ++m) at[m] = pitors_terms.pitors_list(m + 1, t);
   };
-  for (const int t : pitors_index.terms_of<6>(i, pitors_terms.pitors_count, atoms_of)) {
+  for (const int t : hessian_terms_of(HessianTermKind::pitors, i)) {
     int at[6];
     atoms_of(t, at);
     double weight;
     if (!group_test(weight, at[0], at[1], at[2], at[3], at[4], at[5])) continue;
     const double k = pitors_terms.pitors_k(t);
-    Vec3 pos[6];
-    for (int m = 0; m < 6; ++m) pos[m] = position(at[m]);
-    add_difference_rows(i, at, pos, weight, [&](const Vec3 (&p)[6], Vec3 (&g)[6]) {
+    difference_rows(i, at, weight, [&](const Vec3 (&p)[6], Vec3 (&g)[6]) {
       double e;
       VirialSum unused;
       return pitors_term<true>(p[0], p[1], p[2], p[3], p[4], p[5], k, unit, 1.0, polymer, e, g, unused);
@@ -187,7 +181,7 @@ void estrtor2(int i) {
     const int t = strtor_terms.strtor_list(1, s);
     for (int m = 0; m < 4; ++m) at[m] = torsion_list.torsion_atoms(m + 1, t);
   };
-  for (const int s : strtor_index.terms_of<4>(i, strtor_terms.strtor_count, atoms_of)) {
+  for (const int s : hessian_terms_of(HessianTermKind::strtor, i)) {
     int at[4];
     atoms_of(s, at);
     double weight;
@@ -238,7 +232,7 @@ void etortor2(int i) {
     const bool forward = tortor_terms.tortor_list(3, t) == 1;
     for (int m = 0; m < 5; ++m) at[m] = bitorsion_list.bitorsion_atoms(forward ? m + 1 : 5 - m, pair);
   };
-  for (const int t : tortor_index.terms_of<5>(i, tortor_terms.tortor_count, atoms_of)) {
+  for (const int t : hessian_terms_of(HessianTermKind::tortor, i)) {
     int at[5];
     atoms_of(t, at);
     double weight;

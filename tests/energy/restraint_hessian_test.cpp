@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "energy/hessian_test_support.h"
 #include "energy/terms.h"
 #include "energy/valence_geometry.h"
 #include "row_check.h"
@@ -140,6 +141,21 @@ TEST(RestraintHessianRows, EveryKindMatchesDifferencedGradients) {
     active_atoms.atom_active(4) = false;  // partners' activity does not matter
     EXPECT_LT(testing::rows_against_gradient(egeom2, egeom1, &EnergyGradient::gradient_geom), 1e-7) << v.what;
   }
+}
+
+// Through the driver: the packed Hessian of the restraint term alone against
+// differences of the total gradient.
+TEST(RestraintHessianRows, PackedHessianOfEveryKind) {
+  testing::clean_energy_state();
+  two_molecules();
+  every_restraint();
+  testing::set_groups({1, 1, 0, 0, 2, 2, 2, 3}, 3);
+  testing::set_group_weight(0, 1, 0.5);
+  testing::switch_on_only({23});
+  hessian_rows.hessian_cutoff = 0.0;
+  const Array2<double> fd = testing::differenced_hessian();
+  EXPECT_GT(testing::largest(fd), 10.0);
+  EXPECT_LT(testing::deviation(testing::dense_hessian(), fd), 1e-7);
 }
 
 // Restraints on one dihedral of a four-atom chain (atoms 1-2-3-4 at phi

@@ -9,19 +9,22 @@
 #include "../support/finite_difference.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
+#include "energy/hessian_index.h"
 #include "system/active.h"
 #include "system/atoms.h"
 
 namespace varnos::testing {
 
-// Rows x, y, z of atom i (1..3) over all 3n columns: the row sets zeroed for
-// every atom, then the row routine called once with i.
+// Rows x, y, z of atom i (1..3) over all 3n columns: the term index brought
+// up to date and the row sets zeroed for every atom, then the row routine
+// called once with i.
 inline Array2<double> rows_of(void (*rows)(int), int i) {
   const int n = atom_table.atom_count;
   HessianRows& h = hessian_rows;
   h.hessian_x.assign(3, n, 0.0);
   h.hessian_y.assign(3, n, 0.0);
   h.hessian_z.assign(3, n, 0.0);
+  refresh_hessian_term_index();
   rows(i);
   Array2<double> r(3, 3 * n, 0.0);
   for (int k = 1; k <= n; ++k)

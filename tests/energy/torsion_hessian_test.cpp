@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "energy/dihedral_hessian.h"
+#include "energy/hessian_test_support.h"
 #include "energy/torsion_hessian.h"
 #include "energy/torsion_terms.h"
 #include "row_check.h"
@@ -66,6 +67,20 @@ TEST(TorsionHessianRows, MatchDifferencedGradientsOfEveryTerm) {
     for (const RowTerm& t : kRowTerms) {
       EXPECT_LT(rows_against_gradient(t.rows, t.gradient, t.grad), t.tolerance) << v.what << ": " << t.name;
     }
+  }
+}
+
+// Through the driver: the packed Hessian of every valence term together
+// (slots 1 to 13) against differences of the total gradient.
+TEST(TorsionHessianRows, PackedHessianOfEveryValenceTerm) {
+  const ValenceOptions variants[] = {{}, {.groups = true}, {.smoothing = TorsionSmoothing::gda}};
+  for (const ValenceOptions& opt : variants) {
+    build_valence_fixture(opt);
+    testing::switch_on_only({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    hessian_rows.hessian_cutoff = 0.0;
+    const Array2<double> fd = testing::differenced_hessian();
+    EXPECT_GT(testing::largest(fd), 100.0);
+    EXPECT_LT(testing::deviation(testing::dense_hessian(), fd), 1e-7);
   }
 }
 

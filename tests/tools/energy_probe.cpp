@@ -7,6 +7,9 @@
 //   <Name> <value>          one line per switched-on energy component
 //   <i> <gx> <gy> <gz>      per atom, with --gradient
 //   Hessian <3n>, then 3n rows of the dense Hessian, with --hessian
+//   FD-Hessian-max-deviation <value> with --hessian and --fd: the largest
+//                           deviation of that Hessian from central differences
+//                           of the gradient, relative as below
 //   FD-max-deviation <value> with --fd: the largest deviation of the analytic
 //                           gradient from central differences of the energy,
 //                           relative to the larger of 1 and the largest component
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "../support/finite_difference.h"
+#include "../support/packed_hessian.h"
 #include "energy/energy.h"
 #include "energy/hessian.h"
 #include "forcefield/mechanic.h"
@@ -67,28 +71,26 @@ std::string value_text(double v) {
   return s.substr(s.find_first_not_of(' '));
 }
 
-void print_hessian(int n) {
+// The dense Hessian unpacked from the packed form; with fd also the largest
+// deviation from central differences of the gradient, relative to the larger
+// of 1 and the largest element.
+void print_hessian(int n, bool fd) {
   const int m = 3 * n;
   SparseHessian h;
-  h.hessian_row_start.assign(m, 0);
-  h.hessian_row_stop.assign(m, 0);
-  h.hessian_diag.assign(m, 0.0);
   hessian(h);
-  Array2<double> dense(m, m, 0.0);
-  for (int r = 1; r <= m; ++r) {
-    if (h.hessian_diag.allocated() && r <= h.hessian_diag.upper()) dense(r, r) = h.hessian_diag(r);
-    if (!h.hessian_row_start.allocated() || r > h.hessian_row_start.upper()) continue;
-    const std::int64_t first = h.hessian_row_start(r), last = h.hessian_row_stop(r);
-    for (std::int64_t p = std::max<std::int64_t>(first, 1); p <= last && p <= h.stored; ++p) {
-      const int c = h.hessian_col_index(p);
-      dense(r, c) = dense(c, r) = h.hessian_values(p);
-    }
-  }
+  const Array2<double> dense = varnos::testing::unpack(h);
   std::cout << "Hessian " << m << '\n';
   for (int r = 1; r <= m; ++r) {
     for (int c = 1; c <= m; ++c) std::cout << (c > 1 ? " " : "") << value_text(dense(r, c));
     std::cout << '\n';
   }
+  if (!fd) return;
+  const Array2<double> numeric = varnos::testing::numerical_hessian([](Array2<double>& g) {
+    double e;
+    gradient(e, g);
+  });
+  std::string s = fmt::ES(varnos::testing::deviation(dense, numeric), 20, 6);
+  std::cout << "FD-Hessian-max-deviation " << s.substr(s.find_first_not_of(' ')) << '\n';
 }
 
 }  // namespace
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
         std::cout << i << ' ' << value_text(derivs(1, i)) << ' ' << value_text(derivs(2, i)) << ' '
                   << value_text(derivs(3, i)) << '\n';
     }
-    if (want_hessian) print_hessian(n);
+    if (want_hessian) print_hessian(n, want_fd);
     if (want_fd) {
       const Array2<double> numeric = varnos::testing::numerical_gradient([] { return energy(); });
       const double deviation = varnos::testing::gradient_deviation(derivs, numeric);
