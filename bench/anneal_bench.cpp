@@ -1,13 +1,14 @@
 // One annealing trial on extended alkane chains of our example force field:
 // the time per Bulirsch-Stoer integration step (gradient and Hessian diagonal
 // evaluations, status row and save included) and the time of the whole trial
-// (integration and truncated-Newton minimisation).  Argument: atoms (3k + 2
-// for a chain of k carbons).
+// (integration and truncated-Newton minimisation), and the evaluations one
+// step is made of.  Argument: atoms (3k + 2 for a chain of k carbons).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "anneal/gaussanneal.h"
 #include "anneal/gda_equations.h"
 #include "anneal/optimizer_settings.h"
+#include "energy/energy.h"
+#include "energy/hessian.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/smoothing.h"
@@ -57,6 +60,20 @@ std::string alkane_chain(int k) {
       atoms.push_back({"H", 2, atoms[i].x + d[0], atoms[i].y + d[1], atoms[i].z + d[2], {i + 1}});
       atoms[i].bonds.push_back(static_cast<int>(atoms.size()));
     }
+  }
+  // A general orientation away from the origin: no coordinate is exactly 0,
+  // which would give that coordinate a vanishing error scale in the integrator.
+  const double ca = std::cos(0.3), sa = std::sin(0.3), cb = std::cos(0.5), sb = std::sin(0.5), cc = std::cos(0.7),
+               sc = std::sin(0.7);
+  for (Atom& a : atoms) {
+    double y = a.y * ca - a.z * sa, z = a.y * sa + a.z * ca;
+    double x = a.x * cb + z * sb;
+    z = -a.x * sb + z * cb;
+    const double xr = x * cc - y * sc;
+    y = x * sc + y * cc;
+    a.x = xr + 1.1;
+    a.y = y + 2.3;
+    a.z = z + 0.7;
   }
   std::ostringstream s;
   char line[200];
@@ -144,8 +161,29 @@ void BM_AnnealingTrial(benchmark::State& state) {
   set_output_stream(nullptr);
 }
 
+// The evaluations behind one right-hand side of the annealing equations and
+// one status row, on the smoothed force field: second argument 0 the gradient,
+// 1 the Hessian diagonal, 2 the energy.
+void BM_EvaluationParts(benchmark::State& state) {
+  set_up_chain(static_cast<int>(state.range(0)));
+  const int n = atom_table.atom_count;
+  potential_smoothing.use_smoothing = true;
+  term_switches.restrainterm = true;
+  vdw_settings.vdwtype = "GAUSSIAN";
+  Array2<double> g(3, n, 0.0);
+  Array1<double> d(3 * n, 0.0);
+  double e = 0.0;
+  for (auto _ : state) {
+    if (state.range(1) == 0) gradient(e, g);
+    if (state.range(1) == 1) hessian_diagonal(d);
+    if (state.range(1) == 2) e = energy();
+  }
+  set_output_stream(nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EvaluationParts)->Args({500, 0})->Args({500, 1})->Args({500, 2})->Args({1001, 0})->Args({1001, 1})->Args({2000, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnealingIntegration)->Arg(125)->Arg(251)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnealingTrial)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
 
