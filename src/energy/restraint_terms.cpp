@@ -442,7 +442,6 @@ void copper_ligand_field() {
 
 void egeom() { geometric_restraints<false>(); }
 void egeom1() { geometric_restraints<true>(); }
-void egeom2(int) {}
 
 void emetal() { copper_ligand_field<false>(); }
 void emetal1() { copper_ligand_field<true>(); }

@@ -8,6 +8,8 @@ VdwSites vdw_sites;
 VdwPairTables vdw_pair_tables;
 ChargeSites charge_sites;
 MpoleSites mpole_sites;
+PolarSites polar_sites;
+InducedDipoles induced_dipoles;
 SolvationSettings solvation_settings;
 FreeEnergy free_energy;
 Restraints restraints;

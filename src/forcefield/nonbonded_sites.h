@@ -32,6 +32,7 @@ extern VdwPairTables vdw_pair_tables;
 struct ChargeSites {
   int charge_count = 0;
   Array1<int> charge_neutral_atom;  // per site: the atom that stands for it in cut-off tests
+  Array1<double> charge_value;      // per site: the partial charge
 };
 extern ChargeSites charge_sites;
 
@@ -40,6 +41,17 @@ struct MpoleSites {
   Array1<int> mpole_atom;  // per site
 };
 extern MpoleSites mpole_sites;
+
+struct PolarSites {
+  int polar_count = 0;  // polarizable sites
+};
+extern PolarSites polar_sites;
+
+// Induced dipoles of the multipole sites, (axis, site).
+struct InducedDipoles {
+  Array2<double> induced_d;
+};
+extern InducedDipoles induced_dipoles;
 
 struct SolvationSettings {
   std::string solvation_type;    // SOLVATE model word ("PB" for Poisson-Boltzmann)

@@ -5,6 +5,8 @@
 
 namespace varnos {
 
+PiSystem pi_system;
+
 // Conjugated pi-systems are not part of this program yet: no pi atoms are
 // ever defined.
 void pisetup() { term_switches.pisystem_term = false; }

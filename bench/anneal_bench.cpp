@@ -1,0 +1,190 @@
+// One annealing trial on extended alkane chains of our example force field:
+// the time per Bulirsch-Stoer integration step (gradient and Hessian diagonal
+// evaluations, status row and save included) and the time of the whole trial
+// (integration and truncated-Newton minimisation), and the evaluations one
+// step is made of.  Argument: atoms (3k + 2 for a chain of k carbons).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anneal/annealing_table.h"
+#include "anneal/bulirsch_stoer.h"
+#include "anneal/gaussanneal.h"
+#include "anneal/gda_equations.h"
+#include "anneal/optimizer_settings.h"
+#include "energy/energy.h"
+#include "energy/hessian.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
+#include "forcefield/smoothing.h"
+#include "forcefield/term_switches.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "system/atoms.h"
+#include "system/coordinates.h"
+
+namespace {
+
+using namespace varnos;
+
+// Coordinate file of the extended chain C(k)H(2k+2): carbons first, then the
+// hydrogens of each carbon in turn.
+std::string alkane_chain(int k) {
+  struct Atom {
+    const char* name;
+    int type;
+    double x, y, z;
+    std::vector<int> bonds;
+  };
+  std::vector<Atom> atoms;
+  for (int i = 0; i < k; ++i) atoms.push_back({"C", 1, 1.2575 * i, (i % 2 ? -1 : 1) * 0.4437, 0.0, {}});
+  for (int i = 0; i + 1 < k; ++i) {
+    atoms[i].bonds.push_back(i + 2);
+    atoms[i + 1].bonds.push_back(i + 1);
+  }
+  for (int i = 0; i < k; ++i) {
+    const double s = i % 2 ? -1.0 : 1.0;
+    std::vector<std::array<double, 3>> h = {{0.0, s * 0.629, 0.889}, {0.0, s * 0.629, -0.889}};
+    if (i == 0) h.push_back({-1.028, s * 0.363, 0.0});
+    if (i == k - 1) h.push_back({1.028, s * 0.363, 0.0});
+    for (const auto& d : h) {
+      atoms.push_back({"H", 2, atoms[i].x + d[0], atoms[i].y + d[1], atoms[i].z + d[2], {i + 1}});
+      atoms[i].bonds.push_back(static_cast<int>(atoms.size()));
+    }
+  }
+  // A general orientation away from the origin: no coordinate is exactly 0,
+  // which would give that coordinate a vanishing error scale in the integrator.
+  const double ca = std::cos(0.3), sa = std::sin(0.3), cb = std::cos(0.5), sb = std::sin(0.5), cc = std::cos(0.7),
+               sc = std::sin(0.7);
+  for (Atom& a : atoms) {
+    double y = a.y * ca - a.z * sa, z = a.y * sa + a.z * ca;
+    double x = a.x * cb + z * sb;
+    z = -a.x * sb + z * cb;
+    const double xr = x * cc - y * sc;
+    y = x * sc + y * cc;
+    a.x = xr + 1.1;
+    a.y = y + 2.3;
+    a.z = z + 0.7;
+  }
+  std::ostringstream s;
+  char line[200];
+  std::snprintf(line, sizeof line, "%6d  alkane chain\n", static_cast<int>(atoms.size()));
+  s << line;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const Atom& a = atoms[i];
+    std::snprintf(line, sizeof line, "%6d  %-3s%12.6f%12.6f%12.6f%6d", static_cast<int>(i + 1), a.name, a.x, a.y, a.z,
+                  a.type);
+    s << line;
+    for (int b : a.bonds) {
+      std::snprintf(line, sizeof line, "%6d", b);
+      s << line;
+    }
+    s << '\n';
+  }
+  return s.str();
+}
+
+std::ostringstream discarded;
+
+// Reads the chain and builds the annealing force field in a scratch
+// directory, as the program does up to its questions.
+void set_up_chain(int atoms) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
+  fs::current_path(::mkdtemp(dir.data()));
+  std::ofstream("chain.xyz") << alkane_chain((atoms - 2) / 3);
+  fs::copy_file(VARNOS_EXAMPLES_DIR "/alkane.prm", "alkane.prm");
+  set_output_stream(&discarded);
+  std::vector<std::string> args = {"gda", "chain.xyz", "alkane.prm", "100"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  startup(static_cast<int>(argv.size()), argv.data());
+  reset_optimizer_state();
+  getxyz();
+  potential_smoothing.use_smoothing = true;
+  potential_smoothing.use_gda = true;
+  mechanic();
+  AnnealingRun& run = annealing_run;
+  run = AnnealingRun{};
+  const int n = atom_table.atom_count;
+  run.m2_start.assign(n, potential_smoothing.m2(1));
+  run.ode_state.assign(4 * n, 0.0);
+  run.beta_start = 0.01;
+  run.beta_stop = 1.0e10;
+  file_names.save_file_name = "chain.001";
+  std::ofstream("chain.001");
+}
+
+void BM_AnnealingIntegration(benchmark::State& state) {
+  set_up_chain(static_cast<int>(state.range(0)));
+  AnnealingRun& run = annealing_run;
+  const int n = atom_table.atom_count;
+  const Array1<double> x0 = atom_table.x, y0 = atom_table.y, z0 = atom_table.z;
+  double steps = 0.0;
+  for (auto _ : state) {
+    Array1<double>& y = run.ode_state;
+    for (int i = 1; i <= n; ++i) {
+      y(3 * i - 2) = x0(i);
+      y(3 * i - 1) = y0(i);
+      y(3 * i) = z0(i);
+      y(3 * n + i) = run.m2_start(i);
+    }
+    potential_smoothing.use_smoothing = true;
+    term_switches.restrainterm = true;
+    vdw_settings.vdwtype = "GAUSSIAN";
+    diffeq(4 * n, y, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad, gda1, gdastatus);
+    steps += run.steps_ok + run.steps_bad;
+  }
+  state.counters["steps"] = steps / static_cast<double>(state.iterations());
+  state.counters["s_per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  set_output_stream(nullptr);
+}
+
+void BM_AnnealingTrial(benchmark::State& state) {
+  set_up_chain(static_cast<int>(state.range(0)));
+  const Array1<double> x0 = atom_table.x, y0 = atom_table.y, z0 = atom_table.z;
+  for (auto _ : state) {
+    atom_table.x = x0;
+    atom_table.y = y0;
+    atom_table.z = z0;
+    annealing_trial(annealing_run, 1);
+  }
+  set_output_stream(nullptr);
+}
+
+// The evaluations behind one right-hand side of the annealing equations and
+// one status row, on the smoothed force field: second argument 0 the gradient,
+// 1 the Hessian diagonal, 2 the energy.
+void BM_EvaluationParts(benchmark::State& state) {
+  set_up_chain(static_cast<int>(state.range(0)));
+  const int n = atom_table.atom_count;
+  potential_smoothing.use_smoothing = true;
+  term_switches.restrainterm = true;
+  vdw_settings.vdwtype = "GAUSSIAN";
+  Array2<double> g(3, n, 0.0);
+  Array1<double> d(3 * n, 0.0);
+  double e = 0.0;
+  for (auto _ : state) {
+    if (state.range(1) == 0) gradient(e, g);
+    if (state.range(1) == 1) hessian_diagonal(d);
+    if (state.range(1) == 2) e = energy();
+  }
+  set_output_stream(nullptr);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EvaluationParts)->Args({500, 0})->Args({500, 1})->Args({500, 2})->Args({1001, 0})->Args({1001, 1})->Args({2000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnnealingIntegration)->Arg(125)->Arg(251)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnealingTrial)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

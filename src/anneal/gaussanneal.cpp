@@ -1,0 +1,231 @@
+#include "anneal/gaussanneal.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "anneal/annealing_table.h"
+#include "anneal/bulirsch_stoer.h"
+#include "anneal/gda_equations.h"
+#include "anneal/minimizer.h"
+#include "anneal/optimizer_settings.h"
+#include "anneal/optsave.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
+#include "forcefield/smoothing.h"
+#include "forcefield/term_switches.h"
+#include "frame/files.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/random.h"
+#include "frame/run_control.h"
+#include "frame/text.h"
+#include "system/atoms.h"
+#include "system/coordinates.h"
+
+namespace varnos {
+
+AnnealingRun annealing_run;
+
+namespace {
+
+constexpr char kRoutine[] = "GAUSSANNEAL";
+
+// An integer in the first ten columns of an answer line, blanks ignored;
+// 0 when the columns are empty or hold no integer.
+int integer_in_first_columns(const std::string& line) {
+  std::string digits;
+  for (char c : line.substr(0, 10))
+    if (c != ' ') digits += c;
+  long long value = 0;
+  if (digits.empty() || !parse_fortran_integer(digits, value)) return 0;
+  if (value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<int>(value);
+}
+
+// Switches the force field between the annealing phase (smoothing and the
+// restraints on, the Gaussian van der Waals form) and the minimisation phase.
+void set_annealing_phase(bool annealing) {
+  potential_smoothing.use_smoothing = annealing;
+  term_switches.restrainterm = annealing;
+  vdw_settings.vdwtype = annealing ? "GAUSSIAN" : "LENNARD-JONES";
+}
+
+std::string trial_number_text(int t) {
+  int number = t;
+  int size = 3;
+  return inttotext(number, 7, size);
+}
+
+}  // namespace
+
+void ask_trial_count(AnnealingRun& run) {
+  run.trial_count = 0;
+  std::string text;
+  bool exist = false;
+  nextarg(text, exist);
+  if (exist) {
+    int value = 0;
+    ListReader reader(text);
+    if (reader.read(value) && value >= 1) {
+      run.trial_count = value;
+      return;
+    }
+  }
+  write_line("");
+  write_prompt(" Enter Number of Annealing Trials [1] :  ");
+  run.trial_count = integer_in_first_columns(read_answer(kRoutine, "Number of Annealing Trials"));
+  if (run.trial_count < 1) run.trial_count = 1;
+}
+
+void ask_random_start(AnnealingRun& run) {
+  if (run.trial_count > 1) {
+    run.random_start = true;
+    return;
+  }
+  run.random_start = false;
+  std::string text;
+  bool exist = false;
+  nextarg(text, exist);
+  if (!exist) {
+    write_line("");
+    write_prompt(" Use Randomized Initial Coordinates [N] :  ");
+    std::string line = read_answer(kRoutine, "Randomized Initial Coordinates Answer");
+    if (line.size() > static_cast<std::size_t>(LINE_LENGTH)) line.resize(LINE_LENGTH);
+    int next = 1;
+    text = nextword(line, next);
+  }
+  run.random_start = !text.empty() && (text[0] == 'Y' || text[0] == 'y');
+}
+
+void ask_beta_range(AnnealingRun& run) {
+  run.beta_start = -1.0;
+  run.beta_stop = -1.0;
+  std::string text;
+  bool exist = false;
+  nextarg(text, exist);
+  if (exist) {
+    ListReader reader(text);
+    if (reader.read(run.beta_start)) {
+      nextarg(text, exist);
+      if (exist) {
+        ListReader second(text);
+        second.read(run.beta_stop);
+      }
+    }
+  }
+  if (run.beta_start <= 0.0 || run.beta_stop <= 0.0) {
+    write_line("");
+    write_prompt(" Enter Initial and Final Beta [0.01, 10**10] :  ");
+    std::string line = read_answer(kRoutine, "Initial and Final Beta");
+    if (line.size() > static_cast<std::size_t>(LINE_LENGTH)) line.resize(LINE_LENGTH);
+    ListReader reader(line);
+    reader.read_all(run.beta_start, run.beta_stop);
+  }
+  if (run.beta_start <= 0.0) run.beta_start = 0.01;
+  if (run.beta_stop <= 0.0) run.beta_stop = 1.0e10;
+}
+
+void annealing_trial(AnnealingRun& run, int t) {
+  AtomTable& at = atom_table;
+  const int n = at.atom_count;
+
+  // The trial file, written with the structure at hand before any random start.
+  std::string name = file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
+                     trial_number_text(t);
+  std::string status = "new";
+  fileversion(name, status);
+  run.trial_file_name = name;
+  int unit = freeunit();
+  open_output_file(unit, name, kRoutine);
+  writexyz(unit);
+  close_unit(unit);
+  file_names.save_file_name = name;
+
+  if (run.random_start) {
+    for (int i = 1; i <= n; ++i) {
+      at.x(i) = run.random_box_edge * random();
+      at.y(i) = run.random_box_edge * random();
+      at.z(i) = run.random_box_edge * random();
+    }
+  }
+  Array1<double>& y = run.ode_state;
+  for (int i = 1; i <= n; ++i) {
+    y(3 * i - 2) = at.x(i);
+    y(3 * i - 1) = at.y(i);
+    y(3 * i) = at.z(i);
+    y(3 * n + i) = run.m2_start(i);
+  }
+
+  // Annealing: integrate centres and widths over beta on the smoothed force field.
+  set_annealing_phase(true);
+  print_annealing_header();
+  gdastatus(0, run.beta_start, y, "");
+  diffeq(4 * n, y, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad, gda1, gdastatus);
+
+  // Minimisation of the centres on the plain force field; its iterations and
+  // saves are numbered on from the annealing steps.
+  set_annealing_phase(false);
+  optimizer_control.nextiter = run.steps_ok + run.steps_bad + 1;
+  Array1<double> xx(3 * n);
+  for (int k = 1; k <= 3 * n; ++k) xx(k) = y(k);
+  std::string mode = "DTNCG", method = "AUTO";
+  double minimum = 0.0;
+  tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave);
+  for (int k = 1; k <= 3 * n; ++k) y(k) = xx(k);
+  write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + fmt::F(minimum, 15, 4));
+
+  // The final structure, centred at the origin, replaces the trial file's content.
+  double xm = 0.0, ym = 0.0, zm = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    at.x(i) = y(3 * i - 2);
+    at.y(i) = y(3 * i - 1);
+    at.z(i) = y(3 * i);
+    xm += at.x(i);
+    ym += at.y(i);
+    zm += at.z(i);
+  }
+  xm /= n;
+  ym /= n;
+  zm /= n;
+  for (int i = 1; i <= n; ++i) {
+    at.x(i) -= xm;
+    at.y(i) -= ym;
+    at.z(i) -= zm;
+  }
+  unit = freeunit();
+  open_output_file(unit, name, kRoutine);
+  writexyz(unit);
+  close_unit(unit);
+}
+
+void gaussanneal(int argc, char** argv) {
+  startup(argc, argv);
+  getxyz();
+  potential_smoothing.use_smoothing = true;
+  potential_smoothing.use_gda = true;
+  mechanic();
+
+  AnnealingRun& run = annealing_run;
+  run = AnnealingRun{};
+  ask_trial_count(run);
+  ask_random_start(run);
+  ask_beta_range(run);
+
+  const int n = atom_table.atom_count;
+  run.random_box_edge = run.random_start ? 10.0 * std::pow(static_cast<double>(n), 1.0 / 3.0) : 0.0;
+  // Every atom starts each trial with the width the smoothing set-up gave the
+  // first atom (0 when the keyword file chose another smoothing method).
+  Array1<double>& m2 = potential_smoothing.m2;
+  if (m2.size() < n) m2.resize(n);
+  run.m2_start.assign(n, m2(1));
+  run.ode_state.assign(4 * n, 0.0);
+
+  for (int t = 1; t <= run.trial_count; ++t) annealing_trial(run, t);
+
+  run.m2_start.release();
+  run.ode_state.release();
+  endrun();
+}
+
+}  // namespace varnos

@@ -1,0 +1,36 @@
+// The annealing program: reads the system, builds the force field in its
+// Gaussian-density-annealing form, asks for the trials and the range of the
+// annealing parameter, and runs the trials.  Each trial integrates the
+// Gaussian centres and widths over beta on the smoothed force field, then
+// minimises the centres on the plain force field and writes its own trial file.
+#pragma once
+
+#include <string>
+
+#include "frame/arrays.h"
+
+namespace varnos {
+
+struct AnnealingRun {
+  Array1<double> m2_start;   // initial mean squared width of every atom
+  Array1<double> ode_state;  // centres x1, y1, z1, ..., then the widths
+  int trial_count = 1;
+  bool random_start = false;
+  double random_box_edge = 0.0;  // edge of the cube of random starts, Angstrom
+  double beta_start = -1.0, beta_stop = -1.0;
+  int steps_ok = 0, steps_bad = 0;
+  std::string trial_file_name;
+};
+extern AnnealingRun annealing_run;
+
+// The whole program, from start-up to the normal end.
+void gaussanneal(int argc, char** argv);
+
+// The run's questions, answered from the command line or at the prompts.
+void ask_trial_count(AnnealingRun& run);
+void ask_random_start(AnnealingRun& run);
+void ask_beta_range(AnnealingRun& run);
+// One annealing trial, numbered t.
+void annealing_trial(AnnealingRun& run, int t);
+
+}  // namespace varnos

@@ -1,0 +1,26 @@
+// The equations of Gaussian density annealing and the callbacks through which
+// the annealing driver couples the force field to the integrator and the
+// minimiser.  All of them copy the variables they are given into the atom
+// coordinates before they evaluate the force field.
+#pragma once
+
+#include <string>
+
+#include "energy/hessian.h"
+#include "frame/arrays.h"
+
+namespace varnos {
+
+// Right-hand side of the annealing equations.  y holds the centres x1, y1, z1,
+// ..., xn, yn, zn followed by the mean squared widths m2(1) .. m2(n); dydb
+// receives their derivatives with respect to the annealing parameter beta:
+//   d centre / d beta = -(m2 / 3) dE/d centre,
+//   d m2 / d beta     = -(m2 / 3)^2 (trace of the atom's diagonal Hessian block).
+// The force field sees the absolute widths; a negative width is reported.
+void gda1(double beta, const Array1<double>& y, Array1<double>& dydb);
+// Energy and gradient at the centres xx (3n values, interleaved).
+double gdavalue(const Array1<double>& xx, Array1<double>& g);
+// Sparse Hessian at the centres xx; mode "NONE" leaves everything untouched.
+void gdahess(const std::string& mode, const Array1<double>& xx, SparseHessian& h);
+
+}  // namespace varnos

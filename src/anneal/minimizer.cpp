@@ -1,0 +1,385 @@
+#include "anneal/minimizer.h"
+
+#include <cmath>
+
+#include "anneal/optimizer_settings.h"
+#include "anneal/preconditioners.h"
+#include "energy/energy_state.h"
+#include "energy/terms.h"
+#include "forcefield/term_switches.h"
+#include "frame/format.h"
+#include "frame/io.h"
+#include "frame/list_read.h"
+#include "frame/run_control.h"
+#include "frame/text.h"
+#include "pisystem/pisystem.h"
+
+namespace varnos {
+
+namespace {
+
+constexpr double kRadian = 57.29577951308232;
+
+double dot(int n, const Array1<double>& a, const Array1<double>& b) {
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += a(i) * b(i);
+  return s;
+}
+
+double norm(int n, const Array1<double>& a) { return std::sqrt(dot(n, a, a)); }
+
+// The minimiser's Hessian storage, kept from call to call so that its buffers
+// are reused; every call starts it empty.
+SparseHessian minimizer_hessian;
+
+void clear_hessian(SparseHessian& h, int m) {
+  h.hessian_diag.assign(m, 0.0);
+  h.hessian_row_start.assign(m, 1);
+  h.hessian_row_stop.assign(m, 0);
+  h.stored = 0;
+}
+
+// Settings of the minimiser from the keyword file, in file order.
+void read_minimizer_keywords(int& newhess, bool& negtest) {
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    ListReader reader(value);
+    if (keyword == "FCTMIN") {
+      reader.read(optimizer_control.fctmin);
+    } else if (keyword == "MAXITER") {
+      reader.read(optimizer_control.maxiter);
+    } else if (keyword == "NEXTITER") {
+      reader.read(optimizer_control.nextiter);
+    } else if (keyword == "NEWHESS") {
+      reader.read(newhess);
+    } else if (keyword == "SADDLEPOINT") {
+      negtest = false;
+    } else if (keyword == "STEPMIN") {
+      reader.read(line_search_settings.stepmin);
+    } else if (keyword == "STEPMAX") {
+      reader.read(line_search_settings.stepmax);
+    } else if (keyword == "CAPPA") {
+      reader.read(line_search_settings.cappa);
+    } else if (keyword == "SLOPEMAX") {
+      reader.read(line_search_settings.slopemax);
+    } else if (keyword == "ANGMAX") {
+      reader.read(line_search_settings.angmax);
+    } else if (keyword == "INTMAX") {
+      reader.read(line_search_settings.intmax);
+    }
+  }
+}
+
+void print_heading(const std::string& mode, const std::string& method, double grdmin) {
+  if (mode == "NEWTON") {
+    write_message(" Full-Newton Conjugate-Gradient Optimization :");
+  } else if (mode == "TNCG") {
+    write_message(" Truncated-Newton Conjugate-Gradient Optimization :");
+  } else if (mode == "DTNCG") {
+    write_message(" Finite-Difference Truncated-Newton Conjugate-Gradient Optimization :");
+  } else if (mode == "AUTO") {
+    write_message(" Variable-Mode Truncated-Newton Conjugate-Gradient Optimization :");
+  }
+  write_message(" Algorithm : " + fmt::pad(mode, 6) + fmt::X(5) + "Preconditioning : " + fmt::pad(method, 6) +
+                fmt::X(6) + "RMS Grad :" + fmt::D(grdmin, 9, 2));
+  write_message(" TN Iter    F Value       G RMS     F Move    X Move   CG Iter  Solve   FG Call");
+  write_line("");
+}
+
+void print_start_row(int iter, double f, double grms, int ncalls) {
+  const bool fixed = f < 1.0e7 && f > -1.0e6 && grms < 1.0e6;
+  if (fixed)
+    write_line(fmt::I(iter, 6) + fmt::F(f, 13, 4) + fmt::F(grms, 12, 4) + fmt::X(41) + fmt::I(ncalls, 7));
+  else
+    write_line(fmt::I(iter, 6) + fmt::D(f, 13, 4) + fmt::D(grms, 12, 4) + fmt::X(41) + fmt::I(ncalls, 7));
+}
+
+void print_iteration_row(int iter, double f, double grms, double f_move, double x_move, int cgtotal,
+                         const std::string& status, int ncalls) {
+  const bool fixed = f < 1.0e7 && f > -1.0e6 && grms < 1.0e6 && f_move < 1.0e5;
+  std::string row = fmt::I(iter, 6);
+  if (fixed)
+    row += fmt::F(f, 13, 4) + fmt::F(grms, 12, 4) + fmt::F(f_move, 11, 4);
+  else
+    row += fmt::D(f, 13, 4) + fmt::D(grms, 12, 4) + fmt::D(f_move, 11, 4);
+  row += fmt::F(x_move, 10, 4) + fmt::I(cgtotal, 8) + fmt::X(3) + fmt::pad(status, 9) + fmt::I(ncalls, 7);
+  write_line(row);
+}
+
+}  // namespace
+
+void newtonstep(const std::string& mode, const std::string& method, bool negtest, int nvar, Array1<double>& p,
+                const Array1<double>& x, Array1<double>& g, SparseHessian& h, int iteration, int& cgtotal,
+                int& calls, const ValueGradientRoutine& fgvalue, std::string& status) {
+  Array1<double> m(nvar), r(nvar), s(nvar), d(nvar), q(nvar);
+  Array1<double> xtemp, gtemp;
+  if (mode == "DTNCG") {
+    xtemp.allocate(1, nvar);
+    gtemp.allocate(1, nvar);
+  }
+  // Diagonal scaling of the Newton equations.
+  const bool scaling = mode != "DTNCG" && method != "NONE";
+  if (scaling) {
+    for (int i = 1; i <= nvar; ++i) m(i) = 1.0 / std::sqrt(std::fabs(usable_diagonal(h.hessian_diag(i))));
+    for (int i = 1; i <= nvar; ++i) {
+      g(i) *= m(i);
+      h.hessian_diag(i) = h.hessian_diag(i) * m(i) * m(i);
+      for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k)
+        h.hessian_values(k) = m(i) * h.hessian_values(k) * m(h.hessian_col_index(k));
+    }
+  }
+
+  int iter = 0;
+  for (int i = 1; i <= nvar; ++i) {
+    r(i) = -g(i);
+    p(i) = 0.0;
+  }
+  const double r0 = norm(nvar, r);
+  precond(method, 0, nvar, s, r, h);
+  for (int i = 1; i <= nvar; ++i) d(i) = s(i);
+  double rho = dot(nvar, r, s);
+  int limit;
+  double tolerance;
+  if (mode == "NEWTON") {
+    limit = nvar;
+    tolerance = 1.0e-10;
+  } else {
+    limit = static_cast<int>(std::lround(10.0 * std::sqrt(static_cast<double>(nvar))));
+    tolerance = std::min(1.0 / iteration, r0 / std::sqrt(static_cast<double>(nvar)));
+  }
+
+  iter = 1;
+  for (;;) {
+    // Hessian-vector product q = H d.
+    if (mode == "DTNCG") {
+      const double dnorm = norm(nvar, d);
+      if (dnorm == 0.0) {
+        // H times a zero vector is zero; no displaced gradient is needed.
+        for (int i = 1; i <= nvar; ++i) q(i) = 0.0;
+      } else {
+        const double delta = (save_options.coordinate_type == "INTERNAL" ? 1.0e-4 : 1.0e-7) / dnorm;
+        for (int i = 1; i <= nvar; ++i) xtemp(i) = x(i) + delta * d(i);
+        ++calls;
+        fgvalue(xtemp, gtemp);
+        for (int i = 1; i <= nvar; ++i) q(i) = (gtemp(i) - g(i)) / delta;
+      }
+    } else {
+      for (int i = 1; i <= nvar; ++i) q(i) = 0.0;
+      for (int i = 1; i <= nvar; ++i) {
+        q(i) += h.hessian_diag(i) * d(i);
+        const double di = d(i);
+        for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k) {
+          const int c = h.hessian_col_index(k);
+          q(i) += h.hessian_values(k) * d(c);
+          q(c) += h.hessian_values(k) * di;
+        }
+      }
+    }
+    const double kappa = dot(nvar, d, q);
+    // Negative curvature; a curvature of exactly zero gives no finite step
+    // even when negative curvature is to be followed.
+    if ((negtest && kappa <= 0.0) || kappa == 0.0) {
+      if (iter == 1)
+        for (int i = 1; i <= nvar; ++i) p(i) = d(i);
+      status = status_word::neg_curve;
+      break;
+    }
+    const double alpha = rho / kappa;
+    for (int i = 1; i <= nvar; ++i) {
+      p(i) += alpha * d(i);
+      r(i) -= alpha * q(i);
+    }
+    if (tolerance >= norm(nvar, r) / r0) {
+      status = status_word::trunc_newt;
+      break;
+    }
+    precond(method, iter, nvar, s, r, h);
+    const double rho_new = dot(nvar, r, s);
+    const double beta = rho_new / rho;
+    for (int i = 1; i <= nvar; ++i) d(i) = s(i) + beta * d(i);
+    if (iter >= limit) {
+      status = status_word::over_limit;
+      break;
+    }
+    ++iter;
+    rho = rho_new;
+  }
+
+  if (scaling) {
+    for (int i = 1; i <= nvar; ++i) {
+      p(i) *= m(i);
+      g(i) /= m(i);
+    }
+  }
+  cgtotal += iter;
+}
+
+bool tncg_stopping_rules(int iter, int maxiter, double f_move, double grms, double grdmin, double f, double fctmin,
+                         const std::string& ls_status, int& nerr, std::string& stop_status) {
+  bool done = false;
+  if (iter >= maxiter) {
+    stop_status = status_word::iter_limit;
+    done = true;
+  }
+  if (f_move == 0.0) {
+    stop_status = status_word::no_motion;
+    done = true;
+  }
+  if (grms <= grdmin) {
+    stop_status = status_word::small_grad;
+    done = true;
+  } else if (f <= fctmin) {
+    stop_status = status_word::small_fct;
+    done = true;
+  }
+  if (ls_status == status_word::bad_intpln || ls_status == status_word::intpln_err) {
+    ++nerr;
+    if (nerr >= 3) {
+      stop_status = ls_status;
+      done = true;
+    }
+  } else {
+    nerr = 0;
+  }
+  return done;
+}
+
+void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, double& minimum, double grdmin,
+          const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave) {
+  if (nvar > MAXVAR) {
+    write_message(" TNCG  --  Too many Parameters, Increase the Value of MAXVAR");
+    return;
+  }
+  double rms;
+  if (save_options.coordinate_type == "CARTESIAN")
+    rms = std::sqrt(static_cast<double>(nvar)) * 0.5773502691896258;
+  else if (save_options.coordinate_type == "RIGIDBODY")
+    rms = std::sqrt(static_cast<double>(nvar)) * 0.4082482904638631;
+  else
+    rms = std::sqrt(static_cast<double>(nvar));
+
+  OptimizerControl& oc = optimizer_control;
+  LineSearchSettings& ls = line_search_settings;
+  OutputControl& out_ctl = output_control;
+  if (oc.fctmin == 0.0) oc.fctmin = -10000000.0;
+  if (out_ctl.save_interval < 0) out_ctl.save_interval = 1;
+  if (out_ctl.print_interval < 0) out_ctl.print_interval = 1;
+  if (oc.maxiter == 0) oc.maxiter = 1000;
+  if (oc.nextiter == 0) oc.nextiter = 1;
+  int newhess = 1;
+  std::string stop_status;
+  bool negtest = true;
+  const bool automode = mode == "AUTO";
+  const bool automatic = method == "AUTO";
+  if (ls.stepmax == 0.0) ls.stepmax = 5.0;
+  ls.angmax = 180.0;
+  ls.stepmin = 1.0e-16;
+  ls.cappa = 0.1;
+  ls.slopemax = 10000.0;
+  ls.intmax = 8;
+  read_minimizer_keywords(newhess, negtest);
+  // A refresh interval below 1 would leave the refresh test nothing to divide
+  // by: the Hessian is then refreshed on every iteration.
+  if (newhess <= 0) newhess = 1;
+
+  int ncalls = 0;
+  int nerr = 0;
+  int iter = oc.nextiter - 1;
+  oc.maxiter = oc.nextiter + oc.maxiter - 1;
+  if (out_ctl.print_interval > 0) print_heading(mode, method, grdmin);
+
+  const int m = nvar;
+  Array1<double> xold(m), g(m), p(m);
+  SparseHessian& h = minimizer_hessian;
+  clear_hessian(h, m);
+  int cgtotal = 0;
+
+  // Starting point.
+  ++ncalls;
+  double f = fgvalue(x, g);
+  for (int i = 1; i <= nvar; ++i) xold(i) = x(i);
+  double f_move = 0.5 * ls.stepmax * norm(nvar, g);
+  double grms = norm(nvar, g) / rms;
+  if (out_ctl.print_interval > 0) print_start_row(iter, f, grms, ncalls);
+  if (out_ctl.save_interval > 0) optsave(iter, f, x);
+  {
+    std::string message;
+    if (grms <= grdmin)
+      message = " TNCG  --  Normal Termination due to SmallGrad";
+    else if (f <= oc.fctmin)
+      message = " TNCG  --  Normal Termination due to SmallFct";
+    else if (iter >= oc.maxiter)
+      message = " TNCG  --  Incomplete Convergence due to IterLimit";
+    if (!message.empty()) {
+      minimum = f;
+      if (out_ctl.print_interval > 0) write_message(message);
+      return;
+    }
+  }
+
+  bool done = false;
+  while (!done) {
+    ++iter;
+    const double f_old = f;
+    if (term_switches.pisystem_term) {
+      pi_system.pi_scf_interval = 1;
+      piupdate();
+      ++ncalls;
+      f = fgvalue(x, g);
+      pi_system.pi_scf_interval = 0;
+    }
+    if (automode) mode = grms >= 3.0 ? "TNCG" : "DTNCG";
+    if (automatic) {
+      if (nvar < 10) {
+        method = "DIAG";
+        hessian_rows.hessian_cutoff = 0.0;
+      } else if (grms >= 10.0) {
+        method = "DIAG";
+        hessian_rows.hessian_cutoff = 1.0;
+      } else {
+        method = "ICCG";
+        hessian_rows.hessian_cutoff = std::min(grms >= 1.0 ? 1.0 : 0.1, 0.001 * nvar);
+      }
+    }
+    std::string hmode = (iter - 1) % newhess == 0 ? "FULL" : "NONE";
+    if (mode == "DTNCG") {
+      if (method == "NONE") hmode = "NONE";
+      if (method == "DIAG") hmode = "DIAG";
+    }
+    hmatrix(hmode, x, h);
+
+    std::string solve_status;
+    newtonstep(mode, method, negtest, nvar, p, x, g, h, iter, cgtotal, ncalls, fgvalue, solve_status);
+    std::string ls_status;
+    double angle = 0.0;
+    linesearch(nvar, f, g, x, p, f_move, angle, ncalls, fgvalue, ls_status);
+    if (ls_status != status_word::success) solve_status = ls_status;
+    f_move = f_old - f;
+    double dx2 = 0.0;
+    for (int i = 1; i <= nvar; ++i) {
+      const double dx = x(i) - xold(i);
+      dx2 += dx * dx;
+      xold(i) = x(i);
+    }
+    double x_move = std::sqrt(dx2) / rms;
+    if (save_options.coordinate_type == "INTERNAL") x_move *= kRadian;
+    grms = norm(nvar, g) / rms;
+
+    done = tncg_stopping_rules(iter, oc.maxiter, f_move, grms, grdmin, f, oc.fctmin, ls_status, nerr, stop_status);
+
+    if (out_ctl.print_interval > 0 && (done || iter % out_ctl.print_interval == 0))
+      print_iteration_row(iter, f, grms, f_move, x_move, cgtotal, solve_status, ncalls);
+    if (out_ctl.save_interval > 0 && (done || iter % out_ctl.save_interval == 0)) optsave(iter, f, x);
+  }
+
+  minimum = f;
+  if (out_ctl.print_interval > 0) {
+    if (grms <= grdmin || f <= oc.fctmin)
+      write_message(" TNCG  --  Normal Termination due to " + fmt::pad(stop_status, 9));
+    else
+      write_message(" TNCG  --  Incomplete Convergence due to " + fmt::pad(stop_status, 9));
+  }
+}
+
+}  // namespace varnos

@@ -1,0 +1,122 @@
+// The annealing program's questions: answers from the command line and from
+// the prompts, defaults and limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anneal/gaussanneal.h"
+#include "frame/fatal.h"
+#include "frame/run_control.h"
+#include "support/console_capture.h"
+
+namespace varnos {
+namespace {
+
+// Sets the command line to the program name followed by args.
+void command_line_of(std::vector<std::string> args) {
+  reset_run_state();
+  std::vector<char*> argv;
+  std::string program = "gda";
+  argv.push_back(program.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  capture_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+const std::string trials_prompt = "\n Enter Number of Annealing Trials [1] :  ";
+const std::string random_prompt = "\n Use Randomized Initial Coordinates [N] :  ";
+const std::string beta_prompt = "\n Enter Initial and Final Beta [0.01, 10**10] :  ";
+
+TEST(AnnealingQuestionsTest, NumberOfTrials) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    int trials;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {{"3"}, "", 3, false},
+      {{"0"}, "\n", 1, true},        // below 1 counts as no answer
+      {{"2.5"}, "4\n", 4, true},     // not an integer
+      {{}, "   12     \n", 12, true},
+      {{}, " -4\n", 1, true},
+      {{}, "7 trials\n", 1, true},   // the first ten columns hold no integer
+      {{}, "         512345\n", 5, true},  // only the first ten columns count
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    ask_trial_count(run);
+    EXPECT_EQ(run.trial_count, c.trials) << c.input;
+    EXPECT_EQ(console.text(), c.prompted ? trials_prompt : "") << c.input;
+  }
+}
+
+TEST(AnnealingQuestionsTest, RandomStart) {
+  struct Case {
+    int trials;
+    std::vector<std::string> args;
+    const char* input;
+    bool random;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {3, {}, "", true, false},  // several trials always start at random
+      {1, {"y"}, "", true, false},
+      {1, {"No"}, "", false, false},
+      {1, {}, "  yes please\n", true, true},
+      {1, {}, "\n", false, true},
+      {1, {}, "maybe\n", false, true},
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    run.trial_count = c.trials;
+    ask_random_start(run);
+    EXPECT_EQ(run.random_start, c.random) << c.input;
+    EXPECT_EQ(console.text(), c.prompted ? random_prompt : "") << c.input;
+  }
+}
+
+TEST(AnnealingQuestionsTest, RangeOfTheAnnealingParameter) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    double start, stop;
+    bool prompted;
+  };
+  const Case cases[] = {
+      {{"0.1", "100"}, "", 0.1, 100.0, false},
+      {{}, "\n", 0.01, 1.0e10, true},
+      {{}, "5\n", 5.0, 1.0e10, true},
+      {{}, "2, 1\n", 2.0, 1.0, true},  // a final value below the initial one is accepted
+      {{"abc", "7"}, "\n", 0.01, 1.0e10, true},  // the final value is not read after a bad start
+      {{"0.1"}, "\n", 0.1, 1.0e10, true},
+      {{"-1", "50"}, "\n", 0.01, 50.0, true},
+      {{}, "-3 -4\n", 0.01, 1.0e10, true},
+      {{}, "nan 3\n", 0.01, 1.0e10, true},  // an unreadable value ends the line
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    ask_beta_range(run);
+    EXPECT_EQ(run.beta_start, c.start) << c.input;
+    EXPECT_EQ(run.beta_stop, c.stop) << c.input;
+    EXPECT_EQ(console.text(), c.prompted ? beta_prompt : "") << c.input;
+  }
+}
+
+TEST(AnnealingQuestionsTest, EndOfInputAtAPromptStopsTheRun) {
+  command_line_of({});
+  testing::ConsoleCapture console("");
+  AnnealingRun run;
+  EXPECT_THROW(ask_trial_count(run), FatalStop);
+  EXPECT_NE(console.text().find(" GAUSSANNEAL  --  End of Input while Reading the Number of Annealing Trials\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnos

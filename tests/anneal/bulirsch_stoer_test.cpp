@@ -1,0 +1,179 @@
+// Bulirsch-Stoer integration on scalar problems with known solutions.
+#include "anneal/bulirsch_stoer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "anneal/optimizer_settings.h"
+#include "frame/fatal.h"
+#include "support/console_capture.h"
+
+namespace varnos {
+namespace {
+
+struct Row {
+  int step;
+  double x;
+  double y;
+  std::string status;
+};
+
+class BulirschStoerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_optimizer_state(); }
+
+  // Integrates the scalar equation from x1 to x2 and records every row.
+  double integrate(const DerivativeRoutine& f, double y0, double x1, double x2, double h1 = 0.01) {
+    Array1<double> y(1);
+    y(1) = y0;
+    rows.clear();
+    diffeq(1, y, x1, x2, 1.0e-8, h1, 0.0, nok, nbad, f,
+           [this](int step, double x, const Array1<double>& state, const std::string& status) {
+             rows.push_back({step, x, state(1), status});
+           });
+    return y(1);
+  }
+
+  std::vector<Row> rows;
+  int nok = 0, nbad = 0;
+};
+
+const DerivativeRoutine growth = [](double, const Array1<double>& y, Array1<double>& d) { d(1) = y(1); };
+
+TEST_F(BulirschStoerTest, ExponentialGrowthReachesEAtTheEndPoint) {
+  testing::ConsoleCapture console;
+  const double y = integrate(growth, 1.0, 0.0, 1.0);
+  EXPECT_NEAR(y, std::exp(1.0), 1.0e-8);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back().x, 1.0);  // the last step is cut to end exactly at x2
+  EXPECT_EQ(nok + nbad, static_cast<int>(rows.size()));
+  for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].step, static_cast<int>(k) + 1);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Normal Termination at Integration Limit\n");
+}
+
+TEST_F(BulirschStoerTest, IntegratesDownwardsWhenTheEndLiesBelowTheStart) {
+  testing::ConsoleCapture console;
+  // The tolerance holds per step relative to the state, which starts at e^2.
+  const double y = integrate(growth, std::exp(2.0), 2.0, 0.0);
+  EXPECT_NEAR(y, 1.0, 5.0e-8);
+  EXPECT_EQ(rows.back().x, 0.0);
+  for (std::size_t k = 1; k < rows.size(); ++k) EXPECT_LT(rows[k].x, rows[k - 1].x);
+}
+
+TEST_F(BulirschStoerTest, OscillatorFollowsSineAndCosineOverSeveralPeriods) {
+  testing::ConsoleCapture console;
+  Array1<double> y(2);
+  y(1) = 0.0;
+  y(2) = 1.0;
+  int ok = 0, bad = 0;
+  const double end = 20.0;
+  diffeq(2, y, 0.0, end, 1.0e-8, 0.01, 0.0, ok, bad,
+         [](double, const Array1<double>& s, Array1<double>& d) {
+           d(1) = s(2);
+           d(2) = -s(1);
+         },
+         [](int, double, const Array1<double>&, const std::string&) {});
+  EXPECT_NEAR(y(1), std::sin(end), 1.0e-7);
+  EXPECT_NEAR(y(2), std::cos(end), 1.0e-7);
+}
+
+TEST_F(BulirschStoerTest, WorkCoefficientsAndOrderLimitsForTheAnnealingTolerance) {
+  testing::ConsoleCapture console;
+  integrate(growth, 1.0, 0.0, 0.5);
+  const double expected[] = {3, 7, 13, 21, 31, 43, 57, 73, 91};
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(bs_step_saved.bs_work_coeff(k), expected[k - 1]) << k;
+  EXPECT_EQ(bs_step_saved.bs_order_max, 7);
+  EXPECT_EQ(bs_step_saved.bs_eps_last, 1.0e-8);
+  // alpha(k, q) = (eps/4)^((A(k+1) - A(q+1)) / ((2k + 1)(A(q+1) - A(1) + 1)))
+  EXPECT_DOUBLE_EQ(bs_step_saved.bs_correction_table(1, 2), std::pow(2.5e-9, -6.0 / 33.0));
+  EXPECT_DOUBLE_EQ(bs_step_saved.bs_correction_table(3, 8), std::pow(2.5e-9, (21.0 - 91.0) / (7.0 * 89.0)));
+}
+
+TEST_F(BulirschStoerTest, ExactStepIsAcceptedAtTheSecondStageOfAFreshStart) {
+  // y' = 1: the midpoint rule is exact, so the error estimate vanishes at the
+  // first stage that can measure it.
+  int calls = 0;
+  const DerivativeRoutine constant = [&calls](double, const Array1<double>&, Array1<double>& d) {
+    ++calls;
+    d(1) = 1.0;
+  };
+  Array1<double> y(1), dydx(1), yscal(1);
+  y(1) = 0.0;
+  dydx(1) = 1.0;
+  yscal(1) = 1.0;
+  double x = 0.0, hdid = 0.0, hnext = 0.0;
+  bsstep(1, x, dydx, y, 0.5, 1.0e-8, yscal, hdid, hnext, constant);
+  EXPECT_EQ(calls, 2 + 4);  // stages 1 and 2 of the substep sequence
+  EXPECT_EQ(hdid, 0.5);
+  EXPECT_EQ(x, 0.5);
+  EXPECT_DOUBLE_EQ(y(1), 0.5);
+  EXPECT_EQ(bs_step_saved.bs_order, 2);
+  EXPECT_DOUBLE_EQ(hnext, 5.0);  // the step may grow tenfold at most
+  EXPECT_FALSE(bs_step_saved.bs_first_call);
+}
+
+TEST_F(BulirschStoerTest, ShortenedLastStepTakenInFullCountsAsSuccess) {
+  testing::ConsoleCapture console;
+  const DerivativeRoutine constant = [](double, const Array1<double>&, Array1<double>& d) { d(1) = 2.0; };
+  const double y = integrate(constant, 0.0, 0.0, 0.3, 100.0);
+  EXPECT_DOUBLE_EQ(y, 0.6);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, "Success");
+  EXPECT_EQ(nok, 1);
+  EXPECT_EQ(nbad, 0);
+}
+
+TEST_F(BulirschStoerTest, TooLargeFirstStepIsRetriedAtAReducedSize) {
+  testing::ConsoleCapture console;
+  // A fast decay over a long first step cannot converge at the trial size.
+  const DerivativeRoutine decay = [](double, const Array1<double>& y, Array1<double>& d) { d(1) = -30.0 * y(1); };
+  const double y = integrate(decay, 1.0, 0.0, 2.0, 2.0);
+  EXPECT_NEAR(y, std::exp(-60.0), 1.0e-8);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].status, " Retry");
+  EXPECT_GE(nbad, 1);
+  EXPECT_EQ(nok + nbad, static_cast<int>(rows.size()));
+}
+
+TEST_F(BulirschStoerTest, EqualLimitsStopWithTheStepSizeUnderflow) {
+  testing::ConsoleCapture console;
+  try {
+    integrate(growth, 1.0, 3.0, 3.0);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.status, 1);
+  }
+  EXPECT_EQ(console.text(),
+            "\n BSSTEP  --  Underflow of Step Size\n"
+            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+TEST_F(BulirschStoerTest, IterationLimitEndsTheIntegrationWithItsMessage) {
+  testing::ConsoleCapture console;
+  // A tiny first step on a long interval of y' = cos(200 x) needs more than
+  // 1000 steps; the state reached is returned.
+  const DerivativeRoutine fast = [](double x, const Array1<double>&, Array1<double>& d) { d(1) = std::cos(200.0 * x); };
+  integrate(fast, 0.0, 0.0, 1.0e4, 1.0e-3);
+  EXPECT_EQ(rows.size(), 1000u);
+  EXPECT_NEAR(rows.back().y, std::sin(200.0 * rows.back().x) / 200.0, 1.0e-6);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Incomplete Integration due to IterLimit\n");
+}
+
+TEST_F(BulirschStoerTest, ExtrapolationOfAStraightLineIsExact) {
+  // Stage values on y(h^2) = 2 + 3 h^2 extrapolate to 2 at the second stage;
+  // the error estimate is the change the second stage made.
+  Array1<double> yest(1), yz(1), dy(1);
+  yest(1) = 2.0 + 3.0 * 0.25;
+  bsextrap(1, 1, 0.25, yest, yz, dy);
+  EXPECT_EQ(yz(1), yest(1));
+  yest(1) = 2.0 + 3.0 * 0.0625;
+  bsextrap(2, 1, 0.0625, yest, yz, dy);
+  EXPECT_DOUBLE_EQ(yz(1), 2.0);
+  EXPECT_DOUBLE_EQ(dy(1), 2.0 - yest(1));
+}
+
+}  // namespace
+}  // namespace varnos

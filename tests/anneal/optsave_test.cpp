@@ -1,0 +1,166 @@
+// Saving optimisation points: which file each save writes, what it holds, and
+// the stop files.
+#include "anneal/optsave.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "anneal/optimizer_settings.h"
+#include "forcefield/atom_properties.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "guilink/gui_link.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/topology.h"
+
+namespace varnos {
+namespace {
+
+using testing::TempDir;
+
+class OptsaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    reset_optimizer_state();
+    AtomTable& at = atom_table;
+    at.resize(2);
+    at.atom_count = 2;
+    at.atom_type(1) = 1;
+    at.atom_type(2) = 2;
+    atom_properties.resize(2);
+    atom_properties.atom_name(1) = "C";
+    atom_properties.atom_name(2) = "H";
+    connectivity.resize(2);
+    file_names.base_name = "mol.xyz";
+    file_names.base_name_length = 3;
+    file_names.save_file_name = "mol.001";
+    save_options.coordinate_type = "CARTESIAN";
+  }
+  void TearDown() override {
+    atom_properties = AtomProperties{};
+    connectivity = Connectivity{};
+    gui_link = GuiLink{};
+    close_all_units();
+    reset_run_state();
+  }
+  // A 4n annealing state: centres (i, 10 i + k) and widths that must not be saved.
+  static Array1<double> state(double shift) {
+    Array1<double> y(8);
+    for (int k = 1; k <= 6; ++k) y(k) = shift + k;
+    y(7) = 99.0;
+    y(8) = 98.0;
+    return y;
+  }
+  static std::string structure_line(int atom, const std::string& text) {
+    std::size_t pos = 0;
+    for (int k = 0; k < atom; ++k) pos = text.find('\n', pos) + 1;
+    return text.substr(pos, text.find('\n', pos) - pos);
+  }
+};
+
+TEST_F(OptsaveTest, WithoutSaveCycleTheNewestVersionOfTheTrialFileIsRewritten) {
+  TempDir dir;
+  TempDir::write("mol.001", "old\n");
+  TempDir::write("mol.001_2", "older\n");
+  optsave(0, 1.0, state(0.0));
+  optsave(1, 1.0, state(100.0));
+  EXPECT_EQ(TempDir::read("mol.001"), "old\n");
+  const std::string text = TempDir::read("mol.001_2");
+  EXPECT_EQ(text.substr(0, 7), "     2\n");  // one structure, not appended
+  EXPECT_EQ(structure_line(1, text), "     1  C    101.000000  102.000000  103.000000     1");
+  EXPECT_EQ(structure_line(2, text), "     2  H    104.000000  105.000000  106.000000     2");
+  EXPECT_EQ(atom_table.z(2), 106.0);
+}
+
+TEST_F(OptsaveTest, SaveCycleWritesOneNumberedFilePerSave) {
+  TempDir dir;
+  save_options.save_cycle = true;
+  TempDir::write("mol.005", "taken\n");
+  for (int cycle : {0, 5, 1234}) optsave(cycle, 1.0, state(cycle));
+  for (const char* name : {"mol.000", "mol.005_2", "mol.1234"}) EXPECT_TRUE(file_exists(name)) << name;
+  EXPECT_EQ(TempDir::read("mol.005"), "taken\n");
+  EXPECT_EQ(structure_line(1, TempDir::read("mol.1234")), "     1  C   1235.000000 1236.000000 1237.000000     1");
+}
+
+TEST_F(OptsaveTest, SaveCycleWithArchiveAppendsFramesToOneFile) {
+  TempDir dir;
+  save_options.save_cycle = true;
+  save_options.archive = true;
+  optsave(0, 1.0, state(0.0));
+  optsave(1, 1.0, state(10.0));
+  const std::string text = TempDir::read("mol.arc");
+  EXPECT_EQ(structure_line(1, text), "     1  C      1.000000    2.000000    3.000000     1");
+  EXPECT_EQ(structure_line(4, text), "     1  C     11.000000   12.000000   13.000000     1");
+  EXPECT_FALSE(file_exists("mol.000"));
+}
+
+TEST_F(OptsaveTest, InactiveAtomsAreSavedFromTheirOwnVariables) {
+  TempDir dir;
+  TempDir::write("mol.001", "");
+  active_atoms.active_count = 1;
+  active_atoms.active_list.assign(2, 0);
+  active_atoms.active_list(1) = 2;
+  active_atoms.atom_active = Array1<bool>(0, 2, false);
+  active_atoms.atom_active(2) = true;
+  optsave(3, 0.0, state(0.0));
+  EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+  EXPECT_EQ(structure_line(2, TempDir::read("mol.001")), "     2  H      4.000000    5.000000    6.000000     2");
+  active_atoms = ActiveAtoms{};
+}
+
+TEST_F(OptsaveTest, NothingIsSavedBeforeCoordinatesWereRead) {
+  TempDir dir;
+  save_options.coordinate_type = "NONE";
+  optsave(0, 0.0, state(0.0));
+  EXPECT_FALSE(file_exists("mol.001"));
+  EXPECT_FALSE(optimizer_scaling.var_scale_set);
+}
+
+TEST_F(OptsaveTest, FirstSaveTriesTheInterfaceLinkOnce) {
+  TempDir dir;
+  TempDir::write("mol.001", "");
+  optsave(0, 0.0, state(0.0));
+  EXPECT_TRUE(gui_link.gui_initialised);
+  EXPECT_FALSE(gui_link.gui_in_use);
+  EXPECT_TRUE(optimizer_scaling.var_scale_set);
+}
+
+TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
+  struct Case {
+    std::vector<const char*> files;
+    std::vector<bool> remaining;
+  };
+  const Case cases[] = {
+      {{"varnos.end"}, {true}},
+      {{"mol.end"}, {false}},
+      {{"varnos.end", "mol.end"}, {true, true}},  // the base-name file is not looked at
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir::write("mol.001", "");
+    for (const char* f : c.files) TempDir::write(f, "");
+    testing::ConsoleCapture console;
+    try {
+      optsave(2, 0.0, state(0.0));
+      FAIL() << "no stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status, 0);
+    }
+    EXPECT_EQ(console.text(),
+              "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n"
+              "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+    for (std::size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(file_exists(c.files[k]), c.remaining[k]) << c.files[k];
+    // The save made before the check is on disk.
+    EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+  }
+}
+
+}  // namespace
+}  // namespace varnos
