@@ -23,6 +23,7 @@
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "vdw/vdw_hessian.h"
 
 namespace varnos {
 
@@ -127,10 +128,11 @@ VdwRows vdw_rows() {
   return nullptr;
 }
 
-// Whether some switched-on term can add rows against any atom.
-bool rows_reach_every_atom() {
+// Whether some switched-on term can add rows against any atom (the van der
+// Waals term only when its rows are built, with_vdw).
+bool rows_reach_every_atom(bool with_vdw) {
   const TermSwitches& s = term_switches;
-  if (s.vdwterm && vdw_rows() != nullptr) return true;
+  if (with_vdw && s.vdwterm && vdw_rows() != nullptr) return true;
   if (s.chargeterm || s.chgdplterm || s.dipoleterm || s.mpoleterm || s.polarizeterm || s.solvateterm) return true;
   if (s.restrainterm && (restraints.resgroup_count > 0 || restraints.use_basin)) return true;
   return false;
@@ -170,8 +172,9 @@ void collect_touched(int i, bool every_atom) {
 }
 
 // The rows of atom i: the entries the atom before may have written are
-// cleared, then every switched-on term adds its rows, in the fixed order.
-void build_rows(int i, bool every_atom) {
+// cleared, then every switched-on term adds its rows, in the fixed order
+// (the van der Waals term only when with_vdw).
+void build_rows(int i, bool every_atom, bool with_vdw = true) {
   HessianWork& w = work;
   if (w.previous_all) {
     hessian_rows.hessian_x.fill(0.0);
@@ -197,7 +200,7 @@ void build_rows(int i, bool every_atom) {
   if (s.pitorsterm) epitors2(i);
   if (s.strtorterm) estrtor2(i);
   if (s.tortorterm) etortor2(i);
-  if (s.vdwterm) {
+  if (s.vdwterm && with_vdw) {
     if (const VdwRows vdw = vdw_rows()) vdw(i, w.xred, w.yred, w.zred);
   }
   if (s.chargeterm) echarge2(i);
@@ -216,12 +219,12 @@ void build_rows(int i, bool every_atom) {
 
 // Everything before the first atom's rows.  Returns whether the rows of an
 // atom may reach every atom.
-bool begin_rows(int n) {
+bool begin_rows(int n, bool with_vdw = true) {
   prepare_structure();
   prepare_rows(n);
   if (term_switches.vdwterm) reduce_sites(n);
   refresh_hessian_term_index();
-  return rows_reach_every_atom();
+  return rows_reach_every_atom(with_vdw);
 }
 
 // Room for need packed elements (positions 1..need); exact sizes the arrays
@@ -350,14 +353,19 @@ void hessian_diagonal(Array1<double>& diag) {
   const int n = atom_table.atom_count;
   size_rows(diag, 3 * n);
   diag.fill(0.0);
-  const bool every_atom = begin_rows(n);
+  // The van der Waals diagonal of all atoms comes from one pass over the site
+  // pairs after the rows of the other terms, not from the rows of every atom
+  // (each of which visits every site).
+  const bool vdw_pass = term_switches.vdwterm;
+  const bool every_atom = begin_rows(n, !vdw_pass);
   const HessianRows& rows = hessian_rows;
   for (const int i : work.active) {
-    build_rows(i, every_atom);
+    build_rows(i, every_atom, !vdw_pass);
     diag(3 * i - 2) += rows.hessian_x(1, i);
     diag(3 * i - 1) += rows.hessian_y(2, i);
     diag(3 * i) += rows.hessian_z(3, i);
   }
+  if (vdw_pass) vdw_hessian_diagonal(diag, work.xred, work.yred, work.zred);
 }
 
 }  // namespace varnos

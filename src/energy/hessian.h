@@ -34,8 +34,10 @@ void hessian(SparseHessian& h);
 // Room for at least `elements` packed elements (values already stored are
 // kept); running out of memory stops the run with a message.
 void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements);
-// The Hessian diagonal alone (3n values; diag is sized when needed), equal bit
-// for bit to the diagonal that hessian() gives, without packing anything.
+// The Hessian diagonal alone (3n values; diag is sized when needed), equal to
+// the diagonal that hessian() gives, without packing anything: bit for bit
+// without the van der Waals term; with it, to rounding, as its diagonal comes
+// from one pass over the site pairs (vdw_hessian_diagonal).
 void hessian_diagonal(Array1<double>& diag);
 
 }  // namespace varnos

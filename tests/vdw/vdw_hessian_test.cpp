@@ -13,6 +13,7 @@
 
 #include "../system/cell_test_support.h"
 #include "energy/energy_state.h"
+#include "energy/hessian.h"
 #include "energy/terms.h"
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_pair_functions.h"
@@ -519,6 +520,29 @@ TEST(VdwHessian, OnePassDiagonalEqualsTheRowsDiagonal) {
         EXPECT_EQ(diag(3 * 16 - 3 + a), 0.0);
       }
     }
+  }
+}
+
+// The driver's diagonal-only path takes the van der Waals diagonal from the
+// one-pass routine: it equals the diagonal of the packed Hessian to rounding
+// (1e-12 of the largest element), with an inactive atom, in the minimiser's
+// Lennard-Jones form and the annealing's smoothed Gaussian form.
+TEST(VdwHessian, DriverDiagonalPathEqualsThePackedDiagonal) {
+  for (int kase = 0; kase < 2; ++kase) {
+    SCOPED_TRACE(kase);
+    setup_case(row_cases[kase == 0 ? 0 : 8], false);
+    active_atoms.atom_active(9) = false;
+    --active_atoms.active_count;
+    const int n = atom_table.atom_count;
+    SparseHessian h;
+    hessian(h);
+    Array1<double> diag;
+    hessian_diagonal(diag);
+    double big = 0.0;
+    for (int k = 1; k <= 3 * n; ++k) big = std::max(big, std::fabs(h.hessian_diag(k)));
+    EXPECT_GT(big, 0.1);
+    for (int k = 1; k <= 3 * n; ++k) EXPECT_NEAR(diag(k), h.hessian_diag(k), 1e-12 * big) << k;
+    for (int k = 25; k <= 27; ++k) EXPECT_EQ(diag(k), 0.0);
   }
 }
 
