@@ -432,7 +432,17 @@ void vdw_hessian_diagonal_pass(const Form& form, Array1<double>& diag, const Arr
   for (int s = 1; s < t.nsite; ++s) {
     const HessianSite a(t, t.vdw_atom[s]);
     mark_partners(a.i, scale, mark);
+    const bool a_plain = a.iv == a.i;
     site_pairs<Form::kCutoff>(t, a, s + 1, false, scale, mark, [&](const PairInput& p) {
+      if (symmetric_pairs<Form>() && a_plain && t.red_atom[p.b] == p.b) {
+        // Two sites that are not reduced: T at the diagonal of each atom.
+        if (!receives[a.i] && !receives[p.b]) return;
+        PairBlock T;
+        if (!pair_block(form, t, a, p, T)) return;
+        if (receives[a.i]) add_diagonal(d, a.i, 1.0, T);
+        if (receives[p.b]) add_diagonal(d, p.b, 1.0, T);
+        return;
+      }
       const HessianSite b(t, p.b);
       const PairAtoms pa(a, b);
       bool any = false;

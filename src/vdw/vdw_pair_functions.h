@@ -403,12 +403,12 @@ struct SmoothedGaussianPair {
     if (!tophat) {
       for (int j = 0; j < terms.count; ++j) {
         const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
-        const double q = 1.0 + w * bj;
-        const double t = -(r2 * (1.0 / q) * bj);
+        const double iq = 1.0 / (1.0 + w * bj);
+        const double t = -(r2 * iq * bj);
         if (t > kGaussExponentFloor) {
-          const double gj = aj * bj * std::exp(t) / std::sqrt(q * q * q * q * q);
+          const double gj = aj * bj * std::exp(t) * (iq * iq * std::sqrt(iq));  // q^(-5/2)
           u -= 2.0 * gj;
-          v += 4.0 * bj * gj / q;
+          v += 4.0 * bj * gj * iq;
         }
       }
       return;
