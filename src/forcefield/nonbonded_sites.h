@@ -62,6 +62,12 @@ extern SolvationSettings solvation_settings;
 
 struct FreeEnergy {
   int mutate_count = 0;
+  // Read by the buffered 14-7 van der Waals terms and the long-range
+  // correction; neutral until the free-energy set-up fills them.
+  double vdw_lambda = 1.0;      // VDW-LAMBDA
+  double softcore_power = 5.0;  // soft-core depth scale lambda^power
+  double softcore_alpha = 0.7;  // soft-core term alpha (1 - lambda)^2
+  Array1<int> mutated;          // per atom, lowest bit set when mutated; empty when no atom is
 };
 extern FreeEnergy free_energy;
 

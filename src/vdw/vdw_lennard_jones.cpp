@@ -1,0 +1,18 @@
+// Lennard-Jones van der Waals variants, plain and under the STOPHAT method.
+#include "vdw/vdw_forms.h"
+#include "vdw/vdw_routines.h"
+
+namespace varnos {
+
+void elj0a() { vdw::double_loop<false>(vdw::LennardJonesForm{}); }
+void elj0b() { vdw::lights_loop<false>(vdw::LennardJonesForm{}); }
+void elj0c() { vdw::list_loop<false>(vdw::LennardJonesForm{}, true); }
+void elj1a() { vdw::double_loop<true>(vdw::LennardJonesForm{}); }
+void elj1b() { vdw::lights_loop<true>(vdw::LennardJonesForm{}); }
+void elj1c() { vdw::list_loop<true>(vdw::LennardJonesForm{}, true); }
+
+void elj0d() { vdw::direct_loop<false, false>(vdw::StophatForm{}); }
+// The STOPHAT gradient leaves the virial as it found it.
+void elj1stophat() { vdw::direct_loop<true, false>(vdw::StophatForm{}); }
+
+}  // namespace varnos

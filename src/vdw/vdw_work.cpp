@@ -1,0 +1,100 @@
+// Work arrays and per-call set-up shared by the van der Waals pair loops.
+#include <omp.h>
+
+#include <algorithm>
+
+#include "frame/run_control.h"
+#include "vdw/vdw_loops.h"
+
+namespace varnos::vdw {
+
+VdwWork& vdw_work() {
+  static VdwWork work;
+  return work;
+}
+
+int vdw_thread_count() { return std::max(1, openmp_settings.thread_count); }
+
+void reset_exclusions(int n) {
+  VdwWork& w = vdw_work();
+  if (w.vdw_exclusion_scale.size() != n) {
+    w.vdw_exclusion_scale.allocate(1, n);
+    w.vdw_14_mark.allocate(1, n);
+  }
+  w.vdw_exclusion_scale.fill(1.0);
+  w.vdw_14_mark.fill(0);
+}
+
+void reduce_sites(bool by_site) {
+  const VdwSites& v = vdw_sites;
+  const AtomTable& a = atom_table;
+  VdwWork& w = vdw_work();
+  const int n = a.atom_count;
+  const int size = std::max(n, v.vdw_count);
+  if (w.reduced_x.size() < size) {
+    w.reduced_x.allocate(1, size);
+    w.reduced_y.allocate(1, size);
+    w.reduced_z.allocate(1, size);
+  }
+  for (int s = 1; s <= v.vdw_count; ++s) {
+    const int i = v.vdw_atom(s);
+    const int iv = v.vdw_reduction_atom(i);
+    const int slot = by_site ? s : i;
+    if (iv == i) {
+      w.reduced_x(slot) = a.x(i);
+      w.reduced_y(slot) = a.y(i);
+      w.reduced_z(slot) = a.z(i);
+    } else {
+      const double f = v.vdw_reduction_factor(i);
+      w.reduced_x(slot) = a.x(iv) + f * (a.x(i) - a.x(iv));
+      w.reduced_y(slot) = a.y(iv) + f * (a.y(i) - a.y(iv));
+      w.reduced_z(slot) = a.z(iv) + f * (a.z(i) - a.z(iv));
+    }
+  }
+}
+
+bool load_mutated_flags() {
+  const FreeEnergy& fe = free_energy;
+  VdwWork& w = vdw_work();
+  const int n = atom_table.atom_count;
+  w.mutated.assign(n + 1, 0);
+  bool any = false;
+  if (fe.mutated.allocated()) {
+    const int last = std::min<long>(n, fe.mutated.upper());
+    for (int i = std::max<long>(1, fe.mutated.lower()); i <= last; ++i) {
+      w.mutated[i] = static_cast<unsigned char>(fe.mutated(i) & 1);
+      any = any || w.mutated[i] != 0;
+    }
+  }
+  return any;
+}
+
+void clear_vdw_outputs(bool gradient) {
+  energy_components.energy_vdw = 0.0;
+  if (!gradient) return;
+  Array2<double>& g = energy_gradient.gradient_vdw;
+  const int n = atom_table.atom_count;
+  if (!g.allocated() || g.size1() != 3 || g.size2() != n)
+    g.assign(3, n, 0.0);
+  else
+    g.fill(0.0);
+}
+
+void store_sums(bool grad, const Sums& s, bool virial) {
+  energy_components.energy_vdw = s.energy;
+  if (!grad) return;
+  energy_components.energy_intermolecular += s.inter;
+  if (!virial) return;
+  Fixed2<double, 3, 3>& v = energy_gradient.virial;
+  v(1, 1) += s.vxx;
+  v(2, 1) += s.vyx;
+  v(1, 2) += s.vyx;
+  v(3, 1) += s.vzx;
+  v(1, 3) += s.vzx;
+  v(2, 2) += s.vyy;
+  v(3, 2) += s.vzy;
+  v(2, 3) += s.vzy;
+  v(3, 3) += s.vzz;
+}
+
+}  // namespace varnos::vdw
