@@ -13,14 +13,14 @@ examples="$data/../../examples"
 probe="$build/tests/energy_probe"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-cp "$examples/argon13.xyz" "$examples/argon.prm" "$examples/argon13.args" .
+cp "$examples/argon13.xyz" "$examples/argon.prm" "$examples/example.args" .
 passed=0; failed=0
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 check() { if eval "$2"; then passed=$((passed + 1)); else fail "$1"; fi; }
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {d = a - b; if (d < 0) d = -d; exit !(a != "" && b != "" && d <= t)}'; }
 
 # shellcheck disable=SC2046
-"$gda" $(cat argon13.args) </dev/null > run.out; rc=$?
+"$gda" $(cat example.args) </dev/null > run.out; rc=$?
 check "annealing run ends with status $rc" '[ $rc = 0 ]'
 printed=$(awk '/^ Global Energy Minimum for Trial   1 :/ {print $NF}' run.out)
 global=$(awk 'BEGIN {printf "%.6f", -44.326801 * 0.2381}')
