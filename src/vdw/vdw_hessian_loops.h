@@ -35,6 +35,7 @@
 #include "system/topology.h"
 #include "vdw/vdw_forms.h"
 #include "vdw/vdw_loops.h"
+#include "vdw/smoothed_pair_cache.h"
 #include "vdw/vdw_pair_functions.h"
 
 namespace varnos::vdw {
@@ -157,7 +158,9 @@ struct SmoothedGaussianRows : StandardParameters {
   SmoothedGaussianPair gauss{GaussTerms::current(), rule.tophat};
   bool pair(const PairInput& p, double rv, double eps, double& e, double& u, double& v) const {
     e = 0.0;
-    gauss.hessian_factors(p.r2, rv, eps, rule.pair_width(p.a, p.b), u, v);
+    const double w = rule.pair_width(p.a, p.b);
+    if (rule.tophat || !smoothed_pair_cache().find(p.a, p.b, p.r2, rv, eps, w, u, v))
+      gauss.hessian_factors(p.r2, rv, eps, w, u, v);
     return true;
   }
 };

@@ -336,6 +336,13 @@ struct SmoothedGaussianPair {
     evaluate<false>(r2, rv, eps, w, e, g);
     return e;
   }
+  // One convolved term's share of the Hessian factors, from its exponential.
+  static void add_hessian_term(double aj, double bj, double q, double ex, double& u, double& v) {
+    const double iq = 1.0 / q;
+    const double gj = aj * bj * ex * (iq * iq * std::sqrt(iq));  // q^(-5/2)
+    u -= 2.0 * gj;
+    v += 4.0 * bj * gj * iq;
+  }
   void gradient(double r2, double rv, double eps, double w, double& e, double& g) const {
     evaluate<true>(r2, rv, eps, w, e, g);
   }
@@ -389,6 +396,28 @@ struct SmoothedGaussianPair {
     e = 3.0 * energy_sum / (8.0 * w * w * w);
   }
 
+  // Energy, gradient factor and Hessian factors together, sharing each term's
+  // exponential (convolution widths only): the values equal those of
+  // gradient() and hessian_factors() bit for bit.
+  void gradient_and_hessian(double r2, double rv, double eps, double w, double& e, double& g, double& u,
+                            double& v) const {
+    e = g = u = v = 0.0;
+    if (rv == 0.0) return;
+    const double inv_r2 = 1.0 / (rv * rv);
+    for (int j = 0; j < terms.count; ++j) {
+      const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
+      const double q = 1.0 + w * bj;
+      const double t = -(bj * (r2 / q));
+      if (t > kGaussExponentFloor) {
+        const double ex = std::exp(t);
+        const double x = aj * ex / std::sqrt(q * q * q);
+        e += x;
+        g -= 2.0 * bj * x / q;
+        add_hessian_term(aj, bj, q, ex, u, v);
+      }
+    }
+  }
+
   void hessian(double r2, double rv, double eps, double w, double& e, double& u, double& v) const {
     double g;
     evaluate<false>(r2, rv, eps, w, e, g);
@@ -403,13 +432,9 @@ struct SmoothedGaussianPair {
     if (!tophat) {
       for (int j = 0; j < terms.count; ++j) {
         const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
-        const double iq = 1.0 / (1.0 + w * bj);
-        const double t = -(r2 * iq * bj);
-        if (t > kGaussExponentFloor) {
-          const double gj = aj * bj * std::exp(t) * (iq * iq * std::sqrt(iq));  // q^(-5/2)
-          u -= 2.0 * gj;
-          v += 4.0 * bj * gj * iq;
-        }
+        const double q = 1.0 + w * bj;
+        const double t = -(bj * (r2 / q));
+        if (t > kGaussExponentFloor) add_hessian_term(aj, bj, q, std::exp(t), u, v);
       }
       return;
     }

@@ -18,6 +18,7 @@
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_pair_functions.h"
 #include "vdw/vdw_routines.h"
+#include "vdw/smoothed_pair_cache.h"
 #include "vdw_test_support.h"
 
 namespace varnos {
@@ -543,6 +544,28 @@ TEST(VdwHessian, DriverDiagonalPathEqualsThePackedDiagonal) {
     EXPECT_GT(big, 0.1);
     for (int k = 1; k <= 3 * n; ++k) EXPECT_NEAR(diag(k), h.hessian_diag(k), 1e-12 * big) << k;
     for (int k = 25; k <= 27; ++k) EXPECT_EQ(diag(k), 0.0);
+  }
+}
+
+// The convolved gradient records each pair's Hessian factors and the diagonal
+// that follows reuses them: the diagonal is the same bit for bit as one that
+// computes every factor itself, also after an atom has moved (its pairs are
+// then computed anew).
+TEST(VdwHessian, RecordedPairFactorsGiveTheSameDiagonal) {
+  for (int kase : {7, 8}) {
+    SCOPED_TRACE(row_cases[kase].name);
+    setup_case(row_cases[kase], false);
+    const int n = atom_table.atom_count;
+    for (bool moved : {false, true}) {
+      egauss1s();
+      if (moved) atom_table.x(4) += 0.01;
+      const Reduced red;
+      Array1<double> reused(3 * n, 0.0), fresh(3 * n, 0.0);
+      vdw_hessian_diagonal(reused, red.x, red.y, red.z);
+      vdw::smoothed_pair_cache().clear();
+      vdw_hessian_diagonal(fresh, red.x, red.y, red.z);
+      for (int k = 1; k <= 3 * n; ++k) EXPECT_EQ(reused(k), fresh(k)) << k;
+    }
   }
 }
 
