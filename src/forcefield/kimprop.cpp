@@ -76,15 +76,9 @@ void kimprop() {
       const int x = tc.centre;
       const int X = tc.centre_class;
       const double s = tc.symmetry();
-      std::vector<std::pair<int, int>> hits;  // (entry, ordering)
-      for (int o = 0; o < 6; ++o) {
-        const int* p = kOrder[o];
-        for (int k : keys.entries(written_key(X, tc.cls[p[0]], tc.cls[p[1]], tc.cls[p[2]]))) {
-          if (k > n) break;
-          hits.emplace_back(k, o);
-        }
-      }
-      std::sort(hits.begin(), hits.end());
+      const auto hits = ordered_matches(keys, tc, kOrder, [X](int c1, int c2, int c3) {
+        return written_key(X, c1, c2, c3);
+      });
       for (const auto& [k, o] : hits) {
         const int* p = kOrder[o];
         add_improp(x, tc.atom[p[0]], tc.atom[p[1]], tc.atom[p[2]], pi.prm_improper_k(k) * (1.0 / s),
@@ -92,18 +86,12 @@ void kimprop() {
       }
       if (!hits.empty()) return;
       // Wildcards: one neighbour given, then the centre alone.
-      for (const std::vector<int>& wild :
-           {matching_entries(keys, {written_key(X, tc.cls[0], 0, 0), written_key(X, tc.cls[1], 0, 0),
-                                    written_key(X, tc.cls[2], 0, 0)}),
-            matching_entries(keys, {written_key(X, 0, 0, 0)})}) {
-        for (int k : wild) {
-          const double kk = pi.prm_improper_k(k) * 0.3333333333333333;
-          const double ideal = pi.prm_improper_ideal(k);
-          add_improp(x, tc.atom[0], tc.atom[1], tc.atom[2], kk, ideal);
-          add_improp(x, tc.atom[1], tc.atom[2], tc.atom[0], kk, ideal);
-          add_improp(x, tc.atom[2], tc.atom[0], tc.atom[1], kk, ideal);
-        }
-        if (!wild.empty()) return;
+      for (int k : wildcard_matches(keys, tc, [X](int c) { return written_key(X, c, 0, 0); })) {
+        const double kk = pi.prm_improper_k(k) * 0.3333333333333333;
+        const double ideal = pi.prm_improper_ideal(k);
+        add_improp(x, tc.atom[0], tc.atom[1], tc.atom[2], kk, ideal);
+        add_improp(x, tc.atom[1], tc.atom[2], tc.atom[0], kk, ideal);
+        add_improp(x, tc.atom[2], tc.atom[0], tc.atom[1], kk, ideal);
       }
     });
   }

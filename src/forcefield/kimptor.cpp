@@ -83,31 +83,20 @@ void kimptor() {
       const int x = tc.centre;
       const int X = tc.centre_class;
       const double s = tc.symmetry();
-      std::vector<std::pair<int, int>> hits;  // (entry, ordering)
-      for (int o = 0; o < 6; ++o) {
-        const int* p = kOrder[o];
-        for (int k : keys.entries(written_key(tc.cls[p[0]], tc.cls[p[1]], X, tc.cls[p[2]]))) {
-          if (k > n) break;
-          hits.emplace_back(k, o);
-        }
-      }
-      std::sort(hits.begin(), hits.end());
+      const auto hits = ordered_matches(keys, tc, kOrder, [X](int c1, int c2, int c3) {
+        return written_key(c1, c2, X, c3);
+      });
       for (const auto& [k, o] : hits) {
         const int* p = kOrder[o];
         add_imptor(tc.atom[p[0]], tc.atom[p[1]], x, tc.atom[p[2]], k, 1.0, s);
       }
       if (!hits.empty()) return;
+      // Wildcards: one neighbour given, then the centre alone.
       const int p = tc.atom[0], q = tc.atom[1], r = tc.atom[2];
-      for (const std::vector<int>& wild :
-           {matching_entries(keys, {written_key(0, 0, X, tc.cls[0]), written_key(0, 0, X, tc.cls[1]),
-                                    written_key(0, 0, X, tc.cls[2])}),
-            matching_entries(keys, {written_key(0, 0, X, 0)})}) {
-        for (int k : wild) {
-          add_imptor(p, q, x, r, k, 0.3333333333333333, 0.0);
-          add_imptor(q, r, x, p, k, 0.3333333333333333, 0.0);
-          add_imptor(r, p, x, q, k, 0.3333333333333333, 0.0);
-        }
-        if (!wild.empty()) return;
+      for (int k : wildcard_matches(keys, tc, [X](int c) { return written_key(0, 0, X, c); })) {
+        add_imptor(p, q, x, r, k, 0.3333333333333333, 0.0);
+        add_imptor(q, r, x, p, k, 0.3333333333333333, 0.0);
+        add_imptor(r, p, x, q, k, 0.3333333333333333, 0.0);
       }
     });
   }

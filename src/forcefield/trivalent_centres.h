@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "forcefield/atom_properties.h"
@@ -56,6 +57,37 @@ inline std::vector<int> matching_entries(const KeyList& keys, std::initializer_l
     }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+// The orderings of a centre's three neighbours whose key matches live
+// entries: key_of(c1, c2, c3) makes the key of the neighbour classes in one
+// ordering (order[o] lists the neighbours of ordering o).  Gives (entry,
+// ordering) pairs sorted by entry, then by ordering: the terms in the order a
+// scan of the list meets them.
+template <class KeyOf>
+std::vector<std::pair<int, int>> ordered_matches(const KeyList& keys, const TrivalentCentre& tc,
+                                                 const int (&order)[6][3], KeyOf key_of) {
+  const int n = keys.count();
+  std::vector<std::pair<int, int>> hits;
+  for (int o = 0; o < 6; ++o) {
+    const int* p = order[o];
+    for (int k : keys.entries(key_of(tc.cls[p[0]], tc.cls[p[1]], tc.cls[p[2]]))) {
+      if (k > n) break;
+      hits.emplace_back(k, o);
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  return hits;
+}
+
+// The wildcard entries of a centre without an ordered match: those keyed by
+// the centre and one neighbour (key_of(class) with the neighbour's class),
+// else those keyed by the centre alone (key_of(0)).  Empty when neither exists.
+template <class KeyOf>
+std::vector<int> wildcard_matches(const KeyList& keys, const TrivalentCentre& tc, KeyOf key_of) {
+  std::vector<int> found = matching_entries(keys, {key_of(tc.cls[0]), key_of(tc.cls[1]), key_of(tc.cls[2])});
+  if (found.empty()) found = matching_entries(keys, {key_of(0)});
   return found;
 }
 
