@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -138,6 +139,36 @@ void ensure_terms(Array2<T>& a, int rows, int n) {
 
 // "5-Ring", "4-Ring" or "3-Ring" for a ring size of 5, 4 or 3.
 std::string ring_label(int size);
+
+// A general parameter table followed by its small-ring tables (BOND, BOND5,
+// BOND4, BOND3 and the like), each table an entry with the fields keyword,
+// ring (the ring size it serves, 0 for the general table) and key.
+
+// The table of a record keyword; the general table when none has the keyword.
+template <class Table, std::size_t N>
+Table& table_of_keyword(Table (&tables)[N], std::string_view keyword) {
+  Table* t = &tables[0];
+  for (Table& candidate : tables)
+    if (keyword == candidate.keyword) t = &candidate;
+  return *t;
+}
+
+// The ring tables serve only when every one of them holds entries.
+template <class Table, std::size_t N>
+bool ring_tables_in_use(const Table (&tables)[N]) {
+  for (const Table& t : tables)
+    if (t.ring != 0 && t.key.count() == 0) return false;
+  return true;
+}
+
+// The table that serves an item in the smallest ring of the given size (0
+// when in none): the ring table of that size, else the general table.
+template <class Table, std::size_t N>
+const Table& table_for_ring(const Table (&tables)[N], int size) {
+  for (const Table& t : tables)
+    if (t.ring != 0 && t.ring == size) return t;
+  return tables[0];
+}
 
 // True when the force field is assigned by the MMFF94 rules.
 bool mmff94_rules();

@@ -71,10 +71,8 @@ void kangle() {
     RecordReader reader("KANGLE", r);
     reader.read(ia, ib, ic, fc, an1, an2, an3);
     if (!reader.accepted() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
-    AngleTable* t = &tables[0];
-    for (AngleTable& candidate : tables)
-      if (r.keyword == candidate.keyword) t = &candidate;
-    const std::string ring = t->ring != 0 ? fmt::X(3) + ring_label(t->ring) : std::string();
+    const AngleTable& t = table_of_keyword(tables, r.keyword);
+    const std::string ring = t.ring != 0 ? fmt::X(3) + ring_label(t.ring) : std::string();
     const std::string head = fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3);
     if (an2 == 0.0 && an3 == 0.0) {
       listing.line(head + fmt::F(an1, 12, 3) + ring);
@@ -83,15 +81,15 @@ void kangle() {
       for (int h = 0; h < 3; ++h)
         if (an[h] != 0.0) listing.line(head + fmt::F(an[h], 12, 3) + ring + fmt::X(3) + std::to_string(h) + "-H's");
     }
-    const int slot = t->key.store(angle_key(ia, ib, ic));
+    const int slot = t.key.store(angle_key(ia, ib, ic));
     if (slot == 0) {
-      table_full(t->full);
+      table_full(t.full);
       continue;
     }
-    t->k(slot) = fc;
-    t->ideal(1, slot) = an1;
-    t->ideal(2, slot) = an2;
-    t->ideal(3, slot) = an3;
+    t.k(slot) = fc;
+    t.ideal(1, slot) = an1;
+    t.ideal(2, slot) = an2;
+    t.ideal(3, slot) = an3;
   }
 
   // Fourier keyword-file records.
@@ -125,7 +123,7 @@ void kangle() {
         t.ideal(3, k) = t.ideal(1, k);
       }
   }
-  const bool use_ring = tables[1].key.count() != 0 && tables[2].key.count() != 0 && tables[3].key.count() != 0;
+  const bool use_ring = ring_tables_in_use(tables);
 
   if (mmff94_rules()) {
     kanglemmff();
@@ -149,7 +147,7 @@ void kangle() {
 
     int size = 0;
     if (use_ring) ringsize(size, ia, ib, ic, 0);
-    const AngleTable& t = size == 5 ? tables[1] : size == 4 ? tables[2] : size == 3 ? tables[3] : tables[0];
+    const AngleTable& t = table_for_ring(tables, size);
     const int k = find_with_ideal(t, key, slot);
     if (k != 0) {
       angle_params.angle_k(i) = t.k(k);

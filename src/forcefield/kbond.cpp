@@ -50,24 +50,18 @@ void kbond() {
     RecordReader reader("KBOND", r);
     reader.read(ia, ib, fc, bd);
     if (!reader.accepted() || !classes_in_range("KBOND", r, {ia, ib})) continue;
-    BondTable* t = &tables[0];
-    for (BondTable& candidate : tables)
-      if (r.keyword == candidate.keyword) t = &candidate;
+    const BondTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(fc, 12, 3) + fmt::F(bd, 12, 4);
-    if (t->ring != 0) line += fmt::X(3) + ring_label(t->ring);
+    if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
-    const int slot = t->key.store(pair_key(ia, ib));
+    const int slot = t.key.store(pair_key(ia, ib));
     if (slot == 0) {
-      table_full(t->full);
+      table_full(t.full);
       continue;
     }
-    t->k(slot) = fc;
-    t->length(slot) = bd;
+    t.k(slot) = fc;
+    t.length(slot) = bd;
   }
-
-  const int nb5 = pb.prm_bond5_key.count();
-  const int nb4 = pb.prm_bond4_key.count();
-  const int nb3 = pb.prm_bond3_key.count();
 
   if (mmff94_rules()) {
     kbondmmff();
@@ -77,7 +71,7 @@ void kbond() {
   // Values of every bond from its classes.
   const int nbond = bond_list.bond_count;
   bond_params.resize(nbond);
-  const bool use_ring = nb5 != 0 && nb4 != 0 && nb3 != 0;
+  const bool use_ring = ring_tables_in_use(tables);
   HeadingBlock undefined(" Undefined Bond Stretching Parameters :",
                          " Type" + fmt::X(13) + "Atom Names" + fmt::X(11) + "Atom Classes");
   for (int i = 1; i <= nbond; ++i) {
@@ -88,7 +82,7 @@ void kbond() {
     const ParamKey key = pair_key(ca, cb);
     int size = 0;
     if (use_ring) ringsize(size, ia, ib, 0, 0);
-    const BondTable& t = size == 5 ? tables[1] : size == 4 ? tables[2] : size == 3 ? tables[3] : tables[0];
+    const BondTable& t = table_for_ring(tables, size);
     const int k = t.key.lookup(key);
     if (k != 0) {
       bond_params.bond_k(i) = t.k(k);

@@ -90,20 +90,18 @@ void ktors() {
   for (const KeyRecord& r : key_records({"TORSION", "TORSION5", "TORSION4"})) {
     FoldRecord f;
     if (!read_fold_record("KTORS", r, 6, f)) continue;
-    TorsionTable* t = &tables[0];
-    for (TorsionTable& candidate : tables)
-      if (r.keyword == candidate.keyword) t = &candidate;
+    const TorsionTable& t = table_of_keyword(tables, r.keyword);
     std::string line = " " + class_columns({f.c1, f.c2, f.c3, f.c4}, 4) + " ";
     for (int j = 0; j < 6; ++j) line += fmt::F(f.amplitude[j], 6, 2) + fmt::I(std::lround(f.phase[j]), 4);
-    if (t->ring != 0) line += fmt::X(3) + ring_label(t->ring);
+    if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
-    const int slot = t->key.store(torsion_key(f.c1, f.c2, f.c3, f.c4));
+    const int slot = t.key.store(torsion_key(f.c1, f.c2, f.c3, f.c4));
     if (slot == 0) {
-      table_full(t->full);
+      table_full(t.full);
       continue;
     }
     for (int j = 1; j <= 6; ++j) {
-      Array2<double>& fold = (pt.*(t->fold))(j);
+      Array2<double>& fold = (pt.*(t.fold))(j);
       fold(1, slot) = f.amplitude[j - 1];
       fold(2, slot) = f.phase[j - 1];
     }
@@ -116,7 +114,7 @@ void ktors() {
 
   const int ntors = torsion_list.torsion_count;
   torsion_params.resize(ntors);
-  const bool use_ring = tables[1].key.count() != 0 && tables[2].key.count() != 0;
+  const bool use_ring = ring_tables_in_use(tables);
   HeadingBlock undefined(" Undefined Torsional Parameters :",
                          " Type" + fmt::X(24) + "Atom Names" + fmt::X(24) + "Atom Classes");
   const Array1<int>& cls = atom_properties.atom_class;
@@ -128,7 +126,7 @@ void ktors() {
     const ParamKey key = torsion_key(cls(ia), cls(ib), cls(ic), cls(id));
     int size = 0;
     if (use_ring) ringsize(size, ia, ib, ic, id);
-    const TorsionTable& t = size == 5 ? tables[1] : size == 4 ? tables[2] : tables[0];
+    const TorsionTable& t = table_for_ring(tables, size);
     const int k = find_torsion(t.key, key);
     if (k != 0) {
       for (int j = 1; j <= 6; ++j) {
