@@ -62,8 +62,19 @@ std::string atom_record_line(int number, const AtomRecord& a) {
          fmt::pad(a.description, 24) + fmt::I(a.atomic_number, 6) + fmt::F(a.mass, 11, 3) + fmt::I(a.valence, 6);
 }
 
-// A class given in a keyword-file ATOM line must fit the class tables.
-bool class_in_range(int c) { return c >= 1 && c <= MAXCLASS; }
+// A keyword-file ATOM line is used only when its class fits the class tables
+// and its numbers are finite; otherwise it is rejected with a message.
+bool atom_record_usable(const KeyRecord& r, const AtomRecord& a) {
+  if (a.atom_class < 1 || a.atom_class > MAXCLASS) {
+    reject_key_record("KATOM", r, "Atom Class " + std::to_string(a.atom_class) + " out of Range");
+    return false;
+  }
+  if (!a.bad_value.empty()) {
+    reject_key_record("KATOM", r, "Non-Finite Value " + a.bad_value);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -85,14 +96,7 @@ void katom() {
       continue;
     }
     if (a.atom_class == 0) a.atom_class = a.number;
-    if (!class_in_range(a.atom_class)) {
-      reject_key_record("KATOM", r, "Atom Class " + std::to_string(a.atom_class) + " out of Range");
-      continue;
-    }
-    if (!a.bad_value.empty()) {
-      reject_key_record("KATOM", r, "Non-Finite Value " + a.bad_value);
-      continue;
-    }
+    if (!atom_record_usable(r, a)) continue;
     const int t = a.number;
     pt.type_class(t) = a.atom_class;
     if (!a.complete) continue;
@@ -130,14 +134,7 @@ void katom() {
     if (a.number >= 0 || a.number < -n || !a.complete) continue;
     const int i = -a.number;
     if (a.atom_class == 0) a.atom_class = i;
-    if (!class_in_range(a.atom_class)) {
-      reject_key_record("KATOM", r, "Atom Class " + std::to_string(a.atom_class) + " out of Range");
-      continue;
-    }
-    if (!a.bad_value.empty()) {
-      reject_key_record("KATOM", r, "Non-Finite Value " + a.bad_value);
-      continue;
-    }
+    if (!atom_record_usable(r, a)) continue;
     ap.atom_class(i) = a.atom_class;
     ap.atom_name(i) = a.symbol;
     ap.atom_description(i) = a.description;
