@@ -89,6 +89,35 @@ Array1<double> component(const Array2<double>& table, int axis, int n) {
   return values;
 }
 
+// Starts the link on the first update of a run and records the kind of
+// update sent; false when no interface is in use.
+bool open_update(int kind) {
+  GuiLink& link = gui_link;
+  link.gui_update_kind = kind;
+  if (!link.gui_initialised) sktinit();
+  return link.gui_in_use;
+}
+
+// Sends one update unless the interface is busy (asked only while the link is
+// not closing): the coordinates, then what send_values(t, n) adds, then the
+// induced dipoles when polarization is on.
+template <class SendValues>
+void send_update(SendValues send_values) {
+  GuiTransport& t = gui_transport();
+  if (!gui_link.gui_closing) {
+    int status = 1;
+    t.sktpoll(status);
+    if (status == 0) return;
+  }
+  const int n = atom_table.atom_count;
+  t.sktbegin();
+  t.sktcoords(n, atom_table.x, atom_table.y, atom_table.z);
+  send_values(t, n);
+  if (term_switches.polarizeterm) send_induced(t, n);
+  t.sktend();
+  t.sktdone();
+}
+
 }  // namespace
 
 GuiTransport& gui_transport() { return *transport_in_use; }
@@ -156,57 +185,33 @@ void sktinit() {
 
 void sktsendopt(int cycle, double energy) {
   GuiLink& link = gui_link;
-  link.gui_update_kind = 2;
-  if (!link.gui_initialised) sktinit();
-  if (!link.gui_in_use) return;
+  if (!open_update(2)) return;
   link.gui_step = cycle;
   link.gui_energy = energy;
-  GuiTransport& t = gui_transport();
-  if (!link.gui_closing) {
-    int status = 1;
-    t.sktpoll(status);
-    if (status == 0) return;
-  }
-  const int n = atom_table.atom_count;
-  t.sktbegin();
-  t.sktcoords(n, atom_table.x, atom_table.y, atom_table.z);
-  t.sktstep(cycle);
-  t.sktenergy(energy);
-  link.gui_x = component(energy_gradient.gradient_total, 1, n);
-  link.gui_y = component(energy_gradient.gradient_total, 2, n);
-  link.gui_z = component(energy_gradient.gradient_total, 3, n);
-  t.sktgradient(n, link.gui_x, link.gui_y, link.gui_z);
-  if (term_switches.polarizeterm) send_induced(t, n);
-  t.sktend();
-  t.sktdone();
+  send_update([&](GuiTransport& t, int n) {
+    t.sktstep(cycle);
+    t.sktenergy(energy);
+    link.gui_x = component(energy_gradient.gradient_total, 1, n);
+    link.gui_y = component(energy_gradient.gradient_total, 2, n);
+    link.gui_z = component(energy_gradient.gradient_total, 3, n);
+    t.sktgradient(n, link.gui_x, link.gui_y, link.gui_z);
+  });
 }
 
 void sktsenddyn(int step, double step_length, double energy) {
   GuiLink& link = gui_link;
-  link.gui_update_kind = 1;
-  if (!link.gui_initialised) sktinit();
-  if (!link.gui_in_use) return;
+  if (!open_update(1)) return;
   link.gui_step = step;
   link.gui_time = step_length;
   link.gui_energy = energy;
-  GuiTransport& t = gui_transport();
-  if (!link.gui_closing) {
-    int status = 1;
-    t.sktpoll(status);
-    if (status == 0) return;
-  }
-  const int n = atom_table.atom_count;
-  t.sktbegin();
-  t.sktcoords(n, atom_table.x, atom_table.y, atom_table.z);
-  t.skttime(static_cast<double>(step) * step_length);
-  t.sktenergy(energy);
-  t.sktvector1(n, component(link.dynamics_vector_a, 1, n), component(link.dynamics_vector_a, 2, n),
-               component(link.dynamics_vector_a, 3, n));
-  t.sktvector2(n, component(link.dynamics_vector_b, 1, n), component(link.dynamics_vector_b, 2, n),
-               component(link.dynamics_vector_b, 3, n));
-  if (term_switches.polarizeterm) send_induced(t, n);
-  t.sktend();
-  t.sktdone();
+  send_update([&](GuiTransport& t, int n) {
+    t.skttime(static_cast<double>(step) * step_length);
+    t.sktenergy(energy);
+    t.sktvector1(n, component(link.dynamics_vector_a, 1, n), component(link.dynamics_vector_a, 2, n),
+                 component(link.dynamics_vector_a, 3, n));
+    t.sktvector2(n, component(link.dynamics_vector_b, 1, n), component(link.dynamics_vector_b, 2, n),
+                 component(link.dynamics_vector_b, 3, n));
+  });
 }
 
 void sktclose() {
