@@ -223,31 +223,24 @@ struct GaussianPair {
   GaussTerms terms;
 
   double energy(double r2, double rv, double eps) const {
-    if (rv == 0.0) return 0.0;
-    const double inv_r2 = 1.0 / (rv * rv);
-    double e = 0.0;
-    for (int j = 0; j < terms.count; ++j) {
-      const double t = -(terms.exponent[j] * inv_r2 * r2);
-      if (t > kGaussExponentFloor) e += eps * terms.coefficient[j] * std::exp(t);
-    }
+    double e, g, v;
+    sums<false, false>(r2, rv, eps, e, g, v);
     return e;
   }
   void gradient(double r2, double rv, double eps, double& e, double& g) const {
-    e = g = 0.0;
-    if (rv == 0.0) return;
-    const double inv_r2 = 1.0 / (rv * rv);
-    for (int j = 0; j < terms.count; ++j) {
-      const double bj = terms.exponent[j] * inv_r2;
-      const double t = -(r2 * bj);
-      if (t > kGaussExponentFloor) {
-        const double x = eps * terms.coefficient[j] * std::exp(t);
-        e += x;
-        g -= 2.0 * bj * x;
-      }
-    }
+    double v;
+    sums<true, false>(r2, rv, eps, e, g, v);
   }
+  // The Hessian factor u is the gradient factor itself.
   void hessian(double r2, double rv, double eps, double& e, double& u, double& v) const {
-    e = u = v = 0.0;
+    sums<true, true>(r2, rv, eps, e, u, v);
+  }
+
+  // The sums over the terms: the energy e, with Grad the gradient factor g,
+  // with Hess also the Hessian factor v.
+  template <bool Grad, bool Hess>
+  void sums(double r2, double rv, double eps, double& e, double& g, double& v) const {
+    e = g = v = 0.0;
     if (rv == 0.0) return;
     const double inv_r2 = 1.0 / (rv * rv);
     for (int j = 0; j < terms.count; ++j) {
@@ -256,8 +249,8 @@ struct GaussianPair {
       if (t > kGaussExponentFloor) {
         const double x = eps * terms.coefficient[j] * std::exp(t);
         e += x;
-        u -= 2.0 * bj * x;
-        v += 4.0 * bj * bj * x;
+        if (Grad) g -= 2.0 * bj * x;
+        if (Hess) v += 4.0 * bj * bj * x;
       }
     }
   }
@@ -351,20 +344,12 @@ struct SmoothedGaussianPair {
   void evaluate(double r2, double rv, double eps, double w, double& e, double& g) const {
     e = g = 0.0;
     if (rv == 0.0) return;
-    const double inv_r2 = 1.0 / (rv * rv);
     if (!tophat) {
-      for (int j = 0; j < terms.count; ++j) {
-        const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
-        const double q = 1.0 + w * bj;
-        const double t = -(bj * (r2 / q));
-        if (t > kGaussExponentFloor) {
-          const double x = aj * std::exp(t) / std::sqrt(q * q * q);
-          e += x;
-          if (Grad) g -= 2.0 * bj * x / q;
-        }
-      }
+      double u, v;
+      convolved<true, Grad, false>(r2, rv, eps, w, e, g, u, v);
       return;
     }
+    const double inv_r2 = 1.0 / (rv * rv);
     // Ball average.  Per term, with s = sqrt(B), E0 = exp(-B (w^2 + r^2)) and
     // x = 2 B w r, the exponentials exp(-B (w +- r)^2) are E0 exp(-+x); where
     // both are kept and x < 1 they are combined analytically so that nothing
@@ -396,13 +381,12 @@ struct SmoothedGaussianPair {
     e = 3.0 * energy_sum / (8.0 * w * w * w);
   }
 
-  // Energy, gradient factor and Hessian factors together, sharing each term's
-  // exponential (convolution widths only): the values equal those of
-  // gradient() and hessian_factors() bit for bit.
-  void gradient_and_hessian(double r2, double rv, double eps, double w, double& e, double& g, double& u,
-                            double& v) const {
-    e = g = u = v = 0.0;
-    if (rv == 0.0) return;
+  // The sums over the convolved terms (DEM and GDA widths), each term's
+  // exponential shared by what is asked for: the energy with Energy, the
+  // gradient factor with Grad as well, the Hessian factors with Hess.  The
+  // sums start from the values passed in; rv must not be zero.
+  template <bool Energy, bool Grad, bool Hess>
+  void convolved(double r2, double rv, double eps, double w, double& e, double& g, double& u, double& v) const {
     const double inv_r2 = 1.0 / (rv * rv);
     for (int j = 0; j < terms.count; ++j) {
       const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
@@ -410,12 +394,24 @@ struct SmoothedGaussianPair {
       const double t = -(bj * (r2 / q));
       if (t > kGaussExponentFloor) {
         const double ex = std::exp(t);
-        const double x = aj * ex / std::sqrt(q * q * q);
-        e += x;
-        g -= 2.0 * bj * x / q;
-        add_hessian_term(aj, bj, q, ex, u, v);
+        if (Energy) {
+          const double x = aj * ex / std::sqrt(q * q * q);
+          e += x;
+          if (Grad) g -= 2.0 * bj * x / q;
+        }
+        if (Hess) add_hessian_term(aj, bj, q, ex, u, v);
       }
     }
+  }
+
+  // Energy, gradient factor and Hessian factors together, sharing each term's
+  // exponential (convolution widths only): the values equal those of
+  // gradient() and hessian_factors() bit for bit.
+  void gradient_and_hessian(double r2, double rv, double eps, double w, double& e, double& g, double& u,
+                            double& v) const {
+    e = g = u = v = 0.0;
+    if (rv == 0.0) return;
+    convolved<true, true, true>(r2, rv, eps, w, e, g, u, v);
   }
 
   void hessian(double r2, double rv, double eps, double w, double& e, double& u, double& v) const {
@@ -428,16 +424,12 @@ struct SmoothedGaussianPair {
   void hessian_factors(double r2, double rv, double eps, double w, double& u, double& v) const {
     u = v = 0.0;
     if (rv == 0.0) return;
-    const double inv_r2 = 1.0 / (rv * rv);
     if (!tophat) {
-      for (int j = 0; j < terms.count; ++j) {
-        const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
-        const double q = 1.0 + w * bj;
-        const double t = -(bj * (r2 / q));
-        if (t > kGaussExponentFloor) add_hessian_term(aj, bj, q, std::exp(t), u, v);
-      }
+      double e, g;
+      convolved<false, false, true>(r2, rv, eps, w, e, g, u, v);
       return;
     }
+    const double inv_r2 = 1.0 / (rv * rv);
     const double r = std::sqrt(r2);
     for (int j = 0; j < terms.count; ++j) {
       const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_r2;
