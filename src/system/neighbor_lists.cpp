@@ -123,10 +123,11 @@ void lengthen_rows(Array2<int>& entries, long row) {
   if (row > entries.size1()) entries.resize(row, entries.size2());
 }
 
-// Sites whose rows were too short, and the longest row that they need.
-long collect_short_rows(const std::vector<int>& sites, std::vector<int>& again) {
+// The sites whose rows were too short; the rows are lengthened to hold the
+// longest that they need, with a margin, up to the capacity.
+std::vector<int> lengthen_for_short_rows(ListRefs& l, const std::vector<int>& sites) {
   const Workspace& ws = workspace;
-  again.clear();
+  std::vector<int> again;
   long longest = 0;
   for (int i : sites) {
     if (ws.needed[i] > 0) {
@@ -134,7 +135,8 @@ long collect_short_rows(const std::vector<int>& sites, std::vector<int>& again) 
       longest = std::max<long>(longest, ws.needed[i]);
     }
   }
-  return longest;
+  if (!again.empty()) lengthen_rows(l.entries, std::min<long>(l.kind.capacity - 1, longest + longest / 8 + 8));
+  return again;
 }
 
 void ensure_sites(ListRefs& l) {
@@ -194,12 +196,8 @@ void own_lists(ListRefs& l, const std::vector<int>& sites, const char* routine) 
   }
   raise_pending_failure();
 
-  std::vector<int> again;
-  const long longest = collect_short_rows(sites, again);
-  if (!again.empty()) {
-    lengthen_rows(l.entries, std::min<long>(l.kind.capacity - 1, longest + longest / 8 + 8));
-    own_lists(l, again, routine);
-  }
+  const std::vector<int> again = lengthen_for_short_rows(l, sites);
+  if (!again.empty()) own_lists(l, again, routine);
 }
 
 // Complete build: every site's one-site build against the current positions.
@@ -355,12 +353,8 @@ void lower_lists(ListRefs& l, const std::vector<int>& sites) {
   }
   raise_pending_failure();
 
-  std::vector<int> again;
-  const long longest = collect_short_rows(sites, again);
-  if (!again.empty()) {
-    lengthen_rows(l.entries, std::min<long>(limit, longest + longest / 8 + 8));
-    lower_lists(l, again);
-  }
+  const std::vector<int> again = lengthen_for_short_rows(l, sites);
+  if (!again.empty()) lower_lists(l, again);
 }
 
 // Update of a built list.  A site that moved by the re-listing distance since
