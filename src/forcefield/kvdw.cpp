@@ -215,12 +215,7 @@ void pair_tables() {
   PrmVdwTypes& p = prm_vdw_types;
   VdwPairTables& t = vdw_pair_tables;
   const int n = t.vdw_class_count;
-  t.vdw_pair_radius.assign(n, n, 0.0);
-  t.vdw_pair_epsilon.assign(n, n, 0.0);
-  t.vdw_pair_radius14.assign(n, n, 0.0);
-  t.vdw_pair_epsilon14.assign(n, n, 0.0);
-  t.hbond_pair_radius.assign(n, n, 0.0);
-  t.hbond_pair_epsilon.assign(n, n, 0.0);
+  t.zero(n);
 
   const bool mmff_radius = s.radiusrule.compare(0, 6, "MMFF94") == 0;
   const bool mmff_epsilon_rule = s.epsilonrule.compare(0, 6, "MMFF94") == 0;

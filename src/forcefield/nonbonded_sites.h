@@ -2,6 +2,7 @@
 // the van der Waals class-pair tables and the geometric restraints.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "frame/arrays.h"
@@ -26,6 +27,12 @@ struct VdwPairTables {
   Array2<double> vdw_pair_radius, vdw_pair_epsilon;      // ordinary pairs
   Array2<double> vdw_pair_radius14, vdw_pair_epsilon14;  // pairs three bonds apart
   Array2<double> hbond_pair_radius, hbond_pair_epsilon;  // MM3 hydrogen bonds (zero unless that form is used)
+  // Sizes every pair table for n classes, each value zero.
+  void zero(int n) {
+    for (Array2<double>* a : {&vdw_pair_radius, &vdw_pair_epsilon, &vdw_pair_radius14, &vdw_pair_epsilon14,
+                              &hbond_pair_radius, &hbond_pair_epsilon})
+      a->assign(n, n, 0.0);
+  }
 };
 extern VdwPairTables vdw_pair_tables;
 

@@ -42,12 +42,7 @@ inline void set_pair_tables(const std::vector<double>& radius, const std::vector
   VdwPairTables& t = vdw_pair_tables;
   const int n = static_cast<int>(radius.size());
   t.vdw_class_count = n;
-  t.vdw_pair_radius.assign(n, n, 0.0);
-  t.vdw_pair_epsilon.assign(n, n, 0.0);
-  t.vdw_pair_radius14.assign(n, n, 0.0);
-  t.vdw_pair_epsilon14.assign(n, n, 0.0);
-  t.hbond_pair_radius.assign(n, n, 0.0);
-  t.hbond_pair_epsilon.assign(n, n, 0.0);
+  t.zero(n);
   for (int a = 1; a <= n; ++a) {
     for (int b = 1; b <= n; ++b) {
       const double r = radius[a - 1] + radius[b - 1], e = std::sqrt(depth[a - 1] * depth[b - 1]);
