@@ -71,6 +71,34 @@ void zero_array(Array2<double>& a, int n) {
     a.fill(0.0);
 }
 
+// Sets an array to zero unless it already is (a read costs less than a write).
+void clear_if_written(Array2<double>& a, int n) {
+  if (!a.allocated() || a.size1() != 3 || a.size2() != n) {
+    a.assign(3, n, 0.0);
+    return;
+  }
+  const double* p = a.data();
+  for (long k = 0, size = 3L * n; k < size; ++k) {
+    if (p[k] != 0.0) {
+      a.fill(0.0);
+      return;
+    }
+  }
+}
+
+// The slots whose energy-and-gradient routine GRADIENT calls under the current
+// switches; the van der Waals slot only when the form names one of the five.
+void called_slots(bool* called) {
+  TermSwitches& s = term_switches;
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) called[k] = s.slot(k);
+  if (s.vdwterm) {
+    const std::string& form = vdw_settings.vdwtype;
+    called[14] = form == "LENNARD-JONES" || form == "BUCKINGHAM" || form == "MM3-HBOND" ||
+                 form == "BUFFERED-14-7" || form == "GAUSSIAN";
+  }
+  called[18] = called[19] = s.mpoleterm || s.polarizeterm;
+}
+
 }  // namespace
 
 double energy() {
@@ -121,9 +149,16 @@ double energy() {
 void gradient(double& e, Array2<double>& derivs) {
   const int n = atom_table.atom_count;
   EnergyGradient& g = energy_gradient;
+  // Slots whose routine runs are cleared for it; the arrays of the others are
+  // only checked, since they are zero unless something wrote them since.
+  bool called[ENERGY_SLOTS + 1];
+  called_slots(called);
   for (int k = 1; k <= ENERGY_SLOTS; ++k) {
     energy_components.slot(k) = 0.0;
-    zero_array(g.slot(k), n);
+    if (called[k])
+      zero_array(g.slot(k), n);
+    else
+      clear_if_written(g.slot(k), n);
   }
   g.virial.fill(0.0);
   energy_components.energy_intermolecular = 0.0;
@@ -168,16 +203,28 @@ void gradient(double& e, Array2<double>& derivs) {
   // have resized its own array; every array holds n atoms here.
   zero_array(g.gradient_total, n);
   if (!derivs.allocated() || derivs.size1() != 3 || derivs.size2() != n) derivs.assign(3, n, 0.0);
+  // The arrays of slots whose routine did not run are zero, and adding a zero
+  // changes a sum at most from -0 to +0; so the called slots are added in
+  // slot order and one +0 is added at the end when any slot was left out,
+  // which gives the sum over all 24 slots bit for bit.
   double* total = g.gradient_total.data();
   const long size = 3L * n;
-  {
-    const double* first = g.slot(1).data();
-    for (long p = 0; p < size; ++p) total[p] = first[p];
-  }
-  for (int k = 2; k <= ENERGY_SLOTS; ++k) {
+  bool started = false, skipped = false;
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+    if (!called[k]) {
+      skipped = true;
+      continue;
+    }
     const double* term = g.slot(k).data();
-    for (long p = 0; p < size; ++p) total[p] += term[p];
+    if (!started) {
+      for (long p = 0; p < size; ++p) total[p] = term[p];
+      started = true;
+    } else {
+      for (long p = 0; p < size; ++p) total[p] += term[p];
+    }
   }
+  if (skipped)
+    for (long p = 0; p < size; ++p) total[p] += 0.0;
   double* out = derivs.data();
   for (long p = 0; p < size; ++p) out[p] = total[p];
 

@@ -95,6 +95,7 @@ TEST(Dispatchers, SwitchedOffTermsGiveZeroAndStaleArraysAreCleared) {
   for (int i = 1; i <= 4; ++i) {
     for (int a = 1; a <= 3; ++a) {
       EXPECT_EQ(derivs(a, i), 0.0);
+      EXPECT_FALSE(std::signbit(derivs(a, i)));  // the sum of 24 zero arrays is +0
       EXPECT_EQ(energy_gradient.gradient_angle(a, i), 0.0);
     }
   }
