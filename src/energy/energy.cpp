@@ -86,16 +86,29 @@ void clear_if_written(Array2<double>& a, int n) {
   }
 }
 
+// The energy-only and the energy-and-gradient routine of the current van der
+// Waals form (the five names are distinct, so at most one form matches), or
+// none when the form names no routine.
+struct VdwRoutines {
+  void (*energy)() = nullptr;
+  void (*gradient)() = nullptr;
+};
+VdwRoutines vdw_routines() {
+  const std::string& form = vdw_settings.vdwtype;
+  if (form == "LENNARD-JONES") return {elj, elj1};
+  if (form == "BUCKINGHAM") return {ebuck, ebuck1};
+  if (form == "MM3-HBOND") return {emm3hb, emm3hb1};
+  if (form == "BUFFERED-14-7") return {ehal, ehal1};
+  if (form == "GAUSSIAN") return {egauss, egauss1};
+  return {};
+}
+
 // The slots whose energy-and-gradient routine GRADIENT calls under the current
 // switches; the van der Waals slot only when the form names one of the five.
 void called_slots(bool* called) {
   TermSwitches& s = term_switches;
   for (int k = 1; k <= ENERGY_SLOTS; ++k) called[k] = s.slot(k);
-  if (s.vdwterm) {
-    const std::string& form = vdw_settings.vdwtype;
-    called[14] = form == "LENNARD-JONES" || form == "BUCKINGHAM" || form == "MM3-HBOND" ||
-                 form == "BUFFERED-14-7" || form == "GAUSSIAN";
-  }
+  called[14] = s.vdwterm && vdw_routines().gradient != nullptr;
   called[18] = called[19] = s.mpoleterm || s.polarizeterm;
 }
 
@@ -120,12 +133,7 @@ double energy() {
   if (s.strtorterm) estrtor();
   if (s.tortorterm) etortor();
   if (s.vdwterm) {
-    const std::string& form = vdw_settings.vdwtype;
-    if (form == "LENNARD-JONES") elj();
-    if (form == "BUCKINGHAM") ebuck();
-    if (form == "MM3-HBOND") emm3hb();
-    if (form == "BUFFERED-14-7") ehal();
-    if (form == "GAUSSIAN") egauss();
+    if (const VdwRoutines vdw = vdw_routines(); vdw.energy) vdw.energy();
   }
   if (s.chargeterm) echarge();
   if (s.chgdplterm) echgdpl();
@@ -178,14 +186,7 @@ void gradient(double& e, Array2<double>& derivs) {
   if (s.pitorsterm) epitors1();
   if (s.strtorterm) estrtor1();
   if (s.tortorterm) etortor1();
-  if (s.vdwterm) {
-    const std::string& form = vdw_settings.vdwtype;
-    if (form == "LENNARD-JONES") elj1();
-    if (form == "BUCKINGHAM") ebuck1();
-    if (form == "MM3-HBOND") emm3hb1();
-    if (form == "BUFFERED-14-7") ehal1();
-    if (form == "GAUSSIAN") egauss1();
-  }
+  if (s.vdwterm && called[14]) vdw_routines().gradient();
   if (s.chargeterm) echarge1();
   if (s.chgdplterm) echgdpl1();
   if (s.dipoleterm) edipole1();
