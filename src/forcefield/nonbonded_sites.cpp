@@ -1,6 +1,7 @@
 #include "forcefield/nonbonded_sites.h"
 
 #include "forcefield/term_switches.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
@@ -13,6 +14,15 @@ InducedDipoles induced_dipoles;
 SolvationSettings solvation_settings;
 FreeEnergy free_energy;
 Restraints restraints;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  free_energy = FreeEnergy{};
+});
+
+}  // namespace
 
 void Restraints::reset() { *this = Restraints(); }
 

@@ -26,6 +26,15 @@ ParameterFile parameter_file;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  parameter_file = ParameterFile{};
+});
+
+}  // namespace
+
+namespace {
+
 // A line as stored: cut or blank-padded to exactly LINE_LENGTH characters.
 std::string stored_line(std::string text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();

@@ -76,7 +76,9 @@ void startup(int argc, char** argv);
 void banner();
 // Captures the process arguments into command_line (part of startup).
 void capture_command_line(int argc, char** argv);
-// End of a normal run (closing message in debug mode, EXIT-PAUSE).
+// End of a normal run: the registered closing hooks (the graphical link,
+// the solver, storage of lists and caches), the closing message in debug
+// mode, EXIT-PAUSE.
 void endrun();
 
 // The next unused command-line argument; exist is false when none is left.
@@ -88,7 +90,16 @@ void getkey();
 void controlkeys();
 
 // Puts every run-wide table into its start-up condition (part of startup;
-// tests use it to begin from a clean state).
+// tests use it to begin from a clean state): the frame's own tables, then
+// those of every subsystem through its registered reset.
 void reset_run_state();
+
+// Each subsystem registers, beside the definition of its tables, how they
+// return to their start-up condition and what the end of a run closes or
+// frees; reset_run_state and endrun call them in the order of registration.
+// Both return true, so that a registration can initialise a constant.
+using RunHook = void (*)();
+bool register_run_reset(RunHook hook);
+bool register_run_end(RunHook hook);
 
 }  // namespace varnos

@@ -18,6 +18,20 @@ GuiLink gui_link;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  gui_link = GuiLink{};
+});
+
+// What the end of a run closes and frees.
+[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+  if (gui_link.gui_in_use) sktclose();
+});
+
+}  // namespace
+
+namespace {
+
 // The transport of this program: no graphical interface can be reached, so
 // the availability query refuses and nothing else is ever called.
 class NoTransport final : public GuiTransport {

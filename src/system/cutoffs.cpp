@@ -4,13 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
-#include "polarization/pair_cache.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/keyword_values.h"
@@ -53,7 +51,6 @@ void cutoffkeys() {
   s.mpole_taper = 0.65;
   s.ewald_cutoff = 7.0;
   s.usolve_cutoff = 4.5;
-  hessian_rows.hessian_cutoff = 0.0;
   nl.list_buffer = 2.0;
   nl.usolve_buffer = 2.0;
   s.use_ewald = s.use_lights = s.use_lists = false;
@@ -84,8 +81,6 @@ void cutoffkeys() {
       s.use_lists = s.use_charge_list = true;
     } else if (keyword == "MPOLE-LIST") {
       s.use_lists = s.use_mpole_list = s.use_usolve_list = true;
-    } else if (keyword == "HESS-CUTOFF") {
-      number(hessian_rows.hessian_cutoff);
     } else if (keyword == "CUTOFF") {
       double v = 0.0;
       if (keyword_real("CUTOFFKEYS", line, value, v))
@@ -148,16 +143,6 @@ void cutoffkeys() {
   allocate_list(s.use_charge_list, n, nl.charge_list_count, nl.charge_list, nl.charge_list_saved_xyz);
   allocate_list(s.use_mpole_list, n, nl.mpole_list_count, nl.mpole_list, nl.mpole_list_saved_xyz);
   allocate_list(s.use_usolve_list, n, nl.usolve_list_count, nl.usolve_list, nl.usolve_list_saved_xyz);
-
-  // The mutual induced field reuses the pair tensors of the direct field,
-  // stored for every multipole list entry.
-  udirect_pair_cache.upair_list.release();
-  udirect_pair_cache.upair_tensor.release();
-  if (s.use_mpole_list && mutual) {
-    const long pairs = static_cast<long>(MAXELST) * n;
-    udirect_pair_cache.upair_list.allocate(1, 2, 1, pairs);
-    udirect_pair_cache.upair_tensor.allocate(1, 6, 1, pairs);
-  }
 }
 
 void cuttaper(std::string_view mode) {

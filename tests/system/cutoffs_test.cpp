@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
-#include "polarization/pair_cache.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/cutoffs.h"
@@ -83,8 +81,7 @@ TEST_F(CutoffTest, KeywordsInFileOrder) {
   cuttaper("VDW");
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(cutoff_state.taper_coefficients(k), 0.0);
 
-  periodic_keys({"HESS-CUTOFF 0.01", "LIST-BUFFER 1", "USOLVE-BUFFER 3"});
-  EXPECT_EQ(hessian_rows.hessian_cutoff, 0.01);
+  periodic_keys({"LIST-BUFFER 1", "USOLVE-BUFFER 3"});
   EXPECT_EQ(neighbor_lists.list_move_squared, 0.25);
   EXPECT_EQ(neighbor_lists.usolve_move_squared, 2.25);
 }
@@ -100,21 +97,16 @@ TEST_F(CutoffTest, NeighbourListSwitchesAndStorage) {
   EXPECT_EQ(neighbor_lists.charge_list_count.size(), 50);
   EXPECT_EQ(neighbor_lists.mpole_list_count.size(), 50);
   EXPECT_NE(neighbor_lists.charge_list.data(), neighbor_lists.mpole_list.data());
-  // The pair cache of the mutual induced field: 1200 pairs per atom.
-  EXPECT_EQ(udirect_pair_cache.upair_list.size2(), 1200L * 50);
-  EXPECT_EQ(udirect_pair_cache.upair_tensor.size1(), 6);
 
   polar_solver_settings.polarization_type = "DIRECT";
   periodic_keys({"NEIGHBOR-LIST"});
   EXPECT_FALSE(s.use_usolve_list);
   EXPECT_FALSE(neighbor_lists.usolve_list_count.allocated());
-  EXPECT_FALSE(udirect_pair_cache.upair_list.allocated());
 
   polar_solver_settings.polarization_type = "MUTUAL";
   periodic_keys({"VDW-LIST"});
   EXPECT_TRUE(neighbor_lists.vdw_list_count.allocated());
   EXPECT_FALSE(neighbor_lists.charge_list_count.allocated());
-  EXPECT_FALSE(udirect_pair_cache.upair_list.allocated());
   EXPECT_EQ(s.usolve_cutoff, 2.5);
 }
 
