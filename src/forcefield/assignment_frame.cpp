@@ -10,6 +10,7 @@
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/active.h"
+#include "system/atoms.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -92,7 +93,7 @@ void table_full(std::string_view message) {
 }
 
 std::string atom_label(int atom) {
-  return fmt::I(atom, 6) + "-" + fmt::pad(atom_properties.atom_name(atom), 3);
+  return fmt::I(atom, 6) + "-" + fmt::pad(atom_table.atom_name(atom), 3);
 }
 
 bool any_active(std::initializer_list<int> atoms) {

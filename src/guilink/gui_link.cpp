@@ -179,7 +179,7 @@ void sktinit() {
     t.sktconnect(n, c[0], c[1], c[2], c[3]);
   }
   t.skttypes(n, per_atom(atom_table.atom_type, n));
-  const Array1<std::string> names = per_atom(atom_properties.atom_name, n);
+  const Array1<std::string> names = per_atom(atom_table.atom_name, n);
   const Array1<std::string> descriptions = per_atom(atom_properties.atom_description, n);
   for (int i = 1; i <= n; ++i) {
     t.sktname(i, fmt::pad(names(i), 3));

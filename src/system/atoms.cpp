@@ -21,6 +21,8 @@ void AtomTable::resize(int n) {
   y.resize(n);
   z.resize(n);
   atom_type.resize(n);
+  file_atom_label.resize(n);
+  atom_name.resize(n);
 }
 
 }  // namespace varnos

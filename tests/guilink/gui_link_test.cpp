@@ -107,7 +107,7 @@ class GuiLinkTest : public ::testing::Test {
     connectivity.resize(2);
     for (int k = 1; k <= 5; ++k) connectivity.list_12(k, 1) = 10 + k;
     atom_properties.resize(2);
-    atom_properties.atom_name(1) = "C";
+    atom_table.atom_name(1) = "C";
     energy_gradient.resize(2);
     file_names.base_name = "mol.xyz";
     key_file.key_line_count = 1;
