@@ -67,7 +67,7 @@ void mechanic() {
   // switches as the routines before it left them.
   const TermSwitches& t = term_switches;
   if (mmff94_rules()) mmff_check_atoms();
-  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == "MM3-HBOND")) kbond();
+  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)) kbond();
   if (t.angleterm || t.strbndterm || t.angangterm) kangle();
   if (t.strbndterm) kstrbnd();
   if (t.ureyterm) kurey();
@@ -97,6 +97,7 @@ void mechanic() {
     write_message(" MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
     fatalstop();
   }
+  stop_unevaluated_terms();
 }
 
 }  // namespace varnos
