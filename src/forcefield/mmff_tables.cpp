@@ -69,27 +69,21 @@ void PrmMmff::allocate_dense() {
   mmff_prop.assign(7, MMFF_CLASSES, 0);
 }
 
-double PrmMmff::bond_k(int c1, int c2, int type) const {
+double PrmMmff::by_pair_and_type(const Array3<double>& table, int c1, int c2, int type) const {
   return dense() && within(c1, 1, MMFF_CLASSES) && within(c2, 1, MMFF_CLASSES) && within(type, 0, 1)
-             ? mmff_bond_k(c1, c2, type)
+             ? table(c1, c2, type)
              : MMFF_MISSING;
 }
+double PrmMmff::by_elements(const Array2<double>& table, int e1, int e2) const {
+  return dense() && within(e1, 1, MMFF_CLASSES) && within(e2, 1, MMFF_CLASSES) ? table(e1, e2) : 0.0;
+}
+double PrmMmff::bond_k(int c1, int c2, int type) const { return by_pair_and_type(mmff_bond_k, c1, c2, type); }
 double PrmMmff::bond_length(int c1, int c2, int type) const {
-  return dense() && within(c1, 1, MMFF_CLASSES) && within(c2, 1, MMFF_CLASSES) && within(type, 0, 1)
-             ? mmff_bond_length(c1, c2, type)
-             : MMFF_MISSING;
+  return by_pair_and_type(mmff_bond_length, c1, c2, type);
 }
-double PrmMmff::bci(int c1, int c2, int type) const {
-  return dense() && within(c1, 1, MMFF_CLASSES) && within(c2, 1, MMFF_CLASSES) && within(type, 0, 1)
-             ? mmff_bci(c1, c2, type)
-             : MMFF_MISSING;
-}
-double PrmMmff::bonder_length(int e1, int e2) const {
-  return dense() && within(e1, 1, MMFF_CLASSES) && within(e2, 1, MMFF_CLASSES) ? mmff_bonder_length(e1, e2) : 0.0;
-}
-double PrmMmff::bonder_k(int e1, int e2) const {
-  return dense() && within(e1, 1, MMFF_CLASSES) && within(e2, 1, MMFF_CLASSES) ? mmff_bonder_k(e1, e2) : 0.0;
-}
+double PrmMmff::bci(int c1, int c2, int type) const { return by_pair_and_type(mmff_bci, c1, c2, type); }
+double PrmMmff::bonder_length(int e1, int e2) const { return by_elements(mmff_bonder_length, e1, e2); }
+double PrmMmff::bonder_k(int e1, int e2) const { return by_elements(mmff_bonder_k, e1, e2); }
 double PrmMmff::covrad(int e) const { return dense() && within(e, 1, MMFF_CLASSES) ? mmff_covrad(e) : 0.0; }
 double PrmMmff::electroneg(int e) const { return dense() && within(e, 1, MMFF_CLASSES) ? mmff_electroneg(e) : 0.0; }
 double PrmMmff::pbci(int c) const { return dense() && within(c, 1, MMFF_WIDE_CLASSES) ? mmff_pbci(c) : 0.0; }

@@ -102,6 +102,8 @@ struct PrmMmff {
   bool pibond_either(int a, int b) const { return pibond_as_given(a, b) || pibond_as_given(b, a); }
 
  private:
+  double by_pair_and_type(const Array3<double>& table, int c1, int c2, int type) const;
+  double by_elements(const Array2<double>& table, int e1, int e2) const;
   std::unordered_set<std::uint64_t> pibond_pairs_;
 };
 extern PrmMmff prm_mmff;

@@ -3,6 +3,7 @@
 // undefined items that an empirical rule without values leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -30,7 +31,7 @@ const TypeRow kTypes[] = {
     {1, "C", 6, {4, 4, 0, 0, 0, 0, 0}},   {2, "C", 6, {3, 4, 0, 2, 0, 0, 1}},  {4, "C", 6, {2, 4, 0, 0, 0, 1, 0}},
     {5, "H", 1, {1, 1, 0, 0, 0, 0, 0}},   {6, "O", 8, {2, 2, 0, 0, 0, 0, 0}},  {8, "N", 7, {3, 3, 1, 0, 0, 0, 0}},
     {9, "O", 8, {2, 2, 1, 0, 0, 0, 0}},   {12, "C", 6, {4, 4, 0, 0, 0, 0, 0}}, {15, "S", 16, {2, 2, 1, 0, 0, 0, 0}},
-    {20, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {34, "Se", 34, {2, 2, 0, 0, 0, 0, 0}}, {41, "Rn", 86, {2, 2, 0, 0, 0, 0, 0}},
+    {20, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {22, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {34, "Se", 34, {2, 2, 0, 0, 0, 0, 0}}, {41, "Rn", 86, {2, 2, 0, 0, 0, 0, 0}},
 };
 
 // Atom, property, equivalence (levels t, t, t, t, 0) and element records.
@@ -283,11 +284,23 @@ TEST_F(MmffRules, StretchBendDefaultsAndExceptions) {
   ASSERT_EQ(strbnd_terms.strbnd_count, 1);
   EXPECT_EQ(strbnd_terms.strbnd_k(1, 1), 0.1);
   EXPECT_EQ(strbnd_terms.strbnd_k(2, 1), 0.2);
-  // Classes 12, 20, 20 of type 0 keep the table values, even the marker.
-  set_up({12, 20, 20}, {{1, 2}, {2, 3}}, rows);
+  // Classes 12, 20, 20 of type 0 and 22, 22, 22 of type 5 keep the table
+  // values, even the marker.
+  const std::pair<std::vector<int>, Bonds> kept[] = {{{12, 20, 20}, {{1, 2}, {2, 3}}},
+                                                     {{20, 20, 12}, {{1, 2}, {2, 3}}},
+                                                     {{22, 22, 22}, {{1, 2}, {2, 3}, {1, 3}}}};
+  for (const auto& [types, bonds] : kept) {
+    set_up(types, bonds, rows + "mmffstrbnd 20 20 12 0.5 1000.0 0\n");
+    kstrbnd();
+    ASSERT_GE(strbnd_terms.strbnd_count, 1) << types[0];
+    EXPECT_EQ(std::max(strbnd_terms.strbnd_k(1, 1), strbnd_terms.strbnd_k(2, 1)), MMFF_MISSING) << types[0];
+  }
+  // Any other class triple with one marker takes both constants from the rows
+  // (rows 1 1 1 read back in reverse, so the second write decides).
+  set_up({1, 1, 1}, {{1, 2}, {2, 3}}, rows + "mmffstrbnd 1 1 1 0.5 1000.0 0\n");
   kstrbnd();
-  ASSERT_EQ(strbnd_terms.strbnd_count, 1);
-  EXPECT_EQ(strbnd_terms.strbnd_k(1, 1), MMFF_MISSING);
+  EXPECT_EQ(strbnd_terms.strbnd_k(1, 1), 0.4);
+  EXPECT_EQ(strbnd_terms.strbnd_k(2, 1), 0.3);
   // A linear centre has no term; an atom without a periodic-table row neither.
   for (const std::vector<int>& types : {std::vector<int>{1, 4, 1}, std::vector<int>{41, 1, 1}}) {
     set_up(types, {{1, 2}, {2, 3}}, rows);
