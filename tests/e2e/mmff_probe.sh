@@ -1,7 +1,7 @@
 #!/bin/bash
 # The energy probe on an MMFF94 molecule of ours: every valence component is
-# printed and non-zero, and the analytic gradient agrees with central
-# differences of the energy.  Malformed copies of its force field stop the
+# printed and non-zero, the analytic gradient agrees with central differences
+# of the energy and the Hessian with central differences of the gradient.  Malformed copies of its force field stop the
 # set-up with their listing and a non-zero status.
 set -u
 data="$2"; build="$3"
@@ -13,7 +13,7 @@ passed=0; failed=0
 fail() { echo "$1"; failed=$((failed + 1)); }
 
 cp "$data/mmff_probe.prm" .
-out=$("$probe" mmff_probe.xyz --gradient --fd 2>/dev/null); rc=$?
+out=$("$probe" mmff_probe.xyz --gradient --hessian --fd 2>/dev/null); rc=$?
 if [ $rc != 0 ]; then fail "probe: status $rc"
 else
   for name in Bond Angle StretchBend OutOfPlaneBend Torsion VanDerWaals; do
@@ -21,9 +21,11 @@ else
     if [ -z "$value" ] || awk -v v="$value" 'BEGIN {exit !(v == 0)}'; then fail "component $name missing or zero: '$value'"
     else passed=$((passed + 1)); fi
   done
-  dev=$(awk '$1 == "FD-max-deviation" {print $2}' <<<"$out")
-  if ! awk -v d="$dev" 'BEGIN {exit !(d != "" && d + 0 < 1e-6)}'; then fail "FD deviation '$dev'"
-  else passed=$((passed + 1)); fi
+  for label in FD-max-deviation FD-Hessian-max-deviation; do
+    dev=$(awk -v l="$label" '$1 == l {print $2}' <<<"$out")
+    if ! awk -v d="$dev" 'BEGIN {exit !(d != "" && d + 0 < 1e-6)}'; then fail "$label '$dev'"
+    else passed=$((passed + 1)); fi
+  done
 fi
 
 # Each malformed force field (a sed edit of ours) and a line its listing must hold.
