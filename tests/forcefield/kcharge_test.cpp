@@ -89,6 +89,16 @@ TEST_F(Kcharge, MmffFormalChargeCases) {
   EXPECT_EQ(mmff_formal_charge(1), -0.5);
 }
 
+TEST_F(Kcharge, MmffAtomsOutsideTheTablesReadNoTable) {
+  set_up({183, 1}, {{1, 2}}, kMmffCharges);
+  atom_properties.atom_class(1) = 150;
+  kcharge();
+  EXPECT_EQ(charge_sites.charge_site_of_atom(1), 0);
+  // Its neighbour falls back on the partial increments: p(1) = 0 less the 0
+  // of the unknown class, and no share of the formal charge (factor 0).
+  EXPECT_EQ(charge_sites.charge_count, 0);
+}
+
 TEST_F(Kcharge, AtomRecordsOverrideEveryOtherCharge) {
   set_up({1, 183, 5, 5, 5, 124}, {{1, 2}, {1, 3}, {1, 4}, {1, 6}, {2, 5}}, kMmffCharges,
          {"charge -5 -0.42", "charge -6 0.0", "charge -7 1.0", "charge 0 1.0"});
