@@ -29,7 +29,7 @@ struct TypeRow {
 };
 const TypeRow kTypes[] = {
     {1, "C", 6, {4, 4, 0, 0, 0, 0, 0}},   {2, "C", 6, {3, 4, 0, 2, 0, 0, 1}},  {4, "C", 6, {2, 4, 0, 0, 0, 1, 0}},
-    {5, "H", 1, {1, 1, 0, 0, 0, 0, 0}},   {6, "O", 8, {2, 2, 0, 0, 0, 0, 0}},  {8, "N", 7, {3, 3, 1, 0, 0, 0, 0}},
+    {5, "H", 1, {1, 1, 0, 0, 0, 0, 0}},   {6, "O", 8, {2, 2, 0, 0, 0, 0, 0}},  {7, "O", 8, {1, 2, 0, 0, 0, 0, 0}},  {8, "N", 7, {3, 3, 1, 0, 0, 0, 0}},
     {9, "O", 8, {2, 2, 1, 0, 0, 0, 0}},   {12, "C", 6, {4, 4, 0, 0, 0, 0, 0}}, {15, "S", 16, {2, 2, 1, 0, 0, 0, 0}},
     {20, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {22, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {34, "Se", 34, {2, 2, 0, 0, 0, 0, 0}}, {41, "Rn", 86, {2, 2, 0, 0, 0, 0, 0}},
 };
@@ -227,6 +227,18 @@ TEST_F(MmffRules, UndefinedItemsOfTheEmpiricalRules) {
   EXPECT_TRUE(output_control.abort_flag);
   EXPECT_EQ(bond_params.bond_k(1), 0.0);
   EXPECT_EQ(angle_params.angle_ideal(1), 0.0);
+}
+
+TEST_F(MmffRules, TorsionRuleWithoutCoordinationProduct) {
+  // A central atom whose class claims one neighbour makes (crd - 1)(crd - 1)
+  // zero, and the 3-fold rule has no value.
+  set_up({1, 7, 1, 1}, {{1, 2}, {2, 3}, {3, 4}}, "mmffbond 1 7 4.0 1.4 0\nmmffbond 1 1 4.0 1.5 0\n");
+  ktors();
+  EXPECT_EQ(console.text(),
+            "\n Undefined Torsional Parameters :\n\n Type                        Atom Names                        Atom Classes\n\n"
+            " Torsion         1-C       2-O       3-C       4-C           1    7    1    1\n");
+  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_EQ(torsion_params.fold(3)(1, 1), 0.0);
 }
 
 TEST_F(MmffRules, SwitchedOffTermsKeepZerosQuietly) {
