@@ -38,6 +38,20 @@ void unit_normal(const double px[8], const double py[8], const double pz[8], int
   for (int c = 0; c < 3; ++c) n[c] /= len;
 }
 
+// Rotates all eight points in the plane of their coordinates u and v so that
+// the second point's (u, v) lies on the positive u axis; nothing when it is
+// at the origin of that plane.
+void align_second_atom(double u[8], double v[8]) {
+  const double rho = std::sqrt(u[1] * u[1] + v[1] * v[1]);
+  if (rho == 0.0) return;
+  const double c = u[1] / rho, s = v[1] / rho;
+  for (int k = 0; k < 8; ++k) {
+    const double x = u[k], y = v[k];
+    u[k] = x * c + y * s;
+    v[k] = y * c - x * s;
+  }
+}
+
 }  // namespace
 
 void piframe(const int atoms[8], double px[8], double py[8], double pz[8]) {
@@ -48,26 +62,10 @@ void piframe(const int atoms[8], double px[8], double py[8], double pz[8]) {
     py[k] = at.y(atoms[k]) - at.y(origin);
     pz[k] = at.z(atoms[k]) - at.z(origin);
   }
-  // About z, bringing the second bond atom into the xz plane.
-  double rho = std::sqrt(px[1] * px[1] + py[1] * py[1]);
-  if (rho != 0.0) {
-    const double c = px[1] / rho, s = py[1] / rho;
-    for (int k = 0; k < 8; ++k) {
-      const double x = px[k], y = py[k];
-      px[k] = x * c + y * s;
-      py[k] = y * c - x * s;
-    }
-  }
-  // About y, bringing it onto the positive x axis.
-  rho = std::sqrt(px[1] * px[1] + pz[1] * pz[1]);
-  if (rho != 0.0) {
-    const double c = px[1] / rho, s = pz[1] / rho;
-    for (int k = 0; k < 8; ++k) {
-      const double x = px[k], z = pz[k];
-      px[k] = x * c + z * s;
-      pz[k] = z * c - x * s;
-    }
-  }
+  // About z, bringing the second bond atom into the xz plane; then about y,
+  // bringing it onto the positive x axis.
+  align_second_atom(px, py);
+  align_second_atom(px, pz);
   // Reference points at unit distance from their bond atom, towards their atom.
   for (int k = 2; k < 5; ++k) {
     if (atoms[k] == atoms[0]) continue;
