@@ -97,6 +97,31 @@ TEST_F(PiScf, TwistingOneEndGivesTheCosineAsAlignment) {
   }
 }
 
+// Flat formaldimine H2C=N-H: the resonance integral of the C=N bond is the
+// carbon-carbon one scaled by the overlap ratio and by the two core
+// ionizations, the nitrogen's multiplied by 0.595 only when it gives two
+// electrons.  In a flat molecule both passes give the same order, so the
+// planar value over the order recovers the resonance integral.
+TEST_F(PiScf, HeteroatomResonanceFollowsTheCoreIonizations) {
+  const std::vector<Atom> imine = {{1, 0.0, 0.0, 0.0, {2, 3, 4}}, {2, 1.28, 0.0, 0.0, {1, 5}},
+                                   {4, -0.55, 0.94, 0.0, {1}},   {4, -0.55, -0.94, 0.0, {1}},
+                                   {4, 1.65, 0.95, 0.0, {2}}};
+  const double ic = 11.16, in = 14.5, rn = 12.3;
+  double resonance[2];
+  for (int k = 0; k < 2; ++k) {
+    const double qn = k + 1.0;
+    set_up(imine, "1 2", carbon);
+    pi_orbital_params.pi_electrons(2) = qn;
+    pi_orbital_params.pi_ionization(2) = in / 27.21138503;
+    pi_orbital_params.pi_repulsion(2) = rn / 27.21138503;
+    piscf();
+    resonance[k] = pi_system.pi_bond_order_planar(1) / (-13.21003963011889 * pi_system.pi_bond_order_nonplanar(1));
+  }
+  // W = I + (1 - q) R: the nitrogen's I with one electron, (I - R) x 0.595 with two.
+  // The two passes agree to the convergence of the SCF, about 1e-5 here.
+  EXPECT_NEAR(resonance[1] / resonance[0], (ic + 0.595 * (in - rn)) / (ic + in), 5e-5);
+}
+
 TEST_F(PiScf, DegeneratePlanesKeepTheWholeResonanceIntegral) {
   // O1=C2 alone: the oxygen's plane has no third atom.
   testing::reset_pi_state();
