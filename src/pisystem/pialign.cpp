@@ -27,15 +27,19 @@ bool two_connected_carbon(int atom) {
   return atom_properties.atomic_number(atom) == 6 && connectivity.count_12(atom) == 2;
 }
 
-// Unit normal of the plane through points i, j, k of the frame (0-based).
-void unit_normal(const double px[8], const double py[8], const double pz[8], int i, int j, int k, double n[3]) {
+// Unit normal of the plane through points i, j, k of the frame (0-based);
+// false when the points span no plane (collinear or coinciding reference
+// atoms), whose normal has no direction.
+bool unit_normal(const double px[8], const double py[8], const double pz[8], int i, int j, int k, double n[3]) {
   const double ax = px[j] - px[i], ay = py[j] - py[i], az = pz[j] - pz[i];
   const double bx = px[k] - px[i], by = py[k] - py[i], bz = pz[k] - pz[i];
   n[0] = ay * bz - az * by;
   n[1] = az * bx - ax * bz;
   n[2] = ax * by - ay * bx;
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
   for (int c = 0; c < 3; ++c) n[c] /= len;
+  return true;
 }
 
 // Rotates all eight points in the plane of their coordinates u and v so that
@@ -107,8 +111,11 @@ void pialign(Array1<double>& factor) {
     double px[8], py[8], pz[8];
     piframe(atoms, px, py, pz);
     double axis_a[3], axis_b[3];
-    unit_normal(px, py, pz, 2, 3, 4, axis_a);
-    unit_normal(px, py, pz, 5, 6, 7, axis_b);
+    // Reference atoms on one line span no plane either: the whole integral.
+    if (!unit_normal(px, py, pz, 2, 3, 4, axis_a) || !unit_normal(px, py, pz, 5, 6, 7, axis_b)) {
+      factor(m) = 1.0;
+      continue;
+    }
     double cx = -axis_a[0] * axis_b[0];
     double cy = axis_a[1] * axis_b[1];
     double cz = axis_a[2] * axis_b[2];

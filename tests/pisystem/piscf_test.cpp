@@ -142,6 +142,20 @@ TEST_F(PiScf, DegeneratePlanesKeepTheWholeResonanceIntegral) {
   EXPECT_EQ(factor(1), 1.0);
 }
 
+TEST_F(PiScf, CollinearReferenceAtomsKeepTheWholeResonanceIntegral) {
+  // Ethylene with both hydrogens of carbon 1 moved onto the C=C axis: its
+  // reference points lie on one line and span no plane.
+  set_up(ethylene(), "1 2", carbon);
+  for (int h : {3, 4}) {
+    atom_table.x(h) = h == 3 ? -1.09 : -2.0;
+    atom_table.y(h) = 0.0;
+    atom_table.z(h) = 0.0;
+  }
+  Array1<double> factor(1);
+  pialign(factor);
+  EXPECT_EQ(factor(1), 1.0);
+}
+
 TEST_F(PiScf, DebugListingOfBothPasses) {
   set_up(ethylene(), "1 2", carbon);
   output_control.debug = true;
