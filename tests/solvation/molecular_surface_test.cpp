@@ -152,6 +152,23 @@ TEST(Connolly, ContinuousWhereTheLensCorrectionSwitchesOn) {
   (void)lens;
 }
 
+// Atoms on a circle of radius 2 and a probe of 1.5: the two probe positions
+// are exactly 2p apart, touching in one point, so their lens has radius 0 and
+// adds nothing (it is skipped rather than divided by).
+TEST(Connolly, ProbesTouchingInOnePointAddNoLens) {
+  Spheres s({{2, 0, 0, 1.0}, {0, 2, 0, 1.0}, {-2, 0, 0, 1.0}});
+  const Result at = molecular(s, 1.5);
+  EXPECT_EQ(connolly_tables.probe_count(), 2);
+  EXPECT_NEAR(conndist2(connolly_tables.probes[1].position, connolly_tables.probes[2].position), 9.0, 1e-12);
+  ASSERT_TRUE(std::isfinite(at.area));
+  ASSERT_TRUE(std::isfinite(at.volume));
+  const Result below = molecular(s, 1.5 - 1e-7), above = molecular(s, 1.5 + 1e-7);
+  EXPECT_NEAR(at.area, below.area, 1e-5);
+  EXPECT_NEAR(at.area, above.area, 1e-5);
+  EXPECT_NEAR(at.volume, below.volume, 1e-5);
+  EXPECT_NEAR(at.volume, above.volume, 1e-5);
+}
+
 TEST(Connolly, StageTablesOfSmallCases) {
   // Three mutually touching atoms with room for the probe on both sides.
   Spheres tri({{0, 0, 0, 1.5}, {3, 0, 0, 1.5}, {1.5, 2.6, 0, 1.5}});
