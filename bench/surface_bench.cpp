@@ -64,15 +64,7 @@ struct Cluster {
   int n = 0;
   Array1<double> x, y, z, radius, weight;
   Array1<bool> active;
-  SpherePositions positions() const {
-    SpherePositions p;
-    p.n = n;
-    p.x = &x;
-    p.y = &y;
-    p.z = &z;
-    p.active = &active;
-    return p;
-  }
+  SpherePositions positions() const { return sphere_positions(x, y, z, &active); }
 };
 
 Cluster globular_cluster(int n) {

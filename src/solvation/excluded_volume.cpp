@@ -43,6 +43,33 @@ struct Arc {
   int atom_start = 0, atom_end = 0;  // atoms whose circles bound the arc (second derivatives)
 };
 
+// The first slice plane of a sphere of centre height zi and radius ri; the
+// planes follow every kSpacing while z <= zi + ri.
+double first_slice(double zi, double ri) {
+  return zi - ri + (2.0 * ri - kSpacing * std::trunc(2.0 * ri * kSlicesPerAngstrom)) / 2.0;
+}
+
+// Polar angle of the top of the band a slice at z stands for.
+double top_angle(double z, double zi, double ri) {
+  return z >= zi + ri - kSpacing ? 0.0 : std::acos((z + kHalfSpacing - zi) / ri);
+}
+
+enum class Cut { none, covers, partial };
+
+// How the circle that neighbour k (radius rk_full, centre height zk) cuts on
+// the plane z meets atom i's circle of radius rho: not at all (or inside it),
+// covering it, or burying the arc of half-width alpha about the direction of k.
+Cut slice_cut(const Neighbour& k, double rk_full, double zk, double z, double rho, double rho2, double& alpha) {
+  const double dz = z - zk;
+  const double rk2 = rk_full * rk_full - dz * dz;
+  if (!(rk2 > 0.0)) return Cut::none;
+  const double rk = std::sqrt(rk2);
+  if (!(k.d < rho + rk)) return Cut::none;
+  if (k.d <= std::fabs(rho - rk)) return rho - rk < 0.0 ? Cut::covers : Cut::none;
+  alpha = std::acos(clamp1((rho2 - rk2 + k.dsq) / (2.0 * rho * k.d)));
+  return Cut::partial;
+}
+
 // Selection sort of the arcs by start, smallest first.
 void sort_by_start(std::vector<Arc>& arcs, double initial_minimum) {
   const std::size_t m = arcs.size();
@@ -148,30 +175,25 @@ void volume1(const SpherePositions& at, const Array1<double>& radius, double pro
 
     double xsum = 0.0, ysum = 0.0, zsum = 0.0;
     const double ztop = zi + ri;
-    const double zstart = zi - ri + (2.0 * ri - kSpacing * std::trunc(2.0 * ri * kSlicesPerAngstrom)) / 2.0;
+    const double zstart = first_slice(zi, ri);
     for (double z = zstart; z <= ztop; z += kSpacing) {
       const double zr = z - zi;
       double rho2 = ri * ri - zr * zr;
       if (rho2 < kCircleFloor) rho2 = kCircleFloor;
       const double rho = std::sqrt(rho2);
-      const double phi1 = z >= ztop - kSpacing ? 0.0 : std::acos((z + kHalfSpacing - zi) / ri);
+      const double phi1 = top_angle(z, zi, ri);
       const double phi2 = z == zstart ? kPi : std::acos((z - kHalfSpacing - zi) / ri);
 
       arcs.clear();
       for (const Neighbour& k : nb) {
-        const double zk = z - at.zi(k.atom);
-        const double rk2 = r(k.atom) * r(k.atom) - zk * zk;
-        if (!(rk2 > 0.0)) continue;
-        const double rk = std::sqrt(rk2);
-        if (!(k.d < rho + rk)) continue;
-        if (k.d <= std::fabs(rho - rk)) {
-          if (rho - rk < 0.0) {
-            arcs.assign(1, Arc{0.0, kTwoPi});
-          }
+        double alpha = 0.0;
+        const Cut cut = slice_cut(k, r(k.atom), at.zi(k.atom), z, rho, rho2, alpha);
+        if (cut == Cut::none) continue;
+        if (cut == Cut::covers) {
+          arcs.assign(1, Arc{0.0, kTwoPi});
           continue;
         }
         if (static_cast<int>(arcs.size()) == kMaxArc) stop(" VOLUME1  --  Increase the Value of MAXARC");
-        const double alpha = std::acos(clamp1((rho2 - rk2 + k.dsq) / (2.0 * rho * k.d)));
         double beta = std::atan2(k.yr, k.xr);
         if (k.yr < 0.0) beta += kTwoPi;
         double ts = beta - alpha, te = beta + alpha;
@@ -250,7 +272,7 @@ void volume2(const SpherePositions& at, int atom, const Array1<double>& radius, 
 
   std::vector<Arc> arcs;
   const double ztop = zi + ri;
-  const double zstart = zi - ri + (2.0 * ri - kSpacing * std::trunc(2.0 * ri * kSlicesPerAngstrom)) / 2.0;
+  const double zstart = first_slice(zi, ri);
   double phi_below = kPi;
   for (double z = zstart; z <= ztop; z += kSpacing) {
     const double zr = z - zi;
@@ -260,25 +282,19 @@ void volume2(const SpherePositions& at, int atom, const Array1<double>& radius, 
     const double rho_exact = std::sqrt(std::max(0.0, rho2));
     if (rho2 < kCircleFloor) rho2 = kCircleFloor;
     const double rho = std::sqrt(rho2);
-    const double phi1 = z >= ztop - kSpacing ? 0.0 : std::acos((z + kHalfSpacing - zi) / ri);
+    const double phi1 = top_angle(z, zi, ri);
     const double phi2 = phi_below;
     phi_below = phi1;
 
     arcs.clear();
     for (const Neighbour& k : nb) {
-      const double zk = z - at.zi(k.atom);
-      const double rk2 = r(k.atom) * r(k.atom) - zk * zk;
-      if (!(rk2 > 0.0)) continue;
-      const double rk = std::sqrt(rk2);
-      if (!(k.d < rho + rk)) continue;
-      if (k.d <= std::fabs(rho - rk)) {
-        if (rho - rk < 0.0) {
-          arcs.assign(1, Arc{0.0, kTwoPi, k.atom, k.atom});
-          break;
-        }
-        continue;
+      double alpha = 0.0;
+      const Cut cut = slice_cut(k, r(k.atom), at.zi(k.atom), z, rho, rho2, alpha);
+      if (cut == Cut::none) continue;
+      if (cut == Cut::covers) {
+        arcs.assign(1, Arc{0.0, kTwoPi, k.atom, k.atom});
+        break;
       }
-      const double alpha = std::acos(clamp1((rho2 - rk2 + k.dsq) / (2.0 * rho * k.d)));
       double beta;
       if (k.xr == 0.0) {
         beta = k.yr > 0.0 ? kPi / 2.0 : 3.0 * kPi / 2.0;

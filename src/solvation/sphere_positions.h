@@ -22,6 +22,18 @@ struct SpherePositions {
   bool is_active(int i) const { return active == nullptr || (*active)(i); }
 };
 
+// Positions over given coordinate tables and active flags (nullptr: all active).
+inline SpherePositions sphere_positions(const Array1<double>& x, const Array1<double>& y, const Array1<double>& z,
+                                        const Array1<bool>* active) {
+  SpherePositions p;
+  p.n = static_cast<int>(x.size());
+  p.x = &x;
+  p.y = &y;
+  p.z = &z;
+  p.active = active;
+  return p;
+}
+
 // The coordinates of atom_table and the flags of active_atoms.
 SpherePositions atom_table_positions();
 

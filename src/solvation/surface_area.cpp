@@ -19,13 +19,10 @@
 namespace varnos {
 
 SpherePositions atom_table_positions() {
-  SpherePositions p;
-  p.n = atom_table.atom_count;
-  p.x = &atom_table.x;
-  p.y = &atom_table.y;
-  p.z = &atom_table.z;
   const Array1<bool>& act = active_atoms.atom_active;
-  p.active = act.allocated() && act.upper() >= p.n ? &act : nullptr;
+  SpherePositions p = sphere_positions(atom_table.x, atom_table.y, atom_table.z,
+                                       act.allocated() && act.upper() >= atom_table.atom_count ? &act : nullptr);
+  p.n = atom_table.atom_count;
   return p;
 }
 

@@ -10,6 +10,7 @@
 
 #include "frame/arrays.h"
 #include "solvation/sphere_positions.h"
+#include "support/finite_difference.h"
 
 namespace varnos::testing {
 
@@ -35,32 +36,12 @@ struct Spheres {
       active(i) = true;
     }
   }
-  SpherePositions positions() const {
-    SpherePositions p;
-    p.n = n;
-    p.x = &x;
-    p.y = &y;
-    p.z = &z;
-    p.active = &active;
-    return p;
-  }
+  SpherePositions positions() const { return sphere_positions(x, y, z, &active); }
   double& coordinate(int axis, int atom) { return axis == 1 ? x(atom) : axis == 2 ? y(atom) : z(atom); }
 
   // Central differences (3, n) of f over every centre coordinate.
   Array2<double> numerical_gradient(const std::function<double()>& f, double step = 1.0e-6) {
-    Array2<double> g(3, n, 0.0);
-    for (int i = 1; i <= n; ++i)
-      for (int a = 1; a <= 3; ++a) {
-        double& c = coordinate(a, i);
-        const double saved = c;
-        c = saved + step;
-        const double fp = f();
-        c = saved - step;
-        const double fm = f();
-        c = saved;
-        g(a, i) = (fp - fm) / (2.0 * step);
-      }
-    return g;
+    return central_differences(n, [this](int a, int i) -> double& { return coordinate(a, i); }, f, step);
   }
 };
 

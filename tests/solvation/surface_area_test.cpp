@@ -10,6 +10,8 @@
 #include "solvation/surface_area.h"
 #include "sphere_fixture.h"
 #include "support/console_capture.h"
+#include "system/active.h"
+#include "system/atoms.h"
 
 namespace varnos {
 namespace {
@@ -177,6 +179,39 @@ TEST(Surface1, InactiveRowsClearedButTheyStillAct) {
   });
   for (int i = 1; i <= 2; ++i)
     for (int a = 1; a <= 3; ++a) EXPECT_NEAR(d(a, i), num(a, i), 2e-5);
+}
+
+// The entry points without positions read atom_table and active_atoms.
+TEST(Surface, EntryPointsReadTheAtomTable) {
+  const AtomTable saved_atoms = atom_table;
+  const ActiveAtoms saved_active = active_atoms;
+  atom_table.resize(2);
+  atom_table.atom_count = 2;
+  atom_table.x(1) = atom_table.y(1) = atom_table.z(1) = 0.0;
+  atom_table.x(2) = 0.0;
+  atom_table.y(2) = 0.0;
+  atom_table.z(2) = 2.5;
+  active_atoms.atom_active.allocate(0, 2);
+  active_atoms.atom_active.fill(true);
+  active_atoms.atom_active(0) = false;
+  Array1<double> radius(2, 0.0);
+  radius(1) = 3.1;
+  radius(2) = 2.6;
+  double total = 0.0, one = 0.0;
+  Array1<double> area;
+  Array2<double> d, d1;
+  surface1(total, area, d, radius, ones(2), 0.0);
+  EXPECT_NEAR(total, 95.8311423051 + 53.5830042996, 1e-9);
+  EXPECT_NEAR(d(3, 2), 17.1907950004, 1e-9);
+  surfatom1(2, one, d1, radius);
+  EXPECT_NEAR(one, 53.5830042996, 1e-9);
+  active_atoms.atom_active(2) = false;
+  surface(total, area, radius, ones(2), 0.0);
+  EXPECT_NEAR(total, 95.8311423051 + 53.5830042996, 1e-9);  // atom 2 lies within reach of atom 1
+  surfatom(1, one, radius);
+  EXPECT_NEAR(one, 95.8311423051, 1e-9);
+  atom_table = saved_atoms;
+  active_atoms = saved_active;
 }
 
 // 1001 small spheres cut a large one: the 1001st circle stops the run.

@@ -10,7 +10,7 @@
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/random.h"
-#include "frame/text.h"
+#include "solvation/molsurface/connolly_rows.h"
 
 namespace varnos {
 
@@ -44,21 +44,20 @@ void connperturb() {
     connolly_input.connolly_xyz[i] = connolly_input.connolly_xyz[i] + 1.0e-6 * randvector();
 }
 
+double molsurface::vector_angle(Vec3 a, Vec3 b) {
+  const double ab = connlength(a) * connlength(b);
+  double c = conndot(a, b);
+  if (ab != 0.0) c /= ab;
+  return std::acos(std::min(1.0, std::max(-1.0, c)));
+}
+
 namespace {
 
 const ConnollyInput& in = connolly_input;
 ConnollyTables& tb = connolly_tables;
-
-inline Vec3 xyz(int i) { return connolly_input.connolly_xyz[i]; }
-inline double rad(int i) { return connolly_input.connolly_radius[i]; }
-
-// Appends a row to a table of the given capacity, or stops with the message.
-template <class T>
-T& add_row(std::vector<T>& table, long capacity, std::string_view message) {
-  if (static_cast<long>(table.size()) - 1 >= capacity) connerror(message);
-  table.emplace_back();
-  return table.back();
-}
+using molsurface::add_row;
+using molsurface::rad;
+using molsurface::xyz;
 
 }  // namespace
 

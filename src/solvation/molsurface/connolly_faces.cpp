@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solvation/molsurface/connolly.h"
+#include "solvation/molsurface/connolly_rows.h"
 
 namespace varnos {
 
@@ -14,15 +15,9 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 ConnollyTables& tb = connolly_tables;
-inline Vec3 xyz(int i) { return connolly_input.connolly_xyz[i]; }
-inline double rad(int i) { return connolly_input.connolly_radius[i]; }
-
-template <class T>
-T& add_row(std::vector<T>& table, long capacity, std::string_view message) {
-  if (static_cast<long>(table.size()) - 1 >= capacity) connerror(message);
-  table.emplace_back();
-  return table.back();
-}
+using molsurface::add_row;
+using molsurface::rad;
+using molsurface::xyz;
 
 // The atom at the other end of a circle's torus.
 int other_atom(int circle) {
@@ -34,10 +29,7 @@ int other_atom(int circle) {
 }  // namespace
 
 double connangle(Vec3 a, Vec3 b, Vec3 c, double s) {
-  const double ab = connlength(a) * connlength(b);
-  double cosine = conndot(a, b);
-  if (ab != 0.0) cosine /= ab;
-  double angle = std::acos(std::min(1.0, std::max(-1.0, cosine)));
+  double angle = molsurface::vector_angle(a, b);
   if (conntripleprod(a, b, c) * s < 0.0) angle = kTwoPi - angle;
   return angle;
 }

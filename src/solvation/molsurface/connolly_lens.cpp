@@ -1,5 +1,7 @@
 #include "solvation/molsurface/connolly_lens.h"
 
+#include "solvation/molsurface/connolly_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,7 +13,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 ConnollyTables& tb = connolly_tables;
-inline Vec3 xyz(int i) { return connolly_input.connolly_xyz[i]; }
+using molsurface::xyz;
 inline double clamp1(double x) { return std::min(1.0, std::max(-1.0, x)); }
 
 struct LensFace {

@@ -14,6 +14,7 @@
 #include "frame/run_control.h"
 #include "solvation/molsurface/connolly.h"
 #include "solvation/molsurface/connolly_lens.h"
+#include "solvation/molsurface/connolly_rows.h"
 
 namespace varnos {
 
@@ -22,15 +23,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 ConnollyTables& tb = connolly_tables;
-inline Vec3 xyz(int i) { return connolly_input.connolly_xyz[i]; }
-inline double rad(int i) { return connolly_input.connolly_radius[i]; }
-
-double vector_angle(Vec3 a, Vec3 b) {
-  const double ab = connlength(a) * connlength(b);
-  double c = conndot(a, b);
-  if (ab != 0.0) c /= ab;
-  return std::acos(std::min(1.0, std::max(-1.0, c)));
-}
+using molsurface::rad;
+using molsurface::vector_angle;
+using molsurface::xyz;
 
 void measfp(int f, double& area, double& volume) {
   const ConvexFace& face = tb.convex_faces[f];
