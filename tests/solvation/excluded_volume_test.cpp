@@ -117,6 +117,29 @@ TEST(Volume2, ZeroRadiusAndNoNeighbour) {
   }
 }
 
+// 997 small spheres on the equator of a large one bury one arc each of its
+// equatorial slices; two more near angle 0 bury arcs that wrap through 0 and
+// are stored as two pieces each: 997 + 2 = 999 arcs, then the second wrapped
+// arc would make 1001 and stops the run before it is stored.
+TEST(Volume2, WrappedArcBeyondTheCapacityStops) {
+  std::vector<std::array<double, 4>> ring = {{0, 0, 0, 20.0}};
+  for (int k = 0; k < 997; ++k) {
+    const double beta = 0.2 + (2 * kPi - 0.4) * k / 996.0;
+    ring.push_back({20 * std::cos(beta), 20 * std::sin(beta), 0.0, 0.5});
+  }
+  for (double beta : {0.001, 0.002}) ring.push_back({20 * std::cos(beta), 20 * std::sin(beta), 0.0, 0.5});
+  Spheres s(ring);
+  Array2<double> hx, hy, hz;
+  {
+    ConsoleCapture console;
+    EXPECT_THROW(volume2(s.positions(), 1, s.radius, 0.0, hx, hy, hz), FatalStop);
+    EXPECT_EQ(console.text(), "\n VOLUME2  --  Increase the Value of MAXARC\n" + kStopTail);
+  }
+  ring.pop_back();
+  Spheres fewer(ring);
+  EXPECT_NO_THROW(volume2(fewer.positions(), 1, fewer.radius, 0.0, hx, hy, hz));
+}
+
 TEST(ExcludedVolume, CapacityStops) {
   std::vector<std::array<double, 4>> crowd = {{0, 0, 0, 20.0}};
   for (int k = 0; k < 1001; ++k) {
