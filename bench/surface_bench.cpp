@@ -20,6 +20,7 @@
 
 #include "frame/arrays.h"
 #include "solvation/excluded_volume.h"
+#include "solvation/molsurface/connolly.h"
 #include "solvation/surface_area.h"
 
 namespace {
@@ -134,13 +135,28 @@ void BM_Volume1(benchmark::State& state) {
   });
 }
 
+template <class T>
+double held_kb(const std::vector<T>& v) {
+  return static_cast<double>(v.capacity() * sizeof(T)) / 1024.0;
+}
+
+// Counter tables_kb: the storage the molecular-surface tables hold after the
+// call (they are module state, kept between calls).
 void BM_Volume(benchmark::State& state) {
   const Cluster cl = globular_cluster(static_cast<int>(state.range(0)));
+  connolly_tables = ConnollyTables{};
   double v = 0.0;
   run(state, [&] {
     volume(cl.positions(), v, cl.radius, 1.4);
     benchmark::DoNotOptimize(v);
   });
+  const ConnollyTables& t = connolly_tables;
+  state.counters["tables_kb"] =
+      held_kb(t.atom_skip) + held_kb(t.atom_free) + held_kb(t.atom_buried) + held_kb(t.neighbour_first) +
+      held_kb(t.neighbour_last) + held_kb(t.neighbour_atom) + held_kb(t.neighbour_torus) + held_kb(t.temp_tori) +
+      held_kb(t.probes) + held_kb(t.vertices) + held_kb(t.concave_edges) + held_kb(t.concave_faces) +
+      held_kb(t.tori) + held_kb(t.circles) + held_kb(t.convex_edges) + held_kb(t.atom_first_edge) +
+      held_kb(t.atom_last_edge) + held_kb(t.saddle_faces) + held_kb(t.cycles) + held_kb(t.convex_faces);
 }
 
 BENCHMARK(BM_Surface1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
