@@ -48,7 +48,7 @@ void list_pi_torsions() {
 }
 
 std::string atom_tag(int atom, int width) {
-  return fmt::I(atom, width) + "-" + fmt::pad(atom_properties.atom_name(atom), 3);
+  return fmt::I(atom, width) + "-" + fmt::pad(atom_table.atom_name(atom), 3);
 }
 
 }  // namespace
