@@ -8,9 +8,10 @@
 //    the text; the values read before it stay, the others keep their presets.
 // Integers are read in 64 bits and are unreadable outside the 32-bit range
 // when read into an int; such a value is flagged by out_of_range(), so that a
-// reader can reject it like any other number outside its table.  Reals accept the E, D and Q exponent letters and the
-// Fortran form without a letter ("1.5-3").  "Inf", "NaN" and numbers beyond
-// the double range are unreadable and flagged by non_finite().
+// reader can reject it like any other number outside its table.  Reals accept
+// the E, D and Q exponent letters and the Fortran form without a letter
+// ("1.5-3").  "Inf", "NaN" and numbers beyond the double range are unreadable
+// and flagged by non_finite().
 // A text value is an undelimited word or a string in single or double quotes
 // (a doubled quote stands for one quote).
 #pragma once
