@@ -89,4 +89,12 @@ BENCHMARK(BM_VdwListUpdate)->Args({10000, 1})->Args({100000, 1})->Args({10000, 8
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The program's OpenMP environment (idle threads sleep), as in a run.
+  varnos::prepare_openmp_environment(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

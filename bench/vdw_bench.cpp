@@ -150,4 +150,12 @@ BENCHMARK(BM_LennardJonesGradient)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The program's OpenMP environment (idle threads sleep), as in a run.
+  varnos::prepare_openmp_environment(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

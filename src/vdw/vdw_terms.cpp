@@ -12,6 +12,7 @@
 #include "frame/io.h"
 #include "system/cutoffs.h"
 #include "vdw/vdw_routines.h"
+#include "vdw/vdw_smoothed.h"
 
 namespace varnos {
 
@@ -201,6 +202,23 @@ void egauss1() {
     egauss1b();
   else
     egauss1a();
+}
+
+bool vdw_gradient_and_diagonal_available() {
+  const PotentialSmoothing& s = potential_smoothing;
+  if (!s.use_smoothing || s.use_stophat || (s.use_tophat && !s.use_dem && !s.use_gda)) return false;
+  const std::string& form = vdw_settings.vdwtype;
+  return form == "LENNARD-JONES" || form == "BUCKINGHAM" || form == "GAUSSIAN";
+}
+
+// As elj1, ebuck1 and egauss1 under smoothing: the two-Gaussian fit of the
+// form, the convolved pairs, and the long-range correction of the fitted forms.
+void vdw_gradient_and_diagonal(Array1<double>& diag) {
+  const std::string& form = vdw_settings.vdwtype;
+  if (form == "LENNARD-JONES") load_lennard_jones_fit();
+  if (form == "BUCKINGHAM") load_buckingham_fit();
+  vdw::smoothed_gaussian_pairs(vdw::SmoothedOutput::gradient_diagonal, &diag);
+  if (form != "GAUSSIAN") add_correction_with_virial();
 }
 
 }  // namespace varnos
