@@ -1,15 +1,11 @@
 #include "anneal/gda_equations.h"
 
-#include <cmath>
-
 #include "energy/energy.h"
+#include "energy/hessian.h"
 #include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
-#include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "system/atoms.h"
-#include "vdw/vdw_smoothed.h"
 
 namespace varnos {
 
@@ -32,41 +28,6 @@ void copy_centres(const Array1<double>& xx) {
 Array2<double> gda_gradient;
 Array1<double> gda_diagonal;
 
-// Gradient and Hessian diagonal of the force field.  The van der Waals term,
-// where its form has one pass for both, is left out of the dispatchers and
-// evaluated by that pass: its gradient is then added after the others (equal
-// to the dispatcher's sum to rounding) and its diagonal after the other
-// terms' diagonal, as the diagonal path adds it.
-void gradient_and_diagonal(Array2<double>& g, Array1<double>& diag) {
-  TermSwitches& s = term_switches;
-  double e = 0.0;
-  if (!s.vdwterm || !vdw_gradient_and_diagonal_available()) {
-    gradient(e, g);
-    hessian_diagonal(diag);
-    return;
-  }
-  s.vdwterm = false;
-  try {
-    gradient(e, g);
-    hessian_diagonal(diag);
-  } catch (...) {
-    s.vdwterm = true;
-    throw;
-  }
-  s.vdwterm = true;
-  const int n = atom_table.atom_count;
-  vdw_gradient_and_diagonal(diag);
-  const double* vdw = energy_gradient.gradient_vdw.data();
-  double* total = g.data();
-  for (long p = 0, m = 3L * n; p < m; ++p) total[p] += vdw[p];
-  EnergyComponents& c = energy_components;
-  c.energy_total += c.energy_vdw;
-  if (std::isnan(c.energy_total)) {
-    write_message(" GRADIENT  --  Illegal Value for the Total Potential Energy");
-    fatalstop();
-  }
-}
-
 }  // namespace
 
 void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
@@ -83,13 +44,12 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
   }
 
   // The widths need only the diagonal of the Hessian.
-  if (gda_diagonal.size() != 3 * n) gda_diagonal.assign(3 * n, 0.0);
-  gradient_and_diagonal(gda_gradient, gda_diagonal);
+  double e = 0.0;
+  gradient_and_diagonal(e, gda_gradient, gda_diagonal);
   for (int i = 1; i <= n; ++i) {
     const double factor = -m2(i) * kThird;
     for (int a = 1; a <= 3; ++a) dydb(3 * i - 3 + a) = factor * gda_gradient(a, i);
   }
-
   for (int i = 1; i <= n; ++i) {
     const double factor = m2(i) * kThird;
     const double trace = gda_diagonal(3 * i - 2) + gda_diagonal(3 * i - 1) + gda_diagonal(3 * i);

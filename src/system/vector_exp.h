@@ -22,7 +22,8 @@ namespace varnos {
   constexpr double kLn2Hi = 6.93147180369123816490e-01;  // ln 2 with 21 trailing zero bits
   constexpr double kLn2Lo = 1.90821492927058770002e-10;
   constexpr double kShifter = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-  x = x < -708.0 ? -708.0 : (x > 709.0 ? 709.0 : x);
+  x = x < -708.0 ? -708.0 : x;  // two selections, which vectorise as such
+  x = x > 709.0 ? 709.0 : x;
   const double shifted = x * kLog2e + kShifter;
   const double n = shifted - kShifter;
   const double r = (x - n * kLn2Hi) - n * kLn2Lo;

@@ -26,11 +26,13 @@ template <int Terms>
                                                  double eps, double w, double& e, double& g, double& v) {
   double es = 0.0, gs = 0.0, vs = 0.0;
   const int m = Terms > 0 ? Terms : count;
+#pragma GCC unroll 4
   for (int j = 0; j < m; ++j) {
     const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_rv2;
     const double iq = 1.0 / (1.0 + w * bj);
     const double t = -(bj * (r2 * iq));
-    const double ex = t > kGaussExponentFloor ? vector_exp(t) : 0.0;
+    const double keep = t > kGaussExponentFloor;  // 1 or 0, without a branch
+    const double ex = keep * vector_exp(t);
     const double x = aj * ex * (iq * std::sqrt(iq));
     const double gj = bj * x * iq;
     es += x;

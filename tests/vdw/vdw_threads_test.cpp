@@ -66,7 +66,7 @@ TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
     } else {
       vdw_atoms(jittered_grid(3.7, 0.4, 29, 6));
       set_pair_tables({1.91}, {0.238});
-      vdw_settings.vdwtype = "GAUSSIAN";
+      vdw_settings.vdwtype = VdwForm::gaussian;
       load_lennard_jones_fit();
       vdw_keys({});
       PotentialSmoothing& s = potential_smoothing;
