@@ -329,36 +329,44 @@ inline SiteSet reduced_vdw_sites(const double* x, const double* y, const double*
 }
 
 // Neighbour list: the pairs of site s with the sites of its list row, at the
-// minimum image, within the cut-off.
-template <class S, class Pair>
+// minimum image, within the cut-off.  Plain: the system has no groups, no
+// inactive site atoms and no exclusions, so no pair needs the tests (chosen
+// once per call).
+template <bool Plain, class S, class Pair>
 void site_list_pairs(const S& sites, const Pair& pair, int s, const int* row, int count, double cutoff_squared,
                      double* scale, int* mark, PairSums& sums) {
   const int i = sites.atom[s];
   const auto o = pair.outer(i);
   const bool outer_active = pair.active(o);
-  mark_partners(i, sites.scales, scale, mark);
+  if (!Plain) mark_partners(i, sites.scales, scale, mark);
   const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
   const FastImage image;
   for (int j = 0; j < count; ++j) {
     const int k = sites.atom[row[j]];
-    double weight;
-    if (!pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
+    double weight = 1.0;
+    if (!Plain && !pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
     const double x0 = xi - sites.x[k], y0 = yi - sites.y[k], z0 = zi - sites.z[k];
     double xr = x0, yr = y0, zr = z0;
     image(xr, yr, zr);
     const double r2 = xr * xr + yr * yr + zr * zr;
     if (r2 > cutoff_squared) continue;
-    pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, true, false, false, true}, scale, mark, sums);
+    pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, !Plain, false, false, true}, scale, mark, sums);
   }
-  unmark_partners(i, scale);
+  if (!Plain) unmark_partners(i, scale);
 }
 
 template <class S, class Pair>
 void list_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
                  double cutoff_squared, int threads, PairWork& work, PairSums& total) {
+  const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
   for_each_site(sites.count, atom_table.atom_count, threads, work, total,
                 [&](int s, double* scale, int* mark, PairSums& sums) {
-                  site_list_pairs(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark, sums);
+                  if (plain)
+                    site_list_pairs<true>(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark,
+                                          sums);
+                  else
+                    site_list_pairs<false>(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark,
+                                           sums);
                 });
 }
 

@@ -1,7 +1,8 @@
 // Smoothed Gaussian van der Waals pairs over all site pairs, with the pair
-// body as a vector loop.  Compiled without errno for the square root, so that
-// the square root is one instruction in the vector loop (its values are IEEE
-// square roots either way).
+// body as a vector loop.  Compiled without errno for the square root and
+// without trapping floating-point exceptions, so that the square root is one
+// instruction and the selections are blends in the vector loop (the values are
+// the same either way).
 #include "vdw/vdw_smoothed.h"
 
 #include <cmath>
@@ -20,25 +21,34 @@ namespace {
 // results are its energy e, the gradient factor g = (1/r) dE/dr (which is
 // also the Hessian factor u) and the Hessian factor v = (d2E/dr2 - g) / r^2.
 // Terms whose exponent falls below the floor are left out.  Terms > 0 fixes
-// the count for the compiler; 0 takes count.
+// the count for the compiler; 0 takes terms.count.
+[[gnu::always_inline]] inline void add_term(double coefficient, double exponent, double r2, double inv_rv2,
+                                            double eps, double w, double& es, double& gs, double& vs) {
+  const double aj = coefficient * eps, bj = exponent * inv_rv2;
+  const double iq = 1.0 / (1.0 + w * bj);
+  const double t = -(bj * (r2 * iq));
+  const double keep = t > kGaussExponentFloor;  // 1 or 0, without a branch
+  const double ex = keep * vector_exp(t);
+  const double x = aj * ex * (iq * std::sqrt(iq));
+  const double gj = bj * x * iq;
+  es += x;
+  gs -= 2.0 * gj;
+  vs += 4.0 * bj * gj * iq;
+}
+
 template <int Terms>
-[[gnu::always_inline]] inline void smoothed_pair(const GaussTerms& terms, int count, double r2, double inv_rv2,
-                                                 double eps, double w, double& e, double& g, double& v) {
+[[gnu::always_inline]] inline void smoothed_pair(const GaussTerms& terms, double r2, double inv_rv2, double eps,
+                                                 double w, double& e, double& g, double& v) {
   double es = 0.0, gs = 0.0, vs = 0.0;
-  const int m = Terms > 0 ? Terms : count;
-#pragma GCC unroll 4
-  for (int j = 0; j < m; ++j) {
-    const double aj = terms.coefficient[j] * eps, bj = terms.exponent[j] * inv_rv2;
-    const double iq = 1.0 / (1.0 + w * bj);
-    const double t = -(bj * (r2 * iq));
-    const double keep = t > kGaussExponentFloor;  // 1 or 0, without a branch
-    const double ex = keep * vector_exp(t);
-    const double x = aj * ex * (iq * std::sqrt(iq));
-    const double gj = bj * x * iq;
-    es += x;
-    gs -= 2.0 * gj;
-    vs += 4.0 * bj * gj * iq;
-  }
+  // Up to four terms written out, so that the pair loop has no inner loop.
+  const double* a = terms.coefficient;
+  const double* b = terms.exponent;
+  if constexpr (Terms >= 1) add_term(a[0], b[0], r2, inv_rv2, eps, w, es, gs, vs);
+  if constexpr (Terms >= 2) add_term(a[1], b[1], r2, inv_rv2, eps, w, es, gs, vs);
+  if constexpr (Terms >= 3) add_term(a[2], b[2], r2, inv_rv2, eps, w, es, gs, vs);
+  if constexpr (Terms >= 4) add_term(a[3], b[3], r2, inv_rv2, eps, w, es, gs, vs);
+  if constexpr (Terms == 0)
+    for (int j = 0; j < terms.count; ++j) add_term(a[j], b[j], r2, inv_rv2, eps, w, es, gs, vs);
   e = es;
   g = gs;
   v = vs;
@@ -48,7 +58,7 @@ template <int Terms>
 void block_kernel(const GaussTerms& terms, int n, const double* r2, const double* inv_rv2, const double* eps,
                   const double* w, double* e, double* g, double* v) {
 #pragma omp simd
-  for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, terms.count, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
+  for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
 }
 
 // The pair functor of the block driver.
