@@ -109,16 +109,12 @@ std::string alkane_chain(int k) {
 
 std::ostringstream discarded;
 
-// Reads the chain and builds the annealing force field in a scratch
-// directory, as the program does up to its questions.
-void set_up_chain(int atoms) {
-  namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
-  fs::current_path(::mkdtemp(dir.data()));
-  std::ofstream("chain.xyz") << alkane_chain((atoms - 2) / 3);
-  fs::copy_file(VARNOS_EXAMPLES_DIR "/alkane.prm", "alkane.prm");
+// Starts the program with the command line args in the current directory
+// and builds the annealing force field as the program does up to its
+// questions, on the given number of threads (0: every processor); the run
+// anneals from beta 0.01 to 1e10 from the widths the smoothing set-up gave.
+void start_annealing(std::vector<std::string> args, int threads) {
   set_output_stream(&discarded);
-  std::vector<std::string> args = {"gda", "chain.xyz", "alkane.prm", "100"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   startup(static_cast<int>(argv.size()), argv.data());
@@ -127,6 +123,8 @@ void set_up_chain(int atoms) {
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
+  openmp_settings.thread_count = threads > 0 ? threads : openmp_settings.processor_count;
+  omp_set_num_threads(openmp_settings.thread_count);
   AnnealingRun& run = annealing_run;
   run = AnnealingRun{};
   const int n = atom_table.atom_count;
@@ -134,6 +132,17 @@ void set_up_chain(int atoms) {
   run.ode_state.assign(4 * n, 0.0);
   run.beta_start = 0.01;
   run.beta_stop = 1.0e10;
+}
+
+// Reads the chain and builds the annealing force field in a scratch
+// directory, as the program does up to its questions.
+void set_up_chain(int atoms) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
+  fs::current_path(::mkdtemp(dir.data()));
+  std::ofstream("chain.xyz") << alkane_chain((atoms - 2) / 3);
+  fs::copy_file(VARNOS_EXAMPLES_DIR "/alkane.prm", "alkane.prm");
+  start_annealing({"gda", "chain.xyz", "alkane.prm", "100"}, 0);
   file_names.save_file_name = "chain.001";
   std::ofstream("chain.001");
 }
@@ -181,25 +190,7 @@ void set_up_argon(int atoms, int threads) {
   std::ofstream("argon.xyz") << argon_cluster(atoms);
   std::ofstream("argon.key") << "parameters argon.prm\ndeform 5\n";
   fs::copy_file(VARNOS_EXAMPLES_DIR "/argon.prm", "argon.prm");
-  set_output_stream(&discarded);
-  std::vector<std::string> args = {"gda", "argon.xyz"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  startup(static_cast<int>(argv.size()), argv.data());
-  reset_optimizer_state();
-  getxyz();
-  potential_smoothing.use_smoothing = true;
-  potential_smoothing.use_gda = true;
-  mechanic();
-  openmp_settings.thread_count = threads > 0 ? threads : openmp_settings.processor_count;
-  omp_set_num_threads(openmp_settings.thread_count);
-  AnnealingRun& run = annealing_run;
-  run = AnnealingRun{};
-  const int n = atom_table.atom_count;
-  run.m2_start.assign(n, potential_smoothing.m2(1));
-  run.ode_state.assign(4 * n, 0.0);
-  run.beta_start = 0.01;
-  run.beta_stop = 1.0e10;
+  start_annealing({"gda", "argon.xyz"}, threads);
 }
 
 // A stop of the program ends the benchmark with the last lines it wrote.
@@ -328,12 +319,3 @@ void argon_sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-
-int main(int argc, char** argv) {
-  varnos::prepare_openmp_environment(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -88,13 +88,3 @@ BENCHMARK(BM_VdwListBuild)->Args({10000, 1})->Args({100000, 1})->Args({10000, 8}
 BENCHMARK(BM_VdwListUpdate)->Args({10000, 1})->Args({100000, 1})->Args({10000, 8})->Args({100000, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The program's OpenMP environment (idle threads sleep), as in a run.
-  varnos::prepare_openmp_environment(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

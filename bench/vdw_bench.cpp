@@ -149,13 +149,3 @@ BENCHMARK(BM_LennardJonesGradient)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The program's OpenMP environment (idle threads sleep), as in a run.
-  varnos::prepare_openmp_environment(argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

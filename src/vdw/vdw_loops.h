@@ -167,6 +167,20 @@ struct PairFacts {
   bool taper;          // taper beyond the taper start (off for the smoothed forms)
 };
 
+// Adds the gradient (gx, gy, gz) of the site of atom a to the atoms it moves
+// with: a alone when the site is not reduced (av == a), otherwise f of it to a
+// and 1 - f to its reduction atom av.
+[[gnu::always_inline]] inline void add_site_gradient(Sums& s, int a, int av, double f, double gx, double gy,
+                                                     double gz) {
+  if (av == a) {
+    s.add(a, gx, gy, gz);
+  } else {
+    s.add(a, f * gx, f * gy, f * gz);
+    const double f1 = 1.0 - f;
+    s.add(av, f1 * gx, f1 * gy, f1 * gz);
+  }
+}
+
 // Evaluates one pair that passed the group, active and cut-off tests and adds
 // it to the sums.  Form::pair gives the energy e and the gradient factor g.
 template <bool Grad, bool Virial, class Form>
@@ -204,22 +218,8 @@ template <bool Grad, bool Virial, class Form>
   s.energy += eh;
   if constexpr (Grad) {
     const double dedx = g * p.xr, dedy = g * p.yr, dedz = g * p.zr;
-    if (o.iv == o.i) {
-      s.add(o.i, dedx, dedy, dedz);
-    } else {
-      s.add(o.i, o.fi * dedx, o.fi * dedy, o.fi * dedz);
-      const double f1 = 1.0 - o.fi;
-      s.add(o.iv, f1 * dedx, f1 * dedy, f1 * dedz);
-    }
-    if (!p.self_image) {
-      if (p.kv == p.k) {
-        s.add(p.k, -dedx, -dedy, -dedz);
-      } else {
-        s.add(p.k, -p.fk * dedx, -p.fk * dedy, -p.fk * dedz);
-        const double f1 = 1.0 - p.fk;
-        s.add(p.kv, -f1 * dedx, -f1 * dedy, -f1 * dedz);
-      }
-    }
+    add_site_gradient(s, o.i, o.iv, o.fi, dedx, dedy, dedz);
+    if (!p.self_image) add_site_gradient(s, p.k, p.kv, p.fk, -dedx, -dedy, -dedz);
     if (Virial) {
       s.vxx += p.xr * dedx;
       s.vyx += p.yr * dedx;

@@ -120,21 +120,8 @@ struct SmoothedBlockPair {
     const int kv = t.red_atom[k];
     if constexpr (Grad) {
       const double dedx = g * xr, dedy = g * yr, dedz = g * zr;
-      if (o.iv == o.i) {
-        s.add(o.i, dedx, dedy, dedz);
-      } else {
-        s.add(o.i, o.fi * dedx, o.fi * dedy, o.fi * dedz);
-        const double f1 = 1.0 - o.fi;
-        s.add(o.iv, f1 * dedx, f1 * dedy, f1 * dedz);
-      }
-      if (kv == k) {
-        s.add(k, -dedx, -dedy, -dedz);
-      } else {
-        const double fk = t.red_factor[k];
-        s.add(k, -fk * dedx, -fk * dedy, -fk * dedz);
-        const double f1 = 1.0 - fk;
-        s.add(kv, -f1 * dedx, -f1 * dedy, -f1 * dedz);
-      }
+      add_site_gradient(s, o.i, o.iv, o.fi, dedx, dedy, dedz);
+      add_site_gradient(s, k, kv, t.red_factor[k], -dedx, -dedy, -dedz);
       s.vxx += xr * dedx;
       s.vyx += yr * dedx;
       s.vzx += zr * dedx;

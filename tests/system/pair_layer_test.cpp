@@ -50,24 +50,31 @@ struct Sum {
   std::vector<double> gradient;
 };
 
+// The exclusion factor f of the pair (i, k) from the bonded lists (a later
+// list wins) and the doubling m of a 1-4 pair.
+void pair_factors(int i, int k, const std::vector<double>& scales, double& f, double& m) {
+  const Connectivity& c = connectivity;
+  f = 1.0, m = 1.0;
+  for (int j = 1; j <= c.count_12(i); ++j)
+    if (c.list_12(j, i) == k) f = scales[0];
+  for (int j = 1; j <= c.count_13(i); ++j)
+    if (c.list_13(j, i) == k) f = scales[1];
+  for (int j = 1; j <= c.count_14(i); ++j)
+    if (c.list_14(j, i) == k) f = scales[2], m = 2.0;
+  for (int j = 1; j <= c.count_15(i); ++j)
+    if (c.list_15(j, i) == k) f = scales[3];
+}
+
 // The same sum over all pairs, by hand: minimum image and cut-off when
 // cutoff > 0, otherwise direct distances.
 Sum brute_force(double cutoff, const std::vector<double>& scales) {
   const int n = atom_table.atom_count;
   Sum r;
   r.gradient.assign(3L * n, 0.0);
-  const Connectivity& c = connectivity;
   for (int i = 1; i < n; ++i) {
     for (int k = i + 1; k <= n; ++k) {
-      double f = 1.0, m = 1.0;
-      for (int j = 1; j <= c.count_12(i); ++j)
-        if (c.list_12(j, i) == k) f = scales[0];
-      for (int j = 1; j <= c.count_13(i); ++j)
-        if (c.list_13(j, i) == k) f = scales[1];
-      for (int j = 1; j <= c.count_14(i); ++j)
-        if (c.list_14(j, i) == k) f = scales[2], m = 2.0;
-      for (int j = 1; j <= c.count_15(i); ++j)
-        if (c.list_15(j, i) == k) f = scales[3];
+      double f, m;
+      pair_factors(i, k, scales, f, m);
       double x = atom_table.x(i) - atom_table.x(k), y = atom_table.y(i) - atom_table.y(k),
              z = atom_table.z(i) - atom_table.z(k);
       if (cutoff > 0.0) minimage(x, y, z);
@@ -171,15 +178,8 @@ TEST(PairLayer, PairsOfInactiveAtomsAreSkipped) {
   for (int i = 1; i <= 3; ++i)
     for (int k = i + 1; k <= n; ++k) {
       const double dx = x[i] - x[k], dy = y[i] - y[k], dz = z[i] - z[k];
-      double f = 1.0, m = 1.0;
-      for (int j = 1; j <= connectivity.count_12(i); ++j)
-        if (connectivity.list_12(j, i) == k) f = kScales[0];
-      for (int j = 1; j <= connectivity.count_13(i); ++j)
-        if (connectivity.list_13(j, i) == k) f = kScales[1];
-      for (int j = 1; j <= connectivity.count_14(i); ++j)
-        if (connectivity.list_14(j, i) == k) f = kScales[2], m = 2.0;
-      for (int j = 1; j <= connectivity.count_15(i); ++j)
-        if (connectivity.list_15(j, i) == k) f = kScales[3];
+      double f, m;
+      pair_factors(i, k, kScales, f, m);
       want += m * f / (dx * dx + dy * dy + dz * dz);
     }
   EXPECT_NEAR(sums.energy, want, 1e-12 * want);
