@@ -40,9 +40,14 @@ RecordReader::RecordReader(std::string_view routine, const KeyRecord& record, st
     : routine_(routine), record_(record), text_(text), reader_(text) {}
 
 void RecordReader::check() {
-  if (!accepted_ || !reader_.non_finite()) return;
-  accepted_ = false;
-  reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  if (!accepted_) return;
+  if (reader_.non_finite()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  } else if (reader_.out_of_range()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
+  }
 }
 
 std::string field_after(std::string_view text, std::size_t pos) {
@@ -69,21 +74,28 @@ bool classes_in_range(std::string_view routine, const KeyRecord& record, std::in
   return true;
 }
 
+void HeadingBlock::start() {
+  if (started_) return;
+  started_ = true;
+  write_line("");
+  write_line(title_);
+  write_line("");
+  write_line(columns_);
+  write_line("");
+}
+
 void HeadingBlock::line(std::string_view text) {
-  if (!started_) {
-    started_ = true;
-    write_line("");
-    write_line(title_);
-    write_line("");
-    write_line(columns_);
-    write_line("");
-  }
+  start();
   write_line(text);
 }
 
 void AdditionalListing::line(std::string_view text) {
   if (output_control.suppress_listings) return;
   block_.line(text);
+}
+
+void AdditionalListing::start() {
+  if (!output_control.suppress_listings) block_.start();
 }
 
 void table_full(std::string_view message) {

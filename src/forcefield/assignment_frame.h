@@ -42,7 +42,8 @@ class RecordReader {
     check();
     return n;
   }
-  // False when the record was rejected for a non-finite value.
+  // False when the record was rejected for a non-finite value or an integer
+  // out of range.
   bool accepted() const { return accepted_; }
   // True when every field asked for so far was read.
   bool ok() const { return reader_.ok(); }
@@ -81,6 +82,8 @@ class HeadingBlock {
  public:
   HeadingBlock(std::string title, std::string columns) : title_(std::move(title)), columns_(std::move(columns)) {}
   void line(std::string_view text);
+  // Prints the heading alone when it has not been printed yet.
+  void start();
   bool started() const { return started_; }
 
  private:
@@ -94,6 +97,7 @@ class AdditionalListing {
  public:
   AdditionalListing(std::string title, std::string columns) : block_(std::move(title), std::move(columns)) {}
   void line(std::string_view text);
+  void start();
 
  private:
   HeadingBlock block_;

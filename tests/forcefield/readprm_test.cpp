@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "forcefield/ff_settings.h"
+#include "forcefield/mmff_tables.h"
 #include "forcefield/parameter_file.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/term_switches.h"
@@ -185,8 +186,11 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   EXPECT_EQ(console.text(), "\n  Test Force Field\n\n");
   EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_biotypes.biotype_type(12), 7);
+  // MMFFBOND fills the MMFF tables only; a type-0 MMFFTORSION takes a TORSION entry.
   EXPECT_EQ(prm_bond.prm_bond_key.stored(), 0);
-  EXPECT_EQ(prm_torsion.prm_torsion_key.stored(), 0);
+  EXPECT_EQ(prm_mmff.bond_k(5, 1, 1), 4.0);
+  EXPECT_EQ(prm_torsion.prm_torsion_key.stored(), 1);
+  EXPECT_EQ(prm_torsion.prm_torsion_key(1), "0001000200030004");
 }
 
 // Bad records stop the run with a message naming the record and its line.
@@ -217,6 +221,15 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  Grid Size -2 out of Range in TORTORS Record at Line 1"},
       {{"TORTORS 1 2 3 4 5 2 1", "0 0 1.0", "1 0 1e999"},
        " READPRM  --  Non-Finite Value in TORTORS Grid at Line 3"},
+      // Numbers too large for an integer stop like smaller ones out of range.
+      {{"ATOM 2147483648 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types; Increase MAXTYP"},
+      {{"ATOM 4 99999999999 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Classes; Increase MAXCLASS"},
+      {{"", "VDW 99999999999 1.9 0.1"}, " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 2"},
+      {{"BOND 1 -2147483649 340.0 1.5"}, " READPRM  --  Number -2147483649 out of Range in BOND Record at Line 1"},
+      {{"BIOTYPE 99999999999 CA \"Glycine\" 7"},
+       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
+      {{"BIOTYPE 5 CA \"Glycine\" 99999999999"},
+       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
   };
   for (const Case& c : cases) expect_stop_message(c.lines, c.message);
 }
