@@ -1,9 +1,22 @@
-// One annealing trial on extended alkane chains of our example force field:
-// the time per Bulirsch-Stoer integration step (gradient and Hessian diagonal
+// One annealing trial as the program runs it.
+//
+// Argon clusters (the bundled argon force field, initial width 5, beta from
+// 0.01 to 1e10) from a compact random start: atoms placed at random in a
+// sphere at the density of liquid argon (0.021 per cubic Angstrom), no two
+// closer than 3 Angstrom, by a fixed generator.  BM_ArgonTrial: the whole
+// trial (integration and minimisation) with its steps; BM_ArgonRightHandSide:
+// one right-hand side of the annealing equations at the start of the trial.
+// Arguments: atoms, threads (0: every processor).
+//
+// Extended alkane chains of our example force field: the time per
+// Bulirsch-Stoer integration step (gradient and Hessian diagonal
 // evaluations, status row and save included) and the time of the whole trial
 // (integration and truncated-Newton minimisation), and the evaluations one
 // step is made of.  Argument: atoms (3k + 2 for a chain of k carbons).
+//
+// The benchmark runs under the program's OpenMP environment.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <stdlib.h>
 
@@ -27,6 +40,7 @@
 #include "forcefield/mechanic.h"
 #include "forcefield/smoothing.h"
 #include "forcefield/term_switches.h"
+#include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
@@ -95,16 +109,12 @@ std::string alkane_chain(int k) {
 
 std::ostringstream discarded;
 
-// Reads the chain and builds the annealing force field in a scratch
-// directory, as the program does up to its questions.
-void set_up_chain(int atoms) {
-  namespace fs = std::filesystem;
-  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
-  fs::current_path(::mkdtemp(dir.data()));
-  std::ofstream("chain.xyz") << alkane_chain((atoms - 2) / 3);
-  fs::copy_file(VARNOS_EXAMPLES_DIR "/alkane.prm", "alkane.prm");
+// Starts the program with the command line args in the current directory
+// and builds the annealing force field as the program does up to its
+// questions, on the given number of threads (0: every processor); the run
+// anneals from beta 0.01 to 1e10 from the widths the smoothing set-up gave.
+void start_annealing(std::vector<std::string> args, int threads) {
   set_output_stream(&discarded);
-  std::vector<std::string> args = {"gda", "chain.xyz", "alkane.prm", "100"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   startup(static_cast<int>(argv.size()), argv.data());
@@ -113,6 +123,8 @@ void set_up_chain(int atoms) {
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
+  openmp_settings.thread_count = threads > 0 ? threads : openmp_settings.processor_count;
+  omp_set_num_threads(openmp_settings.thread_count);
   AnnealingRun& run = annealing_run;
   run = AnnealingRun{};
   const int n = atom_table.atom_count;
@@ -120,8 +132,122 @@ void set_up_chain(int atoms) {
   run.ode_state.assign(4 * n, 0.0);
   run.beta_start = 0.01;
   run.beta_stop = 1.0e10;
+}
+
+// Reads the chain and builds the annealing force field in a scratch
+// directory, as the program does up to its questions.
+void set_up_chain(int atoms) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
+  fs::current_path(::mkdtemp(dir.data()));
+  std::ofstream("chain.xyz") << alkane_chain((atoms - 2) / 3);
+  fs::copy_file(VARNOS_EXAMPLES_DIR "/alkane.prm", "alkane.prm");
+  start_annealing({"gda", "chain.xyz", "alkane.prm", "100"}, 0);
   file_names.save_file_name = "chain.001";
   std::ofstream("chain.001");
+}
+
+// The argon cluster of n atoms (see above) as a coordinate file.
+std::string argon_cluster(int n) {
+  const double pi = 3.141592653589793, radius = std::cbrt(3.0 * n / (4.0 * pi * 0.021));
+  long long seed = 20250611;
+  std::vector<std::array<double, 3>> at;
+  while (static_cast<int>(at.size()) < n) {
+    std::array<double, 3> c;
+    for (double& v : c) {
+      seed = (seed * 16807) % 2147483647;
+      v = (2.0 * static_cast<double>(seed) / 2147483647.0 - 1.0) * radius;
+    }
+    if (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] > radius * radius) continue;
+    bool ok = true;
+    for (const auto& a : at) {
+      const double dx = a[0] - c[0], dy = a[1] - c[1], dz = a[2] - c[2];
+      if (dx * dx + dy * dy + dz * dz < 9.0) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) at.push_back(c);
+  }
+  std::ostringstream s;
+  char line[200];
+  std::snprintf(line, sizeof line, "%6d  Argon cluster, compact random start\n", n);
+  s << line;
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%6d  Ar  %12.6f%12.6f%12.6f%6d\n", i + 1, at[i][0], at[i][1], at[i][2], 1);
+    s << line;
+  }
+  return s.str();
+}
+
+// Reads the cluster and builds the annealing force field as the program
+// does, with the initial width 5 (the keyword DEFORM), one trial, no random start and
+// beta from 0.01 to 1e10, on the given number of threads (0: all).
+void set_up_argon(int atoms, int threads) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
+  fs::current_path(::mkdtemp(dir.data()));
+  std::ofstream("argon.xyz") << argon_cluster(atoms);
+  std::ofstream("argon.key") << "parameters argon.prm\ndeform 5\n";
+  fs::copy_file(VARNOS_EXAMPLES_DIR "/argon.prm", "argon.prm");
+  start_annealing({"gda", "argon.xyz"}, threads);
+}
+
+// A stop of the program ends the benchmark with the last lines it wrote.
+void report_stop(benchmark::State& state) {
+  const std::string text = discarded.str();
+  state.SkipWithError(text.substr(text.size() > 400 ? text.size() - 400 : 0).c_str());
+}
+
+// Sets up the cluster; false, with the error reported, when the program stops.
+bool argon_ready(benchmark::State& state) {
+  try {
+    set_up_argon(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    return true;
+  } catch (const FatalStop&) {
+    report_stop(state);
+    set_output_stream(nullptr);
+    return false;
+  }
+}
+
+void BM_ArgonTrial(benchmark::State& state) {
+  if (!argon_ready(state)) return;
+  const Array1<double> x0 = atom_table.x, y0 = atom_table.y, z0 = atom_table.z;
+  double steps = 0.0;
+  for (auto _ : state) {
+    atom_table.x = x0;
+    atom_table.y = y0;
+    atom_table.z = z0;
+    try {
+      annealing_trial(annealing_run, 1);
+    } catch (const FatalStop&) {
+      report_stop(state);
+      break;
+    }
+    steps += annealing_run.steps_ok + annealing_run.steps_bad;
+  }
+  state.counters["steps"] = steps / static_cast<double>(state.iterations());
+  state.counters["threads"] = openmp_settings.thread_count;
+  set_output_stream(nullptr);
+}
+
+void BM_ArgonRightHandSide(benchmark::State& state) {
+  if (!argon_ready(state)) return;
+  const int n = atom_table.atom_count;
+  Array1<double> y(4 * n, 0.0), dydb(4 * n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    y(3 * i - 2) = atom_table.x(i);
+    y(3 * i - 1) = atom_table.y(i);
+    y(3 * i) = atom_table.z(i);
+    y(3 * n + i) = annealing_run.m2_start(i);
+  }
+  for (auto _ : state) {
+    gda1(annealing_run.beta_start, y, dydb);
+    benchmark::DoNotOptimize(dydb.data());
+  }
+  state.counters["threads"] = openmp_settings.thread_count;
+  set_output_stream(nullptr);
 }
 
 void BM_AnnealingIntegration(benchmark::State& state) {
@@ -187,4 +313,9 @@ BENCHMARK(BM_EvaluationParts)->Args({500, 0})->Args({500, 1})->Args({500, 2})->A
 BENCHMARK(BM_AnnealingIntegration)->Arg(125)->Arg(251)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnealingTrial)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+void argon_sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {13, 55, 147, 561, 2000})
+    for (int t : {1, 0}) b->Args({n, t});
+}
+BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -178,5 +178,3 @@ BENCHMARK(BM_Hessian)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

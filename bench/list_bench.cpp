@@ -88,5 +88,3 @@ BENCHMARK(BM_VdwListBuild)->Args({10000, 1})->Args({100000, 1})->Args({10000, 8}
 BENCHMARK(BM_VdwListUpdate)->Args({10000, 1})->Args({100000, 1})->Args({10000, 8})->Args({100000, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

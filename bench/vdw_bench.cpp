@@ -149,5 +149,3 @@ BENCHMARK(BM_LennardJonesGradient)
     ->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -26,6 +26,7 @@
 #include "system/keyword_values.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
+#include "system/pair_layer.h"
 #include "system/periodic_box.h"
 #include "vdw/vdw_form_table.h"
 #include "vdw/vdw_hessian.h"
@@ -102,25 +103,13 @@ void prepare_rows(int n) {
     if (act(i)) w.active.push_back(i);
 }
 
-// Reduced site coordinates x(p) + f (x(k) - x(p)), p the reduction atom of k;
-// an atom without reduction data stands at its own position.
+// Reduced site coordinates x(p) + f (x(k) - x(p)) of every atom k, p its
+// reduction atom; an atom without one stands at its own position.
 void reduce_sites(int n) {
   HessianWork& w = work;
   for (Array1<double>* r : {&w.xred, &w.yred, &w.zred})
     if (r->size() != n || r->lower() != 1) r->allocate(1, n);
-  const VdwSites& v = vdw_sites;
-  const bool have = v.vdw_reduction_atom.allocated() && v.vdw_reduction_factor.allocated() &&
-                    v.vdw_reduction_atom.lower() <= 1 && v.vdw_reduction_atom.upper() >= n &&
-                    v.vdw_reduction_factor.lower() <= 1 && v.vdw_reduction_factor.upper() >= n;
-  const AtomTable& a = atom_table;
-  for (int k = 1; k <= n; ++k) {
-    int p = have ? v.vdw_reduction_atom(k) : k;
-    if (p < 1 || p > n) p = k;
-    const double f = have ? v.vdw_reduction_factor(k) : 1.0;
-    w.xred(k) = a.x(p) + f * (a.x(k) - a.x(p));
-    w.yred(k) = a.y(p) + f * (a.y(k) - a.y(p));
-    w.zred(k) = a.z(p) + f * (a.z(k) - a.z(p));
-  }
+  for (int k = 1; k <= n; ++k) pairs::reduced_site(k, w.xred(k), w.yred(k), w.zred(k));
 }
 
 // The slots whose rows are built atom by atom: their routines run and they

@@ -55,6 +55,8 @@ void evdw();
 void evdw1();
 void evdw2(int i);
 void evdw_diagonal(Array1<double>& diag);
+// Energy, gradient and Hessian diagonal in one pass where the form has one.
+void evdw_gradient_diagonal(Array1<double>& diag);
 
 // Prologue services of other subsystems.
 void bornradii();

@@ -17,6 +17,7 @@
 #include "system/cutoffs.h"
 #include "system/images.h"
 #include "system/lights.h"
+#include "system/pair_layer.h"
 #include "system/periodic_box.h"
 #include "system/spatial_cells.h"
 
@@ -471,15 +472,7 @@ void vlist() {
   gather_positions(n, [&](int k) { return v.vdw_atom(k); });
   // Reduced positions: on the line from the reduction atom to the site's own
   // atom, at the fraction given by the reduction factor.
-  for (int k = 1; k <= n; ++k) {
-    const int a = v.vdw_atom(k);
-    const int r = v.vdw_reduction_atom(a);
-    if (r == a || r == 0) continue;
-    const double f = v.vdw_reduction_factor(a);
-    site_x[k] = atom_table.x(r) + f * (atom_table.x(a) - atom_table.x(r));
-    site_y[k] = atom_table.y(r) + f * (atom_table.y(a) - atom_table.y(r));
-    site_z[k] = atom_table.z(r) + f * (atom_table.z(a) - atom_table.z(r));
-  }
+  for (int k = 1; k <= n; ++k) pairs::reduced_site(v.vdw_atom(k), site_x[k], site_y[k], site_z[k]);
   NeighborLists& nl = neighbor_lists;
   ListRefs l = refs_for(kVdwKind, nl.vdw_list_count, nl.vdw_list, nl.vdw_list_saved_xyz, nl.vdw_list_radius_squared,
                         nl.vdw_list_reach_squared, nl.list_move_squared, n);

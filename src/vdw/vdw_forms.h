@@ -10,7 +10,6 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/valence_params.h"
 #include "system/atoms.h"
-#include "vdw/smoothed_pair_cache.h"
 #include "vdw/vdw_loops.h"
 
 namespace varnos::vdw {
@@ -75,33 +74,20 @@ struct BufferedForm {
   }
 };
 
-// The Gaussian expansion smoothed by the DEM, GDA or TOPHAT width.
+// The Gaussian expansion smoothed by the DEM, GDA or TOPHAT width, pair by
+// pair (the convolution widths have their vector pass, vdw_smoothed.h).
 struct SmoothedGaussianForm {
   static constexpr bool kDirectional = false, kSoftCore = false;
   SmoothingWidthRule rule = smoothing_width_rule();
   SmoothedGaussianPair gauss{GaussTerms::current(), rule.tophat};
-  // The gradient of the convolved form also records each pair's Hessian
-  // factors for the diagonal that follows it during the annealing.
-  SmoothedPairCache* cache = prepared_cache(rule.tophat);
   template <bool Grad>
   void pair(const CallTables&, const OuterSite& o, const PairFacts& p, double rv, double eps, double& e,
             double& g) const {
     const double w = rule.pair_width(o.i, p.k);
-    if (Grad && cache) {
-      double u, v;
-      gauss.gradient_and_hessian(p.r2, rv, eps, w, e, g, u, v);
-      cache->record(o.i, p.k, p.r2, rv, eps, w, u, v);
-    } else if (Grad) {
+    if (Grad)
       gauss.gradient(p.r2, rv, eps, w, e, g);
-    } else {
+    else
       e = gauss.energy(p.r2, rv, eps, w);
-    }
-  }
-  static SmoothedPairCache* prepared_cache(bool tophat) {
-    if (tophat) return nullptr;
-    SmoothedPairCache& c = smoothed_pair_cache();
-    c.prepare(atom_table.atom_count);
-    return c.active() ? &c : nullptr;
   }
 };
 

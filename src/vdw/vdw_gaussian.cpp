@@ -1,6 +1,7 @@
 // Gaussian-expansion van der Waals variants, plain and smoothed.
 #include "vdw/vdw_forms.h"
 #include "vdw/vdw_routines.h"
+#include "vdw/vdw_smoothed.h"
 
 namespace varnos {
 
@@ -11,7 +12,19 @@ void egauss1a() { vdw::double_loop<true>(vdw::GaussianForm{}); }
 void egauss1b() { vdw::lights_loop<true>(vdw::GaussianForm{}); }
 void egauss1c() { vdw::list_loop<true>(vdw::GaussianForm{}, false); }
 
-void egauss0d() { vdw::direct_loop<false, false>(vdw::SmoothedGaussianForm{}); }
-void egauss1s() { vdw::direct_loop<true, true>(vdw::SmoothedGaussianForm{}); }
+// The convolution widths run the vector pass over all pairs; the ball
+// average of TOPHAT the pair loop of its form.
+void egauss0d() {
+  if (vdw::smoothing_width_rule().tophat)
+    vdw::direct_loop<false, false>(vdw::SmoothedGaussianForm{});
+  else
+    vdw::smoothed_gaussian_pairs(vdw::SmoothedOutput::energy, nullptr);
+}
+void egauss1s() {
+  if (vdw::smoothing_width_rule().tophat)
+    vdw::direct_loop<true, true>(vdw::SmoothedGaussianForm{});
+  else
+    vdw::smoothed_gaussian_pairs(vdw::SmoothedOutput::gradient, nullptr);
+}
 
 }  // namespace varnos

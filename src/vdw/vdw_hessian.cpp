@@ -28,12 +28,7 @@ void prepare_hessian_work(int n) {
   w.vdw_14_mark.assign(n, 0);
 }
 
-void clear_partners(int i, double* scale, int* mark) {
-  unmark_partners(i, scale);
-  const Connectivity& c = connectivity;
-  const int* l14 = c.list_14.column(i);
-  for (int j = 0, n = c.count_14(i); j < n; ++j) mark[l14[j]] = 0;
-}
+void clear_partners(int i, double* scale, int* mark) { pairs::clear_partners(i, scale, mark); }
 
 }  // namespace vdw
 

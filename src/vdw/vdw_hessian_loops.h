@@ -35,7 +35,7 @@
 #include "system/topology.h"
 #include "vdw/vdw_forms.h"
 #include "vdw/vdw_loops.h"
-#include "vdw/smoothed_pair_cache.h"
+#include "vdw/vdw_smoothed.h"
 #include "vdw/vdw_pair_functions.h"
 
 namespace varnos::vdw {
@@ -158,9 +158,7 @@ struct SmoothedGaussianRows : StandardParameters {
   SmoothedGaussianPair gauss{GaussTerms::current(), rule.tophat};
   bool pair(const PairInput& p, double rv, double eps, double& e, double& u, double& v) const {
     e = 0.0;
-    const double w = rule.pair_width(p.a, p.b);
-    if (rule.tophat || !smoothed_pair_cache().find(p.a, p.b, p.r2, rv, eps, w, u, v))
-      gauss.hessian_factors(p.r2, rv, eps, w, u, v);
+    gauss.hessian_factors(p.r2, rv, eps, rule.pair_width(p.a, p.b), u, v);
     return true;
   }
 };
@@ -422,8 +420,8 @@ inline void add_diagonal(double* diag, int k, double c, const PairBlock& T) {
 
 // receives(k): atom k is active and carries a site.
 template <class Form>
-void vdw_hessian_diagonal_pass(const Form& form, Array1<double>& diag, const Array1<double>& xred,
-                               const Array1<double>& yred, const Array1<double>& zred, const unsigned char* receives) {
+void diagonal_over_pairs(const Form& form, Array1<double>& diag, const Array1<double>& xred,
+                         const Array1<double>& yred, const Array1<double>& zred, const unsigned char* receives) {
   prepare_hessian_work(atom_table.atom_count);
   if (Form::kCutoff) cuttaper("VDW");
   const HessianTables t(xred, yred, zred);
@@ -494,6 +492,23 @@ void vdw_hessian_diagonal_pass(const Form& form, Array1<double>& diag, const Arr
     });
     clear_partners(a.i, scale, mark);
   }
+}
+
+template <class Form>
+void vdw_hessian_diagonal_pass(const Form& form, Array1<double>& diag, const Array1<double>& xred,
+                               const Array1<double>& yred, const Array1<double>& zred, const unsigned char* receives) {
+  diagonal_over_pairs(form, diag, xred, yred, zred, receives);
+}
+
+// The smoothed Gaussian pairs under the convolution widths: the vector pass
+// over all pairs, on all threads (the same atoms receive).
+inline void vdw_hessian_diagonal_pass(const SmoothedGaussianRows& form, Array1<double>& diag,
+                                      const Array1<double>& xred, const Array1<double>& yred,
+                                      const Array1<double>& zred, const unsigned char* receives) {
+  if (form.rule.tophat)
+    diagonal_over_pairs(form, diag, xred, yred, zred, receives);
+  else
+    smoothed_gaussian_pairs(SmoothedOutput::diagonal, &diag);
 }
 
 }  // namespace varnos::vdw

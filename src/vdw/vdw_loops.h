@@ -4,7 +4,8 @@
 // the 1-4 tables, taper and group weight, and the accumulation of energy,
 // gradient split over reduced sites, virial and inter-molecular energy.
 //
-// Four ways of enumerating pairs:
+// Four ways of enumerating pairs, each a driver of the pair layer
+// (system/pair_layer.h) over the reduced van der Waals sites:
 //   list_loop     the van der Waals neighbour list with the minimum image,
 //                 optionally in parallel over the sites;
 //   lights_loop   the method of lights over the sites and their replica images;
@@ -34,6 +35,7 @@
 #include "system/lights.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
+#include "system/pair_layer.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
 #include "vdw/vdw_pair_functions.h"
@@ -44,19 +46,11 @@ namespace varnos::vdw {
 // Work arrays, kept between calls (every call starts them from all factors 1
 // and all marks 0, and every site resets the factors it set).
 
-struct ThreadWork {
-  std::vector<double> vdw_exclusion_scale;  // by atom, index 0 unused
-  std::vector<int> vdw_14_mark;
-  std::vector<double> gradient;  // 3 per atom, atom 1 first
-};
-
 struct VdwWork {
-  Array1<double> vdw_exclusion_scale;
-  Array1<int> vdw_14_mark;
+  pairs::PairWork pairs;
   Array1<double> reduced_x, reduced_y, reduced_z;
   Array1<double> sorted_x, sorted_y, sorted_z;
   std::vector<unsigned char> mutated;  // by atom, index 0 unused: lowest bit of the free-energy flag
-  std::vector<ThreadWork> threads;
 };
 VdwWork& vdw_work();
 
@@ -69,36 +63,14 @@ bool load_mutated_flags();
 // Sets energy_vdw to 0 and gradient_vdw to zero for n atoms.
 void clear_vdw_outputs(bool gradient);
 
-// ---------------------------------------------------------------------------
-// Exclusions of one site atom: 1-2 to 1-5 partners get their factor (a later
-// list wins), 1-4 partners the mark of the site atom.
-
-inline void mark_partners(int i, double* scale, int* mark) {
-  const Connectivity& c = connectivity;
+// The van der Waals exclusion factors of the 1-2 to 1-5 partners.
+inline pairs::ExclusionScales vdw_exclusion_scales() {
   const VdwSettings& s = vdw_settings;
-  const int* l12 = c.list_12.column(i);
-  for (int j = 0, n = c.count_12(i); j < n; ++j) scale[l12[j]] = s.vdw_12_scale;
-  const int* l13 = c.list_13.column(i);
-  for (int j = 0, n = c.count_13(i); j < n; ++j) scale[l13[j]] = s.vdw_13_scale;
-  const int* l14 = c.list_14.column(i);
-  for (int j = 0, n = c.count_14(i); j < n; ++j) {
-    scale[l14[j]] = s.vdw_14_scale;
-    mark[l14[j]] = i;
-  }
-  const int* l15 = c.list_15.column(i);
-  for (int j = 0, n = c.count_15(i); j < n; ++j) scale[l15[j]] = s.vdw_15_scale;
+  return {s.vdw_12_scale, s.vdw_13_scale, s.vdw_14_scale, s.vdw_15_scale};
 }
 
-inline void unmark_partners(int i, double* scale) {
-  const Connectivity& c = connectivity;
-  const int* l12 = c.list_12.column(i);
-  for (int j = 0, n = c.count_12(i); j < n; ++j) scale[l12[j]] = 1.0;
-  const int* l13 = c.list_13.column(i);
-  for (int j = 0, n = c.count_13(i); j < n; ++j) scale[l13[j]] = 1.0;
-  const int* l14 = c.list_14.column(i);
-  for (int j = 0, n = c.count_14(i); j < n; ++j) scale[l14[j]] = 1.0;
-  const int* l15 = c.list_15.column(i);
-  for (int j = 0, n = c.count_15(i); j < n; ++j) scale[l15[j]] = 1.0;
+inline void mark_partners(int i, double* scale, int* mark) {
+  pairs::mark_partners(i, vdw_exclusion_scales(), scale, mark);
 }
 
 // ---------------------------------------------------------------------------
@@ -167,18 +139,8 @@ struct OuterSite {
   }
 };
 
-// Private sums of a loop (one per thread in the parallel list loop).
-struct Sums {
-  double energy = 0.0, inter = 0.0;
-  double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
-  double* grad = nullptr;  // 3 per atom; grad[3 (a - 1) + c]
-  void add(int atom, double fx, double fy, double fz) const {
-    double* p = grad + 3L * (atom - 1);
-    p[0] += fx;
-    p[1] += fy;
-    p[2] += fz;
-  }
-};
+// Sums of a loop (one per thread in the parallel loops).
+using Sums = pairs::PairSums;
 
 // The hydrogen-bond part of an MM3 pair: the attraction c6 = eps C (rv/r)^6
 // that the directional factor scales, and the factor's derivatives with
@@ -204,6 +166,20 @@ struct PairFacts {
   bool always_inter;   // replica and image pairs count as inter-molecular
   bool taper;          // taper beyond the taper start (off for the smoothed forms)
 };
+
+// Adds the gradient (gx, gy, gz) of the site of atom a to the atoms it moves
+// with: a alone when the site is not reduced (av == a), otherwise f of it to a
+// and 1 - f to its reduction atom av.
+[[gnu::always_inline]] inline void add_site_gradient(Sums& s, int a, int av, double f, double gx, double gy,
+                                                     double gz) {
+  if (av == a) {
+    s.add(a, gx, gy, gz);
+  } else {
+    s.add(a, f * gx, f * gy, f * gz);
+    const double f1 = 1.0 - f;
+    s.add(av, f1 * gx, f1 * gy, f1 * gz);
+  }
+}
 
 // Evaluates one pair that passed the group, active and cut-off tests and adds
 // it to the sums.  Form::pair gives the energy e and the gradient factor g.
@@ -242,22 +218,8 @@ template <bool Grad, bool Virial, class Form>
   s.energy += eh;
   if constexpr (Grad) {
     const double dedx = g * p.xr, dedy = g * p.yr, dedz = g * p.zr;
-    if (o.iv == o.i) {
-      s.add(o.i, dedx, dedy, dedz);
-    } else {
-      s.add(o.i, o.fi * dedx, o.fi * dedy, o.fi * dedz);
-      const double f1 = 1.0 - o.fi;
-      s.add(o.iv, f1 * dedx, f1 * dedy, f1 * dedz);
-    }
-    if (!p.self_image) {
-      if (p.kv == p.k) {
-        s.add(p.k, -dedx, -dedy, -dedz);
-      } else {
-        s.add(p.k, -p.fk * dedx, -p.fk * dedy, -p.fk * dedz);
-        const double f1 = 1.0 - p.fk;
-        s.add(p.kv, -f1 * dedx, -f1 * dedy, -f1 * dedz);
-      }
-    }
+    add_site_gradient(s, o.i, o.iv, o.fi, dedx, dedy, dedz);
+    if (!p.self_image) add_site_gradient(s, p.k, p.kv, p.fk, -dedx, -dedy, -dedz);
     if (Virial) {
       s.vxx += p.xr * dedx;
       s.vyx += p.yr * dedx;
@@ -289,35 +251,22 @@ template <bool Grad, bool Virial, class Form>
   }
 }
 
-// The minimum image of a pair vector, with the common orthogonal cell folded
-// here so that the hot loops need no call.
-struct FastImage {
-  bool orthogonal = periodic_box.box_orthogonal;
-  double lx = replica_cells.replica_length(1), ly = replica_cells.replica_length(2),
-         lz = replica_cells.replica_length(3);
-  double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
-         hz = replica_cells.replica_half_length(3);
-  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
-    if (orthogonal) {
-      x = fold_component(x, lx, hx);
-      y = fold_component(y, ly, hy);
-      z = fold_component(z, lz, hz);
-    } else {
-      minimage(x, y, z);
-    }
+// One pair of the drivers of the pair layer, evaluated by the form.
+template <bool Grad, bool Virial, class Form>
+struct VdwPair {
+  const Form& form;
+  const CallTables& t;
+  OuterSite outer(int i) const { return OuterSite(t, i); }
+  bool active(const OuterSite& o) const { return o.active; }
+  [[gnu::always_inline]] void operator()(const OuterSite& o, const pairs::PairGeometry& g, const double* scale,
+                                         const int* mark, Sums& s) const {
+    const int k = g.k;
+    const PairFacts p{k,    t.red_atom[k], t.vdw_class[k], t.molecule[k], t.red_factor[k], g.xr,
+                      g.yr, g.zr,          g.r2,           g.x0,          g.y0,            g.z0,
+                      g.weight, g.exclusions, g.self_image, g.always_inter, g.taper};
+    evaluate_pair<Grad, Virial>(form, t, o, p, scale, mark, s);
   }
 };
-
-// Group and active tests of a pair; false when it is skipped.
-inline bool pair_admitted(const CallTables& t, const OuterSite& o, int k, int kv, double& weight) {
-  weight = 1.0;
-  if (t.use_groups) {
-    bool proceed;
-    groupweight(proceed, weight, o.i, k);
-    if (!proceed) return false;
-  }
-  return o.active || t.active[k] || t.active[kv];
-}
 
 // Stores the sums of a loop into the shared outputs.
 void store_sums(bool grad, const Sums& s, bool virial);
@@ -341,34 +290,10 @@ void direct_loop(const Form& form);
 
 int vdw_thread_count();
 
-template <bool Grad, class Form>
-void site_list_pairs(const Form& form, const CallTables& t, int s, const double* rx, const double* ry,
-                     const double* rz, double* scale, int* mark, Sums& sums) {
-  const NeighborLists& nl = neighbor_lists;
-  const int i = t.vdw_atom[s];
-  OuterSite o(t, i);
-  mark_partners(i, scale, mark);
-  const double xi = rx[i], yi = ry[i], zi = rz[i];
-  const int count = nl.vdw_list_count(s);
-  const int* list = nl.vdw_list.column(s);
-  const FastImage image;
-  for (int j = 0; j < count; ++j) {
-    const int kk = list[j];
-    const int k = t.vdw_atom[kk];
-    const int kv = t.red_atom[k];
-    double weight;
-    if (!pair_admitted(t, o, k, kv, weight)) continue;
-    const double x0 = xi - rx[k], y0 = yi - ry[k], z0 = zi - rz[k];
-    double xr = x0, yr = y0, zr = z0;
-    image(xr, yr, zr);
-    const double r2 = xr * xr + yr * yr + zr * zr;
-    if (r2 > t.cutoff_squared) continue;
-    const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
-                      true, false, false, true};
-    evaluate_pair<Grad, true>(form, t, o, p, scale, mark, sums);
-  }
-  unmark_partners(i, scale);
-}
+// Work below which one more thread does not pay (measured on argon: a
+// sleeping thread takes about as long to wake as these pairs take).
+constexpr double kListPairsPerThread = 8000.0;
+constexpr double kDirectPairsPerThread = 2000.0;
 
 template <bool Grad, class Form>
 void list_loop(const Form& form, bool parallel) {
@@ -379,52 +304,16 @@ void list_loop(const Form& form, bool parallel) {
   reduce_sites(false);
   const CallTables t(Form::kSoftCore && load_mutated_flags());
   VdwWork& w = vdw_work();
-  const double* rx = w.reduced_x.data() - 1;
-  const double* ry = w.reduced_y.data() - 1;
-  const double* rz = w.reduced_z.data() - 1;
-  const int nsite = vdw_sites.vdw_count;
-
+  const pairs::SiteSet sites =
+      pairs::reduced_vdw_sites(w.reduced_x.data(), w.reduced_y.data(), w.reduced_z.data(), vdw_exclusion_scales());
   Sums total;
   total.grad = Grad ? energy_gradient.gradient_vdw.data() : nullptr;
-  const int threads = parallel ? vdw_thread_count() : 1;
-  if (threads <= 1) {
-    double* scale = w.vdw_exclusion_scale.data() - 1;
-    int* mark = w.vdw_14_mark.data() - 1;
-    for (int s = 1; s <= nsite; ++s) site_list_pairs<Grad>(form, t, s, rx, ry, rz, scale, mark, total);
-    store_sums(Grad, total, true);
-    return;
-  }
-  if (static_cast<int>(w.threads.size()) < threads) w.threads.resize(threads);
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-    ThreadWork& tw = w.threads[id];
-    tw.vdw_exclusion_scale.assign(n + 1, 1.0);
-    tw.vdw_14_mark.assign(n + 1, 0);
-    if (Grad) tw.gradient.assign(3L * n, 0.0);
-    Sums mine;
-    mine.grad = Grad ? tw.gradient.data() : nullptr;
-#pragma omp for schedule(guided, 1) nowait
-    for (int s = 1; s <= nsite; ++s)
-      site_list_pairs<Grad>(form, t, s, rx, ry, rz, tw.vdw_exclusion_scale.data(), tw.vdw_14_mark.data(), mine);
-#pragma omp critical(vdw_list_merge)
-    {
-      total.energy += mine.energy;
-      if (Grad) {
-        double* to = total.grad;
-        const double* from = mine.grad;
-        for (long q = 0, m = 3L * n; q < m; ++q) to[q] += from[q];
-        total.vxx += mine.vxx;
-        total.vyx += mine.vyx;
-        total.vzx += mine.vzx;
-        total.vyy += mine.vyy;
-        total.vzy += mine.vzy;
-        total.vzz += mine.vzz;
-        total.inter += mine.inter;
-      }
-    }
-#pragma omp barrier
-  }
+  const NeighborLists& nl = neighbor_lists;
+  double listed = 0.0;
+  for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
+  const int threads = parallel ? pairs::threads_for(listed, vdw_thread_count(), kListPairsPerThread) : 1;
+  pairs::list_driver(sites, VdwPair<Grad, true, Form>{form, t}, nl.vdw_list_count, nl.vdw_list,
+                     t.cutoff_squared, threads, w.pairs, total);
   store_sums(Grad, total, true);
 }
 
@@ -450,72 +339,12 @@ void lights_loop(const Form& form) {
   }
   lights(cutoff_state.current_cutoff, nsite, w.sorted_x, w.sorted_y, w.sorted_z);
   const CallTables t(soft_core);
-  const LightsState& ls = lights_state;
-  const int npoint = ls.light_count;
-  const double* sx = w.sorted_x.data() - 1;
-  const double* sy = w.sorted_y.data() - 1;
-  const double* sz = w.sorted_z.data() - 1;
-  const int* order_x = ls.light_order.column(1) - 1;
-  const int* rank_x = ls.light_rank.column(1) - 1;
-  const int* rank_y = ls.light_rank.column(2) - 1;
-  const int* rank_z = ls.light_rank.column(3) - 1;
-  const PeriodicBox& b = periodic_box;
-  const ReplicaCells& rc = replica_cells;
-  const bool periodic = b.use_periodic;
-  double* scale = w.vdw_exclusion_scale.data() - 1;
-  int* mark = w.vdw_14_mark.data() - 1;
-
+  const pairs::SiteSet sites =
+      pairs::reduced_vdw_sites(w.reduced_x.data(), w.reduced_y.data(), w.reduced_z.data(), vdw_exclusion_scales());
   Sums sums;
   sums.grad = Grad ? energy_gradient.gradient_vdw.data() : nullptr;
-  for (int s = 1; s <= nsite; ++s) {
-    const int i = t.vdw_atom[s];
-    OuterSite o(t, i);
-    const double xi = sx[rank_x[s]], yi = sy[rank_y[s]], zi = sz[rank_z[s]];
-    mark_partners(i, scale, mark);
-    const int first_x = ls.light_window(1, s), first_y = ls.light_window(2, s), first_z = ls.light_window(3, s);
-    const int last_x = ls.light_window(4, s), last_y = ls.light_window(5, s), last_z = ls.light_window(6, s);
-    // The x window, in one or two runs of sorted positions.
-    int run_from[2], run_to[2], runs = 0;
-    if (first_x <= last_x) {
-      run_from[runs] = first_x + 1;
-      run_to[runs++] = last_x;
-    } else {
-      run_from[runs] = 1;
-      run_to[runs++] = last_x;
-      run_from[runs] = first_x + 1;
-      run_to[runs++] = npoint;
-    }
-    for (int run = 0; run < runs; ++run) {
-      for (int q = run_from[run]; q <= run_to[run]; ++q) {
-        const int pt = order_x[q];
-        const int gy = rank_y[pt], gz = rank_z[pt];
-        if (!in_light_window(gy, first_y, last_y) || !in_light_window(gz, first_z, last_z)) continue;
-        const int kk = (pt - 1) % nsite + 1;
-        const int k = t.vdw_atom[kk];
-        const int kv = t.red_atom[k];
-        double weight;
-        if (!pair_admitted(t, o, k, kv, weight)) continue;
-        double xr = xi - sx[q], yr = yi - sy[gy], zr = zi - sz[gz];
-        if (periodic) {
-          xr = shift_once(xr, rc.replica_length(1), rc.replica_half_length(1));
-          yr = shift_once(yr, rc.replica_length(2), rc.replica_half_length(2));
-          zr = shift_once(zr, rc.replica_length(3), rc.replica_half_length(3));
-          if (b.box_monoclinic || b.box_triclinic) {
-            const double u = xr, v = yr, ww = zr;
-            from_lattice(u, v, ww, xr, yr, zr);
-          }
-        }
-        const double r2 = xr * xr + yr * yr + zr * zr;
-        if (r2 > t.cutoff_squared) continue;
-        const bool site = pt <= nsite;
-        const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2,
-                          w.reduced_x(s) - w.reduced_x(kk), w.reduced_y(s) - w.reduced_y(kk),
-                          w.reduced_z(s) - w.reduced_z(kk), weight, site, false, !site, true};
-        evaluate_pair<Grad, true>(form, t, o, p, scale, mark, sums);
-      }
-    }
-    unmark_partners(i, scale);
-  }
+  pairs::lights_driver(sites, VdwPair<Grad, true, Form>{form, t}, w.sorted_x.data() - 1, w.sorted_y.data() - 1,
+                       w.sorted_z.data() - 1, t.cutoff_squared, w.pairs, sums);
   store_sums(Grad, sums, true);
 }
 
@@ -524,19 +353,12 @@ void lights_loop(const Form& form) {
 // by atom, and the views of the tables.
 struct LoopFrame {
   CallTables t;
-  const double *rx, *ry, *rz;
-  double* scale;
-  int* mark;
-  int nsite;
+  pairs::SiteSet sites;
   Sums sums;
   LoopFrame(bool grad, bool cutoff, bool soft_core) : t(prepare(grad, cutoff, soft_core)) {
     VdwWork& w = vdw_work();
-    rx = w.reduced_x.data() - 1;
-    ry = w.reduced_y.data() - 1;
-    rz = w.reduced_z.data() - 1;
-    scale = w.vdw_exclusion_scale.data() - 1;
-    mark = w.vdw_14_mark.data() - 1;
-    nsite = vdw_sites.vdw_count;
+    sites = pairs::reduced_vdw_sites(w.reduced_x.data(), w.reduced_y.data(), w.reduced_z.data(),
+                                     vdw_exclusion_scales());
     sums.grad = grad ? energy_gradient.gradient_vdw.data() : nullptr;
   }
   static bool prepare(bool grad, bool cutoff, bool soft_core) {
@@ -548,75 +370,19 @@ struct LoopFrame {
   }
 };
 
-// Every pair of sites once (s < kk): with the cut-off, the minimum image and
-// the taper, or without any of them.
-template <bool Grad, bool Virial, bool Cutoff, class Form>
-void all_site_pairs(const Form& form, LoopFrame& f) {
-  const CallTables& t = f.t;
-  const FastImage image;
-  for (int s = 1; s < f.nsite; ++s) {
-    const int i = t.vdw_atom[s];
-    OuterSite o(t, i);
-    mark_partners(i, f.scale, f.mark);
-    const double xi = f.rx[i], yi = f.ry[i], zi = f.rz[i];
-    for (int kk = s + 1; kk <= f.nsite; ++kk) {
-      const int k = t.vdw_atom[kk];
-      const int kv = t.red_atom[k];
-      double weight;
-      if (!pair_admitted(t, o, k, kv, weight)) continue;
-      const double x0 = xi - f.rx[k], y0 = yi - f.ry[k], z0 = zi - f.rz[k];
-      double xr = x0, yr = y0, zr = z0;
-      if (Cutoff) image(xr, yr, zr);
-      const double r2 = xr * xr + yr * yr + zr * zr;
-      if (Cutoff && r2 > t.cutoff_squared) continue;
-      const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
-                        true, false, false, Cutoff};
-      evaluate_pair<Grad, Virial>(form, t, o, p, f.scale, f.mark, f.sums);
-    }
-    unmark_partners(i, f.scale);
-  }
-}
-
 template <bool Grad, class Form>
 void double_loop(const Form& form) {
   LoopFrame f(Grad, true, Form::kSoftCore);
-  const CallTables& t = f.t;
-  all_site_pairs<Grad, true, true>(form, f);
-  if (periodic_box.use_replicas) {
-    const PeriodicBox& b = periodic_box;
-    const int cells = replica_cells.replica_count;
-    for (int s = 1; s <= f.nsite; ++s) {
-      const int i = t.vdw_atom[s];
-      OuterSite o(t, i);
-      mark_partners(i, f.scale, f.mark);
-      const double xi = f.rx[i], yi = f.ry[i], zi = f.rz[i];
-      for (int kk = s; kk <= f.nsite; ++kk) {
-        const int k = t.vdw_atom[kk];
-        const int kv = t.red_atom[k];
-        double weight;
-        if (!pair_admitted(t, o, k, kv, weight)) continue;
-        for (int c = 1; c <= cells; ++c) {
-          const double x0 = xi - f.rx[k], y0 = yi - f.ry[k], z0 = zi - f.rz[k];
-          double xr = x0, yr = y0, zr = z0;
-          replimage(xr, yr, zr, c);
-          const double r2 = xr * xr + yr * yr + zr * zr;
-          if (r2 > t.cutoff_squared) continue;
-          const bool bonded = b.use_polymer && r2 <= b.polymer_cutoff_squared;
-          const PairFacts p{k, kv, t.vdw_class[k], t.molecule[k], t.red_factor[k], xr, yr, zr, r2, x0, y0, z0, weight,
-                            bonded, k == i, true, true};
-          evaluate_pair<Grad, true>(form, t, o, p, f.scale, f.mark, f.sums);
-        }
-      }
-      unmark_partners(i, f.scale);
-    }
-  }
+  pairs::double_driver(f.sites, VdwPair<Grad, true, Form>{form, f.t}, f.t.cutoff_squared, vdw_work().pairs, f.sums);
   store_sums(Grad, f.sums, true);
 }
 
 template <bool Grad, bool Virial, class Form>
 void direct_loop(const Form& form) {
   LoopFrame f(Grad, false, Form::kSoftCore);
-  all_site_pairs<Grad, Virial, false>(form, f);
+  const double n = f.sites.count;
+  const int threads = pairs::threads_for(0.5 * n * (n - 1), vdw_thread_count(), kDirectPairsPerThread);
+  pairs::direct_driver(f.sites, VdwPair<Grad, Virial, Form>{form, f.t}, threads, vdw_work().pairs, f.sums);
   store_sums(Grad, f.sums, Virial);
 }
 

@@ -26,6 +26,7 @@
 #include "forcefield/smoothing.h"
 #include "frame/special_functions.h"
 #include "system/cutoffs.h"
+#include "system/smoothing_width.h"
 
 namespace varnos::vdw {
 
@@ -257,34 +258,10 @@ struct GaussianPair {
 };
 
 // --------------------------------------------------------------------------
-// Smoothing widths of the smoothed Gaussian pair, fixed once per call from the
-// first method flag that is set, in the order DEM, GDA, TOPHAT.
-
-struct SmoothingWidthRule {
-  bool tophat = false;  // ball average instead of the Gaussian convolution
-  bool per_pair = false;  // GDA: width from the two atoms' mean squared widths
-  double width = 0.0;     // the common width otherwise
-  double gda_factor = 0.0;
-  // Width of the pair of atoms i and k (the atoms carrying the two sites).
-  double pair_width(int i, int k) const {
-    return per_pair ? gda_factor * (potential_smoothing.m2(i) + potential_smoothing.m2(k)) : width;
-  }
-};
-
-inline SmoothingWidthRule smoothing_width_rule() {
-  const PotentialSmoothing& s = potential_smoothing;
-  SmoothingWidthRule w;
-  if (s.use_dem) {
-    w.width = 4.0 * s.diffuse_vdw * s.deform;
-  } else if (s.use_gda) {
-    w.per_pair = true;
-    w.gda_factor = 0.6666666666666666 * s.diffuse_vdw;
-  } else if (s.use_tophat) {
-    w.tophat = true;
-    w.width = std::max(s.diffuse_vdw * s.deform, 0.0001);
-  }
-  return w;
-}
+// Smoothing widths of the smoothed Gaussian pair (system/smoothing_width.h),
+// fixed once per call from the first method flag that is set, in the order
+// DEM, GDA, TOPHAT.
+inline SmoothingWidthRule smoothing_width_rule() { return vdw_smoothing_width_rule(); }
 
 namespace detail {
 

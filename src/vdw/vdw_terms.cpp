@@ -10,8 +10,12 @@
 #include "forcefield/smoothing.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/pair_layer.h"
+#include "vdw/vdw_hessian.h"
 #include "vdw/vdw_routines.h"
+#include "vdw/vdw_smoothed.h"
 
 namespace varnos {
 
@@ -201,6 +205,37 @@ void egauss1() {
     egauss1b();
   else
     egauss1a();
+}
+
+bool vdw_gradient_and_diagonal_available() {
+  const PotentialSmoothing& s = potential_smoothing;
+  if (!s.use_smoothing || s.use_stophat || (s.use_tophat && !s.use_dem && !s.use_gda)) return false;
+  const VdwForm form = vdw_settings.vdwtype;
+  return form == VdwForm::lennard_jones || form == VdwForm::buckingham || form == VdwForm::gaussian;
+}
+
+// As elj1, ebuck1 and egauss1 under smoothing: the two-Gaussian fit of the
+// form, the convolved pairs, and the long-range correction of the fitted forms.
+void vdw_gradient_and_diagonal(Array1<double>& diag) {
+  const VdwForm form = vdw_settings.vdwtype;
+  if (form == VdwForm::lennard_jones) load_lennard_jones_fit();
+  if (form == VdwForm::buckingham) load_buckingham_fit();
+  vdw::smoothed_gaussian_pairs(vdw::SmoothedOutput::gradient_diagonal, &diag);
+  if (form != VdwForm::gaussian) add_correction_with_virial();
+}
+
+void evdw_gradient_diagonal(Array1<double>& diag) {
+  if (vdw_gradient_and_diagonal_available()) {
+    vdw_gradient_and_diagonal(diag);
+    return;
+  }
+  // The energy-and-gradient routine, then the diagonal pass at the reduced
+  // site positions of every atom.
+  evdw1();
+  const int n = atom_table.atom_count;
+  Array1<double> x(n), y(n), z(n);
+  for (int k = 1; k <= n; ++k) pairs::reduced_site(k, x(k), y(k), z(k));
+  vdw_hessian_diagonal(diag, x, y, z);
 }
 
 }  // namespace varnos

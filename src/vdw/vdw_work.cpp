@@ -15,15 +15,7 @@ VdwWork& vdw_work() {
 
 int vdw_thread_count() { return std::max(1, openmp_settings.thread_count); }
 
-void reset_exclusions(int n) {
-  VdwWork& w = vdw_work();
-  if (w.vdw_exclusion_scale.size() != n) {
-    w.vdw_exclusion_scale.allocate(1, n);
-    w.vdw_14_mark.allocate(1, n);
-  }
-  w.vdw_exclusion_scale.fill(1.0);
-  w.vdw_14_mark.fill(0);
-}
+void reset_exclusions(int n) { vdw_work().pairs.reset(n); }
 
 void reduce_sites(bool by_site) {
   const VdwSites& v = vdw_sites;
@@ -38,18 +30,8 @@ void reduce_sites(bool by_site) {
   }
   for (int s = 1; s <= v.vdw_count; ++s) {
     const int i = v.vdw_atom(s);
-    const int iv = v.vdw_reduction_atom(i);
     const int slot = by_site ? s : i;
-    if (iv == i) {
-      w.reduced_x(slot) = a.x(i);
-      w.reduced_y(slot) = a.y(i);
-      w.reduced_z(slot) = a.z(i);
-    } else {
-      const double f = v.vdw_reduction_factor(i);
-      w.reduced_x(slot) = a.x(iv) + f * (a.x(i) - a.x(iv));
-      w.reduced_y(slot) = a.y(iv) + f * (a.y(i) - a.y(iv));
-      w.reduced_z(slot) = a.z(iv) + f * (a.z(i) - a.z(iv));
-    }
+    pairs::reduced_site(i, w.reduced_x(slot), w.reduced_y(slot), w.reduced_z(slot));
   }
 }
 

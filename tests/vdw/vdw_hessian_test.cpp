@@ -18,7 +18,7 @@
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_pair_functions.h"
 #include "vdw/vdw_routines.h"
-#include "vdw/smoothed_pair_cache.h"
+#include "vdw/vdw_smoothed.h"
 #include "vdw_test_support.h"
 
 namespace varnos {
@@ -547,25 +547,75 @@ TEST(VdwHessian, DriverDiagonalPathEqualsThePackedDiagonal) {
   }
 }
 
-// The convolved gradient records each pair's Hessian factors and the diagonal
-// that follows reuses them: the diagonal is the same bit for bit as one that
-// computes every factor itself, also after an atom has moved (its pairs are
-// then computed anew).
-TEST(VdwHessian, RecordedPairFactorsGiveTheSameDiagonal) {
-  for (int kase : {7, 8}) {
+// The one pass that forms gradient and diagonal together (the annealing's
+// right-hand side) gives the separate energy-and-gradient routine's energy,
+// gradient and virial and the separate diagonal pass's diagonal bit for bit,
+// on 1, 3 and 8 threads, and that diagonal is the rows' diagonal to rounding;
+// reduced hydrogens, 1-2 to 1-5 factors, group weights and an inactive atom
+// included.
+TEST(VdwHessian, FusedGradientAndDiagonalEqualTheSeparateRoutines) {
+  for (int kase : {6, 7, 8, 10, 11}) {
     SCOPED_TRACE(row_cases[kase].name);
     setup_case(row_cases[kase], false);
+    active_atoms.atom_active(9) = false;
     const int n = atom_table.atom_count;
-    for (bool moved : {false, true}) {
-      egauss1s();
-      if (moved) atom_table.x(4) += 0.01;
+    ASSERT_TRUE(vdw_gradient_and_diagonal_available());
+    const Array2<double> rows = dense_rows(row_cases[kase].rows);
+    Array1<double> first;
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      openmp_settings.thread_count = threads;
+      const VdwResult separate = run_variant(row_cases[kase].gradient);
       const Reduced red;
-      Array1<double> reused(3 * n, 0.0), fresh(3 * n, 0.0);
-      vdw_hessian_diagonal(reused, red.x, red.y, red.z);
-      vdw::smoothed_pair_cache().clear();
-      vdw_hessian_diagonal(fresh, red.x, red.y, red.z);
-      for (int k = 1; k <= 3 * n; ++k) EXPECT_EQ(reused(k), fresh(k)) << k;
+      Array1<double> diag(3 * n, 0.0), fused_diag(3 * n, 0.0);
+      vdw_hessian_diagonal(diag, red.x, red.y, red.z);
+      energy_gradient.virial.fill(0.0);
+      energy_components.energy_intermolecular = 0.0;
+      vdw_gradient_and_diagonal(fused_diag);
+      openmp_settings.thread_count = 1;
+      EXPECT_EQ(energy_components.energy_vdw, separate.energy);
+      EXPECT_EQ(energy_components.energy_intermolecular, separate.inter);
+      for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(energy_gradient.gradient_vdw(c, i), separate.gradient(c, i));
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(energy_gradient.virial(r, c), separate.virial(r, c));
+      double big = 0.0;
+      for (int k = 1; k <= 3 * n; ++k) big = std::max(big, std::fabs(rows(k, k)));
+      ASSERT_GT(big, 0.0);
+      for (int k = 1; k <= 3 * n; ++k) {
+        EXPECT_EQ(fused_diag(k), diag(k)) << k;
+        EXPECT_NEAR(fused_diag(k), active_atoms.atom_active((k + 2) / 3) ? rows(k, k) : 0.0, 1e-12 * big) << k;
+      }
+      if (threads == 1) first = fused_diag;
+      for (int k = 1; k <= 3 * n; ++k) EXPECT_NEAR(fused_diag(k), first(k), 1e-12 * big) << k;
     }
+  }
+}
+
+// The dispatchers' gradient-and-diagonal entry (the annealing's right-hand
+// side) equals GRADIENT and the diagonal path to rounding, with the van der
+// Waals one pass (GDA widths) and without one (STOPHAT).
+TEST(VdwHessian, GradientAndDiagonalEntryEqualsTheSeparatePaths) {
+  for (int kase : {8, 12}) {
+    SCOPED_TRACE(row_cases[kase].name);
+    setup_case(row_cases[kase], false);
+    EXPECT_EQ(vdw_gradient_and_diagonal_available(), kase == 8);
+    const int n = atom_table.atom_count;
+    double e1 = 0.0, e2 = 0.0;
+    Array2<double> g1, g2;
+    Array1<double> d1, d2;
+    gradient(e1, g1);
+    hessian_diagonal(d1);
+    gradient_and_diagonal(e2, g2, d2);
+    EXPECT_NEAR(e2, e1, 1e-12 * std::fabs(e1));
+    double gbig = 0.0, dbig = 0.0;
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c) gbig = std::max(gbig, std::fabs(g1(c, i)));
+    for (int k = 1; k <= 3 * n; ++k) dbig = std::max(dbig, std::fabs(d1(k)));
+    ASSERT_GT(dbig, 0.0);
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c) EXPECT_NEAR(g2(c, i), g1(c, i), 1e-12 * gbig);
+    for (int k = 1; k <= 3 * n; ++k) EXPECT_NEAR(d2(k), d1(k), 1e-12 * dbig) << k;
   }
 }
 

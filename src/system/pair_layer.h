@@ -1,0 +1,570 @@
+// The site-generic pair layer: what every nonbonded pair term shares, for any
+// kind of interaction site (reduced van der Waals sites today).
+//
+//   exclusions    scale factors of the 1-2 to 1-5 partners of a site and the
+//                 mark of its 1-4 partners, set before its pairs and reset after;
+//   admission     group weights and the active-atom test of a pair;
+//   images        the minimum image (orthogonal cells folded inline) and the
+//                 replica images;
+//   sums          energy, inter-molecular energy, virial and gradient of a
+//                 loop; per-thread sums merged in thread order, so that a
+//                 given thread count gives the same bits on every run;
+//   drivers       neighbour list, method of lights, double loop with the
+//                 replica pass, and direct all-pairs.
+//
+// A driver is parameterised by a site policy, which says which atoms carry
+// sites, where the sites stand, which atom besides the site's own counts for
+// the active test and which exclusion factors apply, and by a pair functor:
+//   Outer outer(int i)      the facts of outer site atom i, once per site
+//   bool active(Outer)      whether the outer site counts as active
+//   void operator()(const Outer&, const PairGeometry&, const double* scale,
+//                   const int* mark, PairSums&)
+//                           evaluates one admitted pair within the cut-off.
+// Everything is a template, so a functor's pair body is inlined per form.
+#pragma once
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "forcefield/nonbonded_sites.h"
+#include "frame/arrays.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/groups.h"
+#include "system/images.h"
+#include "system/lights.h"
+#include "system/periodic_box.h"
+#include "system/topology.h"
+
+namespace varnos::pairs {
+
+// ---------------------------------------------------------------------------
+// Reduced van der Waals sites.
+
+// Position of the van der Waals site of atom k: on the line from its
+// reduction atom p to k at the fraction f, x(p) + f (x(k) - x(p)); the atom's
+// own position when it has no reduction atom (none recorded, 0, itself or out
+// of range).
+inline void reduced_site(int k, double& x, double& y, double& z) {
+  const VdwSites& v = vdw_sites;
+  const AtomTable& a = atom_table;
+  const Array1<int>& red = v.vdw_reduction_atom;
+  const Array1<double>& fac = v.vdw_reduction_factor;
+  int p = k;
+  if (red.allocated() && fac.allocated() && k >= red.lower() && k <= red.upper() && k >= fac.lower() &&
+      k <= fac.upper())
+    p = red(k);
+  if (p < 1 || p > a.atom_count || p == k) {
+    x = a.x(k);
+    y = a.y(k);
+    z = a.z(k);
+    return;
+  }
+  const double f = fac(k);
+  x = a.x(p) + f * (a.x(k) - a.x(p));
+  y = a.y(p) + f * (a.y(k) - a.y(p));
+  z = a.z(p) + f * (a.z(k) - a.z(p));
+}
+
+// ---------------------------------------------------------------------------
+// Exclusions of one site atom: 1-2 to 1-5 partners get their factor (a later
+// list wins), 1-4 partners the mark of the site atom.
+
+struct ExclusionScales {
+  double s12 = 1.0, s13 = 1.0, s14 = 1.0, s15 = 1.0;
+};
+
+inline void mark_partners(int i, const ExclusionScales& f, double* scale, int* mark) {
+  const Connectivity& c = connectivity;
+  const int* l12 = c.list_12.column(i);
+  for (int j = 0, n = c.count_12(i); j < n; ++j) scale[l12[j]] = f.s12;
+  const int* l13 = c.list_13.column(i);
+  for (int j = 0, n = c.count_13(i); j < n; ++j) scale[l13[j]] = f.s13;
+  const int* l14 = c.list_14.column(i);
+  for (int j = 0, n = c.count_14(i); j < n; ++j) {
+    scale[l14[j]] = f.s14;
+    mark[l14[j]] = i;
+  }
+  const int* l15 = c.list_15.column(i);
+  for (int j = 0, n = c.count_15(i); j < n; ++j) scale[l15[j]] = f.s15;
+}
+
+// Resets the factors that mark_partners(i) set (the marks stay: a mark names
+// its site atom, so it never matches another site).
+inline void unmark_partners(int i, double* scale) {
+  const Connectivity& c = connectivity;
+  const int* l12 = c.list_12.column(i);
+  for (int j = 0, n = c.count_12(i); j < n; ++j) scale[l12[j]] = 1.0;
+  const int* l13 = c.list_13.column(i);
+  for (int j = 0, n = c.count_13(i); j < n; ++j) scale[l13[j]] = 1.0;
+  const int* l14 = c.list_14.column(i);
+  for (int j = 0, n = c.count_14(i); j < n; ++j) scale[l14[j]] = 1.0;
+  const int* l15 = c.list_15.column(i);
+  for (int j = 0, n = c.count_15(i); j < n; ++j) scale[l15[j]] = 1.0;
+}
+
+// Resets the factors and the marks that mark_partners(i) set.
+inline void clear_partners(int i, double* scale, int* mark) {
+  unmark_partners(i, scale);
+  const Connectivity& c = connectivity;
+  const int* l14 = c.list_14.column(i);
+  for (int j = 0, n = c.count_14(i); j < n; ++j) mark[l14[j]] = 0;
+}
+
+// Whether any site atom has a 1-2 to 1-5 partner.
+inline bool any_exclusions(int nsite, const int* site_atom) {
+  const Connectivity& c = connectivity;
+  for (int s = 1; s <= nsite; ++s) {
+    const int i = site_atom[s];
+    if (c.count_12(i) + c.count_13(i) + c.count_14(i) + c.count_15(i) > 0) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Sums of a loop.
+
+struct PairSums {
+  double energy = 0.0, inter = 0.0;
+  double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
+  double* grad = nullptr;  // 3 per atom; grad[3 (a - 1) + c]
+  double* diag = nullptr;  // Hessian diagonal, 3 per atom, when a loop forms it
+  void add(int atom, double fx, double fy, double fz) const {
+    double* p = grad + 3L * (atom - 1);
+    p[0] += fx;
+    p[1] += fy;
+    p[2] += fz;
+  }
+  // Adds the scalar sums of another loop (not the gradient).
+  void add_scalars(const PairSums& o) {
+    energy += o.energy;
+    inter += o.inter;
+    vxx += o.vxx;
+    vyx += o.vyx;
+    vzx += o.vzx;
+    vyy += o.vyy;
+    vzy += o.vzy;
+    vzz += o.vzz;
+  }
+};
+
+// Facts of one pair for the pair functor.
+struct PairGeometry {
+  int k;                   // the partner's atom
+  double xr, yr, zr, r2;   // separation, imaged
+  double x0, y0, z0;       // the separation before imaging: xr - x0 is the cell translation of the partner
+  double weight;           // group weight (1 without groups)
+  bool exclusions;         // the exclusion factor and the 1-4 tables apply
+  bool self_image;         // a site with its own replica image: half energy, no inner gradient
+  bool always_inter;       // replica and image pairs count as inter-molecular
+  bool taper;              // taper beyond the taper start (off at direct distances)
+};
+
+// Group and active tests of a pair of the outer site atom i with the
+// partner k (kv the partner's other atom for the active test); false when
+// the pair is skipped.
+inline bool pair_admitted(bool use_groups, const bool* active, int i, bool outer_active, int k, int kv,
+                          double& weight) {
+  weight = 1.0;
+  if (use_groups) {
+    bool proceed;
+    groupweight(proceed, weight, i, k);
+    if (!proceed) return false;
+  }
+  return outer_active || active[k] || active[kv];
+}
+
+// The minimum image of a pair vector, with the common orthogonal cell folded
+// here so that the hot loops need no call.
+struct FastImage {
+  bool orthogonal = periodic_box.box_orthogonal;
+  double lx = replica_cells.replica_length(1), ly = replica_cells.replica_length(2),
+         lz = replica_cells.replica_length(3);
+  double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
+         hz = replica_cells.replica_half_length(3);
+  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
+    if (orthogonal) {
+      x = fold_component(x, lx, hx);
+      y = fold_component(y, ly, hy);
+      z = fold_component(z, lz, hz);
+    } else {
+      minimage(x, y, z);
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Work arrays, kept between calls: every factor 1 and every mark 0 whenever
+// no site is being evaluated.
+
+struct ThreadWork {
+  std::vector<double> scale;  // by atom, index 0 unused
+  std::vector<int> mark;
+  std::vector<double> gradient;  // 3 per atom, atom 1 first
+  std::vector<double> diagonal;  // 3 per atom, atom 1 first
+  PairSums sums;
+};
+
+struct PairWork {
+  Array1<double> scale;
+  Array1<int> mark;
+  std::vector<ThreadWork> threads;
+
+  // Sizes the exclusion arrays for n atoms: every factor 1, every mark 0.
+  void reset(int n) {
+    if (scale.size() != n) {
+      scale.allocate(1, n);
+      mark.allocate(1, n);
+    }
+    scale.fill(1.0);
+    mark.fill(0);
+  }
+  double* scale_data() { return scale.data() - 1; }
+  int* mark_data() { return mark.data() - 1; }
+};
+
+// Runs body(s, scale, mark, sums) for every site s = 1 .. nsite, on the given
+// number of threads.  Each thread has its own exclusion arrays and sums (with
+// a gradient and a diagonal of n atoms when the sums in total have them); the
+// threads take the sites in a fixed round-robin of chunks, and their sums are
+// added to total in thread order (gradient and diagonal atom by atom in
+// thread order), so that a run is bit-reproducible for a given thread count.
+// One thread runs the sites in order straight into total with the shared
+// arrays of work.
+template <class Body>
+void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+  if (threads <= 1) {
+    double* scale = work.scale_data();
+    int* mark = work.mark_data();
+    for (int s = 1; s <= nsite; ++s) body(s, scale, mark, total);
+    return;
+  }
+  if (static_cast<int>(work.threads.size()) < threads) work.threads.resize(threads);
+  const long size = 3L * n;
+  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
+#pragma omp parallel num_threads(threads)
+  {
+    const int id = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    ThreadWork& tw = work.threads[id];
+    tw.scale.assign(n + 1, 1.0);
+    tw.mark.assign(n + 1, 0);
+    tw.sums = PairSums{};
+    if (grad) {
+      tw.gradient.assign(size, 0.0);
+      tw.sums.grad = tw.gradient.data();
+    }
+    if (diag) {
+      tw.diagonal.assign(size, 0.0);
+      tw.sums.diag = tw.diagonal.data();
+    }
+#pragma omp for schedule(static, 8)
+    for (int s = 1; s <= nsite; ++s) body(s, tw.scale.data(), tw.mark.data(), tw.sums);
+    if (grad || diag) {
+#pragma omp for schedule(static)
+      for (long q = 0; q < size; ++q) {
+        if (grad) {
+          double sum = total.grad[q];
+          for (int t = 0; t < team; ++t) sum += work.threads[t].gradient[q];
+          total.grad[q] = sum;
+        }
+        if (diag) {
+          double sum = total.diag[q];
+          for (int t = 0; t < team; ++t) sum += work.threads[t].diagonal[q];
+          total.diag[q] = sum;
+        }
+      }
+    }
+#pragma omp single
+    for (int t = 0; t < team; ++t) total.add_scalars(work.threads[t].sums);
+  }
+}
+
+// The threads worth starting for a loop of the given number of pairs: at
+// most the given count, and one for each min_pairs pairs (waking a sleeping
+// thread costs about as much as a few thousand pairs).
+inline int threads_for(double pairs, int threads, double min_pairs) {
+  const double useful = pairs / min_pairs;
+  return useful < 2.0 ? 1 : std::min(threads, static_cast<int>(useful));
+}
+
+// ---------------------------------------------------------------------------
+// Drivers.  The site policy: which atoms carry sites and where they stand.
+// Each driver visits the pairs the way the method prescribes and calls the
+// pair functor for each admitted pair within the cut-off.
+
+struct SiteSet {
+  int count = 0;                 // number of sites
+  const int* atom = nullptr;     // site atom by site (index 0 unused)
+  const int* other = nullptr;    // by atom: the atom whose activity also makes the site active
+  const double *x = nullptr, *y = nullptr, *z = nullptr;  // positions by atom (by site for the lights)
+  ExclusionScales scales;
+  bool use_groups = false;
+  const bool* active = nullptr;  // by atom
+  bool all_active = false;       // every site atom active: no active test needed
+  bool exclusions = true;        // some site atom has 1-2 to 1-5 partners
+};
+
+// The reduced van der Waals sites with positions x, y, z (index 1 first) and
+// the van der Waals exclusion factors.
+inline SiteSet reduced_vdw_sites(const double* x, const double* y, const double* z, const ExclusionScales& scales) {
+  const VdwSites& v = vdw_sites;
+  SiteSet s;
+  s.count = v.vdw_count;
+  s.atom = v.vdw_atom.data() - 1;
+  s.other = v.vdw_reduction_atom.data() - 1;
+  s.x = x - 1;
+  s.y = y - 1;
+  s.z = z - 1;
+  s.scales = scales;
+  s.use_groups = atom_groups.use_groups;
+  s.active = &active_atoms.atom_active(0);
+  s.all_active = true;
+  for (int k = 1; k <= s.count && s.all_active; ++k) s.all_active = s.active[s.atom[k]];
+  s.exclusions = any_exclusions(s.count, s.atom);
+  return s;
+}
+
+// Neighbour list: the pairs of site s with the sites of its list row, at the
+// minimum image, within the cut-off.  Plain: the system has no groups, no
+// inactive site atoms and no exclusions, so no pair needs the tests (chosen
+// once per call).
+template <bool Plain, class S, class Pair>
+void site_list_pairs(const S& sites, const Pair& pair, int s, const int* row, int count, double cutoff_squared,
+                     double* scale, int* mark, PairSums& sums) {
+  const int i = sites.atom[s];
+  const auto o = pair.outer(i);
+  const bool outer_active = pair.active(o);
+  if (!Plain) mark_partners(i, sites.scales, scale, mark);
+  const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+  const FastImage image;
+  for (int j = 0; j < count; ++j) {
+    const int k = sites.atom[row[j]];
+    double weight = 1.0;
+    if (!Plain && !pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
+    const double x0 = xi - sites.x[k], y0 = yi - sites.y[k], z0 = zi - sites.z[k];
+    double xr = x0, yr = y0, zr = z0;
+    image(xr, yr, zr);
+    const double r2 = xr * xr + yr * yr + zr * zr;
+    if (r2 > cutoff_squared) continue;
+    pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, !Plain, false, false, true}, scale, mark, sums);
+  }
+  if (!Plain) unmark_partners(i, scale);
+}
+
+template <class S, class Pair>
+void list_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
+                 double cutoff_squared, int threads, PairWork& work, PairSums& total) {
+  const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
+  for_each_site(sites.count, atom_table.atom_count, threads, work, total,
+                [&](int s, double* scale, int* mark, PairSums& sums) {
+                  if (plain)
+                    site_list_pairs<true>(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark,
+                                          sums);
+                  else
+                    site_list_pairs<false>(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark,
+                                           sums);
+                });
+}
+
+// Method of lights over the sites and their replica images.  The site
+// positions of the policy are by site; sx, sy, sz are the positions the
+// lights routine sorted (index 1 first).
+template <class S, class Pair>
+void lights_driver(const S& sites, const Pair& pair, const double* sx, const double* sy, const double* sz,
+                   double cutoff_squared, PairWork& work, PairSums& sums) {
+  const LightsState& ls = lights_state;
+  const int nsite = sites.count;
+  const int npoint = ls.light_count;
+  const int* order_x = ls.light_order.column(1) - 1;
+  const int* rank_x = ls.light_rank.column(1) - 1;
+  const int* rank_y = ls.light_rank.column(2) - 1;
+  const int* rank_z = ls.light_rank.column(3) - 1;
+  const PeriodicBox& b = periodic_box;
+  const ReplicaCells& rc = replica_cells;
+  const bool periodic = b.use_periodic;
+  double* scale = work.scale_data();
+  int* mark = work.mark_data();
+  for (int s = 1; s <= nsite; ++s) {
+    const int i = sites.atom[s];
+    const auto o = pair.outer(i);
+    const bool outer_active = pair.active(o);
+    const double xi = sx[rank_x[s]], yi = sy[rank_y[s]], zi = sz[rank_z[s]];
+    mark_partners(i, sites.scales, scale, mark);
+    const int first_x = ls.light_window(1, s), first_y = ls.light_window(2, s), first_z = ls.light_window(3, s);
+    const int last_x = ls.light_window(4, s), last_y = ls.light_window(5, s), last_z = ls.light_window(6, s);
+    // The x window, in one or two runs of sorted positions.
+    int run_from[2], run_to[2], runs = 0;
+    if (first_x <= last_x) {
+      run_from[runs] = first_x + 1;
+      run_to[runs++] = last_x;
+    } else {
+      run_from[runs] = 1;
+      run_to[runs++] = last_x;
+      run_from[runs] = first_x + 1;
+      run_to[runs++] = npoint;
+    }
+    for (int run = 0; run < runs; ++run) {
+      for (int q = run_from[run]; q <= run_to[run]; ++q) {
+        const int pt = order_x[q];
+        const int gy = rank_y[pt], gz = rank_z[pt];
+        if (!in_light_window(gy, first_y, last_y) || !in_light_window(gz, first_z, last_z)) continue;
+        const int kk = (pt - 1) % nsite + 1;
+        const int k = sites.atom[kk];
+        double weight;
+        if (!pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
+        double xr = xi - sx[q], yr = yi - sy[gy], zr = zi - sz[gz];
+        if (periodic) {
+          xr = shift_once(xr, rc.replica_length(1), rc.replica_half_length(1));
+          yr = shift_once(yr, rc.replica_length(2), rc.replica_half_length(2));
+          zr = shift_once(zr, rc.replica_length(3), rc.replica_half_length(3));
+          if (b.box_monoclinic || b.box_triclinic) {
+            const double u = xr, v = yr, ww = zr;
+            from_lattice(u, v, ww, xr, yr, zr);
+          }
+        }
+        const double r2 = xr * xr + yr * yr + zr * zr;
+        if (r2 > cutoff_squared) continue;
+        const bool site = pt <= nsite;
+        pair(o,
+             PairGeometry{k, xr, yr, zr, r2, sites.x[s] - sites.x[kk], sites.y[s] - sites.y[kk],
+                          sites.z[s] - sites.z[kk], weight, site, false, !site, true},
+             scale, mark, sums);
+      }
+    }
+    unmark_partners(i, scale);
+  }
+}
+
+// The pairs of site s with the sites after it: with the cut-off, the minimum
+// image and the taper, or (Cutoff false) at their direct distance.
+template <bool Cutoff, class S, class Pair>
+void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squared, double* scale, int* mark,
+                      PairSums& sums) {
+  const FastImage image;
+  const int i = sites.atom[s];
+  const auto o = pair.outer(i);
+  const bool outer_active = pair.active(o);
+  mark_partners(i, sites.scales, scale, mark);
+  const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+  for (int kk = s + 1; kk <= sites.count; ++kk) {
+    const int k = sites.atom[kk];
+    double weight;
+    if (!pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
+    const double x0 = xi - sites.x[k], y0 = yi - sites.y[k], z0 = zi - sites.z[k];
+    double xr = x0, yr = y0, zr = z0;
+    if (Cutoff) image(xr, yr, zr);
+    const double r2 = xr * xr + yr * yr + zr * zr;
+    if (Cutoff && r2 > cutoff_squared) continue;
+    pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, true, false, false, Cutoff}, scale, mark, sums);
+  }
+  unmark_partners(i, scale);
+}
+
+// Every pair of sites once with the minimum image and the cut-off, then, when
+// the cut-off reaches beyond the cell, the pairs of each site with the
+// replica images of the others and of itself.
+template <class S, class Pair>
+void double_driver(const S& sites, const Pair& pair, double cutoff_squared, PairWork& work, PairSums& sums) {
+  double* scale = work.scale_data();
+  int* mark = work.mark_data();
+  for (int s = 1; s < sites.count; ++s) site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, sums);
+  if (!periodic_box.use_replicas) return;
+  const PeriodicBox& b = periodic_box;
+  const int cells = replica_cells.replica_count;
+  for (int s = 1; s <= sites.count; ++s) {
+    const int i = sites.atom[s];
+    const auto o = pair.outer(i);
+    const bool outer_active = pair.active(o);
+    mark_partners(i, sites.scales, scale, mark);
+    const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+    for (int kk = s; kk <= sites.count; ++kk) {
+      const int k = sites.atom[kk];
+      double weight;
+      if (!pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight)) continue;
+      for (int c = 1; c <= cells; ++c) {
+        const double x0 = xi - sites.x[k], y0 = yi - sites.y[k], z0 = zi - sites.z[k];
+        double xr = x0, yr = y0, zr = z0;
+        replimage(xr, yr, zr, c);
+        const double r2 = xr * xr + yr * yr + zr * zr;
+        if (r2 > cutoff_squared) continue;
+        const bool bonded = b.use_polymer && r2 <= b.polymer_cutoff_squared;
+        pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, bonded, k == i, true, true}, scale, mark, sums);
+      }
+    }
+    unmark_partners(i, scale);
+  }
+}
+
+// Every pair of sites once at its direct distance: no cut-off, taper, images
+// or replicas.  Runs on the given number of threads (see for_each_site).
+template <class S, class Pair>
+void direct_driver(const S& sites, const Pair& pair, int threads, PairWork& work, PairSums& total) {
+  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, total,
+                [&](int s, double* scale, int* mark, PairSums& sums) {
+                  site_pairs_after<false>(sites, pair, s, 0.0, scale, mark, sums);
+                });
+}
+
+// The admitted partners of one outer site gathered contiguously, so that a
+// functor's pair body can run over them as vectors.
+constexpr int kPairBlock = 128;
+struct PairBlock {
+  int count = 0;
+  int k[kPairBlock];
+  double xr[kPairBlock], yr[kPairBlock], zr[kPairBlock], r2[kPairBlock];
+  double weight[kPairBlock];  // group weight
+  double factor[kPairBlock];  // exclusion factor
+  bool use14[kPairBlock];     // a marked 1-4 partner
+};
+
+// The direct pairs of site s with the sites after it, handed to
+// pair.block(outer, block, sums) in blocks.  Without groups, inactive atoms
+// and exclusions (decided once per call) every pair is taken as it comes.
+template <class S, class Pair>
+void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, int* mark, PairSums& sums,
+                       PairBlock& b) {
+  const int i = sites.atom[s];
+  const auto o = pair.outer(i);
+  const bool outer_active = pair.active(o);
+  const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
+  if (!plain) mark_partners(i, sites.scales, scale, mark);
+  const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+  b.count = 0;
+  for (int kk = s + 1; kk <= sites.count; ++kk) {
+    const int k = sites.atom[kk];
+    double weight = 1.0;
+    if (!plain && !pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight))
+      continue;
+    const int q = b.count++;
+    const double xr = xi - sites.x[k], yr = yi - sites.y[k], zr = zi - sites.z[k];
+    b.k[q] = k;
+    b.xr[q] = xr;
+    b.yr[q] = yr;
+    b.zr[q] = zr;
+    b.r2[q] = xr * xr + yr * yr + zr * zr;
+    b.weight[q] = weight;
+    b.factor[q] = plain ? 1.0 : scale[k];
+    b.use14[q] = !plain && mark[k] == i;
+    if (b.count == kPairBlock) {
+      pair.block(o, b, sums);
+      b.count = 0;
+    }
+  }
+  if (b.count > 0) pair.block(o, b, sums);
+  if (!plain) unmark_partners(i, scale);
+}
+
+template <class S, class Pair>
+void direct_block_driver(const S& sites, const Pair& pair, int threads, PairWork& work, PairSums& total) {
+  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, total,
+                [&](int s, double* scale, int* mark, PairSums& sums) {
+                  PairBlock b;
+                  site_blocks_after(sites, pair, s, scale, mark, sums, b);
+                });
+}
+
+}  // namespace varnos::pairs

@@ -1,0 +1,94 @@
+// Parallel van der Waals loops: the same input on the same thread count gives
+// the same bits run after run, and every thread count gives the one-thread
+// result to rounding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forcefield/smoothing.h"
+#include "frame/run_control.h"
+#include "vdw_test_support.h"
+
+namespace varnos {
+namespace {
+
+using namespace varnos::testing;
+
+struct Outcome {
+  double energy;
+  std::vector<double> gradient;
+  bool operator==(const Outcome& o) const {
+    return std::memcmp(&energy, &o.energy, sizeof energy) == 0 && gradient.size() == o.gradient.size() &&
+           std::memcmp(gradient.data(), o.gradient.data(), gradient.size() * sizeof(double)) == 0;
+  }
+};
+
+Outcome run_on(void (*routine)(), int threads) {
+  openmp_settings.thread_count = threads;
+  const VdwResult r = run_variant(routine);
+  openmp_settings.thread_count = 1;
+  Outcome out{r.energy, {}};
+  // An energy-only routine leaves no gradient.
+  if (r.gradient.allocated()) out.gradient.assign(r.gradient.data(), r.gradient.data() + 3L * atom_table.atom_count);
+  return out;
+}
+
+void expect_close(const Outcome& a, const Outcome& b) {
+  EXPECT_NEAR(a.energy, b.energy, 1e-12 * std::fabs(b.energy));
+  double scale = 0.0;
+  for (double g : b.gradient) scale = std::max(scale, std::fabs(g));
+  for (std::size_t q = 0; q < a.gradient.size(); ++q) EXPECT_NEAR(a.gradient[q], b.gradient[q], 1e-12 * scale);
+}
+
+// A periodic box of liquid argon (343 atoms) with the neighbour list, and a
+// cluster of 216 atoms on the smoothed Gaussian form under GDA widths and
+// under TOPHAT (all pairs at their direct distance).
+TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
+  struct Case {
+    const char* name;
+    void (*routine)();
+    int smoothing;  // 0 none, 1 GDA, 2 TOPHAT
+  };
+  const Case cases[] = {{"neighbour list", elj1c, 0},
+                        {"smoothed gradient, GDA", egauss1s, 1},
+                        {"smoothed energy, GDA", egauss0d, 1},
+                        {"smoothed gradient, TOPHAT", egauss1s, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.smoothing == 0) {
+      vdw_atoms(jittered_grid(3.61, 0.4, 17, 7));
+      set_pair_tables({1.91}, {0.238});
+      vdw_keys({"A-AXIS 25.27", "VDW-CUTOFF 9", "NEIGHBOR-LIST"});
+      ASSERT_TRUE(cutoff_settings.use_vdw_list);
+    } else {
+      vdw_atoms(jittered_grid(3.7, 0.4, 29, 6));
+      set_pair_tables({1.91}, {0.238});
+      vdw_settings.vdwtype = VdwForm::gaussian;
+      load_lennard_jones_fit();
+      vdw_keys({});
+      PotentialSmoothing& s = potential_smoothing;
+      s = PotentialSmoothing{};
+      s.use_smoothing = true;
+      s.use_gda = c.smoothing == 1;
+      s.use_tophat = c.smoothing == 2;
+      s.deform = 0.8;
+      s.m2.assign(atom_table.atom_count, 0.0);
+      for (int i = 1; i <= atom_table.atom_count; ++i) s.m2(i) = 0.2 + 0.1 * (i % 5);
+    }
+    const Outcome one = run_on(c.routine, 1);
+    ASSERT_NE(one.energy, 0.0);
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Outcome first = run_on(c.routine, threads);
+      for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(run_on(c.routine, threads) == first);
+      expect_close(first, one);
+    }
+    potential_smoothing = PotentialSmoothing{};
+  }
+}
+
+}  // namespace
+}  // namespace varnos
