@@ -3,7 +3,7 @@
 # anneals and ends normally with alternating bonds (short, long, short); with
 # DEBUG the run adds the SCF listings and the tables of altered parameters.
 # Benzene's evaluation gives each ring bond the order 2/3 and the parameters
-# that go with it.
+# that go with it, and benzene anneals to six equal ring bonds of that order.
 set -u
 gda="$1"; data="$2"; build="$3"
 probe="$build/tests/energy_probe"
@@ -47,6 +47,21 @@ rows=$(grep -c "^ Bond  *[0-9]*-C  *[0-9]*-C          560.000  1.3400  -->  480.
 [ "$rows" = 6 ] || fail "benzene: $rows of 6 ring bonds altered to 480.000 1.3967"
 orders=$(grep -c "^ *[0-9]*  *[0-9]*      0.6667$" probe.err)
 [ "$orders" = 12 ] || fail "benzene: $orders of 12 bond-order rows (two passes) show 0.6667"
+
+# Benzene anneals with the pi system on: every ring bond ends at the length of
+# order 2/3 (about 1.40; the plain double-bond parameters give 1.35).  The
+# ring lies off the coordinate planes: a coordinate that is exactly zero has
+# an integrator error scale of 1e-30, and the rounding noise of its derivative
+# in a flat molecule then rejects every step.
+run benzene_offset "pisystem -1 6"
+rc=$?
+[ $rc = 0 ] || fail "benzene: anneal status $rc"
+grep -q "^ Global Energy Minimum for Trial   1 :" run.out || fail "benzene: no final energy"
+ring=""
+for pair in "1 2" "2 3" "3 4" "4 5" "5 6" "1 6"; do ring="$ring $(distance benzene_offset.001 $pair)"; done
+if awk -v r="$ring" 'BEGIN { n = split(r, d, " "); if (n != 6) exit 1
+                             for (k = 1; k <= 6; ++k) if (d[k] < 1.39 || d[k] > 1.42) exit 1 }'; then pass
+else fail "benzene ring bonds$ring are not all of order 2/3"; fi
 
 run butadiene "pisystem -1 4" "debug"
 [ $? = 0 ] || fail "butadiene with DEBUG: status"
