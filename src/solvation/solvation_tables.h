@@ -34,6 +34,7 @@ extern SolvationAtoms solvation_atoms;
 // Born radius of every atom, written by bornradii().
 struct BornRadii {
   Array1<double> born_radius;
+  Array1<double> born_chain_factor;  // dR factor of the method (tanh rescaling of OBC, else 1)
 };
 extern BornRadii born_radii;
 
