@@ -186,6 +186,10 @@ void bornradii() {
   BornRadii& b = born_radii;
   if (b.born_radius.size() != n || !b.born_radius.allocated()) b.born_radius.resize(n);
   b.born_chain_factor.assign(n, 1.0);
+  if (!b.born_deriv.allocated() || b.born_deriv.size() != n) {
+    b.born_deriv.assign(n, 0.0);
+    b.born_deriv_polar.assign(n, 0.0);
+  }
   Array1<double> a(n);
   for (int k = 1; k <= n; ++k)
     a(k) = solvation_atoms.solvation_radius(k) - solvation_settings.dielectric_offset;

@@ -35,7 +35,13 @@ extern SolvationAtoms solvation_atoms;
 struct BornRadii {
   Array1<double> born_radius;
   Array1<double> born_chain_factor;  // dR factor of the method (tanh rescaling of OBC, else 1)
+  Array1<double> born_deriv;         // dE/dR of the solvation terms, per atom
+  Array1<double> born_deriv_polar;   // dE/dR of the induced-dipole part
 };
+
+// Turns born_deriv (and born_deriv_polar) into Cartesian forces on
+// gradient_solv and the virial through the distance derivatives of the radii.
+void bornchain();
 extern BornRadii born_radii;
 
 // Element radius tables (Angstrom) and the descreening table.

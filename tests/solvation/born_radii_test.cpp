@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "energy/energy.h"
 #include "energy/terms.h"
+#include "support/finite_difference.h"
 #include "forcefield/atom_properties.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
@@ -143,6 +145,52 @@ TEST_F(BornRadiiTest, DebugTableRowsOfFive) {
   EXPECT_EQ(text.substr(0, 37), "\n Born Radii for Individual Atoms :\n\n");
   EXPECT_NE(text.find("\n       6   1.700      7   1.700\n"), std::string::npos);
   EXPECT_NE(text.find("      5   1.700\n"), std::string::npos);
+}
+
+// The chain rule of each method against central differences of
+// sum_k w_k R_k(x) for fixed weights w (dE/dR).
+TEST_F(BornRadiiTest, ChainRuleAgainstDifferencedRadii) {
+  const double xyz[6][3] = {{0.0, 0.0, 0.0},  {1.9, 0.4, -0.3}, {3.1, 2.0, 0.5},
+                            {0.8, 2.6, 1.7},  {-1.2, 1.1, 2.4}, {2.6, -1.5, 2.2}};
+  const double w[6] = {-3.0, 1.5, -0.7, 2.2, -1.1, 0.6};
+  for (const char* method : {"STILL", "HCT", "OBC", "GRYCUK", "ACE"}) {
+    SCOPED_TRACE(method);
+    std::vector<std::array<double, 3>> atoms;
+    for (int i = 0; i < 6; ++i) atoms.push_back({{0.0, 1.5 + 0.08 * i, 0.7 + 0.03 * i}});
+    place(atoms, method, true);
+    for (int i = 1; i <= 6; ++i)
+      atom_table.x(i) = xyz[i - 1][0], atom_table.y(i) = xyz[i - 1][1], atom_table.z(i) = xyz[i - 1][2];
+    SolvationAtoms& s = solvation_atoms;
+    s.still_p4 = 15.236, s.still_p5 = 1.254;
+    s.gb_pair_1.assign(1, 1, 0.02);
+    s.gb_pair_2.assign(1, 1, 3.0);
+    s.gb_pair_3.assign(1, 1, 2.0);
+    for (int i = 1; i <= 6; ++i) s.gb_atom_a(i) = -150.0, s.gb_atom_f(i) = 12.0 + i;
+    const auto weighted_radii = [&] {
+      bornradii();
+      double e = 0.0;
+      for (int i = 1; i <= 6; ++i) e += w[i - 1] * born_radii.born_radius(i);
+      return e;
+    };
+    weighted_radii();
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_LT(born_radii.born_radius(i), 500.0);
+      born_radii.born_deriv(i) = w[i - 1];
+    }
+    energy_gradient.resize(6);
+    bornchain();
+    const Array2<double> analytic = energy_gradient.gradient_solv;
+    const Array2<double> numeric = testing::numerical_gradient(weighted_radii, 1e-6);
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int i = 1; i <= 6; ++i)
+      for (int a = 1; a <= 3; ++a) {
+        EXPECT_NEAR(analytic(a, i), numeric(a, i), 1e-7 * std::max(1.0, std::abs(numeric(a, i))));
+        sum[a - 1] += analytic(a, i);
+      }
+    for (double t : sum) EXPECT_NEAR(t, 0.0, 1e-10);
+    const auto& v = energy_gradient.virial;
+    EXPECT_NEAR(v(1, 2), v(2, 1), 1e-10);
+  }
 }
 
 }  // namespace
