@@ -24,12 +24,6 @@ namespace varnos {
 
 namespace {
 
-// The value word of a record, upper-cased.
-std::string value_word(const KeyRecord& r) {
-  int next = 1;
-  return upper(nextalpha(r.text, next));
-}
-
 struct ModelWord {
   const char* value;  // the value begins with this word
   const char* model;
@@ -79,6 +73,11 @@ double water_site_dispersion(double eps, double r, double R, double sqrt_es, dou
 }
 
 }  // namespace
+
+std::string value_word(const KeyRecord& r) {
+  int next = 1;
+  return upper(nextalpha(r.text, next));
+}
 
 bool word_begins(std::string_view value, std::string_view word) {
   return value.size() >= word.size() && value.substr(0, word.size()) == word;

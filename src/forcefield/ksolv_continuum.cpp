@@ -19,11 +19,6 @@ namespace varnos {
 
 namespace {
 
-std::string value_word(const KeyRecord& r) {
-  int next = 1;
-  return upper(nextalpha(r.text, next));
-}
-
 // The first word of the list that the value begins with (the list holds each
 // longer word before its prefixes), or "" when none.
 std::string match_word(const std::string& value, std::initializer_list<const char*> words) {

@@ -1,7 +1,10 @@
 // The set-up routines of the implicit-solvation models, called by ksolv().
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "forcefield/assignment_frame.h"
 
 namespace varnos {
 
@@ -16,6 +19,9 @@ void kpoisson();    // Poisson-Boltzmann settings; hands them to the solver, whi
 // solvation radius, less the dielectric offset where the method subtracts
 // it) and sets the abort flag.
 void check_solvation_radii();
+
+// The value word of a record (the next word that starts with a letter), upper-cased.
+std::string value_word(const KeyRecord& record);
 
 // True when a keyword value begins with the word.
 bool word_begins(std::string_view value, std::string_view word);
