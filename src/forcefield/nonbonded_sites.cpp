@@ -25,7 +25,7 @@ namespace {
 
 void Restraints::reset() { *this = Restraints(); }
 
-// Bond dipoles, multipoles, polarizabilities and implicit solvation are not
+// Bond dipoles, multipoles and polarizabilities are not
 // assigned by this program yet: each routine leaves its sites empty and
 // switches off the terms that have no sites, as it does for a force field
 // without such parameters.
@@ -40,10 +40,6 @@ void kmpole() {
 void kpolar() {
   term_switches.mpoleterm = false;
   term_switches.polarizeterm = false;
-}
-void ksolv() {
-  term_switches.solvateterm = false;
-  term_switches.born_radii_term = false;
 }
 void kmetal() {}
 void kextra() {}

@@ -55,8 +55,10 @@ struct InducedDipoles {
 extern InducedDipoles induced_dipoles;
 
 struct SolvationSettings {
-  std::string solvation_type;    // SOLVATE model word ("PB" for Poisson-Boltzmann)
-  std::string born_radius_type;  // BORN-RADIUS method word
+  std::string solvation_type;    // SOLVATE model word, trailing blanks removed ("" for none)
+  std::string born_radius_type;  // BORN-RADIUS method word, trailing blanks removed
+  double dielectric_offset = 0.09;  // Angstrom, subtracted from the solvation radii
+  double solvent_pressure = 0.0327, surface_tension = 0.08;
   double gkv_taper = 0.0, gkv_cutoff = 0.0, gksa_cutoff = 0.0, gksa_taper = 0.0;
 };
 extern SolvationSettings solvation_settings;

@@ -1,4 +1,4 @@
-// Implicit solvation terms (not part of this program yet: they add nothing).
+// Implicit solvation energy terms (not evaluated by this version: they add nothing).
 #include "energy/terms.h"
 
 namespace varnos {
@@ -6,6 +6,5 @@ namespace varnos {
 void esolv() {}
 void esolv1() {}
 void esolv2(int) {}
-void bornradii() {}
 
 }  // namespace varnos
