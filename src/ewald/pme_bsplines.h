@@ -43,4 +43,19 @@ inline int pme_wrap(int g, int k) {
   return r < 0 ? r + k : r;
 }
 
+// The stencil of one point as the gathers read it: the zero-based grid
+// positions of its n points along each axis and its coefficient blocks.
+struct PmeStencil {
+  int grid[3][MAXORDER];
+  const double* theta[3];  // rows 1..4 of stencil point j at theta[axis][4 (j - 1) + row - 1]
+};
+inline void pme_stencil(const PmeState& s, int atom, PmeStencil& st) {
+  for (int axis = 1; axis <= 3; ++axis)
+    for (int m = 1; m <= s.pme_order; ++m)
+      st.grid[axis - 1][m - 1] = pme_wrap(s.pme_stencil_start(axis, atom) + m + 1, s.pme_grid_size(axis));
+  st.theta[0] = &s.bspline_theta_a(1, 1, atom);
+  st.theta[1] = &s.bspline_theta_b(1, 1, atom);
+  st.theta[2] = &s.bspline_theta_c(1, 1, atom);
+}
+
 }  // namespace varnos

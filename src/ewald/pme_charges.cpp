@@ -139,15 +139,10 @@ void pme_charge_gather(const PmeState& s, const PeriodicBox& box, const PmeCharg
   for (int site = 1; site <= q.site_count; ++site) {
     const int atom = q.site_atom(site);
     const double fi = f * q.charge(site);
-    int ga[MAXORDER], gb[MAXORDER], gc[MAXORDER];
-    for (int m = 1; m <= n; ++m) {
-      ga[m - 1] = pme_wrap(s.pme_stencil_start(1, atom) + m + 1, ka);
-      gb[m - 1] = pme_wrap(s.pme_stencil_start(2, atom) + m + 1, kb);
-      gc[m - 1] = pme_wrap(s.pme_stencil_start(3, atom) + m + 1, kc);
-    }
-    const double* ta = &s.bspline_theta_a(1, 1, atom);
-    const double* tb = &s.bspline_theta_b(1, 1, atom);
-    const double* tc = &s.bspline_theta_c(1, 1, atom);
+    PmeStencil st;
+    pme_stencil(s, atom, st);
+    const int *ga = st.grid[0], *gb = st.grid[1], *gc = st.grid[2];
+    const double *ta = st.theta[0], *tb = st.theta[1], *tc = st.theta[2];
     double de1 = 0.0, de2 = 0.0, de3 = 0.0;
     for (int jc = 0; jc < n; ++jc) {
       const double c0 = tc[4 * jc], c1 = tc[4 * jc + 1];

@@ -20,17 +20,12 @@ constexpr int kTermOrders[20][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 
 template <class Value>
 void gather_terms(const PmeState& s, int atom, Value value, double (&terms)[20]) {
   const int n = s.pme_order;
-  const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2), kc = s.pme_grid_size(3);
+  const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2);
   const double* grid = s.pme_grid.data();
-  int ga[MAXORDER], gb[MAXORDER], gc[MAXORDER];
-  for (int m = 1; m <= n; ++m) {
-    ga[m - 1] = pme_wrap(s.pme_stencil_start(1, atom) + m + 1, ka);
-    gb[m - 1] = pme_wrap(s.pme_stencil_start(2, atom) + m + 1, kb);
-    gc[m - 1] = pme_wrap(s.pme_stencil_start(3, atom) + m + 1, kc);
-  }
-  const double* ta = &s.bspline_theta_a(1, 1, atom);
-  const double* tb = &s.bspline_theta_b(1, 1, atom);
-  const double* tc = &s.bspline_theta_c(1, 1, atom);
+  PmeStencil st;
+  pme_stencil(s, atom, st);
+  const int *ga = st.grid[0], *gb = st.grid[1], *gc = st.grid[2];
+  const double *ta = st.theta[0], *tb = st.theta[1], *tc = st.theta[2];
   double sum[4][4][4] = {};  // (i, j, k) with i + j + k <= 3
   for (int mc = 0; mc < n; ++mc) {
     double plane[4][4] = {};  // (i, j) with i + j <= 3

@@ -41,42 +41,38 @@ void cartmatrix(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, 
     for (int j = 1; j <= 10; ++j) n(i, j) = m(j, i);
 }
 
+namespace {
+
+// out := m in for one site's column, through the three diagonal blocks
+// (charge, dipole, quadrupole) of m; the zero blocks are never applied.
+void apply_blocks(const Matrix10& m, const double* in, double* out) {
+  out[0] = in[0];
+  for (int r = 2; r <= 4; ++r) {
+    double v = 0.0;
+    for (int c = 2; c <= 4; ++c) v += m(r, c) * in[c - 1];
+    out[r - 1] = v;
+  }
+  for (int r = 5; r <= 10; ++r) {
+    double v = 0.0;
+    for (int c = 5; c <= 10; ++c) v += m(r, c) * in[c - 1];
+    out[r - 1] = v;
+  }
+}
+
+}  // namespace
+
 void mpoletofrac(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
                  const Array2<double>& cart_mpole, Array2<double>& frac_mpole) {
   Matrix10 m;
   fracmatrix(sizes, recip, m);
-  for (int site = 1; site <= sites; ++site) {
-    frac_mpole(1, site) = cart_mpole(1, site);
-    for (int p = 2; p <= 4; ++p) {
-      double v = 0.0;
-      for (int s = 2; s <= 4; ++s) v += m(p, s) * cart_mpole(s, site);
-      frac_mpole(p, site) = v;
-    }
-    for (int r = 5; r <= 10; ++r) {
-      double v = 0.0;
-      for (int c = 5; c <= 10; ++c) v += m(r, c) * cart_mpole(c, site);
-      frac_mpole(r, site) = v;
-    }
-  }
+  for (int site = 1; site <= sites; ++site) apply_blocks(m, cart_mpole.column(site), frac_mpole.column(site));
 }
 
 void phitocart(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
                const Array2<double>& frac_phi, Array2<double>& cart_phi) {
   Matrix10 n;
   cartmatrix(sizes, recip, n);
-  for (int site = 1; site <= sites; ++site) {
-    cart_phi(1, site) = frac_phi(1, site);
-    for (int s = 2; s <= 4; ++s) {
-      double v = 0.0;
-      for (int p = 2; p <= 4; ++p) v += n(s, p) * frac_phi(p, site);
-      cart_phi(s, site) = v;
-    }
-    for (int r = 5; r <= 10; ++r) {
-      double v = 0.0;
-      for (int c = 5; c <= 10; ++c) v += n(r, c) * frac_phi(c, site);
-      cart_phi(r, site) = v;
-    }
-  }
+  for (int site = 1; site <= sites; ++site) apply_blocks(n, frac_phi.column(site), cart_phi.column(site));
 }
 
 void fracmatrix(Matrix10& m) { fracmatrix(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, m); }
