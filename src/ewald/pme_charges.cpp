@@ -7,7 +7,11 @@
 
 #include "ewald/pme_bsplines.h"
 #include "ewald/pme_spread.h"
+#include "energy/energy.h"
+#include "forcefield/charges.h"
+#include "forcefield/ff_settings.h"
 #include "frame/run_control.h"
+#include "system/atoms.h"
 
 namespace varnos {
 
@@ -163,6 +167,29 @@ void pme_charge_gather(const PmeState& s, const PeriodicBox& box, const PmeCharg
     de3 *= kc;
     for (int j = 1; j <= 3; ++j) gradient(j, atom) += fi * (r(j, 1) * de1 + r(j, 2) * de2 + r(j, 3) * de3);
   }
+}
+
+namespace {
+
+PmeCharges system_charges() {
+  const ChargeSites& c = charge_sites;
+  return {atom_table.atom_count, atom_table.x, atom_table.y,    atom_table.z,
+          c.charge_count,        c.charge_atom, c.charge_value};
+}
+
+double conversion_factor() { return charge_settings.electric / charge_settings.dielectric; }
+
+}  // namespace
+
+void echargepme() {
+  energy_components.energy_charge += pme_charge_energy(pme_state, ewald_settings.pme_fft, ewald_settings.ewald_alpha,
+                                                       periodic_box, system_charges(), conversion_factor());
+}
+
+void echargepme1() {
+  energy_components.energy_charge +=
+      pme_charge_gradient(pme_state, ewald_settings.pme_fft, ewald_settings.ewald_alpha, periodic_box, system_charges(),
+                          conversion_factor(), energy_gradient.gradient_charge, energy_gradient.virial);
 }
 
 }  // namespace varnos

@@ -38,6 +38,12 @@ double pme_charge_energy(PmeState& s, const GridFft& fft, double alpha, const Pe
 double pme_charge_gradient(PmeState& s, const GridFft& fft, double alpha, const PeriodicBox& box,
                            const PmeCharges& q, double f, Array2<double>& gradient, Fixed2<double, 3, 3>& virial);
 
+// The sums over the charged sites of the system with the set-up of the run:
+// the energy is added to energy_charge and, by echargepme1(), the gradient
+// to gradient_charge and the virial to virial.
+void echargepme();
+void echargepme1();
+
 // Stages of the sums, for callers that time or reuse them.  The convolution
 // of the transformed grid: the energy and, with a virial to add to, the
 // gradient form's scaling of every point by its factor.

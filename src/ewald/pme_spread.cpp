@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ewald/pme_bsplines.h"
+#include "forcefield/charges.h"
 #include "forcefield/nonbonded_sites.h"
 #include "frame/run_control.h"
 
@@ -101,6 +102,8 @@ void grid_uind(PmeState& s, int sites, const Array1<int>& site_atom, const Array
                  p[1] += a1 * (b2 * c1 * q[2] + c2 * b1 * q[3]) + b1 * c1 * q[1] * a2;
                });
 }
+
+void grid_pchg() { grid_pchg(pme_state, charge_sites.charge_count, charge_sites.charge_atom, charge_sites.charge_value); }
 
 void grid_mpole(const Array2<double>& frac_mpole) {
   grid_mpole(pme_state, mpole_sites.mpole_count, mpole_sites.mpole_atom, frac_mpole);

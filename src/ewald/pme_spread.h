@@ -25,7 +25,8 @@ void grid_mpole(PmeState& s, int sites, const Array1<int>& site_atom, const Arra
 void grid_uind(PmeState& s, int sites, const Array1<int>& site_atom, const Array2<double>& frac_d,
                const Array2<double>& frac_p);
 
-// The multipole sites of the system into pme_state.
+// The charged sites and the multipole sites of the system into pme_state.
+void grid_pchg();
 void grid_mpole(const Array2<double>& frac_mpole);
 void grid_uind(const Array2<double>& frac_d, const Array2<double>& frac_p);
 

@@ -6,7 +6,6 @@ namespace varnos {
 
 VdwSites vdw_sites;
 VdwPairTables vdw_pair_tables;
-ChargeSites charge_sites;
 MpoleSites mpole_sites;
 PolarSites polar_sites;
 InducedDipoles induced_dipoles;
@@ -16,15 +15,10 @@ Restraints restraints;
 
 void Restraints::reset() { *this = Restraints(); }
 
-// Partial charges, bond dipoles, multipoles, polarizabilities and implicit
-// solvation are not assigned by this program yet: each routine leaves its sites
-// empty and switches off the terms that have no sites, as it does for a force
-// field without such parameters.
-void kcharge() {
-  charge_sites.charge_count = 0;
-  term_switches.chargeterm = false;
-  term_switches.chgdplterm = false;
-}
+// Bond dipoles, multipoles, polarizabilities and implicit solvation are not
+// assigned by this program yet: each routine leaves its sites empty and
+// switches off the terms that have no sites, as it does for a force field
+// without such parameters.
 void kdipole() {
   term_switches.dipoleterm = false;
   term_switches.chgdplterm = false;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "forcefield/charges.h"
 #include "frame/arrays.h"
 
 namespace varnos {
@@ -35,13 +36,6 @@ struct VdwPairTables {
   }
 };
 extern VdwPairTables vdw_pair_tables;
-
-struct ChargeSites {
-  int charge_count = 0;
-  Array1<int> charge_neutral_atom;  // per site: the atom that stands for it in cut-off tests
-  Array1<double> charge_value;      // per site: the partial charge
-};
-extern ChargeSites charge_sites;
 
 struct MpoleSites {
   int mpole_count = 0;
@@ -134,7 +128,6 @@ void group_mass_centre(int group, double& cx, double& cy, double& cz, double& di
 // Parameter assignment of the non-bonded, solvation and restraint terms and
 // the free-energy set-up, called by mechanic().
 void kvdw();
-void kcharge();
 void kdipole();
 void kmpole();
 void kpolar();

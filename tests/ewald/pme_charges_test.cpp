@@ -7,7 +7,11 @@
 #include <numbers>
 #include <string>
 
+#include "energy/energy.h"
 #include "ewald/pme_charges.h"
+#include "forcefield/charges.h"
+#include "forcefield/ff_settings.h"
+#include "system/atoms.h"
 #include "ewald/pme_test_support.h"
 #include "frame/run_control.h"
 
@@ -151,6 +155,65 @@ TEST(PmeCharges, SameEnergyAndGradientForEveryThreadCount) {
     }
   }
   openmp_settings.thread_count = saved;
+}
+
+// The routines on the system tables add what the sums on explicit arrays
+// give for the atoms and charged sites of the run, with electric / dielectric.
+TEST(PmeCharges, SystemRoutinesAddTheSumsOfTheChargedSites) {
+  const PeriodicBox box = testing::make_cell(11.0, 12.0, 13.0, 80.0, 95.0, 105.0);
+  const testing::RandomCharges q(5, 12.0, 53);
+  atom_table = AtomTable{};
+  atom_table.resize(6);
+  atom_table.atom_count = 6;
+  for (int i = 1; i <= 5; ++i) {  // atom 3 carries no charge: sites 1..4 sit on atoms 1, 2, 4, 5
+    const int a = i < 3 ? i : i + 1;
+    atom_table.x(a) = q.x(i);
+    atom_table.y(a) = q.y(i);
+    atom_table.z(a) = q.z(i);
+  }
+  charge_sites = ChargeSites{};
+  charge_sites.charge_count = 4;
+  charge_sites.charge_atom.assign(4, 0);
+  charge_sites.charge_value.assign(4, 0.0);
+  testing::RandomCharges expected(6, 12.0, 1);
+  for (int i = 1; i <= 6; ++i) {
+    expected.x(i) = atom_table.x(i);
+    expected.y(i) = atom_table.y(i);
+    expected.z(i) = atom_table.z(i);
+  }
+  const int atoms[4] = {1, 2, 4, 5};
+  Array1<int> site_atom(4);
+  Array1<double> site_charge(4);
+  for (int s = 1; s <= 4; ++s) {
+    charge_sites.charge_atom(s) = site_atom(s) = atoms[s - 1];
+    charge_sites.charge_value(s) = site_charge(s) = q.q(s);
+  }
+  charge_settings = ChargeSettings{};
+  charge_settings.dielectric = 2.0;
+  pme_state = testing::make_layout(24, 24, 24, 5, 1, 6);
+  ewald_settings = EwaldSettings{};
+  ewald_settings.ewald_alpha = 0.4;
+  ewald_settings.pme_fft.setup(pme_state.pme_grid.data(), 24, 24, 24, false, 1);
+
+  Mesh mesh(24, 6);
+  const PmeCharges explicit_sites{6, expected.x, expected.y, expected.z, 4, site_atom, site_charge};
+  Array2<double> gradient(3, 6);
+  Fixed2<double, 3, 3> virial;
+  const double e = pme_charge_gradient(mesh.state, mesh.fft, 0.4, box, explicit_sites, kElectric / 2, gradient, virial);
+
+  energy_components.energy_charge = 1.0;
+  echargepme();
+  EXPECT_EQ(energy_components.energy_charge, 1.0 + e);
+  energy_components.energy_charge = 0.0;
+  energy_gradient.resize(6);
+  energy_gradient.virial.fill(0.0);
+  echargepme1();
+  EXPECT_EQ(energy_components.energy_charge, e);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(energy_gradient.gradient_charge(j, i), gradient(j, i)) << i;
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(energy_gradient.gradient_charge(j, 3), 0.0);
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(energy_gradient.virial(a, b), virial(a, b));
 }
 
 }  // namespace
