@@ -40,9 +40,14 @@ RecordReader::RecordReader(std::string_view routine, const KeyRecord& record, st
     : routine_(routine), record_(record), text_(text), reader_(text) {}
 
 void RecordReader::check() {
-  if (!accepted_ || !reader_.non_finite()) return;
-  accepted_ = false;
-  reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  if (!accepted_) return;
+  if (reader_.non_finite()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  } else if (reader_.out_of_range()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
+  }
 }
 
 std::string field_after(std::string_view text, std::size_t pos) {

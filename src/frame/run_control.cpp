@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -244,7 +245,10 @@ std::string default_keyfile() {
 
 void read_keyfile(const std::string& name) {
   const int unit = freeunit();
-  if (!open_unit(unit, name, FileMode::Read)) return;
+  if (!open_unit(unit, name, FileMode::Read)) {
+    write_message(" GETKEY  --  Unable to Open the File " + name);
+    fatalstop();
+  }
   std::fstream& in = unit_stream(unit);
   std::string line;
   while (std::getline(in, line)) {
@@ -288,13 +292,25 @@ void getkey() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "OPENMP-THREADS") continue;
-    int count = openmp_settings.thread_count;
+    long long count = openmp_settings.thread_count;
     ListReader reader(value);
-    if (reader.read(count)) {
-      // A count below one would leave the parallel regions without threads.
-      openmp_settings.thread_count = count < 1 ? 1 : count;
-      tell_runtime_thread_count(openmp_settings.thread_count);
+    if (!reader.read(count)) {
+      if (!reader.out_of_range()) continue;
+      count = reader.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
     }
+    // A count below one would leave the parallel regions without threads; a
+    // count above the limit is more than the machine can run.
+    const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
+    if (count > limit) {
+      write_message(" GETKEY  --  OPENMP-THREADS " +
+                    (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(count)) +
+                    " Exceeds the Limit of " + std::to_string(limit) + " (" +
+                    std::to_string(MAX_THREADS_PER_PROCESSOR) + " per Processor); Using " + std::to_string(limit) +
+                    " Threads");
+      count = limit;
+    }
+    openmp_settings.thread_count = count < 1 ? 1 : static_cast<int>(count);
+    tell_runtime_thread_count(openmp_settings.thread_count);
   }
 }
 
@@ -323,7 +339,14 @@ void controlkeys() {
     if (keyword == "DIGITS") {
       int digits = output_control.output_digits;
       ListReader reader(value);
-      if (reader.read(digits)) output_control.output_digits = digits;
+      const bool read = reader.read(digits);
+      if (reader.out_of_range() || digits > MAX_OUTPUT_DIGITS) {
+        write_message(" CONTROLKEYS  --  DIGITS " +
+                      (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(digits)) +
+                      " out of Range; Only Values through " + std::to_string(MAX_OUTPUT_DIGITS) + " are Allowed");
+        fatalstop();
+      }
+      if (read) output_control.output_digits = digits;
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;
     } else if (keyword == "DEBUG") {

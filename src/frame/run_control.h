@@ -10,6 +10,10 @@
 
 namespace varnos {
 
+// OPENMP-THREADS may ask for at most this many threads per processor: more
+// only share the same processors, and each thread reserves a 256 MiB stack.
+constexpr int MAX_THREADS_PER_PROCESSOR = 4;
+
 struct OpenmpSettings {
   int processor_count = 1;  // processors reported by the OpenMP run time
   int thread_count = 1;     // threads of parallel regions (OPENMP-THREADS)
@@ -39,6 +43,12 @@ struct KeyFile {
   Array1<std::string> key_lines;
 };
 extern KeyFile key_file;
+
+// The largest DIGITS: 10 decimals are the most that coordinate files carry,
+// and with the widest coordinate fields it gives (18 columns) an atom line
+// with eight bonded atoms still fits the 120 columns the coordinate reader
+// reads back.
+constexpr int MAX_OUTPUT_DIGITS = 10;
 
 struct OutputControl {
   int output_digits = 4;           // DIGITS

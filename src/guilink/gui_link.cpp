@@ -4,6 +4,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
+#include "forcefield/charges.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/format.h"
@@ -65,6 +66,18 @@ Array1<T> per_atom(const Array1<T>& table, int n) {
   const long last = table.allocated() ? std::min<long>(table.upper(), n) : 0;
   for (long i = 1; i <= last; ++i) values(i) = table(i);
   return values;
+}
+
+// Partial charge of each atom: the charge of its site, 0 for atoms without one
+// (the site table is numbered by site, not by atom, once an atom is uncharged).
+Array1<double> charge_per_atom(int n) {
+  Array1<double> q(n, 0.0);
+  const ChargeSites& c = charge_sites;
+  for (int k = 1; k <= c.charge_count; ++k) {
+    const int a = c.charge_atom(k);
+    if (a >= 1 && a <= n) q(a) = c.charge_value(k);
+  }
+  return q;
 }
 
 // Induced dipole of each atom's multipole site, (0, 0, 0) for atoms without one.
@@ -173,7 +186,7 @@ void sktinit() {
   }
   t.sktatomic(n, per_atom(atom_properties.atomic_number, n));
   t.sktmass(n, per_atom(atom_properties.atom_mass, n));
-  t.sktcharge(n, per_atom(charge_sites.charge_value, n));
+  t.sktcharge(n, charge_per_atom(n));
   t.sktcommit(status);
   if (status == 0) {
     link.gui_in_use = false;

@@ -102,7 +102,7 @@ void read_atom_line(const std::string& record, int i) {
     for (int j = 0; j < MAXVAL; ++j)
       if (!values.read(bonded[j])) break;
   }
-  if (values.non_finite()) atom_error(i);
+  if (values.non_finite() || values.out_of_range()) atom_error(i);
   atom_table.x(i) = x;
   atom_table.y(i) = y;
   atom_table.z(i) = z;

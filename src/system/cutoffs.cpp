@@ -7,6 +7,7 @@
 #include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
+#include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -66,10 +67,24 @@ void cutoffkeys() {
     const std::string& line = key_file.key_lines(i);
     keyword_and_value(line, keyword, value);
     auto number = [&](double& target) { keyword_real("CUTOFFKEYS", line, value, target); };
+    // A cut-off distance must be positive: zero would switch its interactions
+    // off and a negative one acts through its square with a wrong taper.
+    auto distance = [&](double& target) {
+      double v = target;
+      if (!keyword_real("CUTOFFKEYS", line, value, v)) return false;
+      if (!(v > 0.0)) {
+        write_message(" CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :");
+        write_line(" " + std::string(line.substr(0, static_cast<std::size_t>(trimlen(line)))));
+        output_control.abort_flag = true;
+        return false;
+      }
+      target = v;
+      return true;
+    };
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      number(s.ewald_cutoff);
+      distance(s.ewald_cutoff);
     } else if (keyword == "USOLVE-CUTOFF") {
       number(s.usolve_cutoff);
     } else if (keyword == "TRUNCATE") {
@@ -88,16 +103,15 @@ void cutoffkeys() {
       number(hessian_rows.hessian_cutoff);
     } else if (keyword == "CUTOFF") {
       double v = 0.0;
-      if (keyword_real("CUTOFFKEYS", line, value, v))
-        s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
+      if (distance(v)) s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
     } else if (keyword == "VDW-CUTOFF") {
-      number(s.vdw_cutoff);
+      distance(s.vdw_cutoff);
     } else if (keyword == "CHG-CUTOFF") {
-      number(s.charge_cutoff);
+      distance(s.charge_cutoff);
     } else if (keyword == "DPL-CUTOFF") {
-      number(s.dipole_cutoff);
+      distance(s.dipole_cutoff);
     } else if (keyword == "MPOLE-CUTOFF") {
-      number(s.mpole_cutoff);
+      distance(s.mpole_cutoff);
     } else if (keyword == "TAPER") {
       double v = 0.0;
       if (keyword_real("CUTOFFKEYS", line, value, v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;

@@ -6,6 +6,7 @@
 #include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
 #include "polarization/pair_cache.h"
+#include "support/console_capture.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/cutoffs.h"
@@ -87,6 +88,26 @@ TEST_F(CutoffTest, KeywordsInFileOrder) {
   EXPECT_EQ(hessian_rows.hessian_cutoff, 0.01);
   EXPECT_EQ(neighbor_lists.list_move_squared, 0.25);
   EXPECT_EQ(neighbor_lists.usolve_move_squared, 2.25);
+}
+
+TEST_F(CutoffTest, CutoffsThatAreNotPositiveSetTheAbortFlag) {
+  // Each line is reported and leaves the cut-offs at their defaults.
+  for (const char* line : {"CUTOFF 0", "CUTOFF -5", "VDW-CUTOFF -3", "VDW-CUTOFF 0.0", "CHG-CUTOFF -1",
+                           "DPL-CUTOFF 0", "MPOLE-CUTOFF -2", "EWALD-CUTOFF 0"}) {
+    fresh_state();
+    testing::ConsoleCapture console;
+    periodic_keys({line});
+    EXPECT_TRUE(output_control.abort_flag) << line;
+    EXPECT_EQ(console.text(),
+              std::string("\n CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :\n ") + line + "\n");
+    EXPECT_EQ(cutoff_settings.vdw_cutoff, 9.0) << line;
+    EXPECT_EQ(cutoff_settings.charge_cutoff, 9.0) << line;
+    EXPECT_EQ(cutoff_settings.ewald_cutoff, 7.0) << line;
+  }
+  fresh_state();
+  periodic_keys({"CUTOFF 1e-3", "USOLVE-CUTOFF 0"});
+  EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_EQ(cutoff_settings.vdw_cutoff, 1.0e-3);
 }
 
 TEST_F(CutoffTest, NeighbourListSwitchesAndStorage) {
