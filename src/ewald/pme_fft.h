@@ -1,0 +1,78 @@
+// Complex discrete Fourier transforms of the particle-mesh grid.
+//
+// Two packages serve the same unnormalised transforms
+//   forward:  G(p) = sum_u g(u) exp(-2 pi i p u / K)
+//   backward: the same with exp(+2 pi i p u / K)
+// so that a forward transform followed by a backward one multiplies the data
+// by the number of points.  ComplexFft is our own mixed-radix transform of one
+// length (radices 4, 2, 3 and 5, any other prime factor by a direct sum); all
+// it needs is made once for its length and held by the object, so objects of
+// different lengths live side by side and nothing is global.  GridFft applies
+// either FFTW 3 (with its threads) or ComplexFft along every axis of a
+// three-dimensional complex grid stored with the a index fastest.
+#pragma once
+
+#include <fftw3.h>
+
+#include <vector>
+
+namespace varnos {
+
+class ComplexFft {
+ public:
+  ComplexFft() = default;
+  explicit ComplexFft(int length);
+
+  int length() const { return n_; }
+  // Radices in the order the passes apply them (their product is the length).
+  const std::vector<int>& factors() const { return factors_; }
+
+  // Transforms n complex values (real, imaginary interleaved) read with a
+  // stride of `stride` complex values from `in` into the contiguous `out`;
+  // in and out must not overlap.  sign is -1 (forward) or +1 (backward).
+  void transform(const double* in, long stride, double* out, int sign) const;
+
+ private:
+  void recurse(const double* in, long stride, double* out, int n, int level, int sign) const;
+  void butterfly(double* out, int m, int p, int n, int sign) const;
+
+  int n_ = 0;
+  std::vector<int> factors_;
+  std::vector<double> twiddle_;  // cos and sin of 2 pi j / n, j = 0 .. n-1, interleaved
+};
+
+class GridFft {
+ public:
+  GridFft() = default;
+  ~GridFft();
+  GridFft(const GridFft&) = delete;
+  GridFft& operator=(const GridFft&) = delete;
+  GridFft(GridFft&& other) noexcept;
+  GridFft& operator=(GridFft&& other) noexcept;
+
+  // Prepares the transforms of the grid of ka x kb x kc complex values at
+  // `grid` (which must stay in place for the object's life).  With use_fftw
+  // the FFTW plans are made with `threads` threads and the given planner
+  // flags (measurement may overwrite the grid); a plan that FFTW cannot make
+  // stops the run with a message.  Otherwise each axis gets its own
+  // ComplexFft.
+  void setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags = FFTW_MEASURE);
+  // Releases the plans; the object then transforms nothing.
+  void release();
+
+  bool uses_fftw() const { return fftw_plan_forward != nullptr; }
+  void forward(double* grid) const { apply(grid, -1); }
+  void backward(double* grid) const { apply(grid, +1); }
+
+  // FFTW plans of the two directions (null on the other path).
+  fftw_plan fftw_plan_forward = nullptr;
+  fftw_plan fftw_plan_backward = nullptr;
+  // Our transforms of the lengths of axes a, b, c.
+  ComplexFft axis_fft[3];
+
+ private:
+  void apply(double* grid, int sign) const;
+  int k_[3] = {0, 0, 0};
+};
+
+}  // namespace varnos
