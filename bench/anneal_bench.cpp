@@ -140,7 +140,7 @@ void BM_AnnealingIntegration(benchmark::State& state) {
     }
     potential_smoothing.use_smoothing = true;
     term_switches.restrainterm = true;
-    vdw_settings.vdwtype = "GAUSSIAN";
+    vdw_settings.vdwtype = VdwForm::gaussian;
     diffeq(4 * n, y, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad, gda1, gdastatus);
     steps += run.steps_ok + run.steps_bad;
   }
@@ -169,7 +169,7 @@ void BM_EvaluationParts(benchmark::State& state) {
   const int n = atom_table.atom_count;
   potential_smoothing.use_smoothing = true;
   term_switches.restrainterm = true;
-  vdw_settings.vdwtype = "GAUSSIAN";
+  vdw_settings.vdwtype = VdwForm::gaussian;
   Array2<double> g(3, n, 0.0);
   Array1<double> d(3 * n, 0.0);
   double e = 0.0;

@@ -48,7 +48,7 @@ int integer_in_first_columns(const std::string& line) {
 void set_annealing_phase(bool annealing) {
   potential_smoothing.use_smoothing = annealing;
   term_switches.restrainterm = annealing;
-  vdw_settings.vdwtype = annealing ? "GAUSSIAN" : "LENNARD-JONES";
+  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : VdwForm::lennard_jones;
 }
 
 std::string trial_number_text(int t) {

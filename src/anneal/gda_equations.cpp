@@ -1,6 +1,7 @@
 #include "anneal/gda_equations.h"
 
 #include "energy/energy.h"
+#include "energy/hessian.h"
 #include "forcefield/smoothing.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -42,16 +43,13 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
     }
   }
 
+  // The widths need only the diagonal of the Hessian.
   double e = 0.0;
-  gradient(e, gda_gradient);
+  gradient_and_diagonal(e, gda_gradient, gda_diagonal);
   for (int i = 1; i <= n; ++i) {
     const double factor = -m2(i) * kThird;
     for (int a = 1; a <= 3; ++a) dydb(3 * i - 3 + a) = factor * gda_gradient(a, i);
   }
-
-  // The widths need only the diagonal of the Hessian.
-  if (gda_diagonal.size() != 3 * n) gda_diagonal.assign(3 * n, 0.0);
-  hessian_diagonal(gda_diagonal);
   for (int i = 1; i <= n; ++i) {
     const double factor = m2(i) * kThird;
     const double trace = gda_diagonal(3 * i - 2) + gda_diagonal(3 * i - 1) + gda_diagonal(3 * i);

@@ -1,8 +1,10 @@
 #include "energy/energy.h"
 
 #include <cmath>
+#include <string>
 
 #include "energy/energy_state.h"
+#include "energy/term_table.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/term_switches.h"
@@ -19,24 +21,6 @@ namespace varnos {
 
 EnergyComponents energy_components;
 EnergyGradient energy_gradient;
-
-double& EnergyComponents::slot(int k) {
-  double* const slots[ENERGY_SLOTS] = {&energy_bond,   &energy_angle,  &energy_strbnd, &energy_urey,   &energy_angang,
-                                       &energy_opbend, &energy_opdist, &energy_improp, &energy_imptor, &energy_tors,
-                                       &energy_pitors, &energy_strtor, &energy_tortor, &energy_vdw,    &energy_charge,
-                                       &energy_chgdpl, &energy_dipole, &energy_mpole,  &energy_polar,  &energy_rxnfld,
-                                       &energy_solv,   &energy_metal,  &energy_geom,   &energy_extra};
-  return *slots[k - 1];
-}
-
-Array2<double>& EnergyGradient::slot(int k) {
-  Array2<double>* const slots[ENERGY_SLOTS] = {
-      &gradient_bond,   &gradient_angle,  &gradient_strbnd, &gradient_urey,   &gradient_angang, &gradient_opbend,
-      &gradient_opdist, &gradient_improp, &gradient_imptor, &gradient_tors,   &gradient_pitors, &gradient_strtor,
-      &gradient_tortor, &gradient_vdw,    &gradient_charge, &gradient_chgdpl, &gradient_dipole, &gradient_mpole,
-      &gradient_polar,  &gradient_rxnfld, &gradient_solv,   &gradient_metal,  &gradient_geom,   &gradient_extra};
-  return *slots[k - 1];
-}
 
 void EnergyGradient::resize(int n) {
   gradient_total.assign(3, n, 0.0);
@@ -86,30 +70,11 @@ void clear_if_written(Array2<double>& a, int n) {
   }
 }
 
-// The energy-only and the energy-and-gradient routine of the current van der
-// Waals form (the five names are distinct, so at most one form matches), or
-// none when the form names no routine.
-struct VdwRoutines {
-  void (*energy)() = nullptr;
-  void (*gradient)() = nullptr;
-};
-VdwRoutines vdw_routines() {
-  const std::string& form = vdw_settings.vdwtype;
-  if (form == "LENNARD-JONES") return {elj, elj1};
-  if (form == "BUCKINGHAM") return {ebuck, ebuck1};
-  if (form == "MM3-HBOND") return {emm3hb, emm3hb1};
-  if (form == "BUFFERED-14-7") return {ehal, ehal1};
-  if (form == "GAUSSIAN") return {egauss, egauss1};
-  return {};
-}
-
-// The slots whose energy-and-gradient routine GRADIENT calls under the current
-// switches; the van der Waals slot only when the form names one of the five.
-void called_slots(bool* called) {
-  TermSwitches& s = term_switches;
-  for (int k = 1; k <= ENERGY_SLOTS; ++k) called[k] = s.slot(k);
-  called[14] = s.vdwterm && vdw_routines().gradient != nullptr;
-  called[18] = called[19] = s.mpoleterm || s.polarizeterm;
+// Stops the run when the total is not a finite number.
+void check_total(double total, const char* routine) {
+  if (std::isfinite(total)) return;
+  write_message(std::string(" ") + routine + "  --  Illegal Value for the Total Potential Energy");
+  fatalstop();
 }
 
 }  // namespace
@@ -117,51 +82,23 @@ void called_slots(bool* called) {
 double energy() {
   for (int k = 1; k <= ENERGY_SLOTS; ++k) energy_components.slot(k) = 0.0;
   prepare_evaluation();
-
-  const TermSwitches& s = term_switches;
-  if (s.bondterm) ebond();
-  if (s.angleterm) eangle();
-  if (s.strbndterm) estrbnd();
-  if (s.ureyterm) eurey();
-  if (s.angangterm) eangang();
-  if (s.opbendterm) eopbend();
-  if (s.opdistterm) eopdist();
-  if (s.impropterm) eimprop();
-  if (s.imptorsterm) eimptor();
-  if (s.torsionterm) etors();
-  if (s.pitorsterm) epitors();
-  if (s.strtorterm) estrtor();
-  if (s.tortorterm) etortor();
-  if (s.vdwterm) {
-    if (const VdwRoutines vdw = vdw_routines(); vdw.energy) vdw.energy();
-  }
-  if (s.chargeterm) echarge();
-  if (s.chgdplterm) echgdpl();
-  if (s.dipoleterm) edipole();
-  if (s.mpoleterm || s.polarizeterm) empole();
-  if (s.rxnfieldterm) erxnfld();
-  if (s.solvateterm) esolv();
-  // The restraints come before the copper term here.
-  if (s.restrainterm) egeom();
-  if (s.metalterm) emetal();
-  if (s.extraterm) extra();
-
+  for (const int k : energy_order)
+    if (routines_run(k)) term_row(k).energy();
   energy_components.energy_total = component_sum();
-  if (std::isnan(energy_components.energy_total)) {
-    write_message(" ENERGY  --  Illegal Value for the Total Potential Energy");
-    fatalstop();
-  }
+  check_total(energy_components.energy_total, "ENERGY");
   return energy_components.energy_total;
 }
 
-void gradient(double& e, Array2<double>& derivs) {
+void gradient(double& e, Array2<double>& derivs) { gradient_with_diagonal(e, derivs, nullptr); }
+
+void gradient_with_diagonal(double& e, Array2<double>& derivs, Array1<double>* diag) {
   const int n = atom_table.atom_count;
   EnergyGradient& g = energy_gradient;
-  // Slots whose routine runs are cleared for it; the arrays of the others are
-  // only checked, since they are zero unless something wrote them since.
+  // Slots whose routines run are cleared for them; the arrays of the others
+  // are only checked, since they are zero unless something wrote them since.
   bool called[ENERGY_SLOTS + 1];
-  called_slots(called);
   for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+    called[k] = slot_runs(k);
     energy_components.slot(k) = 0.0;
     if (called[k])
       zero_array(g.slot(k), n);
@@ -172,34 +109,17 @@ void gradient(double& e, Array2<double>& derivs) {
   energy_components.energy_intermolecular = 0.0;
   prepare_evaluation();
 
-  const TermSwitches& s = term_switches;
-  if (s.bondterm) ebond1();
-  if (s.angleterm) eangle1();
-  if (s.strbndterm) estrbnd1();
-  if (s.ureyterm) eurey1();
-  if (s.angangterm) eangang1();
-  if (s.opbendterm) eopbend1();
-  if (s.opdistterm) eopdist1();
-  if (s.impropterm) eimprop1();
-  if (s.imptorsterm) eimptor1();
-  if (s.torsionterm) etors1();
-  if (s.pitorsterm) epitors1();
-  if (s.strtorterm) estrtor1();
-  if (s.tortorterm) etortor1();
-  if (s.vdwterm && called[14]) vdw_routines().gradient();
-  if (s.chargeterm) echarge1();
-  if (s.chgdplterm) echgdpl1();
-  if (s.dipoleterm) edipole1();
-  if (s.mpoleterm || s.polarizeterm) empole1();
-  if (s.rxnfieldterm) erxnfld1();
-  if (s.solvateterm) esolv1();
-  if (s.metalterm) emetal1();
-  if (s.restrainterm) egeom1();
-  if (s.extraterm) extra1();
+  for (const int k : gradient_order) {
+    if (!routines_run(k)) continue;
+    const TermRow& row = term_row(k);
+    if (diag != nullptr && row.gradient_diagonal != nullptr)
+      row.gradient_diagonal(*diag);
+    else
+      row.energy_gradient();
+  }
 
   energy_components.energy_total = component_sum();
   e = energy_components.energy_total;
-
   // Total gradient: the term arrays added in slot order.  A term routine may
   // have resized its own array; every array holds n atoms here.
   zero_array(g.gradient_total, n);
@@ -229,10 +149,7 @@ void gradient(double& e, Array2<double>& derivs) {
   double* out = derivs.data();
   for (long p = 0; p < size; ++p) out[p] = total[p];
 
-  if (std::isnan(e)) {
-    write_message(" GRADIENT  --  Illegal Value for the Total Potential Energy");
-    fatalstop();
-  }
+  check_total(e, "GRADIENT");
 }
 
 }  // namespace varnos

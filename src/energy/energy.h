@@ -40,5 +40,9 @@ extern EnergyGradient energy_gradient;
 double energy();
 // Energy and its gradient; derivs is sized (3, atom_count) and receives the total gradient.
 void gradient(double& energy, Array2<double>& derivs);
+// GRADIENT in which every slot with a one-pass gradient-and-diagonal routine
+// runs that routine, adding its Hessian diagonal into diag (3n values, not
+// cleared here); diag nullptr is GRADIENT itself.
+void gradient_with_diagonal(double& energy, Array2<double>& derivs, Array1<double>* diag);
 
 }  // namespace varnos

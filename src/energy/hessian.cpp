@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "energy/hessian_index.h"
+#include "energy/term_table.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
@@ -23,6 +24,7 @@
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "vdw/vdw_form_table.h"
 #include "vdw/vdw_hessian.h"
 
 namespace varnos {
@@ -45,6 +47,8 @@ namespace {
 //   - the active atoms ascending, and the atoms whose blocks are kept.
 struct HessianWork {
   Array1<double> xred, yred, zred;
+  int row_slots[ENERGY_SLOTS] = {};  // the slots whose rows this call builds, in the Hessian order
+  int row_slot_count = 0;
   Array1<int> mark;
   std::vector<int> touched, previous;
   bool touched_all = false, previous_all = false;
@@ -116,38 +120,35 @@ void reduce_sites(int n) {
   }
 }
 
-// The van der Waals row routine of the current form, or none.
-using VdwRows = void (*)(int, const Array1<double>&, const Array1<double>&, const Array1<double>&);
-VdwRows vdw_rows() {
-  const std::string& form = vdw_settings.vdwtype;
-  if (form == "LENNARD-JONES") return elj2;
-  if (form == "BUCKINGHAM") return ebuck2;
-  if (form == "MM3-HBOND") return emm3hb2;
-  if (form == "BUFFERED-14-7") return ehal2;
-  if (form == "GAUSSIAN") return egauss2;
-  return nullptr;
+// The slots whose rows are built atom by atom: their routines run and they
+// have rows, and with per_atom_only not a one-pass diagonal of their own.
+void choose_row_slots(bool per_atom_only) {
+  HessianWork& w = work;
+  w.row_slot_count = 0;
+  for (const int k : hessian_order) {
+    const TermRow& row = term_row(k);
+    if (!routines_run(k) || row.rows == nullptr) continue;
+    if (per_atom_only && row.diagonal != nullptr) continue;
+    w.row_slots[w.row_slot_count++] = k;
+  }
 }
 
-// Whether some switched-on term can add rows against any atom (the van der
-// Waals term only when its rows are built, with_vdw).
-bool rows_reach_every_atom(bool with_vdw) {
-  const TermSwitches& s = term_switches;
-  if (with_vdw && s.vdwterm && vdw_rows() != nullptr) return true;
-  if (s.chargeterm || s.chgdplterm || s.dipoleterm || s.mpoleterm || s.polarizeterm || s.solvateterm) return true;
-  if (s.restrainterm && (restraints.resgroup_count > 0 || restraints.use_basin)) return true;
+// Whether the rows of some chosen slot can reach any atom.
+bool rows_reach_every_atom() {
+  const HessianWork& w = work;
+  for (int p = 0; p < w.row_slot_count; ++p) {
+    switch (term_row(w.row_slots[p]).reach) {
+      case RowReach::every_atom:
+        return true;
+      case RowReach::restraints:
+        if (restraints.resgroup_count > 0 || restraints.use_basin) return true;
+        break;
+      case RowReach::term_atoms:
+        break;
+    }
+  }
   return false;
 }
-
-// The term kinds whose rows reach only the atoms of their terms, with the
-// slot of the switch that turns them on (the restraint kinds under slot 23;
-// the wall reaches only the atom itself).
-constexpr std::pair<int, HessianTermKind> kLocalKinds[] = {
-    {1, HessianTermKind::bond},      {2, HessianTermKind::angle},     {3, HessianTermKind::strbnd},
-    {4, HessianTermKind::urey},      {5, HessianTermKind::angang},    {6, HessianTermKind::opbend},
-    {7, HessianTermKind::opdist},    {8, HessianTermKind::improp},    {9, HessianTermKind::imptor},
-    {10, HessianTermKind::tors},     {11, HessianTermKind::pitors},   {12, HessianTermKind::strtor},
-    {13, HessianTermKind::tortor},   {23, HessianTermKind::respos},   {23, HessianTermKind::resdist},
-    {23, HessianTermKind::resangle}, {23, HessianTermKind::restors},  {23, HessianTermKind::chiral}};
 
 // The atoms whose row entries the terms of atom i may touch.
 void collect_touched(int i, bool every_atom) {
@@ -168,13 +169,13 @@ void collect_touched(int i, bool every_atom) {
     for (const int t : hessian_terms_of(kd, i))
       for (const int k : hessian_term_atoms(kd, t)) take(k);
   };
-  for (const auto& [slot, kd] : kLocalKinds) kind(term_switches.slot(slot), kd);
+  for (int p = 0; p < w.row_slot_count; ++p)
+    for (const HessianTermKind kd : term_row(w.row_slots[p]).kinds) kind(true, kd);
 }
 
 // The rows of atom i: the entries the atom before may have written are
-// cleared, then every switched-on term adds its rows, in the fixed order
-// (the van der Waals term only when with_vdw).
-void build_rows(int i, bool every_atom, bool with_vdw = true) {
+// cleared, then every chosen slot adds its rows, in the Hessian order.
+void build_rows(int i, bool every_atom) {
   HessianWork& w = work;
   if (w.previous_all) {
     hessian_rows.hessian_x.fill(0.0);
@@ -186,32 +187,7 @@ void build_rows(int i, bool every_atom, bool with_vdw = true) {
   collect_touched(i, every_atom);
 
   replica(0.0);
-  const TermSwitches& s = term_switches;
-  if (s.bondterm) ebond2(i);
-  if (s.angleterm) eangle2(i);
-  if (s.strbndterm) estrbnd2(i);
-  if (s.ureyterm) eurey2(i);
-  if (s.angangterm) eangang2(i);
-  if (s.opbendterm) eopbend2(i);
-  if (s.opdistterm) eopdist2(i);
-  if (s.impropterm) eimprop2(i);
-  if (s.imptorsterm) eimptor2(i);
-  if (s.torsionterm) etors2(i);
-  if (s.pitorsterm) epitors2(i);
-  if (s.strtorterm) estrtor2(i);
-  if (s.tortorterm) etortor2(i);
-  if (s.vdwterm && with_vdw) {
-    if (const VdwRows vdw = vdw_rows()) vdw(i, w.xred, w.yred, w.zred);
-  }
-  if (s.chargeterm) echarge2(i);
-  if (s.chgdplterm) echgdpl2(i);
-  if (s.dipoleterm) edipole2(i);
-  if (s.mpoleterm || s.polarizeterm) empole2(i);
-  if (s.rxnfieldterm) erxnfld2(i);
-  if (s.solvateterm) esolv2(i);
-  if (s.metalterm) emetal2(i);
-  if (s.restrainterm) egeom2(i);
-  if (s.extraterm) extra2(i);
+  for (int p = 0; p < w.row_slot_count; ++p) term_row(w.row_slots[p]).rows(i);
 
   w.previous.swap(w.touched);
   w.previous_all = w.touched_all;
@@ -219,12 +195,12 @@ void build_rows(int i, bool every_atom, bool with_vdw = true) {
 
 // Everything before the first atom's rows.  Returns whether the rows of an
 // atom may reach every atom.
-bool begin_rows(int n, bool with_vdw = true) {
+bool begin_rows(int n) {
   prepare_structure();
   prepare_rows(n);
   if (term_switches.vdwterm) reduce_sites(n);
   refresh_hessian_term_index();
-  return rows_reach_every_atom(with_vdw);
+  return rows_reach_every_atom();
 }
 
 // Room for need packed elements (positions 1..need); exact sizes the arrays
@@ -276,6 +252,7 @@ void hessian(SparseHessian& h) {
   h.hessian_row_stop.fill(0);
   h.hessian_diag.fill(0.0);
 
+  choose_row_slots(false);
   const bool every_atom = begin_rows(n);
   HessianWork& w = work;
   const HessianRows& rows = hessian_rows;
@@ -353,19 +330,59 @@ void hessian_diagonal(Array1<double>& diag) {
   const int n = atom_table.atom_count;
   size_rows(diag, 3 * n);
   diag.fill(0.0);
-  // The van der Waals diagonal of all atoms comes from one pass over the site
-  // pairs after the rows of the other terms, not from the rows of every atom
-  // (each of which visits every site).
-  const bool vdw_pass = term_switches.vdwterm;
-  const bool every_atom = begin_rows(n, !vdw_pass);
-  const HessianRows& rows = hessian_rows;
-  for (const int i : work.active) {
-    build_rows(i, every_atom, !vdw_pass);
-    diag(3 * i - 2) += rows.hessian_x(1, i);
-    diag(3 * i - 1) += rows.hessian_y(2, i);
-    diag(3 * i) += rows.hessian_z(3, i);
-  }
-  if (vdw_pass) vdw_hessian_diagonal(diag, work.xred, work.yred, work.zred);
+  add_hessian_diagonal(diag, nullptr);
 }
+
+void gradient_and_diagonal(double& e, Array2<double>& derivs, Array1<double>& diag) {
+  const int n = atom_table.atom_count;
+  size_rows(diag, 3 * n);
+  diag.fill(0.0);
+  bool fused[ENERGY_SLOTS + 1] = {};
+  bool any = false;
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+    fused[k] = routines_run(k) && term_row(k).gradient_diagonal != nullptr;
+    any = any || fused[k];
+  }
+  if (!any) {
+    gradient(e, derivs);
+    add_hessian_diagonal(diag, nullptr);
+    return;
+  }
+  gradient_with_diagonal(e, derivs, &diag);
+  add_hessian_diagonal(diag, fused);
+}
+
+void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
+  const int n = atom_table.atom_count;
+  // Slots with a one-pass diagonal add theirs after the rows of the others,
+  // each in one pass over its pairs instead of the rows of every atom (each
+  // of which visits every site).  Without any per-atom rows the atoms are not
+  // visited at all.
+  choose_row_slots(true);
+  HessianWork& w = work;
+  if (w.row_slot_count > 0) {
+    const bool every_atom = begin_rows(n);
+    const HessianRows& rows = hessian_rows;
+    for (const int i : w.active) {
+      build_rows(i, every_atom);
+      diag(3 * i - 2) += rows.hessian_x(1, i);
+      diag(3 * i - 1) += rows.hessian_y(2, i);
+      diag(3 * i) += rows.hessian_z(3, i);
+    }
+  } else {
+    prepare_structure();
+    if (term_switches.vdwterm) reduce_sites(n);
+    replica(0.0);
+  }
+  for (const int k : hessian_order) {
+    const TermRow& row = term_row(k);
+    if (row.diagonal == nullptr || !routines_run(k) || (skip != nullptr && skip[k])) continue;
+    row.diagonal(diag);
+  }
+}
+
+void evdw2(int i) { current_vdw_routines().rows(i, work.xred, work.yred, work.zred); }
+
+void evdw_diagonal(Array1<double>& diag) { vdw_hessian_diagonal(diag, work.xred, work.yred, work.zred); }
 
 }  // namespace varnos

@@ -39,5 +39,13 @@ void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements);
 // without the van der Waals term; with it, to rounding, as its diagonal comes
 // from one pass over the site pairs (vdw_hessian_diagonal).
 void hessian_diagonal(Array1<double>& diag);
+// Adds the Hessian diagonal of every running slot but those with skip[k] set
+// (skip may be nullptr) into diag (3n values, sized by the caller).
+void add_hessian_diagonal(Array1<double>& diag, const bool* skip);
+// The right-hand side of the annealing: energy, gradient (as GRADIENT) and
+// the Hessian diagonal (diag sized 3n here), where a slot with a one-pass
+// gradient-and-diagonal routine gives both in that one pass, and every other
+// slot its gradient and then its diagonal as hessian_diagonal would.
+void gradient_and_diagonal(double& e, Array2<double>& derivs, Array1<double>& diag);
 
 }  // namespace varnos

@@ -48,6 +48,14 @@ VARNOS_VDW_TERM(ehal)
 VARNOS_VDW_TERM(egauss)
 #undef VARNOS_VDW_TERM
 
+// The van der Waals slot: the routines of the form in force (the Hessian rows
+// and the one-pass diagonal on the reduced site positions that the Hessian
+// driver holds).
+void evdw();
+void evdw1();
+void evdw2(int i);
+void evdw_diagonal(Array1<double>& diag);
+
 // Prologue services of other subsystems.
 void bornradii();
 void piupdate();

@@ -7,6 +7,7 @@
 #include "forcefield/term_switches.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
+#include "frame/run_control.h"
 #include "frame/text.h"
 
 namespace varnos {
@@ -32,13 +33,34 @@ void reset_ff_settings() {
   forcefield_name = ForcefieldName{};
 }
 
+namespace {
+
+constexpr std::string_view kVdwFormNames[kVdwFormCount] = {"LENNARD-JONES", "BUCKINGHAM", "MM3-HBOND",
+                                                           "BUFFERED-14-7", "GAUSSIAN"};
+
+}  // namespace
+
+std::optional<VdwForm> vdw_form_named(std::string_view name) {
+  for (int k = 0; k < kVdwFormCount; ++k)
+    if (name == kVdwFormNames[k]) return static_cast<VdwForm>(k);
+  return std::nullopt;
+}
+
+std::string_view vdw_form_name(VdwForm form) { return kVdwFormNames[static_cast<int>(form)]; }
+
+bool set_vdw_form(std::string_view name) {
+  const std::optional<VdwForm> form = vdw_form_named(name);
+  if (form) vdw_settings.vdwtype = *form;
+  return form.has_value();
+}
+
 void report_non_finite(std::string_view routine, std::string_view what) {
   write_message(" " + std::string(routine) + "  --  Non-Finite Value Ignored for " + std::string(what));
 }
 
 namespace {
 
-enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField };
+enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField, VdwForm };
 
 struct KeywordRule {
   const char* keyword;
@@ -88,7 +110,7 @@ const std::vector<KeywordRule>& keyword_rules() {
         real("OPDIST-PENTIC", a.opdist_pentic), real("OPDIST-SEXTIC", a.opdist_sextic),
         real("ANGANGUNIT", a.angangunit), real("IMPROPUNIT", v.impropunit), real("IMPTORUNIT", v.imptorunit),
         real("TORSIONUNIT", v.torsionunit), real("PITORSUNIT", v.pitorsunit), real("STRTORUNIT", v.strtorunit),
-        real("TORTORUNIT", v.tortorunit), word("VDWINDEX", w.vdwindex, 5), word("VDWTYPE", w.vdwtype, 13),
+        real("TORTORUNIT", v.tortorunit), word("VDWINDEX", w.vdwindex, 5), {"VDWTYPE", Form::VdwForm},
         word("RADIUSTYPE", w.radiustype, 5), word("RADIUSSIZE", w.radiussize, 8),
         word("RADIUSRULE", w.radiusrule, 10), word("EPSILONRULE", w.epsilonrule, 10),
         word("GAUSSTYPE", w.gausstype, 8), real("A-EXPTERM", w.a_expterm), real("B-EXPTERM", w.b_expterm),
@@ -144,6 +166,16 @@ void ffkeyline(std::string_view line) {
     case Form::Word:
       *rule->word = nextalpha(record, next, rule->width);
       break;
+    case Form::VdwForm: {
+      // A name that names no form would leave the run without van der Waals
+      // energy; the set-up stops once it has reported every bad parameter.
+      const std::string name = nextalpha(record, next, 13);
+      if (!set_vdw_form(name)) {
+        write_message(" FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE " + name);
+        output_control.abort_flag = true;
+      }
+      break;
+    }
     case Form::Real:
     case Form::Scale: {
       ListReader reader(value);

@@ -5,6 +5,7 @@
 // without trailing blanks, cut to their field width.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,23 @@ struct AngleUnits {
 };
 extern AngleUnits angle_units;
 
+// The van der Waals potential forms that VDWTYPE can name.
+enum class VdwForm { lennard_jones, buckingham, mm3_hbond, buffered_14_7, gaussian };
+inline constexpr int kVdwFormCount = 5;
+
+// The form of a VDWTYPE value (upper case, as stored), or none when the name
+// is not one of the five.
+std::optional<VdwForm> vdw_form_named(std::string_view name);
+// The keyword value of a form ("LENNARD-JONES", "BUCKINGHAM", "MM3-HBOND",
+// "BUFFERED-14-7", "GAUSSIAN").
+std::string_view vdw_form_name(VdwForm form);
+// Sets vdw_settings.vdwtype to the form of a name (case as stored: upper);
+// false, with the setting unchanged, for a name that names no form.
+bool set_vdw_form(std::string_view name);
+
 struct VdwSettings {
   std::string vdwindex = "CLASS";         // 5 characters
-  std::string vdwtype = "LENNARD-JONES";  // 13 characters
+  VdwForm vdwtype = VdwForm::lennard_jones;
   std::string radiustype = "R-MIN";       // 5 characters
   std::string radiussize = "RADIUS";      // 8 characters
   std::string radiusrule = "ARITHMETIC";  // 10 characters

@@ -359,14 +359,14 @@ void kvdw() {
   const bool sigma = s.radiustype == "SIGMA";
   apply_pairs(pairs.prm_vdwpr_key, pairs.prm_vdwpr_radius, pairs.prm_vdwpr_epsilon, t.vdw_pair_radius,
               &t.vdw_pair_radius14, t.vdw_pair_epsilon, &t.vdw_pair_epsilon14, sigma);
-  if (s.vdwtype == "MM3-HBOND") {
+  if (s.vdwtype == VdwForm::mm3_hbond) {
     t.hbond_pair_radius.fill(0.0);
     t.hbond_pair_epsilon.fill(0.0);
     apply_pairs(pairs.prm_hbond_key, pairs.prm_hbond_radius, pairs.prm_hbond_epsilon, t.hbond_pair_radius, nullptr,
                 t.hbond_pair_epsilon, nullptr, sigma);
   }
 
-  if (s.vdwtype == "GAUSSIAN") gaussian_expansion();
+  if (s.vdwtype == VdwForm::gaussian) gaussian_expansion();
 
   // Sites: the atoms whose class has a radius.
   v.vdw_atom.assign(n, 0);

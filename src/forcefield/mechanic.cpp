@@ -64,7 +64,7 @@ void mechanic() {
   // Parameters of every term that is switched on; each test reads the
   // switches as the routines before it left them.
   const TermSwitches& t = term_switches;
-  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == "MM3-HBOND")) kbond();
+  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)) kbond();
   if (t.angleterm || t.strbndterm || t.angangterm) kangle();
   if (t.strbndterm) kstrbnd();
   if (t.ureyterm) kurey();
@@ -94,6 +94,7 @@ void mechanic() {
     write_message(" MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
     fatalstop();
   }
+  stop_unevaluated_terms();
 }
 
 }  // namespace varnos

@@ -1,16 +1,56 @@
 #include "forcefield/term_switches.h"
 
+#include "frame/fatal.h"
+#include "frame/io.h"
+
 namespace varnos {
 
 TermSwitches term_switches;
 ForcefieldName forcefield_name;
 
-bool& TermSwitches::slot(int k) {
-  bool* const slots[24] = {&bondterm,    &angleterm,   &strbndterm,  &ureyterm,     &angangterm,   &opbendterm,
-                           &opdistterm,  &impropterm,  &imptorsterm, &torsionterm,  &pitorsterm,   &strtorterm,
-                           &tortorterm,  &vdwterm,     &chargeterm,  &chgdplterm,   &dipoleterm,   &mpoleterm,
-                           &polarizeterm, &rxnfieldterm, &solvateterm, &metalterm, &restrainterm, &extraterm};
-  return *slots[k - 1];
+namespace {
+
+// The switch of each slot, in the fixed term order.
+constexpr bool TermSwitches::*kSlotSwitches[24] = {
+    &TermSwitches::bondterm,     &TermSwitches::angleterm,    &TermSwitches::strbndterm,
+    &TermSwitches::ureyterm,     &TermSwitches::angangterm,   &TermSwitches::opbendterm,
+    &TermSwitches::opdistterm,   &TermSwitches::impropterm,   &TermSwitches::imptorsterm,
+    &TermSwitches::torsionterm,  &TermSwitches::pitorsterm,   &TermSwitches::strtorterm,
+    &TermSwitches::tortorterm,   &TermSwitches::vdwterm,      &TermSwitches::chargeterm,
+    &TermSwitches::chgdplterm,   &TermSwitches::dipoleterm,   &TermSwitches::mpoleterm,
+    &TermSwitches::polarizeterm, &TermSwitches::rxnfieldterm, &TermSwitches::solvateterm,
+    &TermSwitches::metalterm,    &TermSwitches::restrainterm, &TermSwitches::extraterm};
+
+}  // namespace
+
+bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
+
+namespace {
+
+// Terms whose parameters and keywords the set-up takes but whose energy this
+// version does not evaluate.  Evaluating a term's energy lifts its stop by
+// removing its line.
+struct UnevaluatedTerm {
+  bool TermSwitches::*on;
+  const char* name;
+};
+constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
+    {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
+    {&TermSwitches::dipoleterm, "Dipole-Dipole"},     {&TermSwitches::mpoleterm, "Atomic Multipole"},
+    {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
+    {&TermSwitches::solvateterm, "Implicit Solvation"},
+};
+
+}  // namespace
+
+void stop_unevaluated_terms() {
+  bool stop = false;
+  for (const UnevaluatedTerm& t : kUnevaluatedTerms) {
+    if (!(term_switches.*t.on)) continue;
+    write_message(std::string(" MECHANIC  --  The ") + t.name + " Term is not yet Evaluated by this Version");
+    stop = true;
+  }
+  if (stop) fatalstop();
 }
 
 }  // namespace varnos

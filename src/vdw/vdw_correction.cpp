@@ -11,6 +11,7 @@
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/periodic_box.h"
+#include "vdw/vdw_form_table.h"
 #include "vdw/vdw_pair_functions.h"
 #include "vdw/vdw_routines.h"
 
@@ -21,15 +22,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kOuterLimit = 100.0;
 
-enum class TailForm { none, lennard_jones, buffered, exp6 };
+using TailForm = VdwTail;
 
-TailForm tail_form() {
-  const std::string& t = vdw_settings.vdwtype;
-  if (t == "LENNARD-JONES") return TailForm::lennard_jones;
-  if (t == "BUFFERED-14-7") return TailForm::buffered;
-  if (t == "BUCKINGHAM" || t == "MM3-HBOND") return TailForm::exp6;
-  return TailForm::none;
-}
+TailForm tail_form() { return current_vdw_routines().tail; }
 
 // Plain pair energy and its derivative of the form in force (the exp-6 curve
 // without its short-range replacement); zero for a pair radius of zero.

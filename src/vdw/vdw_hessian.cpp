@@ -8,6 +8,7 @@
 #include "energy/terms.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "vdw/vdw_form_table.h"
 #include "vdw/vdw_hessian_loops.h"
 #include "vdw/vdw_routines.h"
 
@@ -114,38 +115,52 @@ void vdw_hessian_diagonal(Array1<double>& diag, const Array1<double>& xred, cons
   }
   const unsigned char* r = receives.data();
 
+  current_vdw_routines().diagonal(diag, xred, yred, zred, r);
+}
+
+// The diagonal passes of the five forms: each picks its variant by the
+// smoothing method, like the form's row routine.
+void egauss_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                     const Array1<double>& zred, const unsigned char* r) {
+  if (potential_smoothing.use_smoothing)
+    vdw::vdw_hessian_diagonal_pass(vdw::SmoothedGaussianRows{}, diag, xred, yred, zred, r);
+  else
+    vdw::vdw_hessian_diagonal_pass(vdw::GaussianRows{}, diag, xred, yred, zred, r);
+}
+
+void elj_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                  const Array1<double>& zred, const unsigned char* r) {
   const PotentialSmoothing& ps = potential_smoothing;
-  const std::string& form = vdw_settings.vdwtype;
-  auto gaussian = [&] {
-    if (ps.use_smoothing)
-      vdw::vdw_hessian_diagonal_pass(vdw::SmoothedGaussianRows{}, diag, xred, yred, zred, r);
-    else
-      vdw::vdw_hessian_diagonal_pass(vdw::GaussianRows{}, diag, xred, yred, zred, r);
-  };
-  if (form == "LENNARD-JONES") {
-    if (ps.use_stophat) {
-      vdw::vdw_hessian_diagonal_pass(vdw::StophatRows{}, diag, xred, yred, zred, r);
-    } else if (ps.use_smoothing) {
-      load_lennard_jones_fit();
-      gaussian();
-    } else {
-      vdw::vdw_hessian_diagonal_pass(vdw::LennardJonesRows{}, diag, xred, yred, zred, r);
-    }
-  } else if (form == "BUCKINGHAM") {
-    if (ps.use_stophat) stophat_buckingham();
-    if (ps.use_smoothing) {
-      load_buckingham_fit();
-      gaussian();
-    } else {
-      vdw::vdw_hessian_diagonal_pass(vdw::BuckinghamRows{}, diag, xred, yred, zred, r);
-    }
-  } else if (form == "MM3-HBOND") {
-    vdw::vdw_hessian_diagonal_pass(vdw::Mm3HbondRows{}, diag, xred, yred, zred, r);
-  } else if (form == "BUFFERED-14-7") {
-    vdw::vdw_hessian_diagonal_pass(vdw::BufferedRows{}, diag, xred, yred, zred, r);
-  } else if (form == "GAUSSIAN") {
-    gaussian();
+  if (ps.use_stophat) {
+    vdw::vdw_hessian_diagonal_pass(vdw::StophatRows{}, diag, xred, yred, zred, r);
+  } else if (ps.use_smoothing) {
+    load_lennard_jones_fit();
+    egauss_diagonal(diag, xred, yred, zred, r);
+  } else {
+    vdw::vdw_hessian_diagonal_pass(vdw::LennardJonesRows{}, diag, xred, yred, zred, r);
   }
+}
+
+void ebuck_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                    const Array1<double>& zred, const unsigned char* r) {
+  const PotentialSmoothing& ps = potential_smoothing;
+  if (ps.use_stophat) stophat_buckingham();
+  if (ps.use_smoothing) {
+    load_buckingham_fit();
+    egauss_diagonal(diag, xred, yred, zred, r);
+  } else {
+    vdw::vdw_hessian_diagonal_pass(vdw::BuckinghamRows{}, diag, xred, yred, zred, r);
+  }
+}
+
+void emm3hb_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                     const Array1<double>& zred, const unsigned char* r) {
+  vdw::vdw_hessian_diagonal_pass(vdw::Mm3HbondRows{}, diag, xred, yred, zred, r);
+}
+
+void ehal_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
+                   const Array1<double>& zred, const unsigned char* r) {
+  vdw::vdw_hessian_diagonal_pass(vdw::BufferedRows{}, diag, xred, yred, zred, r);
 }
 
 }  // namespace varnos

@@ -26,8 +26,20 @@ void egauss2d(int i, const Array1<double>& xred, const Array1<double>& yred, con
 // to rounding to the diagonal elements that the row routines of the same
 // form give each active atom (and, like them, loads the two-Gaussian fit
 // under smoothing and stops for Buckingham under STOPHAT).  Does nothing
-// when no atom is active or the form names none of the five.
+// when no atom is active.
 void vdw_hessian_diagonal(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,
                           const Array1<double>& zred);
+
+// The one-pass diagonal of each form (the rows of the atoms k with
+// receives[k] != 0), as vdw_hessian_diagonal chooses it for the form in force.
+#define VARNOS_VDW_DIAGONAL(name)                                                                       \
+  void name(Array1<double>& diag, const Array1<double>& xred, const Array1<double>& yred,              \
+            const Array1<double>& zred, const unsigned char* receives);
+VARNOS_VDW_DIAGONAL(elj_diagonal)
+VARNOS_VDW_DIAGONAL(ebuck_diagonal)
+VARNOS_VDW_DIAGONAL(emm3hb_diagonal)
+VARNOS_VDW_DIAGONAL(ehal_diagonal)
+VARNOS_VDW_DIAGONAL(egauss_diagonal)
+#undef VARNOS_VDW_DIAGONAL
 
 }  // namespace varnos

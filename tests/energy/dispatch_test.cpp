@@ -79,9 +79,6 @@ TEST(Dispatchers, TotalsAreTheSumsOfTheTerms) {
 TEST(Dispatchers, SwitchedOffTermsGiveZeroAndStaleArraysAreCleared) {
   restrained_copper();
   for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = false;
-  // A form name that matches no van der Waals routine evaluates nothing.
-  term_switches.vdwterm = true;
-  vdw_settings.vdwtype = "HARD-SPHERE";
   energy_gradient.resize(4);
   energy_gradient.gradient_angle.fill(7.0);
   energy_gradient.virial(2, 3) = 1.0;
@@ -104,32 +101,39 @@ TEST(Dispatchers, SwitchedOffTermsGiveZeroAndStaleArraysAreCleared) {
   EXPECT_EQ(console.text(), "");
 }
 
-TEST(Dispatchers, NotANumberStopsTheRunButInfinityDoesNot) {
+TEST(Dispatchers, NonFiniteTotalsStopTheRun) {
   const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
-  struct Case {
+  struct Call {
     const char* name;
     std::function<void()> call;
   };
-  const Case cases[] = {{"ENERGY", [] { energy(); }}, {"GRADIENT", [] {
+  const Call calls[] = {{"ENERGY", [] { energy(); }}, {"GRADIENT", [] {
                                                          Array2<double> d;
                                                          double e;
                                                          gradient(e, d);
                                                        }}};
-  for (const Case& c : cases) {
-    restrained_copper();
-    atom_table.x(4) = std::numeric_limits<double>::quiet_NaN();
-    testing::ConsoleCapture console;
-    EXPECT_THROW(c.call(), FatalStop) << c.name;
-    EXPECT_EQ(console.text(),
-              "\n " + std::string(c.name) + "  --  Illegal Value for the Total Potential Energy\n" + fatal);
+  struct Spoil {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Spoil spoils[] = {
+      {"not a number", [] { atom_table.x(4) = std::numeric_limits<double>::quiet_NaN(); }},
+      // A restraint too stiff for the range of numbers gives an infinite energy.
+      {"infinity", [] {
+         restraints.resdist_values(1, 1) = 1.0e308;
+         restraints.resdist_values(2, 1) = restraints.resdist_values(3, 1) = 0.0;
+       }}};
+  for (const Spoil& s : spoils) {
+    for (const Call& c : calls) {
+      restrained_copper();
+      s.spoil();
+      testing::ConsoleCapture console;
+      EXPECT_THROW(c.call(), FatalStop) << c.name << ' ' << s.what;
+      EXPECT_EQ(console.text(),
+                "\n " + std::string(c.name) + "  --  Illegal Value for the Total Potential Energy\n" + fatal)
+          << s.what;
+    }
   }
-  // A restraint too stiff for the range of numbers gives an infinite energy.
-  restrained_copper();
-  restraints.resdist_values(1, 1) = 1.0e308;
-  restraints.resdist_values(2, 1) = restraints.resdist_values(3, 1) = 0.0;
-  testing::ConsoleCapture console;
-  EXPECT_EQ(energy(), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(console.text(), "");
 }
 
 TEST(Dispatchers, PeriodicMoleculesAreFoldedUnlessSuppressed) {

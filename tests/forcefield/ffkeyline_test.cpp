@@ -47,7 +47,7 @@ TEST(FfKeyLine, ValuesOfEveryForm) {
        }},
       // Words: upper-cased, cut to the field width, blank when none.
       {"FORCEFIELD mmff94", [] { return forcefield_name.forcefield == "MMFF94"; }},
-      {"VDWTYPE mm3-hbond", [] { return vdw_settings.vdwtype == "MM3-HBOND"; }},
+      {"VDWTYPE mm3-hbond", [] { return vdw_settings.vdwtype == VdwForm::mm3_hbond; }},
       {"VDWINDEX typeahead", [] { return vdw_settings.vdwindex == "TYPEA"; }},
       {"POLARIZATION direct", [] { return polar_solver_settings.polarization_type == "DIRECT"; }},
       {"OPBENDTYPE 12", [] { return angle_units.opbendtype.empty(); }},
@@ -122,7 +122,7 @@ TEST(FfDefaults, RestoresEverySettingButTheSwitches) {
   ffkeyline("DIELECTRIC 4");
   ffkeyline("BONDTERM NONE");
   ffdefaults();
-  EXPECT_EQ(vdw_settings.vdwtype, "LENNARD-JONES");
+  EXPECT_EQ(vdw_settings.vdwtype, VdwForm::lennard_jones);
   EXPECT_EQ(charge_settings.dielectric, 1.0);
   EXPECT_EQ(angle_units.angleunit, 0.00030461741978670857);
   EXPECT_EQ(angle_units.strbndunit, 0.017453292519943295);

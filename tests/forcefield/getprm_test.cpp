@@ -55,7 +55,7 @@ TEST_F(GetPrm, FindsTheFileByBaseNameKeywordOrArgument) {
   // A quoted PARAMETERS value may hold a blank; it wins over the base name.
   run_of("mol", {}, {"parameters \"my params.prm\""});
   getprm();
-  EXPECT_EQ(vdw_settings.vdwtype, "BUCKINGHAM");
+  EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 0);
 }
 

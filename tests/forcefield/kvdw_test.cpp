@@ -173,7 +173,7 @@ TEST(Kvdw, KeywordRecordsAndTheirListings) {
 TEST(Kvdw, PairRecordsMakeSitesAndHydrogenBonds) {
   atoms_of_classes({1, 2, 3});
   set_class(1, 1.5, 0.1);
-  vdw_settings.vdwtype = "MM3-HBOND";
+  EXPECT_TRUE(set_vdw_form("MM3-HBOND"));
   vdw_settings.radiustype = "SIGMA";
   set_keywords({"VDWPR 1 2 3.0 0.5", "HBOND 3 1 2.0 -4.0"});
   {
@@ -225,7 +225,7 @@ TEST(Kvdw, GaussianExpansion) {
   for (const Case& c : cases) {
     atoms_of_classes({1});
     set_class(1, 1.5, 0.1);
-    vdw_settings.vdwtype = c.form;
+    EXPECT_TRUE(set_vdw_form(c.form));
     vdw_settings.gausstype = c.gausstype;
     kvdw();
     const VdwSettings& s = vdw_settings;

@@ -183,7 +183,7 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   parse({"ECHO  Test Force Field", "VDWTYPE BUCKINGHAM", "echo", "BIOTYPE 12 CA \"Glycine\" 7",
          "MMFFBOND 1 5 4.0 1.5 1", "MMFFTORSION 1 2 3 4 1.0 0 1 0 0 2 0 0 3 0", "PARAMETERS x"});
   EXPECT_EQ(console.text(), "\n  Test Force Field\n\n");
-  EXPECT_EQ(vdw_settings.vdwtype, "BUCKINGHAM");
+  EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_biotypes.biotype_type(12), 7);
   EXPECT_EQ(prm_bond.prm_bond_key.stored(), 0);
   EXPECT_EQ(prm_torsion.prm_torsion_key.stored(), 0);

@@ -133,7 +133,7 @@ TEST(VdwCorrection, DispatchersAddIt) {
     vdw_atoms(p);
     set_pair_tables({1.91}, {0.238});
     VdwSettings& s = vdw_settings;
-    s.vdwtype = form;
+    EXPECT_TRUE(set_vdw_form(form));
     s.a_expterm = 184000.0, s.b_expterm = 12.0, s.c_expterm = 2.25;
     s.gauss_term_count = 1;
     s.gauss_terms(1, 1) = 1.0, s.gauss_terms(2, 1) = 2.0;

@@ -191,7 +191,7 @@ const RowCase row_cases[] = {
 
 void setup_case(const RowCase& c, bool replicas) {
   molecule();
-  vdw_settings.vdwtype = c.vdwtype;
+  EXPECT_TRUE(set_vdw_form(c.vdwtype));
   if (c.hbond) {
     VdwPairTables& t = vdw_pair_tables;
     t.hbond_pair_radius(2, 3) = t.hbond_pair_radius(3, 2) = 2.4;
@@ -303,7 +303,7 @@ TEST(VdwHessian, CoincidingSitesAndZeroRadiiGiveFiniteRows) {
     VdwPairTables& t = vdw_pair_tables;
     t.vdw_pair_radius(1, 2) = t.vdw_pair_radius(2, 1) = 0.0;  // class 2 meets nothing
     VdwSettings& s = vdw_settings;
-    s.vdwtype = c.vdwtype;
+    EXPECT_TRUE(set_vdw_form(c.vdwtype));
     s.a_expterm = 184000.0, s.b_expterm = 12.0, s.c_expterm = 2.25;
     load_lennard_jones_fit();
     vdw_keys({"VDW-CUTOFF 9"});
@@ -327,7 +327,7 @@ TEST(VdwHessian, InexactRowsAreWhatTheyClaim) {
   // Gaussian: the rows do not see the taper; with it they are those of the
   // untapered energy, which is what the differences show without a taper.
   molecule(false);
-  vdw_settings.vdwtype = "GAUSSIAN";
+  EXPECT_TRUE(set_vdw_form("GAUSSIAN"));
   vdw_keys({"VDW-CUTOFF 7", "VDW-TAPER 0.75"});
   const Array2<double> tapered = dense_rows(egauss2a);
   vdw_keys({"VDW-CUTOFF 7", "VDW-TAPER 7"});
@@ -338,7 +338,7 @@ TEST(VdwHessian, InexactRowsAreWhatTheyClaim) {
   // Buffered 14-7: with mutated atoms and lambda 0.5 the rows equal those of
   // lambda 1, the unsoftened energy, and differ from the softened one.
   molecule(false);
-  vdw_settings.vdwtype = "BUFFERED-14-7";
+  EXPECT_TRUE(set_vdw_form("BUFFERED-14-7"));
   vdw_keys({"VDW-CUTOFF 7", "VDW-TAPER 0.75"});
   const Array2<double> plain = differenced_rows(ehal1a);
   free_energy.mutated.assign(atom_table.atom_count, 0);
@@ -363,7 +363,7 @@ TEST(VdwHessian, InexactRowsAreWhatTheyClaim) {
     t.hbond_pair_radius(2, 3) = t.hbond_pair_radius(3, 2) = 2.4;
     t.hbond_pair_epsilon(2, 3) = t.hbond_pair_epsilon(3, 2) = 3.0;
     VdwSettings& s = vdw_settings;
-    s.vdwtype = "MM3-HBOND";
+    EXPECT_TRUE(set_vdw_form("MM3-HBOND"));
     s.a_expterm = 184000.0, s.b_expterm = 12.0, s.c_expterm = 2.25;
     s.vdw_12_scale = 0.0;
     s.vdw_13_scale = 0.0;

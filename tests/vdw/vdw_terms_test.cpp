@@ -183,7 +183,7 @@ TEST(VdwTerms, PairSearchesAgree) {
       SCOPED_TRACE(std::string(st.name) + ", " + f.name);
       auto setup = [&](const char* search) {
         mixed_system(p, st.per_axis);
-        vdw_settings.vdwtype = f.vdwtype;
+        EXPECT_TRUE(set_vdw_form(f.vdwtype));
         if (st.cell.empty())
           vdw_keys({"VDW-CUTOFF 9", search});
         else
@@ -213,7 +213,7 @@ TEST(VdwTerms, OneAndSeveralThreadsAgree) {
   for (const Form& f : {forms[0], forms[3]}) {
     SCOPED_TRACE(f.name);
     mixed_system(p, 6);
-    vdw_settings.vdwtype = f.vdwtype;
+    EXPECT_TRUE(set_vdw_form(f.vdwtype));
     vdw_keys({"A-AXIS 40", "VDW-CUTOFF 9", "VDW-LIST"});
     openmp_settings.thread_count = 1;
     const VdwResult one = run_variant(f.gradient_c);
@@ -246,7 +246,7 @@ TEST(VdwTerms, GradientsMatchFiniteDifferences) {
         set_group_weight(1, 2, 0.7);
         set_group_weight(2, 2, 1.3);
         active_atoms.atom_active(4) = false;
-        vdw_settings.vdwtype = f.vdwtype;
+        EXPECT_TRUE(set_vdw_form(f.vdwtype));
         const char* key = search == 0 ? "NONE" : (search == 1 ? "LIGHTS" : "VDW-LIST");
         vdw_keys({replicas ? "A-AXIS 12" : "A-AXIS 24", "VDW-CUTOFF 9", key});
         void (*e)() = search == 0 ? f.energy_a : (search == 1 ? f.energy_b : f.energy_c);

@@ -1,0 +1,58 @@
+// The table of the 24 energy terms: one row per slot of the fixed term order,
+// holding what the dispatchers need to run a term, clear and sum its arrays,
+// and build or shortcut its Hessian rows.  Adding a term is adding a row (and
+// its switch, component and gradient array beside the others).
+#pragma once
+
+#include <span>
+
+#include "energy/energy.h"
+#include "energy/hessian_index.h"
+#include "forcefield/term_switches.h"
+#include "frame/arrays.h"
+
+namespace varnos {
+
+// Which atoms the Hessian rows of atom i may write besides i itself.
+enum class RowReach {
+  term_atoms,  // the atoms of the terms of the listed kinds that contain i
+  every_atom,  // any atom (pair terms)
+  restraints,  // as term_atoms, but any atom once group restraints or the basin are in use
+};
+
+struct TermRow {
+  const char* name;                      // short name of the component
+  bool TermSwitches::*on;                // the slot's switch
+  bool TermSwitches::*also_on;           // a second switch that also runs the routines, or nullptr
+  int filled_by;                         // the slot whose routines fill this one's component and array
+  double EnergyComponents::*component;   // the slot's energy component
+  Array2<double> EnergyGradient::*gradient;  // the slot's gradient array
+  void (*energy)();                      // energy only
+  void (*energy_gradient)();             // energy and gradient
+  void (*rows)(int i);                   // adds the Hessian rows of atom i
+  // Adds the Hessian diagonal of all atoms in one pass (nullptr: from the rows).
+  void (*diagonal)(Array1<double>& diag);
+  // Energy, gradient and the Hessian diagonal of all atoms in one pass
+  // (nullptr: the energy-and-gradient routine, then the diagonal).
+  void (*gradient_diagonal)(Array1<double>& diag);
+  RowReach reach;
+  std::span<const HessianTermKind> kinds;  // with term_atoms and restraints
+};
+
+// Slot k (1..ENERGY_SLOTS) is term_table[k - 1].
+extern const TermRow term_table[ENERGY_SLOTS];
+inline const TermRow& term_row(int slot) { return term_table[slot - 1]; }
+
+// The orders in which the dispatchers call the slots: the energy-only order
+// takes the restraints before the copper term, the others follow the slots.
+extern const int energy_order[ENERGY_SLOTS];
+extern const int gradient_order[ENERGY_SLOTS];
+extern const int hessian_order[ENERGY_SLOTS];
+
+// Whether the routines that fill slot k run under the current switches.
+bool slot_runs(int slot);
+// Whether the slot's own routines run (its switch or its second switch is on
+// and it has routines of its own).
+bool routines_run(int slot);
+
+}  // namespace varnos

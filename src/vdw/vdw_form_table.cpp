@@ -1,0 +1,26 @@
+#include "vdw/vdw_form_table.h"
+
+#include "energy/terms.h"
+#include "vdw/vdw_hessian.h"
+
+namespace varnos {
+
+namespace {
+
+// One row per form, in the order of VdwForm.
+const VdwFormRoutines kFormRoutines[kVdwFormCount] = {
+    {elj, elj1, elj2, elj_diagonal, VdwTail::lennard_jones},
+    {ebuck, ebuck1, ebuck2, ebuck_diagonal, VdwTail::exp6},
+    {emm3hb, emm3hb1, emm3hb2, emm3hb_diagonal, VdwTail::exp6},
+    {ehal, ehal1, ehal2, ehal_diagonal, VdwTail::buffered},
+    {egauss, egauss1, egauss2, egauss_diagonal, VdwTail::none},
+};
+
+}  // namespace
+
+const VdwFormRoutines& vdw_form_routines(VdwForm form) { return kFormRoutines[static_cast<int>(form)]; }
+
+void evdw() { current_vdw_routines().energy(); }
+void evdw1() { current_vdw_routines().energy_gradient(); }
+
+}  // namespace varnos
