@@ -22,15 +22,8 @@ namespace varnos {
 
 namespace {
 
-// One of the four dipole tables with its record keyword and overflow message.
-struct DipoleTable {
-  const char* keyword;
-  int ring;  // ring size the table serves, 0 for the general table
-  KeyList& key;
-  Array1<double>& moment;
-  Array1<double>& position;
-  const char* full;
-};
+// One of the four dipole tables: first the moment, second the position.
+using DipoleTable = PairValueTable;
 
 // The dipole of one bond while the bonds are assigned.
 struct BondDipole {
@@ -119,13 +112,8 @@ void kdipole() {
                        fmt::F(position, 12, 3);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
-    const int slot = t.key.store(pair_key(ia, ib));
-    if (slot == 0) {
-      table_full(t.full);
-      continue;
-    }
-    t.moment(slot) = ia <= ib ? moment : -moment;
-    t.position(slot) = ia <= ib ? position : 1.0 - position;
+    // Referred to the smaller type: the same dipole seen from the other atom.
+    store_pair_record(t, pair_key(ia, ib), ia <= ib ? moment : -moment, ia <= ib ? position : 1.0 - position);
   }
 
   // Every bond from the types of its atoms, pointing from the lower type.
@@ -143,8 +131,8 @@ void kdipole() {
     const DipoleTable& t = table_for_ring(tables, size);
     const int e = t.key.lookup(pair_key(type(i), type(j)));
     if (e == 0) continue;
-    d.moment = t.moment(e);
-    d.position = t.position(e);
+    d.moment = t.first(e);
+    d.position = t.second(e);
   }
 
   specific_bonds(records, bond);

@@ -161,23 +161,26 @@ bool bonded(int a, int b) {
   return false;
 }
 
-// Stage 1: every frame atom bonded to atom i.
-bool frame_bonded(int i, const DecodedEntry& e) {
+// Stages 1 and 2: the z atom bonded to atom i, the x atom (and the y atom,
+// when the entry names one) from a neighbour list of atom i, each passing the
+// stage's test against the z atom.
+template <class Test>
+bool frame_from(int i, const DecodedEntry& e, const Array1<int>& count, const Array2<int>& list, Test joins) {
   const Connectivity& c = connectivity;
   const Array1<int>& type = atom_table.atom_type;
   for (int ka = 1; ka <= c.count_12(i); ++ka) {
     const int a = c.list_12(ka, i);
     if (type(a) != e.z) continue;
-    for (int kb = 1; kb <= c.count_12(i); ++kb) {
-      const int b = c.list_12(kb, i);
-      if (b == a || type(b) != e.x) continue;
+    for (int kb = 1; kb <= count(i); ++kb) {
+      const int b = list(kb, i);
+      if (type(b) != e.x || !joins(a, b)) continue;
       if (e.y == 0) {
         assign(i, e.entry, a, b, 0);
         return true;
       }
-      for (int kc = 1; kc <= c.count_12(i); ++kc) {
-        const int cc = c.list_12(kc, i);
-        if (cc == a || cc == b || type(cc) != e.y) continue;
+      for (int kc = 1; kc <= count(i); ++kc) {
+        const int cc = list(kc, i);
+        if (cc == b || type(cc) != e.y || !joins(a, cc)) continue;
         assign(i, e.entry, a, b, cc);
         return true;
       }
@@ -186,29 +189,14 @@ bool frame_bonded(int i, const DecodedEntry& e) {
   return false;
 }
 
-// Stage 2: the z atom bonded to atom i, the x (and y) atoms bonded to the z atom.
+// Stage 1: every frame atom bonded to atom i.
+bool frame_bonded(int i, const DecodedEntry& e) {
+  return frame_from(i, e, connectivity.count_12, connectivity.list_12, [](int a, int b) { return b != a; });
+}
+
+// Stage 2: the x (and y) atoms two bonds from atom i, bonded to the z atom.
 bool frame_through_z(int i, const DecodedEntry& e) {
-  const Connectivity& c = connectivity;
-  const Array1<int>& type = atom_table.atom_type;
-  for (int ka = 1; ka <= c.count_12(i); ++ka) {
-    const int a = c.list_12(ka, i);
-    if (type(a) != e.z) continue;
-    for (int kb = 1; kb <= c.count_13(i); ++kb) {
-      const int b = c.list_13(kb, i);
-      if (type(b) != e.x || !bonded(a, b)) continue;
-      if (e.y == 0) {
-        assign(i, e.entry, a, b, 0);
-        return true;
-      }
-      for (int kc = 1; kc <= c.count_13(i); ++kc) {
-        const int cc = c.list_13(kc, i);
-        if (cc == b || type(cc) != e.y || !bonded(a, cc)) continue;
-        assign(i, e.entry, a, b, cc);
-        return true;
-      }
-    }
-  }
-  return false;
+  return frame_from(i, e, connectivity.count_13, connectivity.list_13, [](int a, int b) { return bonded(a, b); });
 }
 
 // Stage 3: a z atom bonded to atom i for an entry without an x type.

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The force-field set-up of a multipole water dimer of ours lists the keyword
 # file's multipole and polarizability records, for atom types and for specific
-# atoms; a MULTIPOLE record whose frame names an atom beyond the structure
+# atoms, and runs to its end (where terms without an energy of their own yet
+# stop the run, or the annealing questions follow); a MULTIPOLE record whose frame names an atom beyond the structure
 # stops the run at the end of the set-up.
 set -u
 gda="$1"; data="$2"
@@ -47,7 +48,8 @@ $pad  0.00000  0.00000  0.20000
          1               0.900       0.390
 "
 out=$("$gda" mpole_water_dimer.xyz 200 </dev/null); rc=$?
-if [[ "$out" != *"$expected"* ]]; then fail "listings differ:"$'\n'"$out"
+if [[ "$out" != *"$expected"$'\n'" MECHANIC  --  The Atomic Multipole Term is not yet Evaluated"* &&
+      "$out" != *"$expected"$'\n'" Enter Number of Annealing Trials"* ]]; then fail "listings differ:"$'\n'"$out"
 elif [ $rc != 1 ]; then fail "status $rc"
 else passed=$((passed + 1)); fi
 
