@@ -2,9 +2,11 @@
 # The free-energy set-up reaches the soft-core buffered 14-7 pair: two atoms
 # 3.6 Angstrom apart (pair radius 3.8, well depth 0.25), the second mutated at
 # VDW-LAMBDA 0.5, give the soft-core energy computed here by hand; its gradient
-# agrees with central differences; without MUTATE the pair is the plain form.
+# agrees with central differences; without MUTATE the pair is the plain form;
+# a MUTATE record with only two numbers stops the program at the end of its
+# set-up.
 set -u
-data="$2"; build="$3"
+gda="$1"; data="$2"; build="$3"
 probe="$build/tests/energy_probe"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -44,6 +46,19 @@ grep -v '^mutate' softcore_pair.key > plain.key && mv plain.key softcore_pair.ke
 out=$("$probe" softcore_pair.xyz 2>setup.txt); rc=$?
 if [ $rc != 0 ]; then fail "plain pair: status $rc"; else check_energy "plain pair" "$out" "$plain"; fi
 if grep -q "Free Energy" setup.txt; then fail "report without mutated atoms"; else passed=$((passed + 1)); fi
+
+echo "mutate 2 1" >> softcore_pair.key
+out=$("$gda" softcore_pair.xyz 200 </dev/null); rc=$?
+expected="
+ KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 3; Record Ignored
+
+ MECHANIC  --  Some Required Potential Energy Parameters are Undefined
+
+ VARNOS is Unable to Continue; Terminating the Current Calculation
+"
+if [[ "$out"$'\n' != *"$expected" ]]; then fail "short MUTATE record:"$'\n'"$out"
+elif [ $rc != 1 ]; then fail "short MUTATE record: status $rc"
+else passed=$((passed + 1)); fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

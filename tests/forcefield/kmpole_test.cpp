@@ -243,5 +243,28 @@ TEST(KmpoleTest, TooManyEntriesStopsTheRunWithoutStoringBeyondTheTable) {
   EXPECT_LE(p.prm_mpole_key.stored(), MAXNMP);
 }
 
+TEST(KmpoleTest, TheReducedSitesTakeTheHandednessOfTheStructure) {
+  // Site atom at the origin, z atom (0,0,1.2), x atom (1.1,0,0.3) and y atom
+  // (0.2,1,0.4): the signed volume is -1.32, against the record's positive y.
+  const std::string xyz =
+      "4  chiral centre\n"
+      "1  C  0.0  0.0  0.0  1  2  3  4\n"
+      "2  C  0.0  0.0  1.2  2  1\n"
+      "3  C  1.1  0.0  0.3  3  1\n"
+      "4  C  0.2  1.0  0.4  4  1\n";
+  ConsoleCapture console;
+  testing::set_up_force_field(console, xyz, testing::generic_atom_types() + lines(record("1 2 3 4 0.1", "0 0.2 0")),
+                              {});
+  term_switches.polarizeterm = term_switches.solvateterm = false;
+  kmpole();
+  const MpoleSites& m = mpole_sites;
+  ASSERT_EQ(m.mpole_count, 1);
+  EXPECT_EQ(m.mpole_frame(1), "Z-then-X");
+  EXPECT_EQ(m.mpole_zaxis(1), 2);
+  EXPECT_EQ(m.mpole_xaxis(1), 3);
+  EXPECT_EQ(m.mpole_yaxis(1), -4);
+  EXPECT_EQ(m.mpole_local(3, 1), -0.2 * BOHR);
+}
+
 }  // namespace
 }  // namespace varnos
