@@ -32,9 +32,14 @@ void orthogonal_unit(const double z[3], double v[3]) {
   if (!normalize_axis(v)) fallback_x_axis(z, v);
 }
 
-// r(b) - r(a).
+// r(b) - r(a); the zero vector when b names no atom (a "Bisector" frame read
+// from a record with a z type and no x type has no x-axis atom).
 void bond_vector(int a, int b, double v[3]) {
   const AtomTable& t = atom_table;
+  if (b < 1 || b > t.atom_count) {
+    v[0] = v[1] = v[2] = 0.0;
+    return;
+  }
   v[0] = t.x(b) - t.x(a);
   v[1] = t.y(b) - t.y(a);
   v[2] = t.z(b) - t.z(a);

@@ -6,7 +6,8 @@
 // axis, opposite bonds of a bisector, a random "Z-Only" vector parallel to z)
 // do not divide by zero: a bond direction of zero length adds nothing, a z
 // axis of zero length is the global z axis, and an x direction parallel to z
-// is taken from the global axis least parallel to z.  The fallback applies
+// is taken from the global axis least parallel to z; a frame atom 0 (a
+// "Bisector" record with a z type and no x type) adds nothing.  The fallback applies
 // only when a norm is zero or not finite, so every other geometry gives the
 // plain arithmetic bit for bit.
 #pragma once

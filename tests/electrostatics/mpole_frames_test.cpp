@@ -26,12 +26,14 @@ using Mat = std::array<Vec, 3>;
 struct Site {
   std::string kind;
   int yaxis = 4;
+  int xaxis = 3;
 };
 
 // Atoms at the given positions, one site on atom 1 with the frame atoms 2, 3
 // and 4, and local values that use every component.
 void set_up(const std::vector<Vec>& r, const Site& s) {
   const int n = static_cast<int>(r.size());
+  atom_table.atom_count = n;
   atom_table.resize(n);
   for (int i = 1; i <= n; ++i) {
     atom_table.x(i) = r[static_cast<std::size_t>(i - 1)][0];
@@ -43,7 +45,7 @@ void set_up(const std::vector<Vec>& r, const Site& s) {
   m.mpole_count = 1;
   m.mpole_atom.assign(1, 1);
   m.mpole_zaxis.assign(1, 2);
-  m.mpole_xaxis.assign(1, 3);
+  m.mpole_xaxis.assign(1, s.xaxis);
   m.mpole_yaxis.assign(1, s.yaxis);
   m.mpole_frame.assign(1, s.kind);
   m.mpole_local.assign(MPOLE_VALUES, 1, 0.0);
@@ -233,6 +235,7 @@ TEST_F(MpoleFramesTest, DegenerateGeometriesFallBackToFiniteFrames) {
     const char* kind;
     std::vector<Vec> r;
     Vec z;  // expected z axis
+    int xaxis = 3;
   };
   const double h = std::sqrt(0.5);
   const Case cases[] = {
@@ -244,10 +247,11 @@ TEST_F(MpoleFramesTest, DegenerateGeometriesFallBackToFiniteFrames) {
       {"opposite bonds, y atom on the site", "3-Fold", {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 0}}, {0, 0, 1}},
       {"all atoms together", "3-Fold", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {0, 0, 1}},
       {"z atom on the site", "Z-Only", {{1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 1}},
+      {"no x-axis atom", "Bisector", {{0, 0, 0}, {0, 2, 0}, {1, 0, 0}, {0, 0, 0}}, {0, 1, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + ": " + c.name);
-    set_up(c.r, {c.kind});
+    set_up(c.r, {c.kind, 4, c.xaxis});
     const Mat a = frame_of_site();
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(a[i][2], c.z[i], 1e-15);
     expect_rotation(a);
