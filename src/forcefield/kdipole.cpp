@@ -12,6 +12,7 @@
 #include "forcefield/param_tables.h"
 #include "forcefield/term_switches.h"
 #include "frame/format.h"
+#include "frame/list_read.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -41,17 +42,25 @@ bool types_in_range(const KeyRecord& r, int a, int b) {
   return true;
 }
 
+// The two numbers of a record (0 when unreadable), read before its values so
+// that each record is read, and reported, in one pass only.
+void record_numbers(const KeyRecord& r, int& a, int& b) {
+  a = b = 0;
+  ListReader(r.text).read_all(a, b);
+}
+
 // Dipoles of specific bonds: DIPOLE records with two negative atom numbers.
 void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipole>& bond) {
   const int n = atom_table.atom_count;
   bool titled = false;
   for (const KeyRecord& r : records) {
-    if (r.keyword != "DIPOLE") continue;
-    int ia = 0, ib = 0;
+    int ia, ib;
+    record_numbers(r, ia, ib);
+    if (r.keyword != "DIPOLE" || ia >= 0 || ib >= 0) continue;
     double moment = 0.0, position = 0.0;
     RecordReader reader("KDIPOLE", r);
     reader.read(ia, ib, moment, position);
-    if (!reader.accepted() || ia >= 0 || ib >= 0) continue;
+    if (!reader.accepted()) continue;
     if (!titled && !output_control.suppress_listings) {
       titled = true;
       write_line("");
@@ -102,11 +111,13 @@ void kdipole() {
   AdditionalListing listing(" Additional Bond Dipole Moment Parameters :",
                             fmt::X(5) + "Atom Types" + fmt::X(9) + "Moment" + fmt::X(5) + "Position");
   for (const KeyRecord& r : records) {
-    int ia = 0, ib = 0;
+    int ia, ib;
+    record_numbers(r, ia, ib);
+    if (ia < 1 || ib < 1) continue;
     double moment = 0.0, position = 0.5;
     RecordReader reader("KDIPOLE", r);
     reader.read(ia, ib, moment, position);
-    if (!reader.accepted() || ia < 1 || ib < 1 || !types_in_range(r, ia, ib)) continue;
+    if (!reader.accepted() || !types_in_range(r, ia, ib)) continue;
     const DipoleTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(moment, 12, 3) +
                        fmt::F(position, 12, 3);

@@ -32,10 +32,12 @@ struct PolarizeRecord {
   int groups[MAXPOLGRP] = {};
 };
 
-// Reads a record with the given damping preset; false when a value was not finite.
-bool read_polarize(const KeyRecord& record, double damp_preset, PolarizeRecord& p) {
+// Reads a record of a type (by_type) or of an atom with the given damping
+// preset; false for a record of the other kind or with a value that is not finite.
+bool read_polarize(const KeyRecord& record, bool by_type, double damp_preset, PolarizeRecord& p) {
   int next = 1;
   p.number = nextint(record.text, next);
+  if (by_type ? p.number <= 0 : p.number >= 0) return false;
   p.damp = damp_preset;
   RecordReader r("KPOLAR", record, std::string_view(record.text).substr(static_cast<std::size_t>(next - 1)));
   r.read(p.alpha, p.damp);
@@ -51,7 +53,7 @@ void type_records(const std::vector<KeyRecord>& records) {
                                 "Group Atom Types");
   for (const KeyRecord& record : records) {
     PolarizeRecord p;
-    if (!read_polarize(record, -1.0, p) || p.number <= 0) continue;
+    if (!read_polarize(record, true, -1.0, p)) continue;
     const int t = p.number;
     if (t > MAXTYP) {
       table_full(" KPOLAR  --  Too many Dipole Polarizability Parameters");
@@ -77,7 +79,7 @@ void atom_records(const std::vector<KeyRecord>& records) {
   bool titled = false;
   for (const KeyRecord& record : records) {
     PolarizeRecord p;
-    if (!read_polarize(record, 0.0, p) || p.number >= 0 || p.number < -n) continue;
+    if (!read_polarize(record, false, 0.0, p) || p.number < -n) continue;
     if (!titled) {
       // The title stands even while parameter listings are suppressed.
       titled = true;

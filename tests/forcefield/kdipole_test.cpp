@@ -95,7 +95,7 @@ TEST(KdipoleTest, SpecificBondsPointFromTheirSecondAtom) {
   testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3}, {{1, 2}, {2, 3}}),
                               testing::generic_atom_types() + "dipole 1 2 1.0 0.4\n",
                               {"dipole -1 -3 1.0", "DIPOLE -2 -1 2.0", "dipole -3 -2 0.7 0.25", "dipole -1 -9 1.0",
-                               "dipole5 -1 -2 3.0", "dipole -1 2 3.0"});
+                               "dipole5 -1 -2 3.0", "dipole -1 2 3.0", "dipole -1 -2 nan"});
   kdipole();
   EXPECT_EQ(console.text(),
             "\n"
@@ -106,7 +106,9 @@ TEST(KdipoleTest, SpecificBondsPointFromTheirSecondAtom) {
             "        2 -    1         2.000       0.500\n"
             "        3 -    2         0.700       0.250\n"
             "\n"
-            " KDIPOLE  --  Atom -9 out of Range in DIPOLE Record at Keyword Line 4; Record Ignored\n");
+            " KDIPOLE  --  Atom -9 out of Range in DIPOLE Record at Keyword Line 4; Record Ignored\n"
+            "\n"
+            " KDIPOLE  --  Non-Finite Value nan in DIPOLE Record at Keyword Line 7; Record Ignored\n");
   EXPECT_TRUE(output_control.abort_flag);
   const BondDipoles& b = bond_dipoles;
   ASSERT_EQ(b.bdipole_count, 2);

@@ -164,7 +164,7 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
     ConsoleCapture console;
     testing::set_up_force_field(console, testing::structure_xyz({1, 2}, {{1, 2}}),
                                 testing::generic_atom_types() + "polarize 1 1.0 0.39\n",
-                                {"polarize -2 3.0", "polarize -1 0.5 0.2", "polarize -3 1.0"});
+                                {"polarize -2 3.0", "polarize -1 0.5 0.2", "polarize -3 1.0", "polarize -1 inf"});
     output_control.suppress_listings = suppress;
     kmpole();
     kpolar();
@@ -174,9 +174,11 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
         "\n"
         "      Atom               Alpha        Damp\n"
         "\n";
-    EXPECT_EQ(console.text(), suppress ? title
+    const std::string rejected =
+        "\n KPOLAR  --  Non-Finite Value inf in POLARIZE Record at Keyword Line 4; Record Ignored\n";
+    EXPECT_EQ(console.text(), suppress ? title + rejected
                                        : title + "         2               3.000       0.000\n"
-                                                 "         1               0.500       0.200\n");
+                                                 "         1               0.500       0.200\n" + rejected);
     EXPECT_EQ(polar_sites.polar_alpha(1), 0.5);
     EXPECT_EQ(polar_sites.polar_damp(1), 0.2);
     EXPECT_EQ(polar_sites.polar_alpha(2), 3.0);
