@@ -69,21 +69,28 @@ bool classes_in_range(std::string_view routine, const KeyRecord& record, std::in
   return true;
 }
 
+void HeadingBlock::start() {
+  if (started_) return;
+  started_ = true;
+  write_line("");
+  write_line(title_);
+  write_line("");
+  write_line(columns_);
+  write_line("");
+}
+
 void HeadingBlock::line(std::string_view text) {
-  if (!started_) {
-    started_ = true;
-    write_line("");
-    write_line(title_);
-    write_line("");
-    write_line(columns_);
-    write_line("");
-  }
+  start();
   write_line(text);
 }
 
 void AdditionalListing::line(std::string_view text) {
   if (output_control.suppress_listings) return;
   block_.line(text);
+}
+
+void AdditionalListing::start() {
+  if (!output_control.suppress_listings) block_.start();
 }
 
 void table_full(std::string_view message) {

@@ -82,6 +82,8 @@ class HeadingBlock {
  public:
   HeadingBlock(std::string title, std::string columns) : title_(std::move(title)), columns_(std::move(columns)) {}
   void line(std::string_view text);
+  // Prints the heading alone when it has not been printed yet.
+  void start();
   bool started() const { return started_; }
 
  private:
@@ -95,6 +97,7 @@ class AdditionalListing {
  public:
   AdditionalListing(std::string title, std::string columns) : block_(std::move(title), std::move(columns)) {}
   void line(std::string_view text);
+  void start();
 
  private:
   HeadingBlock block_;

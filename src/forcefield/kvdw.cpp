@@ -10,6 +10,7 @@
 #include "forcefield/atom_properties.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/term_switches.h"
 #include "frame/format.h"

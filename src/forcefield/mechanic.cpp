@@ -1,7 +1,9 @@
 #include "forcefield/mechanic.h"
 
 #include "ewald/ewald_setup.h"
+#include "forcefield/assignment_frame.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mmff_rules.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/parameter_file.h"
 #include "forcefield/smoothing.h"
@@ -64,6 +66,7 @@ void mechanic() {
   // Parameters of every term that is switched on; each test reads the
   // switches as the routines before it left them.
   const TermSwitches& t = term_switches;
+  if (mmff94_rules()) mmff_check_atoms();
   if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)) kbond();
   if (t.angleterm || t.strbndterm || t.angangterm) kangle();
   if (t.strbndterm) kstrbnd();

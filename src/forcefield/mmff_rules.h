@@ -4,6 +4,9 @@
 // and stored their keyword-file records.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 namespace varnos {
 
 void kbondmmff();
@@ -15,5 +18,25 @@ void ktorsmmff();
 // Cosine and sine of the phase of every fold of every torsion (the last step
 // of the torsion assignment under either rules).
 void torsion_phase_cosines();
+
+// Reports every atom whose class (1..100), atomic number (0..100) or atom
+// type (1..500) lies outside the MMFF94 tables, once, and sets the abort flag;
+// called by the set-up before any MMFF94 rule runs.
+void mmff_check_atoms();
+// True when the atom's class, atomic number and type lie within the MMFF94
+// tables; the rules skip items with any other atom.
+bool mmff_atom_in_tables(int atom);
+
+// Membership of atoms in the 3-, 4- and 5-membered rings of ring_list, indexed
+// per atom so that a test costs only the rings of one atom.
+class SmallRings {
+ public:
+  SmallRings();
+  // True when one ring of the size (3, 4 or 5) holds every atom given.
+  bool in_one(int size, std::initializer_list<int> atoms) const;
+
+ private:
+  std::vector<int> start_[3], rings_[3];
+};
 
 }  // namespace varnos

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "forcefield/charges.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/arrays.h"
 
@@ -36,14 +37,6 @@ struct VdwPairTables {
   }
 };
 extern VdwPairTables vdw_pair_tables;
-
-struct ChargeSites {
-  int charge_count = 0;
-  Array1<int> charge_atom;          // per site: the atom that carries it
-  Array1<int> charge_neutral_atom;  // per site: the atom that stands for it in cut-off tests
-  Array1<double> charge_value;      // per site: the partial charge
-};
-extern ChargeSites charge_sites;
 
 struct SolvationSettings {
   std::string solvation_type;    // SOLVATE model word ("PB" for Poisson-Boltzmann)
@@ -122,7 +115,6 @@ void group_mass_centre(int group, double& cx, double& cy, double& cz, double& di
 // Parameter assignment of the non-bonded, solvation and restraint terms and
 // the free-energy set-up, called by mechanic().
 void kvdw();
-void kcharge();
 void kdipole();
 void kmpole();
 void kpolar();

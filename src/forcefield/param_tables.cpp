@@ -1,5 +1,7 @@
 #include "forcefield/param_tables.h"
 
+#include "forcefield/mmff_tables.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -25,7 +27,6 @@ PrmVdwPairs prm_vdw_pairs;
 PrmDipole prm_dipole;
 PrmMpole prm_mpole;
 PrmPi prm_pi;
-PrmMmff prm_mmff;
 
 // ---------------------------------------------------------------------------
 // Keys.
@@ -472,6 +473,7 @@ void reset_parameter_tables() {
   prm_dipole.reset();
   prm_mpole.reset();
   prm_pi.reset();
+  prm_mmff.reset();
 }
 
 }  // namespace varnos

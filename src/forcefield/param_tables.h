@@ -407,17 +407,8 @@ struct PrmPi {
 };
 extern PrmPi prm_pi;
 
-// Puts every parameter table above into its initial state (part of ffdefaults()).
+// Puts every parameter table above, and the MMFF94 tables, into its initial
+// state (part of ffdefaults()).
 void reset_parameter_tables();
-
-// MMFF94 van der Waals values per MMFF class (MMFFVDW records): the second,
-// third and fourth number of the record and its donor-acceptor letter.  Empty
-// until MMFF records are read; the van der Waals set-up reads absent entries
-// as zero and no letter.
-struct PrmMmff {
-  Array1<double> mmff_vdw_n, mmff_vdw_a, mmff_vdw_alpha;
-  Array1<std::string> mmff_vdw_da;  // "D" donor, "A" acceptor
-};
-extern PrmMmff prm_mmff;
 
 }  // namespace varnos

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forcefield/ff_settings.h"
+#include "forcefield/mmff_tables.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/param_tables.h"
@@ -176,6 +177,17 @@ class Running {
     return ++count_;
   }
   KeyList& list() { return list_; }
+  // Advances the running number without writing an entry (records of other
+  // tables that share the numbering); the entry number is checked only when
+  // something is written there.
+  int advance() { return ++count_; }
+  // Entry number for a write at the current running number.
+  int current(const Record& record) const {
+    if (count_ > list_.capacity())
+      reject("Too many " + record.keyword + " Records at Line " + std::to_string(record.line) + "; Increase " +
+             limit_name_);
+    return count_;
+  }
 
  private:
   KeyList& list_;
@@ -203,15 +215,6 @@ struct RunningNumbers {
   Running pibond{prm_pi.prm_pibond_key, "MAXNPI"}, pibond5{prm_pi.prm_pibond5_key, "MAXNPI5"},
       pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
 };
-
-bool is_mmff_record(const std::string& keyword) {
-  static const char* const names[] = {"MMFFVDW",     "MMFFBOND",   "MMFFBONDER", "MMFFANGLE",   "MMFFSTRBND",
-                                      "MMFFOPBEND",  "MMFFTORSION", "MMFFBCI",   "MMFFPBCI",    "MMFFEQUIV",
-                                      "MMFFDEFSTBN", "MMFFCOVRAD", "MMFFPROP",   "MMFFAROM"};
-  for (const char* n : names)
-    if (keyword == n) return true;
-  return false;
-}
 
 // Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*.
 void pair_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
@@ -273,7 +276,7 @@ void torsion_record(std::string_view value, const Record& record, Running& runni
 
 // Four classes as written and n values (OPBEND, OPDIST, IMPROPER).
 void four_class_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
-                       Array1<double>* second) {
+                       Array1<double>* second, bool last_pair = false) {
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
   double a = 0.0, b = 0.0;
   ListReader reader(value);
@@ -281,7 +284,7 @@ void four_class_record(std::string_view value, const Record& record, Running& ru
   check_finite(reader, record);
   check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
   const int entry = running.next(record);
-  running.list().set(entry, written_key(c1, c2, c3, c4));
+  running.list().set(entry, last_pair ? last_pair_key(c1, c2, c3, c4) : written_key(c1, c2, c3, c4));
   first(entry) = a;
   if (second) (*second)(entry) = b;
 }
@@ -416,6 +419,201 @@ int multipole_record(std::string_view value, int i, const Record& record, Runnin
   for (int k = 1; k <= 13; ++k) prm_mpole.prm_mpole_values(k, entry) = pole[k - 1];
   prm_mpole.prm_mpole_frame_kind(entry) = kind;
   return i;
+}
+
+// The MMFF94 records.  Numbers that index a table are checked against it;
+// record kinds, bond, angle, stretch-bend and torsion types outside their
+// tables store nothing.
+void check_mmff_index(int value, int lo, int hi, const char* what, const Record& record) {
+  if (value < lo || value > hi) reject(std::string(what) + " " + std::to_string(value) + " out of Range" + record.where());
+}
+
+void mmff_torsion_record(std::string_view value, const Record& record, RunningNumbers& run) {
+  int c[4] = {0, 0, 0, 0};
+  int fold[6] = {0, 0, 0, 0, 0, 0};
+  double amplitude[6] = {0, 0, 0, 0, 0, 0}, phase[6] = {0, 0, 0, 0, 0, 0};
+  int type = 3;
+  ListReader reader(value);
+  reader.read_all(c[0], c[1], c[2], c[3]);
+  for (int j = 0; j < 3; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
+  reader.read(type);
+  check_finite(reader, record);
+  check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
+  check_phases(phase, record);
+  run.torsion.advance();
+  torsfolds(fold, amplitude, phase);
+  const ParamKey key = torsion_key(c[0], c[1], c[2], c[3]);
+  auto write = [&](KeyList& keys, auto&& fold_of, int entry) {
+    keys.set(entry, key);
+    for (int k = 1; k <= 3; ++k) {
+      fold_of(k)(1, entry) = amplitude[k - 1];
+      fold_of(k)(2, entry) = phase[k - 1];
+    }
+  };
+  switch (type) {
+    case 0:
+      write(prm_torsion.prm_torsion_key, [](int k) -> Array2<double>& { return prm_torsion.torsion_fold(k); },
+            run.torsion.current(record));
+      break;
+    case 1:
+    case 2: {
+      const int entry = run.torsion.current(record);
+      if (entry > MAXMMFFTORS) reject("Too many MMFFTORSION Records at Line " + std::to_string(record.line));
+      write(prm_mmff.torsion_key(type), [type](int k) -> Array2<double>& { return prm_mmff.torsion_fold(type, k); },
+            entry);
+      break;
+    }
+    case 4:
+      write(prm_torsion.prm_torsion4_key, [](int k) -> Array2<double>& { return prm_torsion.torsion4_fold(k); },
+            run.torsion4.next(record));
+      break;
+    case 5:
+      write(prm_torsion.prm_torsion5_key, [](int k) -> Array2<double>& { return prm_torsion.torsion5_fold(k); },
+            run.torsion5.next(record));
+      break;
+    default:
+      break;
+  }
+}
+
+void mmff_record(std::string_view value, const Record& record, RunningNumbers& run) {
+  const std::string& kw = record.keyword;
+  PrmMmff& m = prm_mmff;
+  ListReader reader(value);
+  if (kw == "MMFFVDW") {
+    int c = 0;
+    double v[4] = {0, 0, 0, 0};
+    std::string letter = "C";
+    reader.read_all(c, v[0], v[1], v[2], v[3], letter);
+    check_finite(reader, record);
+    if (c == 0) return;
+    check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    prm_vdw_types.prm_vdw_radius(c) = v[0];
+    m.mmff_vdw_n(c) = v[1];
+    m.mmff_vdw_a(c) = v[2];
+    m.mmff_vdw_alpha(c) = v[3];
+    m.mmff_vdw_da(c) = letter.substr(0, 1);
+  } else if (kw == "MMFFBOND") {
+    int c1 = 0, c2 = 0, type = 2;
+    double k = 0.0, length = 0.0;
+    reader.read_all(c1, c2, k, length, type);
+    check_finite(reader, record);
+    run.bond.advance();
+    if (type != 0 && type != 1) return;
+    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    m.mmff_bond_k(c1, c2, type) = m.mmff_bond_k(c2, c1, type) = k;
+    m.mmff_bond_length(c1, c2, type) = m.mmff_bond_length(c2, c1, type) = length;
+  } else if (kw == "MMFFBONDER") {
+    int e1 = 0, e2 = 0;
+    double length = 0.0, k = 0.0;
+    reader.read_all(e1, e2, length, k);
+    check_finite(reader, record);
+    check_mmff_index(e1, 1, MMFF_CLASSES, "Atomic Number", record);
+    check_mmff_index(e2, 1, MMFF_CLASSES, "Atomic Number", record);
+    m.allocate_dense();
+    m.mmff_bonder_length(e1, e2) = m.mmff_bonder_length(e2, e1) = length;
+    m.mmff_bonder_k(e1, e2) = m.mmff_bonder_k(e2, e1) = k;
+  } else if (kw == "MMFFANGLE") {
+    int c1 = 0, c2 = 0, c3 = 0, type = 3;
+    double k = 0.0, ideal = 0.0;
+    reader.read_all(c1, c2, c3, k, ideal, type);
+    check_finite(reader, record);
+    run.angle.advance();
+    if (ideal == 0.0 || type < 0 || type > 8) return;
+    check_mmff_index(c1, 0, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c3, 0, MMFF_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    m.mmff_angle[PrmMmff::angle_index(type, c1, c2, c3)] = {k, ideal};
+    m.mmff_angle[PrmMmff::angle_index(type, c3, c2, c1)] = {k, ideal};
+  } else if (kw == "MMFFSTRBND") {
+    int c1 = 0, c2 = 0, c3 = 0, type = 4;
+    double k1 = 0.0, k2 = 0.0;
+    reader.read_all(c1, c2, c3, k1, k2, type);
+    check_finite(reader, record);
+    if (c1 == 0 || type < 0 || type > 11) return;
+    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c3, 1, MMFF_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    m.mmff_strbnd[PrmMmff::strbnd_index(type, c1, c2, c3)] = {k1, k2};
+    if (c3 != c1) m.mmff_strbnd[PrmMmff::strbnd_index(type, c3, c2, c1)] = {k2, k1};
+  } else if (kw == "MMFFOPBEND") {
+    four_class_record(value, record, run.opbend, prm_angle.prm_opbend_k, nullptr, true);
+  } else if (kw == "MMFFTORSION") {
+    mmff_torsion_record(value, record, run);
+  } else if (kw == "MMFFBCI") {
+    int c1 = 0, c2 = 0, type = 2;
+    double increment = MMFF_MISSING;
+    reader.read_all(c1, c2, increment, type);
+    check_finite(reader, record);
+    if (c1 == 0 || (type != 0 && type != 1)) return;
+    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
+    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    m.mmff_bci(c1, c2, type) = increment;
+    m.mmff_bci(c2, c1, type) = -increment;
+  } else if (kw == "MMFFPBCI") {
+    int c = 0;
+    double p = 0.0, u = 0.0;
+    reader.read_all(c, p, u);
+    check_finite(reader, record);
+    if (c == 0) return;
+    check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
+    m.allocate_dense();
+    m.mmff_pbci(c) = p;
+    m.mmff_pbci_adjust(c) = u;
+  } else if (kw == "MMFFEQUIV") {
+    int level[5] = {1000, 1000, 1000, 1000, 1000};
+    int row = 0;
+    reader.read_all(level[0], level[1], level[2], level[3], level[4], row);
+    check_finite(reader, record);
+    check_mmff_index(row, 1, MAXMMFFEQUIV, "Equivalence Row", record);
+    m.allocate_dense();
+    for (int l = 1; l <= 5; ++l) m.mmff_equiv(l, row) = level[l - 1];
+  } else if (kw == "MMFFDEFSTBN") {
+    int r1 = 1000, r2 = 1000, r3 = 1000;
+    double k1 = 0.0, k2 = 0.0;
+    reader.read_all(r1, r2, r3, k1, k2);
+    check_finite(reader, record);
+    for (int r : {r1, r2, r3}) check_mmff_index(r, 0, 4, "Periodic Table Row", record);
+    m.allocate_dense();
+    m.mmff_defstbn1(r1, r2, r3) = k1;
+    m.mmff_defstbn2(r1, r2, r3) = k2;
+    m.mmff_defstbn1(r3, r2, r1) = k2;
+    m.mmff_defstbn2(r3, r2, r1) = k1;
+  } else if (kw == "MMFFCOVRAD") {
+    int e = 0;
+    double radius = 0.0, chi = 0.0;
+    reader.read_all(e, radius, chi);
+    check_finite(reader, record);
+    check_mmff_index(e, 1, MMFF_CLASSES, "Atomic Number", record);
+    m.allocate_dense();
+    m.mmff_covrad(e) = radius;
+    m.mmff_electroneg(e) = chi;
+  } else if (kw == "MMFFPROP") {
+    int n[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8]);
+    check_finite(reader, record);
+    check_mmff_index(n[0], 1, MMFF_CLASSES, "Atom Type", record);
+    m.allocate_dense();
+    for (int p = 1; p <= 7; ++p) m.mmff_prop(p, n[0]) = n[p + 1];
+  } else if (kw == "MMFFAROM") {
+    int n[6] = {0, 0, 0, 0, 0, 0};
+    reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5]);
+    check_finite(reader, record);
+    int table = 0;
+    if (n[3] == 0 && n[4] == 0) table = 1;
+    else if (n[3] == 1) table = 2;
+    else if (n[4] == 1) table = 3;
+    if (table == 0) return;
+    check_mmff_index(n[0], 1, MAXMMFFAROM, "Atom Type", record);
+    check_mmff_index(n[5], 1, 6, "Column", record);
+    m.mmff_arom[PrmMmff::arom_index(table, n[0], n[5])] = n[2];
+  }
 }
 
 }  // namespace
@@ -633,8 +831,8 @@ void readprm() {
       // Carries one integer that no part of the force field uses.
     } else if (keyword == "BIOTYPE") {
       biotype_record(line, next, record);
-    } else if (is_mmff_record(keyword)) {
-      // The MMFF94 records are recognised and not stored yet.
+    } else if (keyword.compare(0, 4, "MMFF") == 0) {
+      mmff_record(value, record, run);
     }
   }
 }

@@ -106,7 +106,8 @@ TEST(KbondTest, ElectronegativityCorrectionsFollowAnglesAndTorsions) {
 
 TEST(KbondTest, MmffRulesStillTakeKeywordRecordsButNoCorrections) {
   ConsoleCapture console;
-  testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3}, {{1, 2}, {2, 3}}), testing::generic_atom_types(),
+  testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3}, {{1, 2}, {2, 3}}),
+                              testing::generic_atom_types() + "mmffbond 1 2 4.0 1.5 0\nmmffbond 2 3 4.5 1.4 0\n",
                               {"bond 1 2 300.0 1.5", "electneg 1 2 3 0.1"});
   forcefield_name.forcefield = "MMFF94";
   kbond();

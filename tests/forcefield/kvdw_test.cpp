@@ -8,6 +8,8 @@
 
 #include "../energy/small_system.h"
 #include "../support/console_capture.h"
+#include "forcefield/mmff_tables.h"
+#include "forcefield/parameter_file.h"
 #include "frame/format.h"
 
 namespace varnos {
@@ -243,22 +245,18 @@ TEST(Kvdw, MmffRules) {
   forcefield_name.forcefield = "MMFF94";
   vdw_settings.radiusrule = "MMFF94";
   vdw_settings.epsilonrule = "MMFF94";
-  set_class(1, 1.6, 0.0);
-  set_class(2, 1.8, 0.0);
-  set_class(3, 2.0, 0.0);
-  PrmMmff& m = prm_mmff;
-  m.mmff_vdw_n.assign(3, 0.0);
-  m.mmff_vdw_a.assign(3, 0.0);
-  m.mmff_vdw_alpha.assign(3, 0.0);
-  m.mmff_vdw_da.assign(3, std::string());
-  const double alpha[4] = {0, 1.2, 2.0, 3.1}, nn[4] = {0, 3.8, 4.5, 3.0}, gg[4] = {0, 1.1, 1.2, 1.3};
-  for (int c = 1; c <= 3; ++c) {
-    m.mmff_vdw_n(c) = alpha[c];
-    m.mmff_vdw_a(c) = nn[c];
-    m.mmff_vdw_alpha(c) = gg[c];
+  // MMFFVDW records: class, radius, alpha, N, G and the donor-acceptor letter.
+  const char* const records[] = {"mmffvdw 1 1.6 1.2 3.8 1.1 D", "mmffvdw 2 1.8 2.0 4.5 1.2 A",
+                                 "mmffvdw 3 2.0 3.1 3.0 1.3 -"};
+  parameter_file.parameter_lines.allocate(1, 3);
+  for (int i = 1; i <= 3; ++i) {
+    parameter_file.parameter_lines(i) = records[i - 1];
+    parameter_file.parameter_lines(i).resize(120, ' ');
   }
-  m.mmff_vdw_da(1) = "D";
-  m.mmff_vdw_da(2) = "A";
+  parameter_file.parameter_line_count = 3;
+  readprm();
+  parameter_file.parameter_line_count = 0;
+  const double alpha[4] = {0, 1.2, 2.0, 3.1}, nn[4] = {0, 3.8, 4.5, 3.0}, gg[4] = {0, 1.1, 1.2, 1.3};
   kvdw();
   const auto epsilon = [&](int i, int k, double r) {
     return 181.16 * gg[i] * gg[k] * alpha[i] * alpha[k] /

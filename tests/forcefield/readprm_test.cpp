@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "forcefield/ff_settings.h"
+#include "forcefield/mmff_tables.h"
 #include "forcefield/parameter_file.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/term_switches.h"
@@ -185,8 +186,11 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   EXPECT_EQ(console.text(), "\n  Test Force Field\n\n");
   EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_biotypes.biotype_type(12), 7);
+  // MMFFBOND fills the MMFF tables only; a type-0 MMFFTORSION takes a TORSION entry.
   EXPECT_EQ(prm_bond.prm_bond_key.stored(), 0);
-  EXPECT_EQ(prm_torsion.prm_torsion_key.stored(), 0);
+  EXPECT_EQ(prm_mmff.bond_k(5, 1, 1), 4.0);
+  EXPECT_EQ(prm_torsion.prm_torsion_key.stored(), 1);
+  EXPECT_EQ(prm_torsion.prm_torsion_key(1), "0001000200030004");
 }
 
 // Bad records stop the run with a message naming the record and its line.

@@ -1,0 +1,49 @@
+#!/bin/bash
+# The energy probe on an MMFF94 molecule of ours: every valence component is
+# printed and non-zero, the analytic gradient agrees with central differences
+# of the energy and the Hessian with central differences of the gradient.  Malformed copies of its force field stop the
+# set-up with their listing and a non-zero status.
+set -u
+data="$2"; build="$3"
+probe="$build/tests/energy_probe"
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+cp "$data/mmff_probe.xyz" "$data/mmff_probe.key" .
+passed=0; failed=0
+fail() { echo "$1"; failed=$((failed + 1)); }
+
+cp "$data/mmff_probe.prm" .
+out=$("$probe" mmff_probe.xyz --gradient --hessian --fd 2>/dev/null); rc=$?
+if [ $rc != 0 ]; then fail "probe: status $rc"
+else
+  for name in Bond Angle StretchBend OutOfPlaneBend Torsion VanDerWaals; do
+    value=$(awk -v n="$name" '$1 == n {print $2}' <<<"$out")
+    if [ -z "$value" ] || awk -v v="$value" 'BEGIN {exit !(v == 0)}'; then fail "component $name missing or zero: '$value'"
+    else passed=$((passed + 1)); fi
+  done
+  for label in FD-max-deviation FD-Hessian-max-deviation; do
+    dev=$(awk -v l="$label" '$1 == l {print $2}' <<<"$out")
+    if ! awk -v d="$dev" 'BEGIN {exit !(d != "" && d + 0 < 1e-6)}'; then fail "$label '$dev'"
+    else passed=$((passed + 1)); fi
+  done
+fi
+
+# Each malformed force field (a sed edit of ours) and a line its listing must hold.
+check_stop() {
+  local edit="$1" expected="$2"
+  sed "$edit" "$data/mmff_probe.prm" > mmff_probe.prm
+  err=$("$probe" mmff_probe.xyz 2>&1 >/dev/null); rc=$?
+  if [ $rc = 0 ]; then fail "$edit: status 0"
+  elif ! grep -qxF -- "$expected" <<<"$err"; then fail "$edit: no line '$expected' in"$'\n'"$err"
+  else passed=$((passed + 1)); fi
+}
+line=$(grep -n '^mmffbond     1    6 ' "$data/mmff_probe.prm" | cut -d: -f1)
+check_stop 's/^mmffbond     1    6 /mmffbond     1  150 /' \
+  " READPRM  --  Atom Class 150 out of Range in MMFFBOND Record at Line $line"
+check_stop 's/^atom     15   15 /atom     15  150 /' \
+  " MECHANIC  --  Atom     8-S   is outside the MMFF94 Tables:  Class   150  Atomic Number    16  Type    15"
+check_stop '/^mmffcovrad   1 /d' " Bond            1-C       9-H             1    5"
+check_stop '/^mmffcovrad   1 /d' " MECHANIC  --  Some Required Potential Energy Parameters are Undefined"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,182 @@
+// The MMFF94 parameter records: what each stores, the running entry numbers
+// they share with the BOND, ANGLE and TORSION lists, and the stop on numbers
+// outside their tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forcefield/mmff_tables.h"
+#include "forcefield/parameter_file.h"
+#include "forcefield/param_tables.h"
+#include "frame/fatal.h"
+#include "support/console_capture.h"
+#include "valence_setup_support.h"
+
+namespace varnos {
+namespace {
+
+void parse(const std::string& text) {
+  ffdefaults();
+  testing::load_parameters_text(text);
+}
+
+class MmffRecords : public ::testing::Test {
+ protected:
+  void TearDown() override { parse(""); }
+};
+
+TEST_F(MmffRecords, BondTablesAndSharedBondNumbers) {
+  parse("mmffbond 1 5 4.0 1.5 1\nmmffbond 2 6 3.0 1.2 3\nbond 7 8 300.0 1.1\n");
+  const PrmMmff& m = prm_mmff;
+  EXPECT_EQ(m.bond_k(1, 5, 1), 4.0);
+  EXPECT_EQ(m.bond_k(5, 1, 1), 4.0);
+  EXPECT_EQ(m.bond_length(5, 1, 1), 1.5);
+  EXPECT_EQ(m.bond_k(1, 5, 0), MMFF_MISSING);
+  // Type 3 stores nothing, yet both MMFF records took a BOND entry number.
+  EXPECT_EQ(m.bond_k(2, 6, 0), MMFF_MISSING);
+  EXPECT_EQ(m.bond_k(2, 6, 1), MMFF_MISSING);
+  const KeyList& keys = prm_bond.prm_bond_key;
+  EXPECT_TRUE(keys.blank(1));
+  EXPECT_TRUE(keys.blank(2));
+  EXPECT_EQ(keys(3), "00070008");
+  EXPECT_EQ(keys.count(), 0);  // the blank entries hide the BOND record from the look-up
+}
+
+TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
+  parse(
+      "mmffbci 1 5 0.2 0\n"
+      "mmffangle 1 2 3 0.5 0.0 0\n"
+      "mmffangle 0 2 4 0.6 118.0 8\n"
+      "mmffstrbnd 1 2 1 0.1 0.2\n"
+      "mmffstrbnd 3 2 4 0.3 0.4 11\n"
+      "mmffpbci 9\n");
+  const PrmMmff& m = prm_mmff;
+  EXPECT_EQ(m.bci(1, 5, 0), 0.2);
+  EXPECT_EQ(m.bci(5, 1, 0), -0.2);
+  EXPECT_EQ(m.bci(1, 5, 1), MMFF_MISSING);
+  // An ideal angle of 0 stores nothing; others go in both end orders.
+  EXPECT_EQ(m.angle(0, 1, 2, 3).first, MMFF_MISSING);
+  EXPECT_EQ(m.angle(8, 4, 2, 0), std::make_pair(0.6, 118.0));
+  EXPECT_EQ(m.angle(8, 0, 2, 4), std::make_pair(0.6, 118.0));
+  // Equal end classes: only the one entry; different ends: swapped constants.
+  EXPECT_EQ(m.strbnd(4, 1, 2, 1), std::make_pair(0.1, 0.2));
+  EXPECT_EQ(m.strbnd(11, 3, 2, 4), std::make_pair(0.3, 0.4));
+  EXPECT_EQ(m.strbnd(11, 4, 2, 3), std::make_pair(0.4, 0.3));
+  EXPECT_EQ(m.strbnd(4, 4, 2, 3).first, MMFF_MISSING);
+  EXPECT_EQ(m.mmff_angle.size(), 2u);  // held sparsely
+  // MMFFPBCI without values stores zeros.
+  EXPECT_EQ(m.pbci(9), 0.0);
+  EXPECT_EQ(m.pbci_adjust(9), 0.0);
+}
+
+TEST_F(MmffRecords, TorsionTypesAndTheTorsionList) {
+  parse(
+      "mmfftorsion 1 2 3 4  0.1 0 1  0.2 180 2  0.3 0 3  1\n"
+      "torsion 5 6 7 8  1.0 0 1\n"
+      "mmfftorsion 1 2 3 5  0.1 0 1  0.2 180 2\n"
+      "mmfftorsion 4 3 2 1  0.4 0 1  0.5 180 2  0.6 0 3  0\n"
+      "mmfftorsion 1 2 3 4  0.7 0 1  0.8 180 2  0.9 0 3  5\n"
+      "mmfftorsion 1 2 3 4  1.1 0 1  1.2 180 2  1.3 0 3  4\n");
+  const PrmMmff& m = prm_mmff;
+  PrmTorsion& t = prm_torsion;
+  // Type 1 takes entry 1 of its own list, leaving TORSION entry 1 blank.
+  EXPECT_EQ(m.mmff_torsion1_key(1), "0001000200030004");
+  EXPECT_EQ(prm_mmff.torsion_fold(1, 2)(1, 1), 0.2);
+  EXPECT_EQ(prm_mmff.torsion_fold(1, 2)(2, 1), 180.0);
+  EXPECT_TRUE(t.prm_torsion_key.blank(1));
+  EXPECT_EQ(t.prm_torsion_key(2), "0005000600070008");
+  EXPECT_EQ(t.prm_torsion_key.count(), 0);  // the later TORSION record is hidden
+  // Two triples only: type 3, nothing stored, the number still advances.
+  EXPECT_TRUE(t.prm_torsion_key.blank(3));
+  EXPECT_EQ(t.prm_torsion_key(4), "0001000200030004");
+  EXPECT_EQ(t.torsion_fold(3)(1, 4), 0.6);
+  EXPECT_EQ(t.prm_torsion5_key(1), "0001000200030004");
+  EXPECT_EQ(t.torsion5_fold(1)(1, 1), 0.7);
+  EXPECT_EQ(t.prm_torsion4_key(1), "0001000200030004");
+  EXPECT_EQ(t.torsion4_fold(2)(1, 1), 1.2);
+}
+
+TEST_F(MmffRecords, IndexedTables) {
+  parse(
+      "mmffequiv 1 1 1 0 0 5\n"
+      "mmffprop 6 6 4 4 0 0 0 0 1\n"
+      "mmffcovrad 6 0.77 2.5\n"
+      "mmffbonder 1 6 1.084 5.15\n"
+      "mmffdefstbn 0 1 2 0.1 0.3\n"
+      "mmffvdw 5 1.45 0.25 0.8 1.21 D\n"
+      "mmffarom 7 0 17 0 0 2\n"
+      "mmffarom 8 0 18 1 0 3\n"
+      "mmffarom 9 0 19 0 1 4\n"
+      "mmffarom 9 0 20 2 0 5\n");
+  const PrmMmff& m = prm_mmff;
+  const int levels[5] = {1, 1, 1, 0, 0};
+  for (int l = 1; l <= 5; ++l) EXPECT_EQ(m.equiv(l, 5), levels[l - 1]);
+  EXPECT_EQ(m.equiv(1, 4), 1000);
+  const int props[7] = {4, 4, 0, 0, 0, 0, 1};
+  for (int p = 1; p <= 7; ++p) EXPECT_EQ(m.prop(p, 6), props[p - 1]);
+  EXPECT_EQ(m.covrad(6), 0.77);
+  EXPECT_EQ(m.electroneg(6), 2.5);
+  EXPECT_EQ(m.bonder_length(6, 1), 1.084);
+  EXPECT_EQ(m.bonder_k(1, 6), 5.15);
+  EXPECT_EQ(m.defstbn(1, 0, 1, 2), 0.1);
+  EXPECT_EQ(m.defstbn(2, 0, 1, 2), 0.3);
+  EXPECT_EQ(m.defstbn(1, 2, 1, 0), 0.3);
+  EXPECT_EQ(m.defstbn(2, 2, 1, 0), 0.1);
+  EXPECT_EQ(prm_vdw_types.prm_vdw_radius(5), 1.45);
+  EXPECT_EQ(m.mmff_vdw_n(5), 0.25);
+  EXPECT_EQ(m.mmff_vdw_a(5), 0.8);
+  EXPECT_EQ(m.mmff_vdw_alpha(5), 1.21);
+  EXPECT_EQ(m.mmff_vdw_da(5), "D");
+  // MMFFAROM: the fourth and fifth numbers choose the table.
+  EXPECT_EQ(m.arom(1, 7, 2), 17);
+  EXPECT_EQ(m.arom(2, 8, 3), 18);
+  EXPECT_EQ(m.arom(3, 9, 4), 19);
+  EXPECT_EQ(m.mmff_arom.size(), 3u);
+}
+
+TEST_F(MmffRecords, RunsWithoutMmffRecordsHoldNoTables) {
+  parse("bond 1 2 300.0 1.1\nangle 1 2 3 50.0 109.5\n");
+  const PrmMmff& m = prm_mmff;
+  EXPECT_FALSE(m.dense());
+  EXPECT_FALSE(m.mmff_vdw_n.allocated());
+  EXPECT_TRUE(m.mmff_angle.empty());
+  EXPECT_TRUE(m.mmff_strbnd.empty());
+  EXPECT_EQ(m.bond_k(1, 2, 0), MMFF_MISSING);
+  EXPECT_EQ(m.equiv(1, 1), 1000);
+}
+
+TEST_F(MmffRecords, NumbersOutsideTheTablesStop) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"mmffbond 1 150 4.0 1.5 0", " READPRM  --  Atom Class 150 out of Range in MMFFBOND Record at Line 1"},
+      {"mmffbci 0 5 0.2 0\nmmffbci 101 5 0.2 1",
+       " READPRM  --  Atom Class 101 out of Range in MMFFBCI Record at Line 2"},
+      {"mmffangle 1 0 3 0.5 110.0 0", " READPRM  --  Atom Class 0 out of Range in MMFFANGLE Record at Line 1"},
+      {"mmffstrbnd 1 2 0 0.1 0.2 0", " READPRM  --  Atom Class 0 out of Range in MMFFSTRBND Record at Line 1"},
+      {"mmffvdw 1001 1.0 1.0 1.0 1.0 A", " READPRM  --  Atom Class 1001 out of Range in MMFFVDW Record at Line 1"},
+      {"mmffpbci -3 0.1 0.0", " READPRM  --  Atom Class -3 out of Range in MMFFPBCI Record at Line 1"},
+      {"mmffbonder 6 0 1.1 5.0", " READPRM  --  Atomic Number 0 out of Range in MMFFBONDER Record at Line 1"},
+      {"mmffcovrad 101 0.7 2.5", " READPRM  --  Atomic Number 101 out of Range in MMFFCOVRAD Record at Line 1"},
+      {"mmffdefstbn 0 5 1 0.1 0.2", " READPRM  --  Periodic Table Row 5 out of Range in MMFFDEFSTBN Record at Line 1"},
+      {"mmffdefstbn 0 1", " READPRM  --  Periodic Table Row 1000 out of Range in MMFFDEFSTBN Record at Line 1"},
+      {"mmffequiv 1 1 1 1 0", " READPRM  --  Equivalence Row 0 out of Range in MMFFEQUIV Record at Line 1"},
+      {"mmffequiv 1 1 1 1 0 501", " READPRM  --  Equivalence Row 501 out of Range in MMFFEQUIV Record at Line 1"},
+      {"mmffprop", " READPRM  --  Atom Type 1000 out of Range in MMFFPROP Record at Line 1"},
+      {"mmffarom 5001 0 1 0 0 1", " READPRM  --  Atom Type 5001 out of Range in MMFFAROM Record at Line 1"},
+      {"mmffarom 12 0 1 1 0 7", " READPRM  --  Column 7 out of Range in MMFFAROM Record at Line 1"},
+      {"mmfftorsion 1 2 3 4 nan 0 1", " READPRM  --  Non-Finite Value in MMFFTORSION Record at Line 1"},
+  };
+  for (const Case& c : cases) {
+    testing::ConsoleCapture console;
+    EXPECT_THROW(parse(c.line), FatalStop) << c.line;
+    const std::string expected = "\n" + std::string(c.message) + "\n";
+    EXPECT_EQ(console.text().substr(0, expected.size()), expected) << console.text();
+  }
+}
+
+}  // namespace
+}  // namespace varnos
