@@ -149,5 +149,17 @@ TEST(KmutateTest, ElectrostaticLambdaScalesTheChargeMultipoleAndPolarizabilityOf
   }
 }
 
+TEST(KmutateTest, ElectrostaticLambdaScalesTheAssignedChargeOfAMutatedAtom) {
+  ConsoleCapture console;
+  std::vector<int> types = {3, 3, 3};
+  testing::set_up_force_field(console, testing::structure_xyz(types, {{1, 2}, {2, 3}}),
+                              testing::generic_atom_types() + "charge 3 0.4\n", {"mutate 2 3 3", "ele-lambda 0.5"});
+  kcharge();
+  kmutate();
+  const ChargeSites& q = charge_sites;
+  ASSERT_EQ(q.charge_count, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(q.charge_value(k), q.charge_atom(k) == 2 ? 0.2 : 0.4) << k;
+}
+
 }  // namespace
 }  // namespace varnos
