@@ -52,7 +52,8 @@ void record_numbers(const KeyRecord& r, int& a, int& b) {
 // Dipoles of specific bonds: DIPOLE records with two negative atom numbers.
 void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipole>& bond) {
   const int n = atom_table.atom_count;
-  bool titled = false;
+  HeadingBlock listing(" Additional Bond Dipoles for Specific Bonds :",
+                       fmt::X(5) + "Bonded Atoms" + fmt::X(7) + "Moment" + fmt::X(5) + "Position");
   for (const KeyRecord& r : records) {
     int ia, ib;
     record_numbers(r, ia, ib);
@@ -61,14 +62,8 @@ void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipol
     RecordReader reader("KDIPOLE", r);
     reader.read(ia, ib, moment, position);
     if (!reader.accepted()) continue;
-    if (!titled && !output_control.suppress_listings) {
-      titled = true;
-      write_line("");
-      write_line(" Additional Bond Dipoles for Specific Bonds :");
-      write_line("");
-      write_line(fmt::X(5) + "Bonded Atoms" + fmt::X(7) + "Moment" + fmt::X(5) + "Position");
-      write_line("");
-    }
+    // The title stands before the first such record, bonded or not.
+    if (!output_control.suppress_listings) listing.start();
     const int a = -ia, b = -ib;
     if (a > n || b > n) {
       reject_key_record("KDIPOLE", r, "Atom " + std::to_string(a > n ? ia : ib) + " out of Range");
@@ -86,8 +81,8 @@ void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipol
       d.position = 1.0 - position;
     }
     if (!output_control.suppress_listings)
-      write_line(fmt::X(4) + fmt::I(a, 5) + " -" + fmt::I(b, 5) + fmt::X(2) + fmt::F(moment, 12, 3) +
-                 fmt::F(position, 12, 3));
+      listing.line(fmt::X(4) + fmt::I(a, 5) + " -" + fmt::I(b, 5) + fmt::X(2) + fmt::F(moment, 12, 3) +
+                   fmt::F(position, 12, 3));
   }
 }
 

@@ -76,22 +76,15 @@ void type_records(const std::vector<KeyRecord>& records) {
 // Records of specific atoms, over the values their types gave.
 void atom_records(const std::vector<KeyRecord>& records) {
   const int n = atom_table.atom_count;
-  bool titled = false;
+  HeadingBlock listing(" Additional Dipole Polarizabilities for Specific Atoms :",
+                       fmt::X(6) + "Atom" + fmt::X(15) + "Alpha" + fmt::X(8) + "Damp");
   for (const KeyRecord& record : records) {
     PolarizeRecord p;
     if (!read_polarize(record, false, 0.0, p) || p.number < -n) continue;
-    if (!titled) {
-      // The title stands even while parameter listings are suppressed.
-      titled = true;
-      write_line("");
-      write_line(" Additional Dipole Polarizabilities for Specific Atoms :");
-      write_line("");
-      write_line(fmt::X(6) + "Atom" + fmt::X(15) + "Alpha" + fmt::X(8) + "Damp");
-      write_line("");
-    }
+    listing.start();  // the title stands even while parameter listings are suppressed
     const int i = -p.number;
     if (!output_control.suppress_listings)
-      write_line(fmt::X(4) + fmt::I(i, 6) + fmt::X(10) + fmt::F(p.alpha, 10, 3) + fmt::X(2) + fmt::F(p.damp, 10, 3));
+      listing.line(fmt::X(4) + fmt::I(i, 6) + fmt::X(10) + fmt::F(p.alpha, 10, 3) + fmt::X(2) + fmt::F(p.damp, 10, 3));
     polar_sites.polar_alpha(i) = p.alpha;
     polar_sites.polar_damp(i) = p.damp;
   }
