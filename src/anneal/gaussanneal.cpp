@@ -13,6 +13,7 @@
 #include "forcefield/mechanic.h"
 #include "forcefield/smoothing.h"
 #include "forcefield/term_switches.h"
+#include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -124,6 +125,13 @@ void ask_beta_range(AnnealingRun& run) {
   }
   if (run.beta_start <= 0.0) run.beta_start = 0.01;
   if (run.beta_stop <= 0.0) run.beta_stop = 1.0e10;
+  // The annealing integrates towards larger beta (narrower Gaussians); a
+  // range that does not rise would integrate backwards onto one spot.
+  if (!(run.beta_start < run.beta_stop)) {
+    write_message(" GAUSSANNEAL  --  Initial Beta of " + fmt::ES(run.beta_start, 10, 4) +
+                  " is not Below the Final Beta of " + fmt::ES(run.beta_stop, 10, 4));
+    fatalstop();
+  }
 }
 
 void annealing_trial(AnnealingRun& run, int t) {

@@ -64,6 +64,7 @@ void linesearch(int nvar, double& f, Array1<double>& g, Array1<double>& x, const
     sgb = sg0;
     bool bracketed = false;
     bool rescaled = false;
+    int extrapolations = 0;
     // Extrapolation until the minimum is bracketed.
     for (;;) {
       fa = fb;
@@ -88,6 +89,13 @@ void linesearch(int nvar, double& f, Array1<double>& g, Array1<double>& x, const
       if (sga * sgb < 0.0 || fb > fa) {
         bracketed = true;
         break;
+      }
+      // Still descending at the last allowed step: the search fails, with x,
+      // f and g at the far point b, the lowest point reached.
+      if (++extrapolations >= LINE_SEARCH_EXTRAPOLATIONS) {
+        f = fb;
+        status = status_word::intpln_err;
+        return;
       }
       step *= 2.0;
       if (sgb > sga) {

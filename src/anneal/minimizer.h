@@ -36,9 +36,18 @@ void newtonstep(const std::string& mode, const std::string& method, bool negtest
                 const Array1<double>& x, Array1<double>& g, SparseHessian& h, int iteration, int& cgtotal,
                 int& calls, const ValueGradientRoutine& fgvalue, std::string& status);
 
+// Extrapolation steps allowed in one pass of the line search.  Doubling grows
+// the smallest step (1e-16) to a step of 5 Angstrom in 56 steps; a pass that
+// has not bracketed the minimum after 100 steps follows a line that stays
+// (nearly) flat, such as an atom drifting away from all others, and would
+// otherwise walk on without end.
+constexpr int LINE_SEARCH_EXTRAPOLATIONS = 100;
+
 // Moves x along p until the directional derivative has shrunk to the fraction
 // cappa of its starting value with the function decreased; f and g follow x.
-// angle receives the angle in degrees between p and -g.
+// angle receives the angle in degrees between p and -g.  A pass that reaches
+// LINE_SEARCH_EXTRAPOLATIONS steps still descending ends the search with
+// "IntplnErr" at its last point, the lowest reached.
 void linesearch(int nvar, double& f, Array1<double>& g, Array1<double>& x, const Array1<double>& p, double f_move,
                 double& angle, int& calls, const ValueGradientRoutine& fgvalue, std::string& status);
 

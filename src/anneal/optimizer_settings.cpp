@@ -2,12 +2,24 @@
 
 #include "anneal/bulirsch_stoer.h"
 #include "anneal/preconditioners.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
 OptimizerControl optimizer_control;
 LineSearchSettings line_search_settings;
 OptimizerScaling optimizer_scaling;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  optimizer_scaling = OptimizerScaling{};
+  optimizer_control = OptimizerControl{};
+  line_search_settings = LineSearchSettings{};
+});
+
+}  // namespace
 
 void reset_optimizer_state() {
   optimizer_control = OptimizerControl{};

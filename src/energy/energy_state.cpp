@@ -1,8 +1,18 @@
 #include "energy/energy_state.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
 HessianRows hessian_rows;
 FoldControl fold_control;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  fold_control = FoldControl{};
+});
+
+}  // namespace
 
 }  // namespace varnos

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,12 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "frame/text.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/keyword_values.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
@@ -239,6 +242,16 @@ double largest_element(int k) {
 }
 
 }  // namespace
+
+void hessian_keys() {
+  hessian_rows.hessian_cutoff = 0.0;
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string& line = key_file.key_lines(i);
+    keyword_and_value(line, keyword, value);
+    if (keyword == "HESS-CUTOFF") keyword_real("CUTOFFKEYS", line, value, hessian_rows.hessian_cutoff);
+  }
+}
 
 void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements) { reserve_packed(h, elements, true); }
 

@@ -23,6 +23,10 @@ struct SparseHessian {
   std::int64_t stored = 0;      // number of stored off-diagonal elements
 };
 
+// Reads the storage threshold of the off-diagonal blocks, HESS-CUTOFF
+// (default 0: every block kept), from the keyword file.
+void hessian_keys();
+
 // Builds the sparse Hessian of the structure in atom_table, one active atom at
 // a time: the diagonal, and of each 3 by 3 block between an active atom and a
 // later active atom all nine elements when the largest reaches

@@ -84,18 +84,12 @@ double stretch_restraint(const Vec3& d, double r, double dt, double force, doubl
   return e;
 }
 
+// Position restraints: a flat-bottomed well around a point (some axes only).
 template <bool Gradient>
-void geometric_restraints() {
+void position_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
   const Restraints& t = restraints;
-  const bool groups = atom_groups.use_groups;
   const bool periodic = periodic_box.use_periodic;
-  const Array1<int>& molecule = molecules.atom_molecule;
-  Array2<double>& grad = energy_gradient.gradient_geom;
-  double& energy = energy_components.energy_geom;
-  energy = 0.0;
-  if constexpr (Gradient) clear_gradient(grad);
   double weight;
-
   for (int k = 1; k <= t.respos_count; ++k) {
     const int a = t.respos_atom(k);
     if (!restraint_counts(weight, a)) continue;
@@ -108,7 +102,15 @@ void geometric_restraints() {
     energy += stretch_restraint<Gradient>(d, r, std::max(0.0, r - t.respos_values(2, k)), t.respos_values(1, k),
                                           weight, a, 0);
   }
+}
 
+// Distance restraints between two atoms, flat-bottomed.
+template <bool Gradient>
+void distance_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool periodic = periodic_box.use_periodic;
+  const Array1<int>& molecule = molecules.atom_molecule;
+  double weight;
   for (int k = 1; k <= t.resdist_count; ++k) {
     const int a = t.resdist_atoms(1, k), b = t.resdist_atoms(2, k);
     if (!restraint_counts(weight, a, b)) continue;
@@ -123,7 +125,15 @@ void geometric_restraints() {
       if (between) energy_components.energy_intermolecular += e;
     }
   }
+}
 
+// Angle restraints, flat-bottomed in degrees.
+template <bool Gradient>
+void angle_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool groups = atom_groups.use_groups;
+  const Array1<int>& molecule = molecules.atom_molecule;
+  double weight;
   for (int k = 1; k <= t.resangle_count; ++k) {
     const int a = t.resangle_atoms(1, k), b = t.resangle_atoms(2, k), c = t.resangle_atoms(3, k);
     if (!restraint_counts(weight, a, b, c)) continue;
@@ -155,7 +165,15 @@ void geometric_restraints() {
       if (molecule(a) != molecule(b) || molecule(a) != molecule(c)) energy_components.energy_intermolecular += e;
     }
   }
+}
 
+// Torsion restraints, flat-bottomed in degrees with the window through 180.
+template <bool Gradient>
+void torsion_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool groups = atom_groups.use_groups;
+  const Array1<int>& molecule = molecules.atom_molecule;
+  double weight;
   for (int k = 1; k <= t.restors_count; ++k) {
     const int a = t.restors_atoms(1, k), b = t.restors_atoms(2, k), c = t.restors_atoms(3, k),
               d = t.restors_atoms(4, k);
@@ -193,8 +211,15 @@ void geometric_restraints() {
         energy_components.energy_intermolecular += e;
     }
   }
+}
 
-  // Group distances: neither group weights nor the active selection apply.
+// Distance restraints between the mass centres of two groups: neither group
+// weights nor the active selection apply.
+template <bool Gradient>
+void group_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool periodic = periodic_box.use_periodic;
+  const Array1<int>& molecule = molecules.atom_molecule;
   for (int k = 1; k <= t.resgroup_count; ++k) {
     const int g1 = t.resgroup_groups(1, k), g2 = t.resgroup_groups(2, k);
     Vec3 c1, c2;
@@ -233,7 +258,15 @@ void geometric_restraints() {
       if (between) energy_components.energy_intermolecular += e;
     }
   }
+}
 
+// Chirality restraints on the signed volume of four atoms.
+template <bool Gradient>
+void chirality_restraints(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool groups = atom_groups.use_groups;
+  const Array1<int>& molecule = molecules.atom_molecule;
+  double weight;
   for (int k = 1; k <= t.chiral_count; ++k) {
     const int a = t.chiral_atoms(1, k), b = t.chiral_atoms(2, k), c = t.chiral_atoms(3, k), d = t.chiral_atoms(4, k);
     if (!restraint_counts(weight, a, b, c, d)) continue;
@@ -265,8 +298,14 @@ void geometric_restraints() {
         energy_components.energy_intermolecular += e;
     }
   }
+}
 
-  // The basin: a Gaussian well between every pair of atoms.
+// The basin: a Gaussian well between every pair of atoms.
+template <bool Gradient>
+void basin_restraint(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool groups = atom_groups.use_groups;
+  double weight;
   const int n = atom_table.atom_count;
   if (t.use_basin && n >= 2) {
     const double depth = t.basin_value1, width = t.basin_value2;
@@ -293,8 +332,15 @@ void geometric_restraints() {
     }
     if constexpr (Gradient) v.commit();
   }
+}
 
-  // The wall: a repulsive shell at the wall radius around the origin.
+// The wall: a repulsive shell at the wall radius around the origin.
+template <bool Gradient>
+void wall_restraint(double& energy, [[maybe_unused]] Array2<double>& grad) {
+  const Restraints& t = restraints;
+  const bool groups = atom_groups.use_groups;
+  double weight;
+  const int n = atom_table.atom_count;
   if (t.use_wall) {
     const double radius = t.wall_value;
     VirialSum v;
@@ -318,6 +364,24 @@ void geometric_restraints() {
     }
     if constexpr (Gradient) v.commit();
   }
+}
+
+// Every restraint kind adds its energy (and gradient) in turn, in the fixed
+// order of the kinds.
+template <bool Gradient>
+void geometric_restraints() {
+  Array2<double>& grad = energy_gradient.gradient_geom;
+  double& energy = energy_components.energy_geom;
+  energy = 0.0;
+  if constexpr (Gradient) clear_gradient(grad);
+  position_restraints<Gradient>(energy, grad);
+  distance_restraints<Gradient>(energy, grad);
+  angle_restraints<Gradient>(energy, grad);
+  torsion_restraints<Gradient>(energy, grad);
+  group_restraints<Gradient>(energy, grad);
+  chirality_restraints<Gradient>(energy, grad);
+  basin_restraint<Gradient>(energy, grad);
+  wall_restraint<Gradient>(energy, grad);
 }
 
 // Copper ligand-field constants: cut-off (squared), reference distance,

@@ -10,6 +10,7 @@
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/active.h"
+#include "system/atoms.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -40,9 +41,14 @@ RecordReader::RecordReader(std::string_view routine, const KeyRecord& record, st
     : routine_(routine), record_(record), text_(text), reader_(text) {}
 
 void RecordReader::check() {
-  if (!accepted_ || !reader_.non_finite()) return;
-  accepted_ = false;
-  reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  if (!accepted_) return;
+  if (reader_.non_finite()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
+  } else if (reader_.out_of_range()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
+  }
 }
 
 std::string field_after(std::string_view text, std::size_t pos) {
@@ -110,7 +116,7 @@ bool store_pair_record(const PairValueTable& t, std::string_view key, double fir
 }
 
 std::string atom_label(int atom) {
-  return fmt::I(atom, 6) + "-" + fmt::pad(atom_properties.atom_name(atom), 3);
+  return fmt::I(atom, 6) + "-" + fmt::pad(atom_table.atom_name(atom), 3);
 }
 
 bool any_active(std::initializer_list<int> atoms) {

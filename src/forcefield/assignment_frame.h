@@ -43,7 +43,8 @@ class RecordReader {
     check();
     return n;
   }
-  // False when the record was rejected for a non-finite value.
+  // False when the record was rejected for a non-finite value or an integer
+  // out of range.
   bool accepted() const { return accepted_; }
   // True when every field asked for so far was read.
   bool ok() const { return reader_.ok(); }

@@ -6,11 +6,9 @@ AtomProperties atom_properties;
 
 void AtomProperties::resize(int n) {
   atom_mass.resize(n);
-  file_atom_label.resize(n);
   atom_class.resize(n);
   atomic_number.resize(n);
   atom_valence.resize(n);
-  atom_name.resize(n);
   atom_description.resize(n);
 }
 

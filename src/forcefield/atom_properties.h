@@ -9,11 +9,9 @@ namespace varnos {
 
 struct AtomProperties {
   Array1<double> atom_mass;
-  Array1<int> file_atom_label;  // atom number as written in the coordinate file
   Array1<int> atom_class;
   Array1<int> atomic_number;
   Array1<int> atom_valence;
-  Array1<std::string> atom_name;         // at most 3 characters
   Array1<std::string> atom_description;  // at most 24 characters
   void resize(int n);
 };

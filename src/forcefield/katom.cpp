@@ -119,7 +119,7 @@ void katom() {
       ap.atom_description(i) = "Undefined Atom Type";
       continue;
     }
-    if (!pt.type_symbol(t).empty()) ap.atom_name(i) = pt.type_symbol(t);
+    if (!pt.type_symbol(t).empty()) atom_table.atom_name(i) = pt.type_symbol(t);
     ap.atom_class(i) = pt.type_class(t);
     ap.atomic_number(i) = pt.type_atomic_number(t);
     ap.atom_mass(i) = pt.type_mass(t);
@@ -136,7 +136,7 @@ void katom() {
     if (a.atom_class == 0) a.atom_class = i;
     if (!atom_record_usable(r, a)) continue;
     ap.atom_class(i) = a.atom_class;
-    ap.atom_name(i) = a.symbol;
+    atom_table.atom_name(i) = a.symbol;
     ap.atom_description(i) = a.description;
     ap.atomic_number(i) = a.atomic_number;
     ap.atom_mass(i) = a.mass;
@@ -161,7 +161,7 @@ void katom() {
   for (int i = 1; i <= n; ++i) {
     const int found = connectivity.count_12(i);
     if (found == ap.atom_valence(i)) continue;
-    valence.line(" Valence" + fmt::X(7) + fmt::I(i, 5) + "-" + fmt::pad(ap.atom_name(i), 3) + fmt::X(8) +
+    valence.line(" Valence" + fmt::X(7) + fmt::I(i, 5) + "-" + fmt::pad(atom_table.atom_name(i), 3) + fmt::X(8) +
                  fmt::I(at.atom_type(i), 5) + fmt::X(10) + fmt::I(ap.atom_valence(i), 5) + fmt::X(5) +
                  fmt::I(found, 5));
   }

@@ -1,5 +1,6 @@
 #include "forcefield/mechanic.h"
 
+#include "energy/hessian.h"
 #include "ewald/ewald_setup.h"
 #include "forcefield/assignment_frame.h"
 #include "forcefield/ff_settings.h"
@@ -12,6 +13,7 @@
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "pisystem/pisystem.h"
+#include "polarization/pair_cache.h"
 #include "system/active.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
@@ -55,6 +57,7 @@ void mechanic() {
   cellsetup();
   polymer();
   cutoffkeys();
+  hessian_keys();
   smoothkeys();
 
   // Atom types, molecules, groups and the pi-system.
@@ -85,6 +88,7 @@ void mechanic() {
   if (t.dipoleterm || t.chgdplterm) kdipole();
   if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
   if (t.polarizeterm || t.solvateterm) kpolar();
+  setup_udirect_pair_cache();
   if (cutoff_settings.use_ewald) kewald();
   if (t.solvateterm) ksolv();
   if (t.metalterm) kmetal();

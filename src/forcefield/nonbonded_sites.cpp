@@ -1,6 +1,7 @@
 #include "forcefield/nonbonded_sites.h"
 
 #include "forcefield/term_switches.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
@@ -9,6 +10,15 @@ VdwPairTables vdw_pair_tables;
 SolvationSettings solvation_settings;
 FreeEnergy free_energy;
 Restraints restraints;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  free_energy = FreeEnergy{};
+});
+
+}  // namespace
 
 void Restraints::reset() { *this = Restraints(); }
 

@@ -28,6 +28,15 @@ ParameterFile parameter_file;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  parameter_file = ParameterFile{};
+});
+
+}  // namespace
+
+namespace {
+
 // A line as stored: cut or blank-padded to exactly LINE_LENGTH characters.
 std::string stored_line(std::string text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();
@@ -107,7 +116,10 @@ void getprm() {
   if (!use_file) return;
 
   const int unit = freeunit();
-  if (!open_unit(unit, name, FileMode::Read)) return;
+  if (!open_unit(unit, name, FileMode::Read)) {
+    write_message(" GETPRM  --  Unable to Open the File " + name);
+    fatalstop();
+  }
   std::fstream& file = unit_stream(unit);
   std::vector<std::string> lines;
   std::string text;
@@ -146,6 +158,7 @@ struct Record {
 
 void check_finite(const ListReader& reader, const Record& record) {
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
+  if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
 }
 
 // An index into an indexed table (1..limit); callers skip the value 0 first.
@@ -317,12 +330,15 @@ void biotype_record(const std::string& line, int next, const Record& record) {
   const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));
   int number = 0, t = 0;
   ListReader reader(value);
-  if (reader.read(number)) {
+  const bool numbered = reader.read(number);
+  check_finite(reader, record);
+  if (numbered) {
     int position = next + static_cast<int>(reader.position());
     nextalpha(line, position, LINE_LENGTH);
     nextquote(line, position, LINE_LENGTH);
     ListReader rest(std::string_view(line).substr(static_cast<std::size_t>(position - 1)));
     rest.read(t);
+    check_finite(rest, record);
   }
   if (number >= MAXBIO) reject("Too many Biopolymer Types; Increase MAXBIO");
   if (number == 0) return;

@@ -13,6 +13,15 @@ namespace varnos {
 
 PotentialSmoothing potential_smoothing;
 
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  potential_smoothing = PotentialSmoothing{};
+});
+
+}  // namespace
+
 void smoothkeys() {
   PotentialSmoothing& s = potential_smoothing;
   s.deform = 0.0;

@@ -75,6 +75,10 @@ bool unit_is_open(int unit) {
 bool open_unit(int unit, const std::string& name, FileMode mode) {
   if (unit < 1 || unit > kMaxUnit) return false;
   close_unit(unit);
+  // A directory opens for reading on this system but yields no lines; it is
+  // no file to read.
+  struct stat st {};
+  if (mode == FileMode::Read && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   std::ios::openmode m = std::ios::in;
   switch (mode) {
     case FileMode::Read: m = std::ios::in; break;

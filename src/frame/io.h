@@ -43,7 +43,8 @@ std::string read_answer(std::string_view routine, std::string_view what);
 // Numbered file channels.
 enum class FileMode { Read, Write, Append };
 bool unit_is_open(int unit);
-// Opens the named file on the channel; false when it cannot be opened.
+// Opens the named file on the channel; false when it cannot be opened (a
+// directory is never opened for reading).
 bool open_unit(int unit, const std::string& name, FileMode mode);
 std::fstream& unit_stream(int unit);
 void close_unit(int unit);

@@ -22,6 +22,15 @@ bool equals_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// An optional sign and at least one digit, nothing else.
+bool integer_text(std::string_view f) {
+  std::size_t i = f.empty() || (f[0] != '+' && f[0] != '-') ? 0 : 1;
+  if (i >= f.size()) return false;
+  for (; i < f.size(); ++i)
+    if (!is_digit(f[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool parse_fortran_integer(std::string_view f, long long& value) {
@@ -196,12 +205,21 @@ bool ListReader::read(double& value) {
   return true;
 }
 
+void ListReader::stop_on_bad_item() {
+  stop_ = Stop::Bad;
+  // Digits alone that could not be taken are an integer out of range.
+  if (integer_text(field_)) {
+    out_of_range_ = true;
+    out_of_range_value_ = field_;
+  }
+}
+
 bool ListReader::read(long long& value) {
   if (!next_field()) return false;
   if (null_field_) return true;
   long long v = 0;
   if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v)) {
-    stop_ = Stop::Bad;
+    stop_on_bad_item();
     return false;
   }
   value = v;
@@ -213,7 +231,7 @@ bool ListReader::read(int& value) {
   if (!next_field()) return false;
   if (null_field_) return true;
   if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v) || v < INT_MIN || v > INT_MAX) {
-    stop_ = Stop::Bad;
+    stop_on_bad_item();
     return false;
   }
   value = static_cast<int>(v);

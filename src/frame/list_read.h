@@ -7,9 +7,11 @@
 //  - the read stops at the first value that cannot be read or at the end of
 //    the text; the values read before it stay, the others keep their presets.
 // Integers are read in 64 bits and are unreadable outside the 32-bit range
-// when read into an int.  Reals accept the E, D and Q exponent letters and the
-// Fortran form without a letter ("1.5-3").  "Inf", "NaN" and numbers beyond
-// the double range are unreadable and flagged by non_finite().
+// when read into an int; such a value is flagged by out_of_range(), so that a
+// reader can reject it like any other number outside its table.  Reals accept
+// the E, D and Q exponent letters and the Fortran form without a letter
+// ("1.5-3").  "Inf", "NaN" and numbers beyond the double range are unreadable
+// and flagged by non_finite().
 // A text value is an undelimited word or a string in single or double quotes
 // (a doubled quote stands for one quote).
 #pragma once
@@ -47,6 +49,11 @@ class ListReader {
   bool ok() const { return stop_ == Stop::None || stop_ == Stop::Slash; }
   // True when the read stopped on a value such as "inf", "nan" or 1e999.
   bool non_finite() const { return non_finite_; }
+  // True when the read stopped on an integer too large in magnitude for the
+  // variable (outside the 32-bit range for an int, the 64-bit range for a
+  // long long); out_of_range_value() is that integer as written.
+  bool out_of_range() const { return out_of_range_; }
+  const std::string& out_of_range_value() const { return out_of_range_value_; }
   // Position in the text after the last item taken (0-based).
   std::size_t position() const { return pos_; }
 
@@ -55,11 +62,15 @@ class ListReader {
   // otherwise sets field_ (empty for a null value).
   bool next_field();
   bool take_repeat();
+  // Ends the read on the current item, which could not be taken.
+  void stop_on_bad_item();
 
   std::string_view text_;
   std::size_t pos_ = 0;
   Stop stop_ = Stop::None;
   bool non_finite_ = false;
+  bool out_of_range_ = false;
+  std::string out_of_range_value_;
   bool first_ = true;          // no separator consumed yet
   bool null_field_ = false;    // the current item is empty
   std::string field_;          // the current item's text

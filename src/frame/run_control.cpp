@@ -4,15 +4,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <vector>
 
-#include "anneal/optimizer_settings.h"
-#include "energy/energy_state.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/parameter_file.h"
-#include "forcefield/smoothing.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -20,16 +17,6 @@
 #include "frame/list_read.h"
 #include "frame/random.h"
 #include "frame/text.h"
-#include "guilink/gui_link.h"
-#include "polarization/pair_cache.h"
-#include "solvation/pb_interface.h"
-#include "system/active.h"
-#include "system/atoms.h"
-#include "system/groups.h"
-#include "system/molecules.h"
-#include "system/neighbor_lists.h"
-#include "system/periodic_box.h"
-#include "system/topology.h"
 
 namespace varnos {
 
@@ -69,9 +56,30 @@ std::string key_line_text(std::string line) {
   return line;
 }
 
+// The hooks of the subsystems, in the order of registration (built on first
+// use, so that registration during static initialisation finds them).
+std::vector<RunHook>& run_reset_hooks() {
+  static std::vector<RunHook> hooks;
+  return hooks;
+}
+std::vector<RunHook>& run_end_hooks() {
+  static std::vector<RunHook> hooks;
+  return hooks;
+}
+
 void tell_runtime_thread_count(int count) { omp_set_num_threads(count < 1 ? 1 : count); }
 
 }  // namespace
+
+bool register_run_reset(RunHook hook) {
+  run_reset_hooks().push_back(hook);
+  return true;
+}
+
+bool register_run_end(RunHook hook) {
+  run_end_hooks().push_back(hook);
+  return true;
+}
 
 bool openmp_environment_ready() {
   for (const auto& setting : kOpenmpEnvironment) {
@@ -174,24 +182,7 @@ void nextarg(std::string& text, bool& exist) {
 }
 
 void endrun() {
-  if (gui_link.gui_in_use) sktclose();
-  if (solvation_settings.solvation_type == "PB") apbsfinal();
-  neighbor_lists.vdw_list_saved_xyz.release();
-  neighbor_lists.charge_list_saved_xyz.release();
-  neighbor_lists.mpole_list_saved_xyz.release();
-  neighbor_lists.usolve_list_saved_xyz.release();
-  neighbor_lists.vdw_list_count.release();
-  neighbor_lists.vdw_list.release();
-  neighbor_lists.charge_list_count.release();
-  neighbor_lists.charge_list.release();
-  neighbor_lists.mpole_list_count.release();
-  neighbor_lists.mpole_list.release();
-  neighbor_lists.usolve_list_count.release();
-  neighbor_lists.usolve_list.release();
-  active_atoms.active_list.release();
-  active_atoms.atom_active.release();
-  udirect_pair_cache.upair_list.release();
-  udirect_pair_cache.upair_tensor.release();
+  for (const RunHook hook : run_end_hooks()) hook();
   if (output_control.debug) {
     write_message(" VARNOS is Exiting following Normal Termination of the Program");
     write_line("");
@@ -244,7 +235,10 @@ std::string default_keyfile() {
 
 void read_keyfile(const std::string& name) {
   const int unit = freeunit();
-  if (!open_unit(unit, name, FileMode::Read)) return;
+  if (!open_unit(unit, name, FileMode::Read)) {
+    write_message(" GETKEY  --  Unable to Open the File " + name);
+    fatalstop();
+  }
   std::fstream& in = unit_stream(unit);
   std::string line;
   while (std::getline(in, line)) {
@@ -288,13 +282,25 @@ void getkey() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "OPENMP-THREADS") continue;
-    int count = openmp_settings.thread_count;
+    long long count = openmp_settings.thread_count;
     ListReader reader(value);
-    if (reader.read(count)) {
-      // A count below one would leave the parallel regions without threads.
-      openmp_settings.thread_count = count < 1 ? 1 : count;
-      tell_runtime_thread_count(openmp_settings.thread_count);
+    if (!reader.read(count)) {
+      if (!reader.out_of_range()) continue;
+      count = reader.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
     }
+    // A count below one would leave the parallel regions without threads; a
+    // count above the limit is more than the machine can run.
+    const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
+    if (count > limit) {
+      write_message(" GETKEY  --  OPENMP-THREADS " +
+                    (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(count)) +
+                    " Exceeds the Limit of " + std::to_string(limit) + " (" +
+                    std::to_string(MAX_THREADS_PER_PROCESSOR) + " per Processor); Using " + std::to_string(limit) +
+                    " Threads");
+      count = limit;
+    }
+    openmp_settings.thread_count = count < 1 ? 1 : static_cast<int>(count);
+    tell_runtime_thread_count(openmp_settings.thread_count);
   }
 }
 
@@ -323,7 +329,14 @@ void controlkeys() {
     if (keyword == "DIGITS") {
       int digits = output_control.output_digits;
       ListReader reader(value);
-      if (reader.read(digits)) output_control.output_digits = digits;
+      const bool read = reader.read(digits);
+      if (reader.out_of_range() || digits > MAX_OUTPUT_DIGITS) {
+        write_message(" CONTROLKEYS  --  DIGITS " +
+                      (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(digits)) +
+                      " out of Range; Only Values through " + std::to_string(MAX_OUTPUT_DIGITS) + " are Allowed");
+        fatalstop();
+      }
+      if (read) output_control.output_digits = digits;
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;
     } else if (keyword == "DEBUG") {
@@ -347,29 +360,7 @@ void reset_run_state() {
   output_control = OutputControl{};
   save_options = SaveOptions{};
   random_state = RandomState{};
-  parameter_file = ParameterFile{};
-  atom_table = AtomTable{};
-  structure_title = StructureTitle{};
-  connectivity = Connectivity{};
-  bond_list = BondList{};
-  angle_list = AngleList{};
-  torsion_list = TorsionList{};
-  bitorsion_list = BitorsionList{};
-  ring_list = RingList{};
-  active_atoms = ActiveAtoms{};
-  molecules = Molecules{};
-  replica_cells = ReplicaCells{};
-  free_energy = FreeEnergy{};
-  atom_groups = AtomGroups{};
-  periodic_box = PeriodicBox{};
-  neighbor_lists = NeighborLists{};
-  neighbor_lists.list_rebuild_needed.fill(true);
-  potential_smoothing = PotentialSmoothing{};
-  fold_control = FoldControl{};
-  optimizer_scaling = OptimizerScaling{};
-  gui_link = GuiLink{};
-  optimizer_control = OptimizerControl{};
-  line_search_settings = LineSearchSettings{};
+  for (const RunHook hook : run_reset_hooks()) hook();
 }
 
 }  // namespace varnos

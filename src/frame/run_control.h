@@ -10,6 +10,10 @@
 
 namespace varnos {
 
+// OPENMP-THREADS may ask for at most this many threads per processor: more
+// only share the same processors, and each thread reserves a 256 MiB stack.
+constexpr int MAX_THREADS_PER_PROCESSOR = 4;
+
 struct OpenmpSettings {
   int processor_count = 1;  // processors reported by the OpenMP run time
   int thread_count = 1;     // threads of parallel regions (OPENMP-THREADS)
@@ -39,6 +43,12 @@ struct KeyFile {
   Array1<std::string> key_lines;
 };
 extern KeyFile key_file;
+
+// The largest DIGITS: 10 decimals are the most that coordinate files carry,
+// and with the widest coordinate fields it gives (18 columns) an atom line
+// with eight bonded atoms still fits the 120 columns the coordinate reader
+// reads back.
+constexpr int MAX_OUTPUT_DIGITS = 10;
 
 struct OutputControl {
   int output_digits = 4;           // DIGITS
@@ -76,7 +86,9 @@ void startup(int argc, char** argv);
 void banner();
 // Captures the process arguments into command_line (part of startup).
 void capture_command_line(int argc, char** argv);
-// End of a normal run (closing message in debug mode, EXIT-PAUSE).
+// End of a normal run: the registered closing hooks (the graphical link,
+// the solver, storage of lists and caches), the closing message in debug
+// mode, EXIT-PAUSE.
 void endrun();
 
 // The next unused command-line argument; exist is false when none is left.
@@ -88,7 +100,16 @@ void getkey();
 void controlkeys();
 
 // Puts every run-wide table into its start-up condition (part of startup;
-// tests use it to begin from a clean state).
+// tests use it to begin from a clean state): the frame's own tables, then
+// those of every subsystem through its registered reset.
 void reset_run_state();
+
+// Each subsystem registers, beside the definition of its tables, how they
+// return to their start-up condition and what the end of a run closes or
+// frees; reset_run_state and endrun call them in the order of registration.
+// Both return true, so that a registration can initialise a constant.
+using RunHook = void (*)();
+bool register_run_reset(RunHook hook);
+bool register_run_end(RunHook hook);
 
 }  // namespace varnos

@@ -81,8 +81,11 @@ int nextint(std::string_view text, int& next) {
     if (!(is_blank_or_tab(c) || c == ',' || c == ':' || c == ';' || c == '_')) return 0;
   }
   if (negative) value = -value;
-  // A value outside the 32-bit range is no integer rather than a wrapped one.
-  if (value > INT32_MAX || value < INT32_MIN) return 0;
+  // A value outside the 32-bit range is taken as the nearest 32-bit value,
+  // never wrapped: the caller's range check then rejects it like any other
+  // number too large for its table.
+  if (value > INT32_MAX) value = INT32_MAX;
+  if (value < INT32_MIN) value = INT32_MIN;
   next = pos;
   return static_cast<int>(value);
 }

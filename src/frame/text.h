@@ -12,7 +12,9 @@ namespace varnos {
 std::string nextword(std::string_view text, int& next, int width = 120);
 // Next word that starts with a letter, ended by a blank, tab, comma, colon or semicolon.
 std::string nextalpha(std::string_view text, int& next, int width = 120);
-// Next integer (0 and next unchanged when the text holds none there).
+// Next integer (0 and next unchanged when the text holds none there); of more
+// than ten digits only the first ten count, and a value beyond the 32-bit
+// range becomes the nearest 32-bit value.
 int nextint(std::string_view text, int& next);
 // Next string in double quotes.
 std::string nextquote(std::string_view text, int& next, int width = 120);

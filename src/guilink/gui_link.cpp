@@ -4,6 +4,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
+#include "forcefield/charges.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/format.h"
@@ -15,6 +16,20 @@
 namespace varnos {
 
 GuiLink gui_link;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  gui_link = GuiLink{};
+});
+
+// What the end of a run closes and frees.
+[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+  if (gui_link.gui_in_use) sktclose();
+});
+
+}  // namespace
 
 namespace {
 
@@ -65,6 +80,18 @@ Array1<T> per_atom(const Array1<T>& table, int n) {
   const long last = table.allocated() ? std::min<long>(table.upper(), n) : 0;
   for (long i = 1; i <= last; ++i) values(i) = table(i);
   return values;
+}
+
+// Partial charge of each atom: the charge of its site, 0 for atoms without one
+// (the site table is numbered by site, not by atom, once an atom is uncharged).
+Array1<double> charge_per_atom(int n) {
+  Array1<double> q(n, 0.0);
+  const ChargeSites& c = charge_sites;
+  for (int k = 1; k <= c.charge_count; ++k) {
+    const int a = c.charge_atom(k);
+    if (a >= 1 && a <= n) q(a) = c.charge_value(k);
+  }
+  return q;
 }
 
 // Induced dipole of each atom's multipole site, (0, 0, 0) for atoms without one.
@@ -165,7 +192,7 @@ void sktinit() {
     t.sktconnect(n, c[0], c[1], c[2], c[3]);
   }
   t.skttypes(n, per_atom(atom_table.atom_type, n));
-  const Array1<std::string> names = per_atom(atom_properties.atom_name, n);
+  const Array1<std::string> names = per_atom(atom_table.atom_name, n);
   const Array1<std::string> descriptions = per_atom(atom_properties.atom_description, n);
   for (int i = 1; i <= n; ++i) {
     t.sktname(i, fmt::pad(names(i), 3));
@@ -173,7 +200,7 @@ void sktinit() {
   }
   t.sktatomic(n, per_atom(atom_properties.atomic_number, n));
   t.sktmass(n, per_atom(atom_properties.atom_mass, n));
-  t.sktcharge(n, per_atom(charge_sites.charge_value, n));
+  t.sktcharge(n, charge_per_atom(n));
   t.sktcommit(status);
   if (status == 0) {
     link.gui_in_use = false;

@@ -18,6 +18,21 @@ ActiveAtoms active_atoms;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  active_atoms = ActiveAtoms{};
+});
+
+// What the end of a run closes and frees.
+[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+  active_atoms.active_list.release();
+  active_atoms.atom_active.release();
+});
+
+}  // namespace
+
+namespace {
+
 std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
 
 void out_of_range(long long value) {

@@ -1,15 +1,28 @@
 #include "system/atoms.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
 AtomTable atom_table;
 StructureTitle structure_title;
 
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  atom_table = AtomTable{};
+  structure_title = StructureTitle{};
+});
+
+}  // namespace
+
 void AtomTable::resize(int n) {
   x.resize(n);
   y.resize(n);
   z.resize(n);
   atom_type.resize(n);
+  file_atom_label.resize(n);
+  atom_name.resize(n);
 }
 
 }  // namespace varnos

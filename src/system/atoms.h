@@ -1,4 +1,5 @@
-// The atoms of the molecular system: coordinates, types and the title.
+// The atoms of the molecular system: coordinates, types, names and labels,
+// and the title.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct AtomTable {
   int atom_count = 0;
   Array1<double> x, y, z;  // Cartesian coordinates, Angstrom, 1..atom_count
   Array1<int> atom_type;   // force-field atom type as read (0 when none)
+  Array1<int> file_atom_label;    // atom number as written in the coordinate file
+  Array1<std::string> atom_name;  // at most 3 characters
   // Sizes every per-atom array for n atoms.
   void resize(int n);
 };

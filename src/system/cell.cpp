@@ -112,7 +112,9 @@ void unitcell() {
   double& a = b.box_length(1);
   double& bb = b.box_length(2);
   double& c = b.box_length(3);
-  if (std::max({a, bb, c}) != 0.0) b.use_periodic = true;
+  // Any edge given makes the system periodic; a negative one is then refused
+  // by the shape check, as in the coordinate file.
+  if (a != 0.0 || bb != 0.0 || c != 0.0) b.use_periodic = true;
 
   if (b.use_periodic) {
     if (a == 0.0) a = std::max({a, bb, c});

@@ -64,7 +64,7 @@ bool lists_atom(int atom, int partner) {
 void renumber_atoms(int n) {
   std::vector<std::pair<int, int>> map;  // (file number, position), by number, then position
   map.reserve(static_cast<std::size_t>(n));
-  for (int k = 1; k <= n; ++k) map.emplace_back(atom_properties.file_atom_label(k), k);
+  for (int k = 1; k <= n; ++k) map.emplace_back(atom_table.file_atom_label(k), k);
   std::sort(map.begin(), map.end());
   auto position_of = [&map](int label) {
     auto it = std::upper_bound(map.begin(), map.end(), std::make_pair(label, MAXATM + 1));
@@ -76,7 +76,7 @@ void renumber_atoms(int n) {
     for (int j = 0; j < connectivity.count_12(i); ++j) slots[j] = position_of(slots[j]);
   }
   for (int i = 1; i <= n; ++i) {
-    atom_properties.file_atom_label(i) = i;
+    atom_table.file_atom_label(i) = i;
     sortint(connectivity.count_12(i), connectivity.list_12.column(i));
   }
 }
@@ -90,10 +90,10 @@ void read_atom_line(const std::string& record, int i) {
     write_message(" READXYZ  --  Invalid Atom Number" + atom_number_field(label) + " at Atom" + fmt::I(i, 6));
     fatalstop();
   }
-  atom_properties.file_atom_label(i) = label;
+  atom_table.file_atom_label(i) = label;
 
   int next = 1;
-  atom_properties.atom_name(i) = nextalpha(record, next, 3);
+  atom_table.atom_name(i) = nextalpha(record, next, 3);
   double x = 0.0, y = 0.0, z = 0.0;
   int type = 0;
   int* bonded = connectivity.list_12.column(i);
@@ -102,7 +102,7 @@ void read_atom_line(const std::string& record, int i) {
     for (int j = 0; j < MAXVAL; ++j)
       if (!values.read(bonded[j])) break;
   }
-  if (values.non_finite()) atom_error(i);
+  if (values.non_finite() || values.out_of_range()) atom_error(i);
   atom_table.x(i) = x;
   atom_table.y(i) = y;
   atom_table.z(i) = z;
@@ -235,8 +235,8 @@ void readxyz(int unit) {
     atom_properties.resize(n);
     conn.resize(n);
     for (int i = 1; i <= n; ++i) {
-      atom_properties.file_atom_label(i) = 0;
-      atom_properties.atom_name(i).clear();
+      atom_table.file_atom_label(i) = 0;
+      atom_table.atom_name(i).clear();
       at.x(i) = 0.0;
       at.y(i) = 0.0;
       at.z(i) = 0.0;
@@ -269,7 +269,7 @@ void readxyz(int unit) {
   }
 
   bool sequential = true;
-  for (int i = 1; i <= n && sequential; ++i) sequential = atom_properties.file_atom_label(i) == i;
+  for (int i = 1; i <= n && sequential; ++i) sequential = atom_table.file_atom_label(i) == i;
   if (!sequential) {
     write_message(" READXYZ  --  Atom Labels not Sequential, Attempting to Renumber");
     renumber_atoms(n);
@@ -351,7 +351,7 @@ void writexyz(int unit) {
     o << line << '\n';
   }
   for (int i = 1; i <= n; ++i) {
-    line = fmt::I(i, count_width) + "  " + fmt::pad(atom_properties.atom_name(i), 3) +
+    line = fmt::I(i, count_width) + "  " + fmt::pad(atom_table.atom_name(i), 3) +
            fmt::F(at.x(i), width, decimals) + fmt::F(at.y(i), width, decimals) + fmt::F(at.z(i), width, decimals) +
            fmt::I(at.atom_type(i), 6);
     for (int j = 1; j <= connectivity.count_12(i); ++j) line += fmt::I(connectivity.list_12(j, i), count_width);

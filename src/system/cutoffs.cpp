@@ -4,13 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
+#include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
-#include "polarization/pair_cache.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/keyword_values.h"
@@ -53,7 +52,6 @@ void cutoffkeys() {
   s.mpole_taper = 0.65;
   s.ewald_cutoff = 7.0;
   s.usolve_cutoff = 4.5;
-  hessian_rows.hessian_cutoff = 0.0;
   nl.list_buffer = 2.0;
   nl.usolve_buffer = 2.0;
   s.use_ewald = s.use_lights = s.use_lists = false;
@@ -66,10 +64,24 @@ void cutoffkeys() {
     const std::string& line = key_file.key_lines(i);
     keyword_and_value(line, keyword, value);
     auto number = [&](double& target) { keyword_real("CUTOFFKEYS", line, value, target); };
+    // A cut-off distance must be positive: zero would switch its interactions
+    // off and a negative one acts through its square with a wrong taper.
+    auto distance = [&](double& target) {
+      double v = target;
+      if (!keyword_real("CUTOFFKEYS", line, value, v)) return false;
+      if (!(v > 0.0)) {
+        write_message(" CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :");
+        write_line(" " + std::string(line.substr(0, static_cast<std::size_t>(trimlen(line)))));
+        output_control.abort_flag = true;
+        return false;
+      }
+      target = v;
+      return true;
+    };
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      number(s.ewald_cutoff);
+      distance(s.ewald_cutoff);
     } else if (keyword == "USOLVE-CUTOFF") {
       number(s.usolve_cutoff);
     } else if (keyword == "TRUNCATE") {
@@ -84,20 +96,17 @@ void cutoffkeys() {
       s.use_lists = s.use_charge_list = true;
     } else if (keyword == "MPOLE-LIST") {
       s.use_lists = s.use_mpole_list = s.use_usolve_list = true;
-    } else if (keyword == "HESS-CUTOFF") {
-      number(hessian_rows.hessian_cutoff);
     } else if (keyword == "CUTOFF") {
       double v = 0.0;
-      if (keyword_real("CUTOFFKEYS", line, value, v))
-        s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
+      if (distance(v)) s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
     } else if (keyword == "VDW-CUTOFF") {
-      number(s.vdw_cutoff);
+      distance(s.vdw_cutoff);
     } else if (keyword == "CHG-CUTOFF") {
-      number(s.charge_cutoff);
+      distance(s.charge_cutoff);
     } else if (keyword == "DPL-CUTOFF") {
-      number(s.dipole_cutoff);
+      distance(s.dipole_cutoff);
     } else if (keyword == "MPOLE-CUTOFF") {
-      number(s.mpole_cutoff);
+      distance(s.mpole_cutoff);
     } else if (keyword == "TAPER") {
       double v = 0.0;
       if (keyword_real("CUTOFFKEYS", line, value, v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
@@ -148,16 +157,6 @@ void cutoffkeys() {
   allocate_list(s.use_charge_list, n, nl.charge_list_count, nl.charge_list, nl.charge_list_saved_xyz);
   allocate_list(s.use_mpole_list, n, nl.mpole_list_count, nl.mpole_list, nl.mpole_list_saved_xyz);
   allocate_list(s.use_usolve_list, n, nl.usolve_list_count, nl.usolve_list, nl.usolve_list_saved_xyz);
-
-  // The mutual induced field reuses the pair tensors of the direct field,
-  // stored for every multipole list entry.
-  udirect_pair_cache.upair_list.release();
-  udirect_pair_cache.upair_tensor.release();
-  if (s.use_mpole_list && mutual) {
-    const long pairs = static_cast<long>(MAXELST) * n;
-    udirect_pair_cache.upair_list.allocate(1, 2, 1, pairs);
-    udirect_pair_cache.upair_tensor.allocate(1, 6, 1, pairs);
-  }
 }
 
 void cuttaper(std::string_view mode) {

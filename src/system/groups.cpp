@@ -24,6 +24,15 @@ AtomGroups atom_groups;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  atom_groups = AtomGroups{};
+});
+
+}  // namespace
+
+namespace {
+
 constexpr int kGroupLineEntries = 20;
 
 struct GroupSelection {

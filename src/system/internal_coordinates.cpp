@@ -5,7 +5,6 @@
 #include <ostream>
 #include <string>
 
-#include "forcefield/atom_properties.h"
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -99,7 +98,7 @@ void writeint(int unit) {
     line += "  " + structure_title.title.substr(0, static_cast<std::size_t>(structure_title.title_length));
   o << line << '\n';
   for (int i = 1; i <= n; ++i) {
-    line = atom(i) + "  " + fmt::pad(atom_properties.atom_name(i), 3) + fmt::I(atom_table.atom_type(i), 6);
+    line = atom(i) + "  " + fmt::pad(atom_table.atom_name(i), 3) + fmt::I(atom_table.atom_type(i), 6);
     if (i >= 2) line += atom(ic.z_define(1, i)) + fmt::F(ic.z_bond(i), length_width, length_decimals);
     if (i >= 3) line += atom(ic.z_define(2, i)) + fmt::F(ic.z_angle(i), angle_width, angle_decimals);
     if (i >= 4) {

@@ -8,10 +8,20 @@
 #include "system/images.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
 Molecules molecules;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  molecules = Molecules{};
+});
+
+}  // namespace
 
 namespace {
 

@@ -26,6 +26,21 @@ NeighborLists neighbor_lists;
 
 namespace {
 
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  neighbor_lists = NeighborLists{};
+  neighbor_lists.list_rebuild_needed.fill(true);
+});
+
+// What the end of a run closes and frees.
+[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+  release_neighbor_lists();
+});
+
+}  // namespace
+
+namespace {
+
 // What distinguishes the four lists.
 struct ListKind {
   const char* driver;     // routine of the driver and of the update

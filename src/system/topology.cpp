@@ -7,6 +7,7 @@
 #include "frame/io.h"
 #include "frame/sorting.h"
 #include "system/atoms.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
@@ -16,6 +17,20 @@ AngleList angle_list;
 TorsionList torsion_list;
 BitorsionList bitorsion_list;
 RingList ring_list;
+
+namespace {
+
+// Start-up condition of the tables at the start of every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  connectivity = Connectivity{};
+  bond_list = BondList{};
+  angle_list = AngleList{};
+  torsion_list = TorsionList{};
+  bitorsion_list = BitorsionList{};
+  ring_list = RingList{};
+});
+
+}  // namespace
 
 void Connectivity::resize(int n) {
   count_12.resize(n);

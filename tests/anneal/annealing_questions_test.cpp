@@ -91,7 +91,6 @@ TEST(AnnealingQuestionsTest, RangeOfTheAnnealingParameter) {
       {{"0.1", "100"}, "", 0.1, 100.0, false},
       {{}, "\n", 0.01, 1.0e10, true},
       {{}, "5\n", 5.0, 1.0e10, true},
-      {{}, "2, 1\n", 2.0, 1.0, true},  // a final value below the initial one is accepted
       {{"abc", "7"}, "\n", 0.01, 1.0e10, true},  // the final value is not read after a bad start
       {{"0.1"}, "\n", 0.1, 1.0e10, true},
       {{"-1", "50"}, "\n", 0.01, 50.0, true},
@@ -106,6 +105,28 @@ TEST(AnnealingQuestionsTest, RangeOfTheAnnealingParameter) {
     EXPECT_EQ(run.beta_start, c.start) << c.input;
     EXPECT_EQ(run.beta_stop, c.stop) << c.input;
     EXPECT_EQ(console.text(), c.prompted ? beta_prompt : "") << c.input;
+  }
+}
+
+TEST(AnnealingQuestionsTest, RangeThatDoesNotRiseStopsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"1e10", "0.01"}, "", "Initial Beta of 1.0000E+10 is not Below the Final Beta of 1.0000E-02"},
+      {{}, "2, 1\n", "Initial Beta of 2.0000E+00 is not Below the Final Beta of 1.0000E+00"},
+      {{"5", "5"}, "", "Initial Beta of 5.0000E+00 is not Below the Final Beta of 5.0000E+00"},
+      {{}, "1e11\n", "Initial Beta of 1.0000E+11 is not Below the Final Beta of 1.0000E+10"},  // default end
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    EXPECT_THROW(ask_beta_range(run), FatalStop) << c.input;
+    EXPECT_NE(console.text().find(std::string("\n GAUSSANNEAL  --  ") + c.message + "\n"), std::string::npos)
+        << console.text();
   }
 }
 

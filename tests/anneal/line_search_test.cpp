@@ -126,6 +126,21 @@ TEST_F(LineSearchTest, StepsDoubleUntilTheLargestStepOnAStraightDescent) {
   for (int k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(r.points[k], expected[k]) << k;
 }
 
+TEST_F(LineSearchTest, EndlessDescentStopsAtTheExtrapolationLimit) {
+  // f = -t falls without end: the search takes its allowed steps, doubling up
+  // to STEPMAX (1, 2, 4, then 5 each), and fails at the last, lowest point.
+  const Search r = search([](double t, double& g) {
+    g = -1.0;
+    return -t;
+  }, 1.0, 0.5);
+  EXPECT_EQ(r.status, "IntplnErr");
+  EXPECT_EQ(r.calls, LINE_SEARCH_EXTRAPOLATIONS);
+  EXPECT_EQ(r.points.size(), static_cast<std::size_t>(LINE_SEARCH_EXTRAPOLATIONS));
+  const double reach = 1.0 + 2.0 + 4.0 + 5.0 * (LINE_SEARCH_EXTRAPOLATIONS - 3);
+  EXPECT_DOUBLE_EQ(r.x, reach);
+  EXPECT_DOUBLE_EQ(r.f, -reach);
+}
+
 TEST_F(LineSearchTest, InconsistentSlopesEndWithBadInterpolationAtTheBestPoint) {
   // The function rises along the line while its reported slope stays
   // negative: interpolation fails twice and the search returns to the start.

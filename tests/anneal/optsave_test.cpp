@@ -35,8 +35,8 @@ class OptsaveTest : public ::testing::Test {
     at.atom_type(1) = 1;
     at.atom_type(2) = 2;
     atom_properties.resize(2);
-    atom_properties.atom_name(1) = "C";
-    atom_properties.atom_name(2) = "H";
+    atom_table.atom_name(1) = "C";
+    atom_table.atom_name(2) = "H";
     connectivity.resize(2);
     file_names.base_name = "mol.xyz";
     file_names.base_name_length = 3;

@@ -91,11 +91,13 @@ for stop in varnos.end hexane.end; do
   else [ -f hexane.end ] && fail "hexane.end was kept"; fi
 done
 
-# 7. A failure ends the run with status 1: equal initial and final beta.
+# 7. A failure ends the run with status 1: equal initial and final beta are
+# refused before the integration, which could only underflow its step.
 fresh failure
 "$gda" hexane.xyz alkane.prm 100 1 N 5 5 </dev/null > run.out; rc=$?
 if [ $rc != 1 ]; then fail "equal beta: status $rc"
-elif ! grep -q "^ BSSTEP  --  Underflow of Step Size$" run.out; then fail "equal beta: no underflow message"
+elif ! grep -q "^ GAUSSANNEAL  --  Initial Beta of 5.0000E+00 is not Below the Final Beta of 5.0000E+00$" run.out; then
+  fail "equal beta: no message on the range"
 else pass; fi
 
 echo "$passed passed, $failed failed"

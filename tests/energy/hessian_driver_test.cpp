@@ -82,6 +82,23 @@ const LayoutCase kLayouts[] = {
      " HESSIAN  --         18 Elements    50.00 % Off-Diag Hessian Storage"},
 };
 
+TEST(HessianDriver, KeywordSetsTheStorageThreshold) {
+  struct Case {
+    std::vector<std::string> lines;
+    double cutoff;
+  };
+  const Case cases[] = {{{}, 0.0}, {{"HESS-CUTOFF 0.01"}, 0.01}, {{"HESS-CUTOFF 2", "hess-cutoff -1"}, -1.0}};
+  for (const Case& c : cases) {
+    hessian_rows.hessian_cutoff = 5.0;
+    key_file.key_lines.assign(static_cast<long>(c.lines.size()) + 1, "");
+    for (std::size_t k = 0; k < c.lines.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = c.lines[k];
+    key_file.key_line_count = static_cast<int>(c.lines.size());
+    hessian_keys();
+    EXPECT_EQ(hessian_rows.hessian_cutoff, c.cutoff) << c.lines.size();
+  }
+  key_file = KeyFile{};
+}
+
 TEST(HessianDriver, PackedLayout) {
   for (const LayoutCase& c : kLayouts) {
     SCOPED_TRACE(c.name);

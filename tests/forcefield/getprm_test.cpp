@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,15 @@ TEST_F(GetPrm, PromptsUntilAFileExistsAndStopsAtEndOfInput) {
   EXPECT_TRUE(console.text().starts_with(std::string(prompt) + prompt +
                                          "\n GETPRM  --  End of Input while Reading the Parameter File Name\n"))
       << console.text();
+}
+
+TEST_F(GetPrm, FileThatCannotBeReadStopsTheRun) {
+  testing::TempDir dir;
+  std::filesystem::create_directory("folder.prm");
+  run_of("solo", {"folder.prm"});
+  testing::ConsoleCapture console;
+  EXPECT_THROW(getprm(), FatalStop);
+  EXPECT_TRUE(console.text().starts_with("\n GETPRM  --  Unable to Open the File folder.prm\n")) << console.text();
 }
 
 TEST_F(GetPrm, FileOfMaximumSize) {

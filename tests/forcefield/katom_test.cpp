@@ -67,13 +67,13 @@ TEST(KatomTest, KeywordTypeAndSpecificAtomRecordsAreStoredAndListed) {
 
   const AtomProperties& ap = atom_properties;
   EXPECT_EQ(ap.atom_class(1), 5);
-  EXPECT_EQ(ap.atom_name(1), "Cx");
+  EXPECT_EQ(atom_table.atom_name(1), "Cx");
   EXPECT_EQ(ap.atom_description(1), "Carbon Five");
   EXPECT_EQ(ap.atomic_number(1), 6);
   EXPECT_EQ(ap.atom_valence(1), 4);
   // The specific-atom record gives atom 2 its own values; its type stays 6.
   EXPECT_EQ(ap.atom_class(2), 2);
-  EXPECT_EQ(ap.atom_name(2), "Ny");
+  EXPECT_EQ(atom_table.atom_name(2), "Ny");
   EXPECT_DOUBLE_EQ(ap.atom_mass(2), 14.007);
   EXPECT_EQ(atom_table.atom_type(2), 6);
 }
@@ -113,7 +113,7 @@ TEST(KatomTest, UndefinedTypesAndClassesAreReportedWithoutTouchingTheTypeTables)
   EXPECT_TRUE(output_control.abort_flag);
   EXPECT_EQ(atom_properties.atom_description(2), "Undefined Atom Type");
   EXPECT_EQ(atom_properties.atom_description(3), "Undefined Atom Type");
-  EXPECT_EQ(atom_properties.atom_name(3), "C");
+  EXPECT_EQ(atom_table.atom_name(3), "C");
 }
 
 TEST(KatomTest, UnusableNumbersInKeywordRecordsAreRejected) {

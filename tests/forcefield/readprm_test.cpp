@@ -221,6 +221,15 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  Grid Size -2 out of Range in TORTORS Record at Line 1"},
       {{"TORTORS 1 2 3 4 5 2 1", "0 0 1.0", "1 0 1e999"},
        " READPRM  --  Non-Finite Value in TORTORS Grid at Line 3"},
+      // Numbers too large for an integer stop like smaller ones out of range.
+      {{"ATOM 2147483648 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types; Increase MAXTYP"},
+      {{"ATOM 4 99999999999 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Classes; Increase MAXCLASS"},
+      {{"", "VDW 99999999999 1.9 0.1"}, " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 2"},
+      {{"BOND 1 -2147483649 340.0 1.5"}, " READPRM  --  Number -2147483649 out of Range in BOND Record at Line 1"},
+      {{"BIOTYPE 99999999999 CA \"Glycine\" 7"},
+       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
+      {{"BIOTYPE 5 CA \"Glycine\" 99999999999"},
+       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
   };
   for (const Case& c : cases) expect_stop_message(c.lines, c.message);
 }

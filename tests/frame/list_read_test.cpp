@@ -62,6 +62,36 @@ TEST(ListReaderTest, IntegerRulesAndRange) {
   }
 }
 
+TEST(ListReaderTest, IntegersTooLargeAreFlaggedWithTheirText) {
+  struct Case {
+    const char* text;
+    bool out_of_range;
+    const char* value;
+  };
+  // Only digits that are too many for the variable are out of range; other
+  // unreadable items are not.
+  const Case cases[] = {{"1 2147483648 3", true, "2147483648"},
+                        {"-2147483649", true, "-2147483649"},
+                        {"1, 99999999999999999999", true, "99999999999999999999"},
+                        {"1 1.0", false, ""},
+                        {"1 abc", false, ""},
+                        {"1 -", false, ""},
+                        {"1 2147483647", false, ""}};
+  for (const auto& c : cases) {
+    int a = 0, b = 0, d = 0;
+    ListReader r(c.text);
+    r.read_all(a, b, d);
+    EXPECT_EQ(r.out_of_range(), c.out_of_range) << c.text;
+    EXPECT_EQ(r.out_of_range_value(), c.value) << c.text;
+  }
+  long long big = 0;
+  ListReader wide("99999999999 9223372036854775808");
+  EXPECT_TRUE(wide.read(big));
+  EXPECT_EQ(big, 99999999999LL);
+  EXPECT_FALSE(wide.read(big));
+  EXPECT_EQ(wide.out_of_range_value(), "9223372036854775808");
+}
+
 TEST(ListReaderTest, NonFiniteRealsAreUnreadableAndFlagged) {
   for (const char* text : {"inf", "-Infinity", "NaN", "1e999"}) {
     double v = 2.0;

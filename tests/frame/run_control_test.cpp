@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,7 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
       {{"-d", "m.xyz"}, "", true, true, 4},
       {{"m.xyz"}, "DEBUG\n", true, true, 4},
       {{"m.xyz"}, "DIGITS 7\nDIGITS\nDIGITS abc\n", false, false, 7},  // unreadable values change nothing
-      {{"m.xyz"}, "DIGITS 2147483648\n", false, false, 4},             // beyond 32 bits: unreadable
+      {{"m.xyz"}, "DIGITS 10\n", false, false, 10},                    // the largest allowed
       {{"m.xyz"}, "DIGITS-X 9\n", false, false, 4},
   };
   for (const auto& c : cases) {
@@ -268,6 +269,55 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
     EXPECT_EQ(output_control.debug, c.debug) << c.keys;
     EXPECT_EQ(output_control.output_digits, c.digits) << c.keys;
   }
+}
+
+TEST_F(RunControlTest, DigitsBeyondTheLimitStopTheRun) {
+  testing::TempDir dir;
+  for (const char* value : {"11", "2147483648", "-99999999999"}) {
+    testing::TempDir::write("m.key", std::string("DIGITS ") + value + "\n");
+    testing::ConsoleCapture console;
+    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << value;
+    EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
+                                  " out of Range; Only Values through 10 are Allowed\n" + kFatalLines);
+  }
+}
+
+TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
+  testing::TempDir dir;
+  const int threads_before = omp_get_max_threads();
+  const OpenmpSettings settings_before = openmp_settings;
+  openmp_settings.processor_count = 2;
+  struct Case {
+    const char* value;
+    int threads;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"8", 8, ""},
+      {"9", 8, "\n GETKEY  --  OPENMP-THREADS 9 Exceeds the Limit of 8 (4 per Processor); Using 8 Threads\n"},
+      {"99999999999999999999", 8,
+       "\n GETKEY  --  OPENMP-THREADS 99999999999999999999 Exceeds the Limit of 8 (4 per Processor); Using 8 "
+       "Threads\n"},
+      {"-99999999999999999999", 1, ""},  // below one, like any count below one
+  };
+  for (const Case& c : cases) {
+    testing::TempDir::write("m.key", std::string("OPENMP-THREADS ") + c.value + "\n");
+    testing::ConsoleCapture console;
+    setbasename("m.xyz");
+    EXPECT_EQ(console.text(), c.message) << c.value;
+    EXPECT_EQ(openmp_settings.thread_count, c.threads) << c.value;
+    EXPECT_EQ(omp_get_max_threads(), c.threads) << c.value;
+  }
+  openmp_settings = settings_before;
+  omp_set_num_threads(threads_before);
+}
+
+TEST_F(RunControlTest, KeywordFileThatCannotBeReadStopsTheRun) {
+  testing::TempDir dir;
+  std::filesystem::create_directory("m.key");
+  testing::ConsoleCapture console;
+  EXPECT_THROW(setbasename("m.xyz"), FatalStop);
+  EXPECT_EQ(console.text(), "\n GETKEY  --  Unable to Open the File m.key\n" + kFatalLines);
 }
 
 TEST_F(RunControlTest, KeywordFileCapacity) {

@@ -76,8 +76,9 @@ TEST(TextScannerTest, NextIntAcceptsOnlyWholeIntegers) {
       {"12345678901", 1, 1234567890, 12},  // only the first ten digits count
       {"2147483647", 1, 2147483647, 11},
       {"-2147483648", 1, -2147483648, 12},
-      {"2147483648 5", 1, 0, 1},       // beyond 32 bits: unreadable, not wrapped
-      {"9999999999", 1, 0, 1},
+      {"2147483648 5", 1, 2147483647, 11},  // beyond 32 bits: the nearest 32-bit value, not wrapped
+      {"9999999999", 1, 2147483647, 11},
+      {"-9999999999", 1, -2147483648, 12},
       {"", 1, 0, 1},
       {"   ", 1, 0, 1},
   };

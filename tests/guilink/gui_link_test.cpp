@@ -10,6 +10,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
+#include "forcefield/charges.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
@@ -27,6 +28,7 @@ class RecordingTransport final : public GuiTransport {
   std::string refuse;
   std::vector<double> connect_first_atom;  // slots 1..4 of atom 1
   std::vector<double> induced_x;
+  std::vector<double> charges;
   int update_kind = 0;
   double time = 0.0;
   std::string name_of_atom_1, file_name;
@@ -60,7 +62,10 @@ class RecordingTransport final : public GuiTransport {
   void sktdescription(int, std::string_view) override { calls.push_back("description"); }
   void sktatomic(int, const Array1<int>&) override { calls.push_back("atomic"); }
   void sktmass(int, const Array1<double>&) override { calls.push_back("mass"); }
-  void sktcharge(int, const Array1<double>&) override { calls.push_back("charge"); }
+  void sktcharge(int n, const Array1<double>& q) override {
+    calls.push_back("charge");
+    charges.assign(q.begin(), q.begin() + n);
+  }
   void sktcommit(int& s) override { status_call("commit", s); }
   void sktupdatesetup(int, int kind, int, int& s) override {
     update_kind = kind;
@@ -107,7 +112,7 @@ class GuiLinkTest : public ::testing::Test {
     connectivity.resize(2);
     for (int k = 1; k <= 5; ++k) connectivity.list_12(k, 1) = 10 + k;
     atom_properties.resize(2);
-    atom_properties.atom_name(1) = "C";
+    atom_table.atom_name(1) = "C";
     energy_gradient.resize(2);
     file_names.base_name = "mol.xyz";
     key_file.key_line_count = 1;
@@ -121,6 +126,7 @@ class GuiLinkTest : public ::testing::Test {
     connectivity = Connectivity{};
     atom_properties = AtomProperties{};
     energy_gradient = EnergyGradient{};
+    charge_sites = ChargeSites{};
     reset_run_state();
   }
   RecordingTransport transport;
@@ -160,6 +166,15 @@ TEST_F(GuiLinkTest, AcceptedStartSendsTheDescriptionAndTheFirstFrame) {
   transport.calls.clear();
   sktsendopt(6, -2.0);
   EXPECT_EQ(transport.calls, frame);
+}
+
+TEST_F(GuiLinkTest, ChargesAreSentPerAtomWhenSomeAtomsCarryNone) {
+  // One site, on atom 2: atom 1 is uncharged.
+  charge_sites.charge_count = 1;
+  charge_sites.charge_value.assign(1, -0.4);
+  charge_sites.charge_atom.assign(1, 2);
+  sktsendopt(1, 0.0);
+  EXPECT_EQ(transport.charges, (std::vector<double>{0.0, -0.4}));
 }
 
 TEST_F(GuiLinkTest, RefusalAtAnyStartStepSwitchesTheLinkOff) {

@@ -1,6 +1,6 @@
 // Test support: central finite differences of an energy over the coordinates
-// in atom_table, for checking analytic gradients, and of a gradient, for
-// checking Hessian rows.
+// in atom_table (or over coordinate tables of the caller's), for checking
+// analytic gradients, and of a gradient, for checking Hessian rows.
 #pragma once
 
 #include <algorithm>
@@ -16,13 +16,14 @@ inline double& coordinate(int axis, int atom) {
   return axis == 1 ? atom_table.x(atom) : axis == 2 ? atom_table.y(atom) : atom_table.z(atom);
 }
 
-// Central differences of energy() with respect to every coordinate, (axis, atom).
-inline Array2<double> numerical_gradient(const std::function<double()>& energy, double step = 1.0e-5) {
-  const int n = atom_table.atom_count;
+// Central differences (axis, atom) of energy() over n atoms whose coordinates
+// coord(axis, atom) refers to.
+inline Array2<double> central_differences(int n, const std::function<double&(int, int)>& coord,
+                                          const std::function<double()>& energy, double step) {
   Array2<double> g(3, n, 0.0);
   for (int i = 1; i <= n; ++i) {
     for (int a = 1; a <= 3; ++a) {
-      double& c = coordinate(a, i);
+      double& c = coord(a, i);
       const double saved = c;
       c = saved + step;
       const double ep = energy();
@@ -33,6 +34,11 @@ inline Array2<double> numerical_gradient(const std::function<double()>& energy, 
     }
   }
   return g;
+}
+
+// Central differences of energy() with respect to every coordinate of atom_table, (axis, atom).
+inline Array2<double> numerical_gradient(const std::function<double()>& energy, double step = 1.0e-5) {
+  return central_differences(atom_table.atom_count, coordinate, energy, step);
 }
 
 // Largest deviation between two (axis, atom) gradients, relative to the larger

@@ -135,6 +135,18 @@ TEST_F(CellTest, DegenerateCellsAreRefused) {
   }
 }
 
+TEST_F(CellTest, NegativeEdgeKeywordAloneIsRefused) {
+  // One negative edge, the others left to follow it: refused like a negative
+  // edge of the coordinate file's cell line, never a non-periodic system.
+  for (const char* key : {"A-AXIS -20", "B-AXIS -5", "C-AXIS -1e-3"}) {
+    fresh_state();
+    set_keys({key});
+    const std::string text = stopped_output([] { unitcell(); });
+    EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell\n"), std::string::npos)
+        << key << text;
+  }
+}
+
 // Reciprocal vectors are the inverse of the lattice vectors, and the volume is
 // the triple product, for random triclinic cells.
 TEST_F(CellTest, ReciprocalVectorsAndVolumesOfRandomTriclinicCells) {

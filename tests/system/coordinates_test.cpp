@@ -102,10 +102,10 @@ TEST_F(CoordinateFileTest, HundredThousandAtomsWidenCountAndAtomFields) {
   const int n = 100000;
   atom_table.atom_count = n;
   atom_table.resize(n);
-  atom_properties.atom_name.resize(n);
+  atom_table.atom_name.resize(n);
   connectivity.count_12.resize(n);
   connectivity.list_12.resize(MAXVAL, n);
-  for (int i = 1; i <= n; ++i) atom_properties.atom_name(i) = "Ar";
+  for (int i = 1; i <= n; ++i) atom_table.atom_name(i) = "Ar";
   connectivity.count_12(n - 1) = connectivity.count_12(n) = 1;
   connectivity.list_12(1, n - 1) = n;
   connectivity.list_12(1, n) = n - 1;
@@ -130,7 +130,7 @@ TEST_F(CoordinateFileTest, WrittenStructureReadsBackUnchanged) {
     EXPECT_TRUE(periodic_box.use_periodic);
     EXPECT_EQ(periodic_box.box_length(2), 18.643);
     EXPECT_EQ(periodic_box.box_angle(3), 90.0);
-    EXPECT_EQ(atom_properties.atom_name(2), "H");
+    EXPECT_EQ(atom_table.atom_name(2), "H");
     EXPECT_EQ(atom_table.y(3), -0.7572);
     EXPECT_EQ(atom_table.atom_type(1), 1);
     EXPECT_EQ(testing::column_of(connectivity.list_12, 1, connectivity.count_12(1)), (std::vector<int>{2, 3}));
@@ -187,7 +187,7 @@ TEST_F(CoordinateFileTest, RenumberingMapsFileNumbersToPositions) {
   }
   EXPECT_EQ(testing::column_of(connectivity.list_12, 2, connectivity.count_12(2)), (std::vector<int>{1, 3}));
   EXPECT_EQ(testing::column_of(connectivity.list_12, 3, connectivity.count_12(3)), (std::vector<int>{2}));
-  EXPECT_EQ(atom_properties.file_atom_label(3), 3);
+  EXPECT_EQ(atom_table.file_atom_label(3), 3);
 
   // A bonded number that no atom line carries is no atom.
   testing::reset_system_tables();
@@ -207,7 +207,7 @@ TEST_F(CoordinateFileTest, ReadsLooseLayoutsBoxLinesAndDefaults) {
   EXPECT_TRUE(periodic_box.use_periodic);
   EXPECT_EQ(periodic_box.box_length(1), 40.0);  // the second box line replaces the first
   EXPECT_EQ(periodic_box.box_angle(3), 90.0);
-  EXPECT_EQ(atom_properties.atom_name(1), "CA");
+  EXPECT_EQ(atom_table.atom_name(1), "CA");
   EXPECT_EQ(atom_table.z(1), 2.5);
   EXPECT_EQ(atom_table.atom_type(1), 7);
   // "2 C" alone: coordinates 0, type 0, no bonds.
@@ -221,7 +221,7 @@ TEST_F(CoordinateFileTest, NamelessLineOfSixNumbersIsABoxLine) {
   EXPECT_TRUE(periodic_box.use_periodic);
   EXPECT_EQ(periodic_box.box_length(1), 1.0);
   EXPECT_EQ(periodic_box.box_angle(3), 2.0);
-  EXPECT_EQ(atom_properties.atom_name(1), "Ne");
+  EXPECT_EQ(atom_table.atom_name(1), "Ne");
   EXPECT_EQ(structure_title.title, "untitled");
 }
 

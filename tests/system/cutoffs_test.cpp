@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-#include "energy/energy_state.h"
 #include "forcefield/ff_settings.h"
-#include "polarization/pair_cache.h"
+#include "support/console_capture.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/cutoffs.h"
@@ -83,10 +82,29 @@ TEST_F(CutoffTest, KeywordsInFileOrder) {
   cuttaper("VDW");
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(cutoff_state.taper_coefficients(k), 0.0);
 
-  periodic_keys({"HESS-CUTOFF 0.01", "LIST-BUFFER 1", "USOLVE-BUFFER 3"});
-  EXPECT_EQ(hessian_rows.hessian_cutoff, 0.01);
+  periodic_keys({"LIST-BUFFER 1", "USOLVE-BUFFER 3"});
   EXPECT_EQ(neighbor_lists.list_move_squared, 0.25);
   EXPECT_EQ(neighbor_lists.usolve_move_squared, 2.25);
+}
+
+TEST_F(CutoffTest, CutoffsThatAreNotPositiveSetTheAbortFlag) {
+  // Each line is reported and leaves the cut-offs at their defaults.
+  for (const char* line : {"CUTOFF 0", "CUTOFF -5", "VDW-CUTOFF -3", "VDW-CUTOFF 0.0", "CHG-CUTOFF -1",
+                           "DPL-CUTOFF 0", "MPOLE-CUTOFF -2", "EWALD-CUTOFF 0"}) {
+    fresh_state();
+    testing::ConsoleCapture console;
+    periodic_keys({line});
+    EXPECT_TRUE(output_control.abort_flag) << line;
+    EXPECT_EQ(console.text(),
+              std::string("\n CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :\n ") + line + "\n");
+    EXPECT_EQ(cutoff_settings.vdw_cutoff, 9.0) << line;
+    EXPECT_EQ(cutoff_settings.charge_cutoff, 9.0) << line;
+    EXPECT_EQ(cutoff_settings.ewald_cutoff, 7.0) << line;
+  }
+  fresh_state();
+  periodic_keys({"CUTOFF 1e-3", "USOLVE-CUTOFF 0"});
+  EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_EQ(cutoff_settings.vdw_cutoff, 1.0e-3);
 }
 
 TEST_F(CutoffTest, NeighbourListSwitchesAndStorage) {
@@ -100,21 +118,16 @@ TEST_F(CutoffTest, NeighbourListSwitchesAndStorage) {
   EXPECT_EQ(neighbor_lists.charge_list_count.size(), 50);
   EXPECT_EQ(neighbor_lists.mpole_list_count.size(), 50);
   EXPECT_NE(neighbor_lists.charge_list.data(), neighbor_lists.mpole_list.data());
-  // The pair cache of the mutual induced field: 1200 pairs per atom.
-  EXPECT_EQ(udirect_pair_cache.upair_list.size2(), 1200L * 50);
-  EXPECT_EQ(udirect_pair_cache.upair_tensor.size1(), 6);
 
   polar_solver_settings.polarization_type = "DIRECT";
   periodic_keys({"NEIGHBOR-LIST"});
   EXPECT_FALSE(s.use_usolve_list);
   EXPECT_FALSE(neighbor_lists.usolve_list_count.allocated());
-  EXPECT_FALSE(udirect_pair_cache.upair_list.allocated());
 
   polar_solver_settings.polarization_type = "MUTUAL";
   periodic_keys({"VDW-LIST"});
   EXPECT_TRUE(neighbor_lists.vdw_list_count.allocated());
   EXPECT_FALSE(neighbor_lists.charge_list_count.allocated());
-  EXPECT_FALSE(udirect_pair_cache.upair_list.allocated());
   EXPECT_EQ(s.usolve_cutoff, 2.5);
 }
 

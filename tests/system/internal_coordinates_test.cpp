@@ -27,7 +27,7 @@ class InternalCoordinateTest : public ::testing::Test {
     const char* names[] = {"C", "O", "H", "H", "H"};
     const int types[] = {1, 2, 3, 4, 4};
     for (int i = 1; i <= 5; ++i) {
-      atom_properties.atom_name(i) = names[i - 1];
+      atom_table.atom_name(i) = names[i - 1];
       atom_table.atom_type(i) = types[i - 1];
     }
     structure_title.title = "Methanol fragment";

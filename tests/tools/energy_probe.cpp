@@ -25,6 +25,7 @@
 #include "../support/packed_hessian.h"
 #include "energy/energy.h"
 #include "energy/hessian.h"
+#include "energy/term_table.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/term_switches.h"
 #include "frame/arrays.h"
@@ -38,32 +39,6 @@
 namespace {
 
 using namespace varnos;
-
-// Short name of each energy component, in slot order.
-const char* const component_names[ENERGY_SLOTS] = {"Bond",
-                                                   "Angle",
-                                                   "StretchBend",
-                                                   "UreyBradley",
-                                                   "AngleAngle",
-                                                   "OutOfPlaneBend",
-                                                   "OutOfPlaneDistance",
-                                                   "ImproperDihedral",
-                                                   "ImproperTorsion",
-                                                   "Torsion",
-                                                   "PiOrbitalTorsion",
-                                                   "StretchTorsion",
-                                                   "TorsionTorsion",
-                                                   "VanDerWaals",
-                                                   "Charge",
-                                                   "ChargeDipole",
-                                                   "Dipole",
-                                                   "Multipole",
-                                                   "Polarization",
-                                                   "ReactionField",
-                                                   "Solvation",
-                                                   "Metal",
-                                                   "Restraint",
-                                                   "Extra"};
 
 // A value with 10 decimals, without the field's leading blanks.
 std::string value_text(double v) {
@@ -124,7 +99,7 @@ int main(int argc, char** argv) {
     std::cout << "Total " << value_text(total) << '\n';
     for (int k = 1; k <= ENERGY_SLOTS; ++k) {
       if (term_switches.slot(k))
-        std::cout << component_names[k - 1] << ' ' << value_text(energy_components.slot(k)) << '\n';
+        std::cout << term_row(k).name << ' ' << value_text(energy_components.slot(k)) << '\n';
     }
 
     Array2<double> derivs(3, n, 0.0);

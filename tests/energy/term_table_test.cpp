@@ -1,0 +1,119 @@
+// The table of the energy terms: one row per slot, every switch, component
+// and gradient array its own, the dispatch orders, and the set-up stop for
+// terms whose energy this version does not evaluate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "../support/console_capture.h"
+#include "energy/term_table.h"
+#include "forcefield/term_switches.h"
+#include "frame/fatal.h"
+#include "small_system.h"
+
+namespace varnos {
+namespace {
+
+TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
+  std::set<bool*> switches;
+  std::set<double*> components;
+  std::set<Array2<double>*> arrays;
+  std::set<std::string> names;
+  TermSwitches s;
+  EnergyComponents c;
+  EnergyGradient g;
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) {
+    SCOPED_TRACE(k);
+    const TermRow& row = term_row(k);
+    switches.insert(&(s.*row.on));
+    components.insert(&(c.*row.component));
+    arrays.insert(&(g.*row.gradient));
+    names.insert(row.name);
+    // The slot accessors of the three tables reach the row's members.
+    EXPECT_EQ(&s.slot(k), &(s.*row.on));
+    EXPECT_EQ(&c.slot(k), &(c.*row.component));
+    EXPECT_EQ(&g.slot(k), &(g.*row.gradient));
+    // A slot is filled by its own routines or by those of a slot that has them.
+    const TermRow& filler = term_row(row.filled_by);
+    EXPECT_NE(filler.energy, nullptr);
+    EXPECT_NE(filler.energy_gradient, nullptr);
+    EXPECT_EQ(filler.filled_by, row.filled_by);
+    // No slot yet evaluates gradient and diagonal in one pass.
+    EXPECT_EQ(row.gradient_diagonal, nullptr);
+  }
+  EXPECT_EQ(switches.size(), 24u);
+  EXPECT_EQ(components.size(), 24u);
+  EXPECT_EQ(arrays.size(), 24u);
+  EXPECT_EQ(names.size(), 24u);
+  EXPECT_FALSE(components.contains(&c.energy_total));
+  EXPECT_FALSE(arrays.contains(&g.gradient_total));
+}
+
+TEST(TermTable, OrdersVisitEverySlotOnceAndEnergyTakesRestraintsBeforeCopper) {
+  for (const int* order : {energy_order, gradient_order, hessian_order}) {
+    std::set<int> seen(order, order + ENERGY_SLOTS);
+    EXPECT_EQ(seen.size(), 24u);
+    EXPECT_EQ(*seen.begin(), 1);
+    EXPECT_EQ(*seen.rbegin(), 24);
+  }
+  auto position = [](const int* order, int slot) { return std::find(order, order + ENERGY_SLOTS, slot) - order; };
+  EXPECT_LT(position(energy_order, 23), position(energy_order, 22));
+  EXPECT_LT(position(gradient_order, 22), position(gradient_order, 23));
+  EXPECT_LT(position(hessian_order, 22), position(hessian_order, 23));
+}
+
+TEST(TermTable, MultipoleRoutinesRunForEitherSwitchAndFillThePolarizationSlot) {
+  struct Case {
+    bool mpole, polar;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    testing::clean_energy_state();
+    term_switches.mpoleterm = c.mpole;
+    term_switches.polarizeterm = c.polar;
+    const bool on = c.mpole || c.polar;
+    EXPECT_EQ(routines_run(18), on);
+    EXPECT_FALSE(routines_run(19));
+    EXPECT_EQ(slot_runs(18), on);
+    EXPECT_EQ(slot_runs(19), on);
+  }
+}
+
+TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
+  const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
+  struct Case {
+    bool TermSwitches::*on;
+    const char* name;
+  };
+  const Case cases[] = {
+      {&TermSwitches::chargeterm, "Charge-Charge"},  {&TermSwitches::chgdplterm, "Charge-Dipole"},
+      {&TermSwitches::dipoleterm, "Dipole-Dipole"},  {&TermSwitches::mpoleterm, "Atomic Multipole"},
+      {&TermSwitches::polarizeterm, "Polarization"}, {&TermSwitches::rxnfieldterm, "Reaction Field"},
+      {&TermSwitches::solvateterm, "Implicit Solvation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::clean_energy_state();
+    // Every evaluated term on does not stop the set-up.
+    for (const int k : {1, 2, 10, 14, 22, 23, 24}) term_switches.slot(k) = true;
+    {
+      testing::ConsoleCapture console;
+      EXPECT_NO_THROW(stop_unevaluated_terms());
+      EXPECT_EQ(console.text(), "");
+    }
+    term_switches.*c.on = true;
+    testing::ConsoleCapture console;
+    try {
+      stop_unevaluated_terms();
+      ADD_FAILURE() << "no stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status, 1);
+    }
+    EXPECT_EQ(console.text(), "\n MECHANIC  --  The " + std::string(c.name) +
+                                  " Term is not yet Evaluated by this Version\n" + fatal);
+  }
+}
+
+}  // namespace
+}  // namespace varnos
