@@ -18,7 +18,5 @@ void empole2(int) {}
 void erxnfld() {}
 void erxnfld1() {}
 void erxnfld2(int) {}
-void mpolechiral() {}
-void mpolerotate() {}
 
 }  // namespace varnos

@@ -104,6 +104,17 @@ void table_full(std::string_view message) {
   output_control.abort_flag = true;
 }
 
+bool store_pair_record(const PairValueTable& t, std::string_view key, double first, double second) {
+  const int slot = t.key.store(key);
+  if (slot == 0) {
+    table_full(t.full);
+    return false;
+  }
+  t.first(slot) = first;
+  t.second(slot) = second;
+  return true;
+}
+
 std::string atom_label(int atom) {
   return fmt::I(atom, 6) + "-" + fmt::pad(atom_table.atom_name(atom), 3);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forcefield/param_tables.h"
 #include "frame/arrays.h"
 #include "frame/list_read.h"
 
@@ -147,6 +148,22 @@ std::string ring_label(int size);
 // A general parameter table followed by its small-ring tables (BOND, BOND5,
 // BOND4, BOND3 and the like), each table an entry with the fields keyword,
 // ring (the ring size it serves, 0 for the general table) and key.
+
+// One such table of two values per entry keyed by a pair of numbers, with its
+// overflow message.
+struct PairValueTable {
+  const char* keyword;
+  int ring;  // ring size the table serves, 0 for the general table
+  KeyList& key;
+  Array1<double>& first;   // first value of each entry (a force constant, a moment)
+  Array1<double>& second;  // second value (an ideal length, a position)
+  const char* full;
+};
+
+// Stores the two values of a record under its key (replacing an entry with the
+// same key, else in the first free entry); a full table gets its message and
+// the abort flag, and false is returned.
+bool store_pair_record(const PairValueTable& t, std::string_view key, double first, double second);
 
 // The table of a record keyword; the general table when none has the keyword.
 template <class Table, std::size_t N>

@@ -17,15 +17,8 @@ namespace varnos {
 
 namespace {
 
-// One of the four bond tables with its record keyword and overflow message.
-struct BondTable {
-  const char* keyword;
-  int ring;  // ring size the table serves, 0 for the general table
-  KeyList& key;
-  Array1<double>& k;
-  Array1<double>& length;
-  const char* full;
-};
+// One of the four bond tables: first the force constant, second the ideal length.
+using BondTable = PairValueTable;
 
 }  // namespace
 
@@ -54,13 +47,7 @@ void kbond() {
     std::string line = fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(fc, 12, 3) + fmt::F(bd, 12, 4);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
-    const int slot = t.key.store(pair_key(ia, ib));
-    if (slot == 0) {
-      table_full(t.full);
-      continue;
-    }
-    t.k(slot) = fc;
-    t.length(slot) = bd;
+    store_pair_record(t, pair_key(ia, ib), fc, bd);
   }
 
   if (mmff94_rules()) {
@@ -85,8 +72,8 @@ void kbond() {
     const BondTable& t = table_for_ring(tables, size);
     const int k = t.key.lookup(key);
     if (k != 0) {
-      bond_params.bond_k(i) = t.k(k);
-      bond_params.bond_length(i) = t.length(k);
+      bond_params.bond_k(i) = t.first(k);
+      bond_params.bond_length(i) = t.second(k);
       continue;
     }
     const std::string label = t.ring != 0 ? ring_label(t.ring) : "Bond  ";

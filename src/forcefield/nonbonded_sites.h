@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forcefield/charges.h"
+#include "forcefield/multipole_sites.h"
 #include "frame/arrays.h"
 
 namespace varnos {
@@ -37,23 +38,6 @@ struct VdwPairTables {
 };
 extern VdwPairTables vdw_pair_tables;
 
-struct MpoleSites {
-  int mpole_count = 0;
-  Array1<int> mpole_atom;  // per site
-};
-extern MpoleSites mpole_sites;
-
-struct PolarSites {
-  int polar_count = 0;  // polarizable sites
-};
-extern PolarSites polar_sites;
-
-// Induced dipoles of the multipole sites, (axis, site).
-struct InducedDipoles {
-  Array2<double> induced_d;
-};
-extern InducedDipoles induced_dipoles;
-
 struct SolvationSettings {
   std::string solvation_type;    // SOLVATE model word, trailing blanks removed ("" for none)
   std::string born_radius_type;  // BORN-RADIUS method word, trailing blanks removed
@@ -64,13 +48,16 @@ struct SolvationSettings {
 extern SolvationSettings solvation_settings;
 
 struct FreeEnergy {
-  int mutate_count = 0;
-  // Read by the buffered 14-7 van der Waals terms and the long-range
-  // correction; neutral until the free-energy set-up fills them.
-  double vdw_lambda = 1.0;      // VDW-LAMBDA
+  double lambda = 1.0;          // LAMBDA, stored only
+  double vdw_lambda = 1.0;      // VDW-LAMBDA, read by the buffered 14-7 terms and the long-range correction
+  double ele_lambda = 1.0;      // ELE-LAMBDA, scales the electrostatics of mutated atoms at set-up
   double softcore_power = 5.0;  // soft-core depth scale lambda^power
   double softcore_alpha = 0.7;  // soft-core term alpha (1 - lambda)^2
-  Array1<int> mutated;          // per atom, lowest bit set when mutated; empty when no atom is
+  int mutate_count = 0;
+  // Per mutation entry: the atom, its type and class at lambda = 0 (0 for a
+  // ligand atom, absent there) and at lambda = 1.
+  Array1<int> mutate_atom, mutate_type0, mutate_class0, mutate_type1, mutate_class1;
+  Array1<int> mutated;  // per atom, lowest bit set when mutated; empty before the set-up
 };
 extern FreeEnergy free_energy;
 

@@ -10,6 +10,7 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/multipole_sites.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/torsion_folds.h"
 #include "frame/fatal.h"
@@ -399,24 +400,13 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
 
 // Returns the index of the last line consumed.
 int multipole_record(std::string_view value, int i, const Record& record, Running& running) {
-  int site = 0, kz = 0, kx = 0, ky = 0;
+  MultipoleRecord header;
+  bool non_finite = false;
+  const bool read = read_multipole_header(value, header, non_finite);
+  if (non_finite) reject("Non-Finite Value" + record.where());
+  int site = header.site, kz = header.z, kx = header.x, ky = header.y;
   double pole[13] = {};
-  // The frame may name three, two, one or no frame atoms before the charge.
-  bool read = false;
-  for (int frame_atoms = 3; frame_atoms >= 0 && !read; --frame_atoms) {
-    if (frame_atoms < 3) ky = 0;
-    if (frame_atoms < 2) kx = 0;
-    if (frame_atoms < 1) kz = 0;
-    ListReader reader(value);
-    switch (frame_atoms) {
-      case 3: reader.read_all(site, kz, kx, ky, pole[0]); break;
-      case 2: reader.read_all(site, kz, kx, pole[0]); break;
-      case 1: reader.read_all(site, kz, pole[0]); break;
-      default: reader.read_all(site, pole[0]); break;
-    }
-    check_finite(reader, record);
-    read = reader.ok();
-  }
+  pole[0] = header.values[0];
   if (read) {
     // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
     double* const targets[4][3] = {
@@ -431,13 +421,7 @@ int multipole_record(std::string_view value, int i, const Record& record, Runnin
       ++i;
     }
   }
-  // Frame kind from the signs of the frame types, each rule overriding the one before.
-  std::string kind = "Z-then-X";
-  if (kz == 0) kind = "None";
-  if (kz != 0 && kx == 0) kind = "Z-Only";
-  if (kz < 0 || kx < 0) kind = "Bisector";
-  if (kx < 0 && ky < 0) kind = "Z-Bisect";
-  if (kz < 0 && kx < 0 && ky < 0) kind = "3-Fold";
+  const std::string kind = multipole_frame_kind(kz, kx, ky);
   check_key_numbers({site, kz, kx, ky}, MAXTYP, "Atom Type", record);
   kz = std::abs(kz);
   kx = std::abs(kx);

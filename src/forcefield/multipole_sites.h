@@ -1,0 +1,108 @@
+// Tables of the bond dipoles, the atomic multipole sites with their local
+// frames, the polarizabilities, the polarisation groups and the induced
+// dipoles, as the set-up leaves them; and the reading of MULTIPOLE records,
+// which the parameter file and the keyword file share.
+//
+// Multipole sites: until the reduction to sites the frame fields, the local
+// values and the polarizabilities are indexed by atom; afterwards by site
+// (1..mpole_count).  mpole_size, mpole_site_of_atom and the polarisation
+// groups stay indexed by atom.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frame/arrays.h"
+
+namespace varnos {
+
+// Bond dipoles, one per bond with a non-zero moment.
+struct BondDipoles {
+  int bdipole_count = 0;
+  Array2<int> bdipole_list;          // (2, dipole): first atom (lower type), second atom
+  Array1<double> bdipole_moment;     // Debye, positive from the first atom to the second
+  Array1<double> bdipole_position;   // fraction of the way from the first atom to the second
+};
+extern BondDipoles bond_dipoles;
+
+// Number of values of one multipole: charge, dipole x, y, z, quadrupole by
+// columns (xx, yx, zx, xy, yy, zy, xz, yz, zz; symmetric).
+constexpr int MPOLE_VALUES = 13;
+
+struct MpoleSites {
+  int mpole_count = 0;
+  Array1<int> mpole_atom;          // per site: the atom that carries it
+  Array1<int> mpole_size;          // per atom: 0, 1 (charge), 4 (and dipole) or 13 (and quadrupole)
+  Array1<int> mpole_site_of_atom;  // per atom: its site, 0 for none
+  Array1<int> mpole_zaxis, mpole_xaxis;
+  Array1<int> mpole_yaxis;          // signed for "Z-then-X": the sign records the handedness
+  Array1<std::string> mpole_frame;  // "Z-then-X", "Z-Only", "Bisector", "Z-Bisect", "3-Fold", "None" or empty
+  Array2<double> mpole_local;       // (13, site): charge in e, dipole in e Angstrom, quadrupole in e Angstrom^2 / 3
+};
+extern MpoleSites mpole_sites;
+
+struct PolarSites {
+  int polar_count = 0;               // sites whose polarizability is not zero
+  Array1<double> polar_alpha;        // cubic Angstrom
+  Array1<double> polar_damp;         // Thole damping value
+  Array1<double> polar_alpha_root6;  // per site: polar_alpha^(1/6), 0 when polar_damp is 0
+};
+extern PolarSites polar_sites;
+
+// Capacities of the polarisation groups.
+constexpr int MAXPOLAR_GROUP = 150;   // own group
+constexpr int MAXPOLAR_GROUP1X = 50;  // 1-2, 1-3 and 1-4 groups
+
+// Polarisation groups of every atom, ascending: (member, atom).  The first
+// dimension is the largest count in the run (at least 1).
+struct PolarGroups {
+  Array1<int> polgroup_count, polgroup12_count, polgroup13_count, polgroup14_count;
+  Array2<int> polgroup_atoms, polgroup12_atoms, polgroup13_atoms, polgroup14_atoms;
+  // Every group of atoms 1..n empty.
+  void clear(int n);
+};
+extern PolarGroups polar_groups;
+
+// Induced dipoles of the multipole sites, (axis, site).
+struct InducedDipoles {
+  Array2<double> induced_d, induced_p, induced_solv_d, induced_solv_p;
+};
+extern InducedDipoles induced_dipoles;
+
+// One MULTIPOLE record: a site type (or minus an atom number), up to three
+// signed frame numbers and the 13 values in record units, quadrupole in the
+// order xx, xy, xz, yx, yy, yz, zx, zy, zz with the upper triangle copied
+// from the lower.
+struct MultipoleRecord {
+  int site = 0, z = 0, x = 0, y = 0;  // frame numbers as read (signed, 0 when absent)
+  double values[MPOLE_VALUES] = {};
+};
+
+// The frame kind that the signs of a record's frame numbers select.
+std::string multipole_frame_kind(int z, int x, int y);
+
+// Reads the first line of a multipole record (the text after the keyword) as
+// site, z, x, y, charge; else site, z, x, charge; else site, z, charge; else
+// site, charge: the first reading that takes all its values wins, and the
+// frame numbers it lacks are 0.  False when none does; non_finite tells that
+// a value such as "inf" stopped a reading (the later ones are not tried).
+bool read_multipole_header(std::string_view text, MultipoleRecord& record, bool& non_finite);
+
+// Reads the four continuation lines of a multipole record, line(k, text)
+// giving line k = 1..4 (false when there is none): the dipole; Qxx; Qyx,
+// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  False when a line is
+// missing or a reading fails.
+bool read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
+                           bool& non_finite);
+
+// Reduces the per-atom multipole arrays to the sites, in atom order: every
+// atom with a multipole and, with_polarizabilities, every atom with a
+// polarizability (whose polarizability and damping then move as well, and
+// polar_count counts them).
+void reduce_multipole_sites(bool with_polarizabilities);
+
+// Polarisation groups of every atom from the group types of the POLARIZE records.
+void polargrp();
+
+}  // namespace varnos

@@ -1,0 +1,270 @@
+// Atomic multipoles: the readings of a MULTIPOLE line and its frame kind, the
+// four look-up stages, keyword-file records ahead of the parameter file's,
+// atomic units, component counts, the reduction to sites and bad records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forcefield/multipole_sites.h"
+#include "forcefield/nonbonded_sites.h"
+#include "support/console_capture.h"
+#include "valence_setup_support.h"
+
+namespace varnos {
+namespace {
+
+using testing::ConsoleCapture;
+
+constexpr double BOHR = 0.52917721092;
+constexpr double QUADRUPOLE_UNIT = 0.09334284018569007;
+
+// A multipole record: the first line, then the dipole and the quadrupole's
+// lower triangle.
+std::vector<std::string> record(const std::string& first, const std::string& dipole = "0 0 0",
+                                const std::string& xx = "0", const std::string& yx_yy = "0 0",
+                                const std::string& zx_zy_zz = "0 0 0") {
+  return {"multipole " + first, dipole, xx, yx_yy, zx_zy_zz};
+}
+
+std::string lines(const std::vector<std::string>& l) {
+  std::string s;
+  for (const std::string& x : l) s += x + "\n";
+  return s;
+}
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(KmpoleTest, FirstLineIsReadFourWaysAndTheSignsGiveTheFrameKind) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int z, x, y;
+    double charge;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"12 -7 -7 0.25", true, -7, -7, 0, 0.25, "Bisector"},
+      {"12 -7 -7 -7 0.25", true, -7, -7, -7, 0.25, "3-Fold"},
+      {"12 7 8 9 0.25", true, 7, 8, 9, 0.25, "Z-then-X"},
+      {"12 7 8 -9 0.25", true, 7, 8, -9, 0.25, "Z-then-X"},
+      {"12 7 -8 -9 0.25", true, 7, -8, -9, 0.25, "Z-Bisect"},
+      {"12 7 8 0.25", true, 7, 8, 0, 0.25, "Z-then-X"},
+      {"12 7 0.25", true, 7, 0, 0, 0.25, "Z-Only"},
+      {"12 -7 0.25", true, -7, 0, 0, 0.25, "Bisector"},
+      {"12 0.25", true, 0, 0, 0, 0.25, "None"},
+      {"12 7 8 9", true, 7, 8, 0, 9.0, "Z-then-X"},
+      {"12", false, 0, 0, 0, 0.0, ""},
+      {"1.5 0.25", false, 0, 0, 0, 0.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MultipoleRecord r;
+    bool non_finite = true;
+    EXPECT_EQ(read_multipole_header(c.text, r, non_finite), c.ok);
+    EXPECT_FALSE(non_finite);
+    if (!c.ok) continue;
+    EXPECT_EQ(r.site, 12);
+    EXPECT_EQ(r.z, c.z);
+    EXPECT_EQ(r.x, c.x);
+    EXPECT_EQ(r.y, c.y);
+    EXPECT_EQ(r.values[0], c.charge);
+    EXPECT_EQ(multipole_frame_kind(r.z, r.x, r.y), c.kind);
+  }
+}
+
+// Atom 1 (type 1) bonded to atom 2 (type 2) and atom 3 (type 3); atom 2
+// bonded to atom 4 (type 4).
+const std::string branched = testing::structure_xyz({1, 2, 3, 4}, {{1, 2}, {1, 3}, {2, 4}});
+
+TEST(KmpoleTest, StagesPreferFramesWhoseAtomsAreFoundOverLessSpecificEntries) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    const char* kind;
+    int z, x;
+    double charge;
+  };
+  const Case cases[] = {
+      {"x atom bonded", join({record("1 2 0.1"), record("1 2 3 0.3")}), "Z-then-X", 2, 3, 0.3},
+      {"x atom through the z atom", join({record("1 2 0.1"), record("1 2 4 0.4")}), "Z-then-X", 2, 4, 0.4},
+      {"x atom missing", join({record("1 2 0.1"), record("1 2 5 0.5")}), "Z-Only", 2, 0, 0.1},
+      {"z atom before none", join({record("1 0.6"), record("1 2 0.1")}), "Z-Only", 2, 0, 0.1},
+      {"no frame atom found", join({record("1 6 0.1"), record("1 0.6")}), "None", 0, 0, 0.6},
+      {"no entry of the type", join({record("2 0.7")}), "", 0, 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCapture console;
+    testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(c.entries), {});
+    kmpole();
+    const MpoleSites& m = mpole_sites;
+    EXPECT_EQ(m.mpole_frame(1), c.kind);
+    EXPECT_EQ(m.mpole_zaxis(1), c.z);
+    EXPECT_EQ(m.mpole_xaxis(1), c.x);
+    EXPECT_EQ(m.mpole_yaxis(1), 0);
+    EXPECT_EQ(m.mpole_local(1, 1), c.charge);
+    EXPECT_EQ(console.text(), "");
+  }
+}
+
+TEST(KmpoleTest, KeywordRecordsComeFirstAreListedAndTakeAtomicUnits) {
+  ConsoleCapture console;
+  const std::string prm = testing::generic_atom_types() + lines(record("1 2 3 0.1", "0.1 0 0"));
+  testing::set_up_force_field(console, branched, prm,
+                              record("1 2 3 -0.25", "0 0.5 0", "0.1", "0 -0.2", "0.3 0 0.1"));
+  kmpole();
+  const std::string pad(48, ' ');
+  EXPECT_EQ(console.text(),
+            "\n"
+            " Additional Atomic Multipole Parameters :\n"
+            "\n"
+            "     Atom Type     Coordinate Frame Definition        Multipole Moments\n"
+            "\n"
+            "         1          2      3      0   Z-then-X   -0.25000\n" +
+                pad + "  0.00000  0.50000  0.00000\n" + pad + "  0.10000\n" + pad + "  0.00000 -0.20000\n" + pad +
+                "  0.30000  0.00000  0.10000\n");
+  EXPECT_EQ(prm_mpole.prm_mpole_key.count(), 2);
+  EXPECT_EQ(prm_mpole.prm_mpole_key(2), "0001000200030000");
+  EXPECT_EQ(prm_mpole.prm_mpole_values(2, 2), 0.1);
+  const Array2<double>& l = mpole_sites.mpole_local;
+  EXPECT_EQ(l(1, 1), -0.25);
+  EXPECT_EQ(l(3, 1), 0.5 * BOHR);
+  const double q[9] = {0.1, 0, 0.3, 0, -0.2, 0, 0.3, 0, 0.1};  // xx xy xz yx yy yz zx zy zz
+  for (int v = 0; v < 9; ++v) EXPECT_EQ(l(5 + v, 1), q[v] * QUADRUPOLE_UNIT) << v;
+  EXPECT_EQ(mpole_sites.mpole_size(1), 13);
+  EXPECT_FALSE(output_control.abort_flag);
+}
+
+TEST(KmpoleTest, ComponentCountFollowsTheHighestNonZeroValue) {
+  struct Case {
+    std::vector<std::string> rec;
+    int size;
+  };
+  const Case cases[] = {
+      {record("1 0"), 0},
+      {record("1 0.2"), 1},
+      {record("1 0", "0 0 0.3"), 4},
+      {record("1 0", "0 0 0", "0", "0 0", "0 0 0.4"), 13},
+      {record("1 0", "0 0 0", "0", "0.1 0"), 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ConsoleCapture console;
+    testing::set_up_force_field(console, testing::structure_xyz({1, 2}, {{1, 2}}),
+                                testing::generic_atom_types() + lines(c.rec), {});
+    kmpole();
+    EXPECT_EQ(mpole_sites.mpole_size(1), c.size);
+    EXPECT_EQ(mpole_sites.mpole_size(2), 0);
+  }
+}
+
+TEST(KmpoleTest, SitesAreReducedHereOnlyWithoutPolarizationAndSolvation) {
+  struct Case {
+    bool polarize, solvate, multipoles;
+    int count;
+    bool mpoleterm;
+  };
+  const Case cases[] = {
+      {false, false, true, 2, true},
+      {true, false, true, 3, true},
+      {false, true, true, 3, true},
+      {false, false, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.polarize) + std::to_string(c.solvate) + std::to_string(c.multipoles));
+    ConsoleCapture console;
+    const std::string prm =
+        testing::generic_atom_types() + (c.multipoles ? lines(join({record("1 0.2"), record("3 -0.2")})) : "");
+    testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3}, {{1, 2}, {2, 3}}), prm, {});
+    term_switches.polarizeterm = c.polarize;
+    term_switches.solvateterm = c.solvate;
+    induced_dipoles = InducedDipoles{};
+    kmpole();
+    const MpoleSites& m = mpole_sites;
+    EXPECT_EQ(m.mpole_count, c.count);
+    EXPECT_EQ(term_switches.mpoleterm, c.mpoleterm);
+    EXPECT_EQ(induced_dipoles.induced_d.allocated(), !c.polarize);
+    if (c.count == 2) {
+      EXPECT_EQ(m.mpole_atom(1), 1);
+      EXPECT_EQ(m.mpole_atom(2), 3);
+      EXPECT_EQ(m.mpole_site_of_atom(3), 2);
+      EXPECT_EQ(m.mpole_local(1, 2), -0.2);
+      EXPECT_EQ(m.mpole_frame(2), "None");
+    } else {
+      for (int i = 1; i <= 3; ++i) EXPECT_EQ(m.mpole_site_of_atom(i), 0);
+    }
+  }
+}
+
+TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
+  ConsoleCapture console;
+  const std::vector<std::string> keys = join({record("-1 2 -3 0.5"), record("-1 99 3 0.5"), record("-9 0.5"),
+                                              record("1 7000 0.5"), {"multipole -2 inf"}});
+  testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(record("1 2 3 0.1")), keys);
+  kmpole();
+  const std::string pad(48, ' ');
+  EXPECT_EQ(console.text(),
+            "\n KMPOLE  --  Atom 99 out of Range in MULTIPOLE Record at Keyword Line 6; Record Ignored\n"
+            "\n KMPOLE  --  Atom Type 7000 out of Range in MULTIPOLE Record at Keyword Line 16; Record Ignored\n"
+            "\n KMPOLE  --  Non-Finite Value in MULTIPOLE Record at Keyword Line 21; Record Ignored\n"
+            "\n"
+            " Additional Atomic Multipoles for Specific Atoms :\n"
+            "\n"
+            "      Atom         Coordinate Frame Definition        Multipole Moments\n"
+            "\n"
+            "         1          2      3      0   Bisector    0.50000\n" +
+                pad + "  0.00000  0.00000  0.00000\n" + pad + "  0.00000\n" + pad + "  0.00000  0.00000\n" + pad +
+                "  0.00000  0.00000  0.00000\n");
+  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_EQ(mpole_sites.mpole_frame(1), "Bisector");
+  EXPECT_EQ(mpole_sites.mpole_xaxis(1), 3);
+  EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.5);
+}
+
+TEST(KmpoleTest, TooManyEntriesStopsTheRunWithoutStoringBeyondTheTable) {
+  ConsoleCapture console;
+  testing::set_up_force_field(console, branched, testing::generic_atom_types(),
+                              join({record("1 0.1"), record("2 0.2")}));
+  PrmMpole& p = prm_mpole;
+  for (int j = 1; j < MAXNMP; ++j) {
+    p.prm_mpole_key.set(j, written_key(3, j % 7, 0, 0));
+    p.prm_mpole_frame_kind(j) = "Z-Only";
+  }
+  kmpole();
+  EXPECT_EQ(console.text(), "\n KMPOLE  --  Too many Atomic Multipole Parameters\n");
+  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_EQ(p.prm_mpole_key.count(), MAXNMP - 1);
+  EXPECT_EQ(p.prm_mpole_key(1), written_key(3, 1, 0, 0).str());
+  EXPECT_LE(p.prm_mpole_key.stored(), MAXNMP);
+}
+
+TEST(KmpoleTest, TheReducedSitesTakeTheHandednessOfTheStructure) {
+  // Site atom at the origin, z atom (0,0,1.2), x atom (1.1,0,0.3) and y atom
+  // (0.2,1,0.4): the signed volume is -1.32, against the record's positive y.
+  const std::string xyz =
+      "4  chiral centre\n"
+      "1  C  0.0  0.0  0.0  1  2  3  4\n"
+      "2  C  0.0  0.0  1.2  2  1\n"
+      "3  C  1.1  0.0  0.3  3  1\n"
+      "4  C  0.2  1.0  0.4  4  1\n";
+  ConsoleCapture console;
+  testing::set_up_force_field(console, xyz, testing::generic_atom_types() + lines(record("1 2 3 4 0.1", "0 0.2 0")),
+                              {});
+  term_switches.polarizeterm = term_switches.solvateterm = false;
+  kmpole();
+  const MpoleSites& m = mpole_sites;
+  ASSERT_EQ(m.mpole_count, 1);
+  EXPECT_EQ(m.mpole_frame(1), "Z-then-X");
+  EXPECT_EQ(m.mpole_zaxis(1), 2);
+  EXPECT_EQ(m.mpole_xaxis(1), 3);
+  EXPECT_EQ(m.mpole_yaxis(1), -4);
+  EXPECT_EQ(m.mpole_local(3, 1), -0.2 * BOHR);
+}
+
+}  // namespace
+}  // namespace varnos
