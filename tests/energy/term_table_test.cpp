@@ -40,8 +40,8 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // No slot yet evaluates gradient and diagonal in one pass.
-    EXPECT_EQ(row.gradient_diagonal, nullptr);
+    // Only the van der Waals slot evaluates gradient and diagonal in one pass.
+    EXPECT_EQ(row.gradient_diagonal != nullptr, std::string(row.name) == "VanDerWaals");
   }
   EXPECT_EQ(switches.size(), 24u);
   EXPECT_EQ(components.size(), 24u);

@@ -3,6 +3,8 @@
 // side (gradient and diagonal through one entry) against the separate calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -69,8 +71,9 @@ TEST(VdwForms, EachFormHasItsOwnRoutines) {
 }
 
 // A cluster with the van der Waals term (one-pass diagonal) and the wall
-// (rows per atom): one entry gives the energy, gradient and diagonal of
-// GRADIENT followed by the diagonal path, bit for bit.
+// (rows per atom): one entry gives the energy and gradient of GRADIENT bit
+// for bit, and the diagonal of the diagonal path to rounding (the smoothed
+// forms sum gradient and diagonal in one pass, in another order).
 TEST(VdwForms, RightHandSideEqualsGradientThenDiagonal) {
   for (const char* form : {"LENNARD-JONES", "GAUSSIAN", "BUFFERED-14-7"}) {
     for (const bool smoothing : {false, true}) {
@@ -102,7 +105,7 @@ TEST(VdwForms, RightHandSideEqualsGradientThenDiagonal) {
       ASSERT_EQ(d2.size(), 3 * n);
       for (int i = 1; i <= n; ++i)
         for (int a = 1; a <= 3; ++a) EXPECT_EQ(g1(a, i), g2(a, i));
-      for (int r = 1; r <= 3 * n; ++r) EXPECT_EQ(d1(r), d2(r)) << r;
+      for (int r = 1; r <= 3 * n; ++r) EXPECT_NEAR(d1(r), d2(r), 1e-12 * std::max(1.0, std::fabs(d1(r)))) << r;
       EXPECT_NE(d1(1), 0.0);
     }
   }
