@@ -25,14 +25,8 @@ namespace {
 
 constexpr double hartree_per_ev = 0.03674932381786228;  // 1 / 27.21138503
 
-struct PibondTable {
-  const char* keyword;
-  int ring;  // ring size the table serves, 0 for the general table
-  KeyList& key;
-  Array1<double>& dforce;
-  Array1<double>& dlength;
-  const char* full;
-};
+// The pi-bond tables: d force in the first value, d length in the second.
+using PibondTable = PairValueTable;
 
 void read_piatom_records() {
   PrmPi& pp = prm_pi;
@@ -70,13 +64,7 @@ void read_pibond_records(PibondTable (&tables)[3]) {
     std::string line = fmt::X(6) + class_columns({c1, c2}, 4) + fmt::X(5) + fmt::F(dforce, 11, 3) + fmt::F(dlength, 11, 3);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
-    const int slot = t.key.store(pair_key(c1, c2));
-    if (slot == 0) {
-      table_full(t.full);
-      continue;
-    }
-    t.dforce(slot) = dforce;
-    t.dlength(slot) = dlength;
+    store_pair_record(t, pair_key(c1, c2), dforce, dlength);
   }
 }
 
@@ -161,8 +149,8 @@ void korbit() {
     }
     po.pi_bond_force_base(b) = b <= bp.bond_k.size() ? bp.bond_k(b) : 0.0;
     po.pi_bond_length_base(b) = b <= bp.bond_length.size() ? bp.bond_length(b) : 0.0;
-    po.pi_bond_force_slope(b) = t.dforce(e);
-    po.pi_bond_length_slope(b) = t.dlength(e);
+    po.pi_bond_force_slope(b) = t.first(e);
+    po.pi_bond_length_slope(b) = t.second(e);
   }
 
   // Set-up 2-fold amplitude of every torsion.
