@@ -2,10 +2,9 @@
 // term (ESOLV1: the surface term of the Born models, generalized Born and the
 // Born-radius chain rule), for OBC, STILL and GRYCUK radii, and of the
 // accessible-area gradient (SURFACE1), on globular clusters of 1,000 and
-// 5,000 atoms: a jittered cubic lattice of 2.9 A spacing, the atoms nearest
-// the centre kept, radii 1.2 to 1.9 A, charges -0.5 to 0.5 on every atom, no
-// bonds.  The second argument is the thread count of the pair loops.  The
-// generalized Born pairs are also timed alone.
+// 5,000 atoms (globular_points.h), radii 1.2 to 1.9 A, charges -0.5 to 0.5
+// on every atom, no bonds.  The second argument is the thread count of the
+// pair loops.  The generalized Born pairs are also timed alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "forcefield/smoothing.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
+#include "globular_points.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
@@ -38,19 +38,9 @@ namespace {
 using namespace varnos;
 
 void globular_system(int n, const char* method) {
-  const double spacing = 2.9;
-  const int m = static_cast<int>(std::ceil(std::cbrt(2.0 * n)));
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> jitter(-0.35, 0.35), rad(1.2, 1.9), charge(-0.5, 0.5);
-  std::vector<std::array<double, 3>> points;
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b)
-      for (int c = 0; c < m; ++c)
-        points.push_back({(a - m / 2.0) * spacing + jitter(rng), (b - m / 2.0) * spacing + jitter(rng),
-                          (c - m / 2.0) * spacing + jitter(rng)});
-  std::stable_sort(points.begin(), points.end(), [](const auto& p, const auto& q) {
-    return p[0] * p[0] + p[1] * p[1] + p[2] * p[2] < q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-  });
+  const std::vector<std::array<double, 3>> points = bench::globular_points(n, rng);
+  std::uniform_real_distribution<double> rad(1.2, 1.9), charge(-0.5, 0.5);
   atom_table.atom_count = n;
   atom_table.resize(n);
   connectivity.resize(n);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/arrays.h"
+#include "globular_points.h"
 #include "solvation/excluded_volume.h"
 #include "solvation/molsurface/connolly.h"
 #include "solvation/surface_area.h"
@@ -69,19 +70,9 @@ struct Cluster {
 };
 
 Cluster globular_cluster(int n) {
-  const double spacing = 2.9;
-  const int m = static_cast<int>(std::ceil(std::cbrt(2.0 * n)));
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> jitter(-0.35, 0.35), rad(1.2, 1.9);
-  std::vector<std::array<double, 3>> points;
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b)
-      for (int c = 0; c < m; ++c)
-        points.push_back({(a - m / 2.0) * spacing + jitter(rng), (b - m / 2.0) * spacing + jitter(rng),
-                          (c - m / 2.0) * spacing + jitter(rng)});
-  std::stable_sort(points.begin(), points.end(), [](const auto& p, const auto& q) {
-    return p[0] * p[0] + p[1] * p[1] + p[2] * p[2] < q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-  });
+  const std::vector<std::array<double, 3>> points = bench::globular_points(n, rng);
+  std::uniform_real_distribution<double> rad(1.2, 1.9);
   Cluster cl;
   cl.n = n;
   for (Array1<double>* v : {&cl.x, &cl.y, &cl.z, &cl.radius, &cl.weight}) v->assign(n, 0.0);

@@ -356,16 +356,7 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
   energy_components.energy_solv += energy + sums.energy;
   if (!Grad) return;
   energy_components.energy_intermolecular += sums.inter;
-  auto& v = energy_gradient.virial;
-  v(1, 1) += sums.vxx;
-  v(2, 1) += sums.vyx;
-  v(1, 2) += sums.vyx;
-  v(3, 1) += sums.vzx;
-  v(1, 3) += sums.vzx;
-  v(2, 2) += sums.vyy;
-  v(3, 2) += sums.vzy;
-  v(2, 3) += sums.vzy;
-  v(3, 3) += sums.vzz;
+  sums.add_virial_to(energy_gradient.virial);
 }
 
 // The pair sum of a variant: energy (and with Grad the gradient terms, with
