@@ -160,6 +160,40 @@ TEST(GeneralizedBorn, CutOffDropsDistantPairs) {
   EXPECT_NEAR(both, first + gb_energy_fixed(), 1e-12);
 }
 
+TEST(GeneralizedBorn, ActivityAndGroupWeightsOfAPair) {
+  // Self energies s1, s2 and the pair energy p of two ions.
+  auto energies = [] {
+    place_charged({{0.0, 0.0, 0.0, 0.5, 1.5}, {3.0, 0.0, 0.0, -0.4, 2.0}});
+    set_radii({1.5, 2.0});
+    select(Variant::plain);
+  };
+  energies();
+  const double fs = -0.9872286079182631 * charge_settings.electric;
+  const double s1 = 0.5 * fs * 0.25 / 1.5, s2 = 0.5 * fs * 0.16 / 2.0;
+  const double p = gb_energy_fixed() - s1 - s2;
+  struct Case {
+    const char* name;
+    bool active1, active2;
+    double weight;  // between the two atoms' groups; 0 without groups
+    double expected;
+  };
+  const Case cases[] = {{"atom 1 inactive", false, true, 0.0, s2 + p},
+                        {"both inactive", false, false, 0.0, 0.0},
+                        {"group weight 0.5", true, true, 0.5, s1 + s2 + 0.5 * p},
+                        {"group weight 0", true, true, -1.0, s1 + s2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    energies();
+    active_atoms.atom_active(1) = c.active1;
+    active_atoms.atom_active(2) = c.active2;
+    if (c.weight != 0.0) {
+      testing::set_groups({1, 2}, 2);
+      testing::set_group_weight(1, 2, std::max(c.weight, 0.0));
+    }
+    EXPECT_NEAR(gb_energy_fixed(), c.expected, 1e-12);
+  }
+}
+
 TEST(GeneralizedBorn, GradientAtFixedRadiiAgainstDifferences) {
   for (const Variant v : {Variant::plain, Variant::deformed, Variant::cutoff}) {
     SCOPED_TRACE(name(v));
