@@ -17,6 +17,7 @@
 #include "energy/terms.h"
 #include "forcefield/charges.h"
 #include "forcefield/multipole_sites.h"
+#include "system/active.h"
 #include "system/cell.h"
 
 namespace varnos {
@@ -107,6 +108,39 @@ TEST(DipoleDipole, TwoPointDipolesSideBySideAndInLine) {
     EXPECT_NEAR(energy_of(edipole, &EnergyComponents::energy_dipole), c.expected, 5e-7);
     edipole1();
     EXPECT_LT(testing::gradient_difference(energy_gradient.gradient_dipole, forward), 1e-12);
+  }
+}
+
+// A pair counts when one of its atoms is active, with its group weight; a
+// weight of 0 removes it.
+TEST(DipoleDipole, ActiveAtomsAndGroupWeightsAdmitAPair) {
+  struct Case {
+    const char* name;
+    std::vector<bool> active;
+    std::vector<int> groups;  // empty: no groups
+    double weight;            // of groups 1 and 2
+    double expected;
+  };
+  const Case cases[] = {
+      {"all active", {true, true, true, true}, {}, 0.0, kSideBySide},
+      {"one atom active", {false, false, false, true}, {}, 0.0, kSideBySide},
+      {"none active", {false, false, false, false}, {}, 0.0, 0.0},
+      {"groups weighted", {true, true, true, true}, {1, 1, 2, 2}, 0.5, 0.5 * kSideBySide},
+      {"groups apart", {true, true, true, true}, {1, 1, 2, 2}, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start({{0.0, 0.0, -0.5}, {0.0, 0.0, 0.5}, {4.0, 0.0, -0.5}, {4.0, 0.0, 0.5}});
+    testing::bond_atoms({{1, 2}, {3, 4}});
+    set_dipoles({{1, 2, 1.0, 0.5}, {3, 4, 1.0, 0.5}});
+    for (int i = 1; i <= 4; ++i) active_atoms.atom_active(i) = c.active[i - 1];
+    if (!c.groups.empty()) {
+      testing::set_groups(c.groups, 2);
+      testing::set_group_weight(1, 2, c.weight);
+    }
+    EXPECT_NEAR(energy_of(edipole, &EnergyComponents::energy_dipole), c.expected, 5e-7);
+    edipole1();
+    EXPECT_NEAR(energy_components.energy_dipole, c.expected, 5e-7);
   }
 }
 
