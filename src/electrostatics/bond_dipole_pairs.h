@@ -158,16 +158,7 @@ void add_atom_rows(const VectorPair<NV>& p, const AtomWeights<NA, NV>& w, int j)
 // Adds a loop's inter-molecular energy and virial to the shared sums.
 inline void store_intermolecular_and_virial(const pairs::PairSums& s) {
   energy_components.energy_intermolecular += s.inter;
-  Fixed2<double, 3, 3>& v = energy_gradient.virial;
-  v(1, 1) += s.vxx;
-  v(2, 1) += s.vyx;
-  v(1, 2) += s.vyx;
-  v(3, 1) += s.vzx;
-  v(1, 3) += s.vzx;
-  v(2, 2) += s.vyy;
-  v(3, 2) += s.vzy;
-  v(2, 3) += s.vzy;
-  v(3, 3) += s.vzz;
+  s.add_virial_to(energy_gradient.virial);
 }
 
 }  // namespace varnos::dipoles
