@@ -112,7 +112,8 @@ TEST(DipoleDipole, TwoPointDipolesSideBySideAndInLine) {
 }
 
 // A pair counts when one of its atoms is active, with its group weight; a
-// weight of 0 removes it.
+// weight of 0 removes it.  Dipoles of different molecules count as
+// inter-molecular energy.
 TEST(DipoleDipole, ActiveAtomsAndGroupWeightsAdmitAPair) {
   struct Case {
     const char* name;
@@ -139,8 +140,11 @@ TEST(DipoleDipole, ActiveAtomsAndGroupWeightsAdmitAPair) {
       testing::set_group_weight(1, 2, c.weight);
     }
     EXPECT_NEAR(energy_of(edipole, &EnergyComponents::energy_dipole), c.expected, 5e-7);
+    // The two bonds are two molecules: all of it is inter-molecular.
+    energy_components.energy_intermolecular = 0.0;
     edipole1();
     EXPECT_NEAR(energy_components.energy_dipole, c.expected, 5e-7);
+    EXPECT_EQ(energy_components.energy_intermolecular, energy_components.energy_dipole);
   }
 }
 
