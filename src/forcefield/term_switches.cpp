@@ -35,7 +35,6 @@ struct UnevaluatedTerm {
   const char* name;
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::chargeterm, "Charge-Charge"},
     {&TermSwitches::mpoleterm, "Atomic Multipole"},
     {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
