@@ -356,5 +356,32 @@ TEST(BondDipoleTerms, VirialIsTheStrainDerivative) {
   }
 }
 
+// In a cell smaller than the cut-off (not cubic, where the images of a
+// dipole cancel shell by shell) a charge on a dipole atom meets the
+// replica images of its own dipole, and a dipole its own images; for an
+// infinite polymer those images within the polymer cut-off do not count.
+TEST(BondDipoleTerms, OwnImagesCountUnlessWithinThePolymerCutoff) {
+  struct Case {
+    const char* name;
+    bool polymer;
+    double polymer_cutoff;
+    bool interacts;
+  };
+  for (const Case& c : {Case{"no polymer", false, 0.0, true}, Case{"polymer", true, 20.0, false}}) {
+    for (const Term* t : {&kTerms[0], &kTerms[1]}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + t->name);
+      start({{0.3, 0.2, 0.1}, {1.4, 0.5, 0.3}}, {"A-AXIS 4.0", "B-AXIS 4.6", "C-AXIS 5.3", "CUTOFF 6.0", "TAPER 5.0"});
+      testing::bond_atoms({{1, 2}});
+      set_dipoles({{1, 2, 1.3, 0.4}});
+      set_charges({{1, 0.5}});
+      periodic_box.use_polymer = c.polymer;
+      periodic_box.polymer_cutoff_squared = c.polymer_cutoff * c.polymer_cutoff;
+      const double e = energy_of(t->energy, t->component);
+      EXPECT_TRUE(periodic_box.use_replicas);
+      EXPECT_EQ(e != 0.0, c.interacts) << e;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnos
