@@ -55,6 +55,8 @@ void globular_system(int n, const char* method) {
   cs.charge_atom.assign(n, 0);
   cs.charge_value.assign(n, 0.0);
   cs.charge_site_of_atom.assign(n, 0);
+  cs.charge_neighbor_atom.assign(n, 0);
+  cs.charge_neutral_atom.assign(n, 0);
   SolvationAtoms& s = solvation_atoms;
   s.resize(n);
   s.still_p4 = 15.236;
@@ -66,7 +68,7 @@ void globular_system(int n, const char* method) {
     connectivity.count_12(i) = connectivity.count_13(i) = connectivity.count_14(i) = connectivity.count_15(i) = 0;
     cs.charge_atom(i) = i;
     cs.charge_value(i) = charge(rng);
-    cs.charge_site_of_atom(i) = i;
+    cs.charge_site_of_atom(i) = cs.charge_neighbor_atom(i) = cs.charge_neutral_atom(i) = i;
     const double r = rad(rng);
     s.solvation_radius(i) = r;
     s.solvation_asp(i) = 0.0054;

@@ -11,13 +11,13 @@
 #include "forcefield/charges.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/smoothing.h"
-#include "frame/run_control.h"
 #include "solvation/solvation_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "electrostatics/charge_pairs.h"
 #include "system/pair_layer.h"
 #include "system/vector_exp.h"
 
@@ -163,15 +163,10 @@ template <bool Smooth, bool Damped>
   }
 }
 
-// Work kept between calls: the exclusion arrays of the pair layer (unused
-// by these pairs but part of every loop), per-thread dE/dR sums and the
-// charge and partner tables by atom.
+// Per-thread dE/dR sums, kept between calls.
 struct GbWork {
-  pairs::PairWork pairs;
   std::vector<std::vector<double>> born;
   std::vector<double*> born_rows;
-  std::vector<double> charge;  // by atom, 0 when uncharged
-  std::vector<int> self;       // by atom: the atom itself
 };
 GbWork gb_work;
 
@@ -261,28 +256,6 @@ struct GbPair {
   }
 };
 
-// The charged sites at their atoms' positions, without exclusions.
-pairs::SiteSet charge_site_set(bool groups) {
-  const ChargeSites& cs = charge_sites;
-  GbWork& w = gb_work;
-  const int n = atom_table.atom_count;
-  w.self.resize(n + 1);
-  for (int a = 0; a <= n; ++a) w.self[a] = a;
-  pairs::SiteSet s;
-  s.count = cs.charge_count;
-  s.atom = cs.charge_atom.data() - 1;
-  s.other = w.self.data();
-  s.x = atom_table.x.data() - 1;
-  s.y = atom_table.y.data() - 1;
-  s.z = atom_table.z.data() - 1;
-  s.use_groups = groups && atom_groups.use_groups;
-  s.active = &active_atoms.atom_active(0);
-  s.all_active = true;
-  for (int j = 1; j <= s.count && s.all_active; ++j) s.all_active = s.active[s.atom[j]];
-  s.exclusions = false;
-  return s;
-}
-
 // Each charged site with itself: half its pair energy at r = 0, and its
 // radius derivative (not halved: that of the halved energy over R_a).
 template <bool Smooth, bool Damped, bool Grad>
@@ -315,16 +288,19 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
   if (cs.charge_count == 0) return;
   const int n = atom_table.atom_count;
   GbWork& w = gb_work;
-  w.charge.assign(n + 1, 0.0);
-  for (int s = 1; s <= cs.charge_count; ++s) w.charge[cs.charge_atom(s)] = cs.charge_value(s);
+  chg::load_charge_tables();
+  chg::ChargeWork& cw = chg::charge_work();
   const double* R = born_radii.born_radius.data() - 1;
   double energy = 0.0;
   if (self_and_energy) self_pairs<Smooth, Damped, Grad>(k, R, energy);
 
-  const pairs::SiteSet sites = charge_site_set(!Diag);
+  // The charged atoms at their own positions; every pair counts (no
+  // exclusions), and the diagonal, like the rows, takes no group weights.
+  pairs::SiteSet sites = chg::charge_site_set(false, false);
+  sites.exclusions = false;
+  if (Diag) sites.use_groups = false;
   const double m = sites.count;
-  const int threads = pairs::threads_for(0.5 * m * (m - 1), std::max(1, openmp_settings.thread_count), kPairsPerThread);
-  w.pairs.reset(n);
+  const int threads = pairs::threads_for(0.5 * m * (m - 1), chg::charge_thread_count(), kPairsPerThread);
   if (Grad) {
     w.born.resize(threads);
     w.born_rows.assign(threads, nullptr);
@@ -337,12 +313,12 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
       w.born_rows[0] = born_radii.born_deriv.data() - 1;
     }
   }
-  GbPair<Smooth, Damped, Grad, Diag> pair{&k, w.charge.data(), R, sites.active, molecules.atom_molecule.data() - 1,
-                                  w.born_rows.data(), threads > 1};
+  const GbPair<Smooth, Damped, Grad, Diag> pair{
+      &k, cw.charge.data() - 1, R, sites.active, molecules.atom_molecule.data() - 1, w.born_rows.data(), threads > 1};
   pairs::PairSums sums;
   if (Grad) sums.grad = energy_gradient.gradient_solv.data();
   if (Diag) sums.diag = diag->data();
-  pairs::direct_block_driver(sites, pair, threads, w.pairs, sums);
+  pairs::direct_block_driver(sites, pair, threads, cw.pairs, sums);
 
   if (Grad && threads > 1) {
     Array1<double>& bd = born_radii.born_deriv;

@@ -40,8 +40,11 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // A slot whose one pass gives the diagonal with the gradient has a one-pass
-    // diagonal too, so that the fused path does not also build its rows.
+    // The van der Waals, charge and solvation slots evaluate gradient and
+    // diagonal in one pass; such a slot has a one-pass diagonal too, so that
+    // the fused path does not also build its rows.
+    const std::string name = row.name;
+    EXPECT_EQ(row.gradient_diagonal != nullptr, name == "VanDerWaals" || name == "Charge" || name == "Solvation");
     EXPECT_TRUE(row.gradient_diagonal == nullptr || row.diagonal != nullptr);
   }
   EXPECT_EQ(switches.size(), 24u);
@@ -88,15 +91,14 @@ TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
     const char* name;
   };
   const Case cases[] = {
-      {&TermSwitches::chargeterm, "Charge-Charge"},  {&TermSwitches::chgdplterm, "Charge-Dipole"},
-      {&TermSwitches::dipoleterm, "Dipole-Dipole"},  {&TermSwitches::mpoleterm, "Atomic Multipole"},
+      {&TermSwitches::mpoleterm, "Atomic Multipole"},
       {&TermSwitches::polarizeterm, "Polarization"}, {&TermSwitches::rxnfieldterm, "Reaction Field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::clean_energy_state();
     // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 22, 23, 24}) term_switches.slot(k) = true;
+    for (const int k : {1, 2, 10, 14, 15, 16, 17, 22, 23, 24}) term_switches.slot(k) = true;
     {
       testing::ConsoleCapture console;
       EXPECT_NO_THROW(stop_unevaluated_terms());

@@ -41,6 +41,8 @@ void place_charged(const std::vector<Atom>& atoms, const char* method = "HCT") {
   cs.charge_site_of_atom.assign(n, 0);
   cs.charge_atom.assign(n, 0);
   cs.charge_value.assign(n, 0.0);
+  cs.charge_neighbor_atom.assign(n, 0);
+  cs.charge_neutral_atom.assign(n, 0);
   SolvationAtoms& s = solvation_atoms;
   s = SolvationAtoms{};
   s.resize(n);
@@ -50,6 +52,7 @@ void place_charged(const std::vector<Atom>& atoms, const char* method = "HCT") {
       cs.charge_atom(cs.charge_count) = i;
       cs.charge_value(cs.charge_count) = atoms[i - 1][3];
       cs.charge_site_of_atom(i) = cs.charge_count;
+      cs.charge_neighbor_atom(cs.charge_count) = cs.charge_neutral_atom(cs.charge_count) = i;
     }
     s.solvation_radius(i) = atoms[i - 1][4];
     s.solvation_asp(i) = 0.0072;

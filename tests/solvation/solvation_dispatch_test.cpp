@@ -36,6 +36,8 @@ void three_atoms(const std::string& word, bool born) {
   cs.charge_site_of_atom.assign(3, 0);
   cs.charge_atom(1) = 1, cs.charge_value(1) = 0.4, cs.charge_site_of_atom(1) = 1;
   cs.charge_atom(2) = 3, cs.charge_value(2) = -0.6, cs.charge_site_of_atom(3) = 2;
+  cs.charge_neighbor_atom = cs.charge_atom;
+  cs.charge_neutral_atom = cs.charge_atom;
   SolvationAtoms& s = solvation_atoms;
   s = SolvationAtoms{};
   s.resize(3);
