@@ -12,6 +12,7 @@
 
 #include "energy/energy_state.h"
 #include "energy/terms.h"
+#include "electrostatics/charge_test_support.h"
 #include "energy/small_system.h"
 #include "forcefield/charges.h"
 #include "forcefield/smoothing.h"
@@ -24,36 +25,25 @@
 namespace varnos {
 namespace {
 
-// Atoms (x, y, z, charge, solvation radius); charged atoms become sites.
+// Atoms (x, y, z, charge, solvation radius), each a charged site.
 using Atom = std::array<double, 5>;
 
 void place_charged(const std::vector<Atom>& atoms, const char* method = "HCT") {
-  testing::clean_energy_state();
-  potential_smoothing = PotentialSmoothing{};
+  testing::Positions xyz;
+  std::vector<double> q;
+  for (const Atom& a : atoms) {
+    xyz.push_back({a[0], a[1], a[2]});
+    q.push_back(a[3]);
+  }
+  testing::charge_atoms(xyz, q);
+  term_switches.chargeterm = false;
   solvation_settings = SolvationSettings{};
   cutoff_settings.charge_cutoff = cutoff_settings.charge_taper = 1.0e16;
-  std::vector<std::array<double, 3>> xyz;
-  for (const Atom& a : atoms) xyz.push_back({a[0], a[1], a[2]});
-  testing::place_atoms(xyz);
   const int n = static_cast<int>(atoms.size());
-  ChargeSites& cs = charge_sites;
-  cs = ChargeSites{};
-  cs.charge_site_of_atom.assign(n, 0);
-  cs.charge_atom.assign(n, 0);
-  cs.charge_value.assign(n, 0.0);
-  cs.charge_neighbor_atom.assign(n, 0);
-  cs.charge_neutral_atom.assign(n, 0);
   SolvationAtoms& s = solvation_atoms;
   s = SolvationAtoms{};
   s.resize(n);
   for (int i = 1; i <= n; ++i) {
-    if (atoms[i - 1][3] != 0.0) {
-      ++cs.charge_count;
-      cs.charge_atom(cs.charge_count) = i;
-      cs.charge_value(cs.charge_count) = atoms[i - 1][3];
-      cs.charge_site_of_atom(i) = cs.charge_count;
-      cs.charge_neighbor_atom(cs.charge_count) = cs.charge_neutral_atom(cs.charge_count) = i;
-    }
     s.solvation_radius(i) = atoms[i - 1][4];
     s.solvation_asp(i) = 0.0072;
     s.descreen_scale(i) = 0.69;
