@@ -76,13 +76,6 @@ struct PairInput {
   double omega, half;
 };
 
-void pair_vector(int ii, int kk, double r[3]) {
-  const AtomTable& t = atom_table;
-  r[0] = t.x(kk) - t.x(ii);
-  r[1] = t.y(kk) - t.y(ii);
-  r[2] = t.z(kk) - t.z(ii);
-}
-
 // Walks the pairs of the neighbour list or of the double loop with its
 // replica pass, calling visit(PairInput) for each admitted pair within the
 // cut-off.
@@ -139,7 +132,7 @@ class PairWalk {
   void central_pair(int i, int k, Visit& visit) {
     PairInput p;
     if (!admit(i, k, true, p)) return;
-    pair_vector(p.ii, p.kk, p.r);
+    bond_vector(p.ii, p.kk, p.r);
     if (periodic_box.use_periodic) minimage(p.r[0], p.r[1], p.r[2]);
     p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
     if (p.r2 > cut2_) return;
@@ -167,7 +160,7 @@ class PairWalk {
         const std::size_t kk = static_cast<std::size_t>(p.kk);
         p.half = p.kk == p.ii ? 0.5 : 1.0;
         for (int c = 1; c <= replica_cells.replica_count; ++c) {
-          pair_vector(p.ii, p.kk, p.r);
+          bond_vector(p.ii, p.kk, p.r);
           replimage(p.r[0], p.r[1], p.r[2], c);
           p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
           if (p.r2 > cut2_) continue;
@@ -212,28 +205,12 @@ TholeFactors pair_damping(int i, int k, double r2) {
                        site_value(ps.polar_damp, i), site_value(ps.polar_damp, k));
 }
 
-// Energies of each pair into energy_mpole and energy_polar.
-struct EnergyVisit {
-  const std::vector<SiteMoments>& s;
-  double f;
-  void operator()(const PairInput& p) const {
-    const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
-    const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
-    double rr[6];
-    bare_radial(p.r2, rr);
-    PairTerms pm, pp;
-    permanent_pair<false>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
-    polar_pair<false>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, true},
-                      f * p.half, pp);
-    energy_components.energy_mpole += pm.energy;
-    energy_components.energy_polar += pp.energy;
-  }
-};
-
-// Energies, gradients, torques, virial and inter-molecular energy of each
-// pair; a part whose weight is 0 is not evaluated.  With totals false only
-// the gradients and torques (the Hessian's gradient).
-struct GradientVisit {
+// One pair: the energies into energy_mpole and energy_polar and, with
+// Grad, the inter-molecular energy, the gradients, the torques through
+// torquesite and the virial; a part whose weight is 0 is not evaluated.
+// With totals false only the gradients and torques (the Hessian's gradient).
+template <bool Grad>
+struct PairVisit {
   const std::vector<SiteMoments>& s;
   double f;
   MpolePartWeights w;
@@ -245,18 +222,22 @@ struct GradientVisit {
     double rr[6];
     bare_radial(p.r2, rr);
     PairTerms pm, pp;
-    if (w.mpole != 0.0) permanent_pair<true>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
+    if (w.mpole != 0.0) permanent_pair<Grad>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
     if (w.polar != 0.0)
-      polar_pair<true>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
+      polar_pair<Grad>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
                        f * p.half, pp);
-    EnergyGradient& eg = energy_gradient;
     if (totals) {
       EnergyComponents& ec = energy_components;
       ec.energy_mpole += pm.energy;
       ec.energy_polar += pp.energy;
       const Array1<int>& mol = molecules.atom_molecule;
-      if (mol.allocated() && mol(p.ii) != mol(p.kk)) ec.energy_intermolecular += pm.energy + pp.energy;
+      if (Grad && mol.allocated() && mol(p.ii) != mol(p.kk)) ec.energy_intermolecular += pm.energy + pp.energy;
     }
+    if constexpr (Grad) add_gradient(p, pm, pp);
+  }
+
+  void add_gradient(const PairInput& p, const PairTerms& pm, const PairTerms& pp) const {
+    EnergyGradient& eg = energy_gradient;
     FrameAtomGradients fi, fk;
     for (int c = 0; c < 3; ++c) {
       eg.gradient_mpole(c + 1, p.ii) += pm.force[c];
@@ -271,10 +252,9 @@ struct GradientVisit {
     if (totals) add_virial(p, pm, pp, fi, fk);
   }
 
+  // The position of a frame atom relative to its site's atom (zero for none).
   static void frame_offset(int site, int frame_atom, double d[3]) {
-    d[0] = d[1] = d[2] = 0.0;
-    if (frame_atom < 1) return;
-    pair_vector(mpole_sites.mpole_atom(site), frame_atom, d);
+    bond_vector(mpole_sites.mpole_atom(site), frame_atom, d);
   }
 
   void add_virial(const PairInput& p, const PairTerms& pm, const PairTerms& pp, const FrameAtomGradients& fi,
@@ -318,7 +298,7 @@ void energy_variant(bool use_list) {
   const std::vector<SiteMoments> s = site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(false);
-  EnergyVisit visit{s, mpole_conversion()};
+  PairVisit<false> visit{s, mpole_conversion(), MpolePartWeights{}, true, true};
   if (use_list)
     walk.list_pairs(visit);
   else
@@ -332,7 +312,7 @@ void gradient_variant(bool use_list) {
   const std::vector<SiteMoments> s = site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(true);
-  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
+  PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
   if (use_list)
     walk.list_pairs(visit);
   else
@@ -350,7 +330,7 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   if (refresh) refresh_sites();
   const std::vector<SiteMoments> s = site_moments();
   PairWalk walk(true);
-  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
+  PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
   walk.listed_pairs(listed, visit);
   if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);
   if (!term_switches.polarizeterm) energy_gradient.gradient_polar.fill(0.0);

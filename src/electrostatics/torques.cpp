@@ -64,17 +64,6 @@ void project_out(const double n[3], const double w[3], double out[3]) {
   for (int c = 0; c < 3; ++c) out[c] = w[c] - d * n[c];
 }
 
-void bond(int from, int to, double v[3]) {
-  const AtomTable& t = atom_table;
-  if (to < 1 || to > t.atom_count) {
-    v[0] = v[1] = v[2] = 0.0;
-    return;
-  }
-  v[0] = t.x(to) - t.x(from);
-  v[1] = t.y(to) - t.y(from);
-  v[2] = t.z(to) - t.z(from);
-}
-
 // The geometry of one site, formed once per call and used for each torque.
 struct SiteGeometry {
   Kind kind = Kind::none;
@@ -107,14 +96,14 @@ bool site_geometry(int site, SiteGeometry& g) {
   g.iz = m.mpole_zaxis(site);
   g.ix = m.mpole_xaxis(site);
   g.iy = std::abs(m.mpole_yaxis(site));
-  bond(g.ia, g.iz, g.u);
+  bond_vector(g.ia, g.iz, g.u);
   if (g.kind == Kind::z_only)
     draw_vector(g.v);
   else
-    bond(g.ia, g.ix, g.v);
+    bond_vector(g.ia, g.ix, g.v);
   const bool with_y = g.kind == Kind::z_bisect || g.kind == Kind::three_fold;
   if (with_y)
-    bond(g.ia, g.iy, g.w);
+    bond_vector(g.ia, g.iy, g.w);
   else
     cross(g.u, g.v, g.w);
   g.lu = make_unit(g.u);
