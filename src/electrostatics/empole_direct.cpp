@@ -33,37 +33,12 @@ namespace varnos {
 
 namespace {
 
-// Global multipoles and induced dipoles of every site (index 0 unused).
-std::vector<SiteMoments> site_moments() {
-  const int n = mpole_sites.mpole_count;
-  std::vector<SiteMoments> s(static_cast<std::size_t>(n) + 1);
-  const Array2<double>& g = global_multipoles.mpole_global;
-  const InducedDipoles& id = induced_dipoles;
-  const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= n;
-  const bool with_p = id.induced_p.allocated() && id.induced_p.size2() >= n;
-  for (int k = 1; k <= n; ++k) {
-    SiteMoments& m = s[static_cast<std::size_t>(k)];
-    m.c = g(1, k);
-    for (int c = 0; c < 3; ++c) {
-      m.d[c] = g(2 + c, k);
-      for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
-      if (with_d) m.u[c] = id.induced_d(1 + c, k);
-      if (with_p) m.v[c] = id.induced_p(1 + c, k);
-    }
-  }
-  return s;
-}
-
 // The activity of every site (index 0 unused).
 std::vector<char> site_activity() {
   const int n = mpole_sites.mpole_count;
   std::vector<char> a(static_cast<std::size_t>(n) + 1, 0);
   for (int k = 1; k <= n; ++k) a[static_cast<std::size_t>(k)] = mpole_site_active(k);
   return a;
-}
-
-double site_value(const Array1<double>& a, int k) {
-  return a.allocated() && k >= a.lower() && k <= a.upper() ? a(k) : 0.0;
 }
 
 // One pair handed to a visitor: sites i and k, their atoms, the imaged vector
@@ -198,13 +173,6 @@ class PairWalk {
   bool groups_;
 };
 
-// Thole damping of a pair of sites.
-TholeFactors pair_damping(int i, int k, double r2) {
-  const PolarSites& ps = polar_sites;
-  return thole_damping(std::sqrt(r2), site_value(ps.polar_alpha_root6, i), site_value(ps.polar_alpha_root6, k),
-                       site_value(ps.polar_damp, i), site_value(ps.polar_damp, k));
-}
-
 // One pair: the energies into energy_mpole and energy_polar and, with
 // Grad, the inter-molecular energy, the gradients, the torques through
 // torquesite and the virial; a part whose weight is 0 is not evaluated.
@@ -224,7 +192,7 @@ struct PairVisit {
     PairTerms pm, pp;
     if (w.mpole != 0.0) permanent_pair<Grad>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
     if (w.polar != 0.0)
-      polar_pair<Grad>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
+      polar_pair<Grad>(a, b, p.r, p.r2, rr, mpole_pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
                        f * p.half, pp);
     if (totals) {
       EnergyComponents& ec = energy_components;
@@ -295,7 +263,7 @@ void energy_variant(bool use_list) {
   energy_components.energy_polar = 0.0;
   refresh_sites();
   if (mpole_sites.mpole_count == 0) return;
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(false);
   PairVisit<false> visit{s, mpole_conversion(), MpolePartWeights{}, true, true};
@@ -309,7 +277,7 @@ void gradient_variant(bool use_list) {
   empole1_clear();
   refresh_sites();
   if (mpole_sites.mpole_count == 0) return;
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(true);
   PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
@@ -328,7 +296,7 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   if (listed.empty()) return;
   cuttaper("MPOLE ");
   if (refresh) refresh_sites();
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   PairWalk walk(true);
   PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
   walk.listed_pairs(listed, visit);
