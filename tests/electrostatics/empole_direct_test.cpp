@@ -140,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FrameKinds,
                                            FrameCase{"Z-Bisect", 4, 5, 6, 1, 5, 6},
                                            FrameCase{"3-Fold", 2, 3, 5, 5, 6, 2}));
 
+// Chiral "Z-then-X" oxygens (a y-axis atom marks the handedness) and
+// hydrogens without y-odd values: the mirror image of the dimer has the same
+// energy, the oxygens' local values flipped by the chirality check.
+TEST(DirectMultipoles, MirrorImageOfChiralSitesHasTheSameEnergy) {
+  set_up(FrameCase{"Z-then-X", 2, 3, 5, 5, 6, 2});
+  for (int h : {2, 3, 5, 6})
+    for (int v : {3, 6, 8, 10, 12}) mpole_sites.mpole_local(v, h) = 0.0;
+  const double e = multipole_energy();
+  const int sign = mpole_sites.mpole_yaxis(1);
+  for (int i = 1; i <= 6; ++i) atom_table.z(i) = -atom_table.z(i);
+  EXPECT_NEAR(multipole_energy(), e, 1e-12 * std::fabs(e));
+  EXPECT_EQ(mpole_sites.mpole_yaxis(1), -sign);
+}
+
 TEST(DirectMultipoles, ReplicaCellsAndSelfImages) {
   for (const FrameCase& c : {FrameCase{"Z-then-X", 2, 3, 0, 5, 6, 0}, FrameCase{"3-Fold", 2, 3, 5, 5, 6, 2}}) {
     set_up(c);
