@@ -36,8 +36,7 @@ struct UnevaluatedTerm {
   const char* name;
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::mpoleterm, "Atomic Multipole"},
-    {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
+    {&TermSwitches::polarizeterm, "Polarization"},
 };
 
 // Solvation models whose terms this version does not evaluate yet.
