@@ -151,6 +151,19 @@ struct PairSums {
   }
 };
 
+// Adds the virial sums of a loop to a virial (3 by 3, column by column).
+inline void add_virial(const PairSums& s, Fixed2<double, 3, 3>& v) {
+  v(1, 1) += s.vxx;
+  v(2, 1) += s.vyx;
+  v(1, 2) += s.vyx;
+  v(3, 1) += s.vzx;
+  v(1, 3) += s.vzx;
+  v(2, 2) += s.vyy;
+  v(3, 2) += s.vzy;
+  v(2, 3) += s.vzy;
+  v(3, 3) += s.vzz;
+}
+
 // Facts of one pair for the pair functor.
 struct PairGeometry {
   int k;                   // the partner's atom

@@ -116,20 +116,7 @@ void ewald_system(const char* edge, std::initializer_list<std::string> extra) {
   active_atoms.atom_active(9) = false;
   std::vector<std::string> lines = {edge, "EWALD", "EWALD-CUTOFF 6", "PME-GRID 24"};
   lines.insert(lines.end(), extra.begin(), extra.end());
-  key_file.key_lines.assign(static_cast<long>(lines.size()), "");
-  for (std::size_t k = 0; k < lines.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = lines[k];
-  key_file.key_line_count = static_cast<int>(lines.size());
-  openmp_settings.thread_count = 1;
-  periodic_box = PeriodicBox{};
-  replica_cells = ReplicaCells{};
-  unitcell();
-  cellsetup();
-  cutoffkeys();
-  kewald();
-  if (cutoff_settings.use_charge_list) {
-    neighbor_lists.list_rebuild_needed(2) = true;
-    clist();
-  }
+  testing::charge_keys(lines);
 }
 
 struct SearchCase {
