@@ -98,7 +98,9 @@ inline void pair_values(const SmoothedForm& sf, const PairScreen& p, double F, d
         v = 8.0 * F * b * b * b * b * b / (5.0 * kSqrtPi);
         return;
       }
-      const double erfv = erf(b * rho);
+      // erf(x) rounds to 1 from x = 6 on (erfc(6) is below half an ulp of 1).
+      const double x = b * rho;
+      const double erfv = x >= 6.0 ? 1.0 : erf(x);
       const double T = 2.0 * F * b * p.ex / (kSqrtPi * rho);
       e = F * erfv / rho;
       de = -F * erfv / (rho * rho) + T;
