@@ -165,7 +165,7 @@ void run_cutoff(Search search) {
   energy_components.energy_charge = sums.energy;
   if (Grad) {
     energy_components.energy_intermolecular += sums.inter;
-    pairs::add_virial(sums, energy_gradient.virial);
+    sums.add_virial_to(energy_gradient.virial);
   }
 }
 

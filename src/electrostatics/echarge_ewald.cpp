@@ -156,7 +156,7 @@ void run_ewald(Search search) {
   energy_components.energy_charge += sums.energy;
   if (Grad) {
     energy_components.energy_intermolecular += energy_components.energy_charge - sums.inter;
-    pairs::add_virial(sums, energy_gradient.virial);
+    sums.add_virial_to(energy_gradient.virial);
   }
 }
 

@@ -138,6 +138,19 @@ struct PairSums {
     p[1] += fy;
     p[2] += fz;
   }
+  // Adds the virial sums to a 3 by 3 virial, the upper triangle repeating
+  // the lower one.
+  void add_virial_to(Fixed2<double, 3, 3>& v) const {
+    v(1, 1) += vxx;
+    v(2, 1) += vyx;
+    v(1, 2) += vyx;
+    v(3, 1) += vzx;
+    v(1, 3) += vzx;
+    v(2, 2) += vyy;
+    v(3, 2) += vzy;
+    v(2, 3) += vzy;
+    v(3, 3) += vzz;
+  }
   // Adds the scalar sums of another loop (not the gradient).
   void add_scalars(const PairSums& o) {
     energy += o.energy;
@@ -150,19 +163,6 @@ struct PairSums {
     vzz += o.vzz;
   }
 };
-
-// Adds the virial sums of a loop to a virial (3 by 3, column by column).
-inline void add_virial(const PairSums& s, Fixed2<double, 3, 3>& v) {
-  v(1, 1) += s.vxx;
-  v(2, 1) += s.vyx;
-  v(1, 2) += s.vyx;
-  v(3, 1) += s.vzx;
-  v(1, 3) += s.vzx;
-  v(2, 2) += s.vyy;
-  v(3, 2) += s.vzy;
-  v(2, 3) += s.vzy;
-  v(3, 3) += s.vzz;
-}
 
 // Facts of one pair for the pair functor.
 struct PairGeometry {

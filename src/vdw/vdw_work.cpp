@@ -66,8 +66,7 @@ void store_sums(bool grad, const Sums& s, bool virial) {
   energy_components.energy_vdw = s.energy;
   if (!grad) return;
   energy_components.energy_intermolecular += s.inter;
-  if (!virial) return;
-  pairs::add_virial(s, energy_gradient.virial);
+  if (virial) s.add_virial_to(energy_gradient.virial);
 }
 
 }  // namespace varnos::vdw
