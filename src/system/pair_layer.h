@@ -181,11 +181,15 @@ inline bool pair_admitted(bool use_groups, const bool* active, int i, bool outer
 // here so that the hot loops need no call.
 struct FastImage {
   bool orthogonal = periodic_box.box_orthogonal;
+  // No cell shape (a cluster): the minimum image changes nothing.
+  bool none = !(periodic_box.box_orthogonal || periodic_box.box_monoclinic || periodic_box.box_triclinic ||
+                periodic_box.box_octahedron);
   double lx = replica_cells.replica_length(1), ly = replica_cells.replica_length(2),
          lz = replica_cells.replica_length(3);
   double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
          hz = replica_cells.replica_half_length(3);
   [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
+    if (none) return;
     if (orthogonal) {
       x = fold_component(x, lx, hx);
       y = fold_component(y, ly, hy);
@@ -467,12 +471,18 @@ void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squ
 // Every pair of sites once with the minimum image and the cut-off, then, when
 // the cut-off reaches beyond the cell, the pairs of each site with the
 // replica images of the others and of itself.
+// The minimum-image pass runs on the given number of threads (see
+// for_each_site), the replica pass on one thread after it.
 template <class S, class Pair>
-void double_driver(const S& sites, const Pair& pair, double cutoff_squared, PairWork& work, PairSums& sums) {
+void double_driver(const S& sites, const Pair& pair, double cutoff_squared, int threads, PairWork& work,
+                   PairSums& sums) {
+  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, sums,
+                [&](int s, double* scale, int* mark, PairSums& thread_sums) {
+                  site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, thread_sums);
+                });
+  if (!periodic_box.use_replicas) return;
   double* scale = work.scale_data();
   int* mark = work.mark_data();
-  for (int s = 1; s < sites.count; ++s) site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, sums);
-  if (!periodic_box.use_replicas) return;
   const PeriodicBox& b = periodic_box;
   const int cells = replica_cells.replica_count;
   for (int s = 1; s <= sites.count; ++s) {
@@ -497,6 +507,11 @@ void double_driver(const S& sites, const Pair& pair, double cutoff_squared, Pair
     }
     unmark_partners(i, scale);
   }
+}
+
+template <class S, class Pair>
+void double_driver(const S& sites, const Pair& pair, double cutoff_squared, PairWork& work, PairSums& sums) {
+  double_driver(sites, pair, cutoff_squared, 1, work, sums);
 }
 
 // Every pair of sites once at its direct distance: no cut-off, taper, images
