@@ -93,9 +93,9 @@ int thread_count() { return std::max(1, openmp_settings.thread_count); }
 
 // Threads for a loop over the given number of sites: one for each min_sites
 // sites, at most the run's count, so that small systems do not pay for waking
-// sleeping threads (about as long as listing a few hundred sites, or as
+// sleeping threads (about as long as listing some tens of sites, or as
 // checking tens of thousands of sites for a move).
-constexpr int kListedSitesPerThread = 200;
+constexpr int kListedSitesPerThread = 50;
 constexpr int kCheckedSitesPerThread = 20000;
 int thread_count(int sites, int min_sites) { return std::clamp(sites / min_sites, 1, thread_count()); }
 

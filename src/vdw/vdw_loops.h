@@ -293,12 +293,16 @@ void direct_loop(const Form& form);
 int vdw_thread_count();
 
 // Pairs per thread below which one more thread does not pay: waking a
-// sleeping thread and merging its sums take about as long as these pairs
-// (measured with bench/anneal_bench and bench/vdw_bench).  A benchmark may
-// lower them to time the threads on small work.
+// sleeping thread, merging its sums and waiting for the slowest take about
+// as long as these pairs.  Measured with bench/anneal_bench on argon clusters
+// on a shared 8-core machine (forced threads): 2 to 8 threads were slower
+// than one up to 233 atoms (27,000 pairs) and broke even at 309 (47,500
+// pairs on 8 threads, 6,000 each); the value keeps small systems on one
+// thread also when the processors are busy.  A benchmark may lower them to
+// time the threads on small work.
 struct VdwThreadWork {
-  double list_pairs = 8000.0;    // neighbour-list pairs
-  double direct_pairs = 2000.0;  // all-pairs loops
+  double list_pairs = 20000.0;    // neighbour-list pairs
+  double direct_pairs = 20000.0;  // all-pairs loops
 };
 extern VdwThreadWork vdw_thread_work;
 

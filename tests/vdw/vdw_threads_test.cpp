@@ -48,6 +48,7 @@ void expect_close(const Outcome& a, const Outcome& b) {
 // smoothed Gaussian form under GDA widths and under TOPHAT (all pairs at
 // their direct distance).
 TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
+  const ThreadsOnAnyWork threaded;
   struct Case {
     const char* name;
     void (*routine)();
