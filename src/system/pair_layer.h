@@ -26,6 +26,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -194,6 +195,26 @@ struct FastImage {
       x = fold_component(x, lx, hx);
       y = fold_component(y, ly, hy);
       z = fold_component(z, lz, hz);
+    } else {
+      minimage(x, y, z);
+    }
+  }
+  // The same image, with the one fold that nearly every pair needs at most
+  // done by selections instead of branches (the loops whose pairs straddle
+  // the cell's faces at random); any other vector takes fold_component.
+  [[gnu::always_inline]] static double fold_selected(double c, double length, double half) {
+    double f = c > half ? c - length : c;
+    f = c < -half ? c + length : f;
+    if (std::fabs(f) > half || !(std::fabs(c) < image_detail::kFoldJumpPeriods * length)) [[unlikely]]
+      return fold_component(c, length, half);
+    return f;
+  }
+  [[gnu::always_inline]] void selected(double& x, double& y, double& z) const {
+    if (none) return;
+    if (orthogonal) {
+      x = fold_selected(x, lx, hx);
+      y = fold_selected(y, ly, hy);
+      z = fold_selected(z, lz, hz);
     } else {
       minimage(x, y, z);
     }
@@ -571,6 +592,66 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
   }
   if (b.count > 0) pair.block(o, b, sums);
   if (!plain) unmark_partners(i, scale);
+}
+
+// The pairs of site s with the sites of its neighbour-list row, at the
+// minimum image and within the cut-off, handed to pair.block(outer, block,
+// sums) in blocks (the tests as in site_blocks_after).
+template <class S, class Pair>
+void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, int count, double cutoff_squared,
+                      double* scale, int* mark, PairSums& sums, PairBlock& b) {
+  const int i = sites.atom[s];
+  const auto o = pair.outer(i);
+  const bool outer_active = pair.active(o);
+  const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
+  if (!plain) mark_partners(i, sites.scales, scale, mark);
+  const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+  const FastImage image;
+  const int* atom = sites.atom;
+  const double *x = sites.x, *y = sites.y, *z = sites.z;
+  b.count = 0;
+  int q = 0;
+  for (int j = 0; j < count; ++j) {
+    const int k = atom[row[j]];
+    double weight = 1.0;
+    if (!plain && !pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight))
+      continue;
+    double xr = xi - x[k], yr = yi - y[k], zr = zi - z[k];
+    image.selected(xr, yr, zr);
+    const double r2 = xr * xr + yr * yr + zr * zr;
+    // Every pair is written to the next slot, which it keeps only within
+    // the cut-off (no branch on the cut-off).
+    b.k[q] = k;
+    b.xr[q] = xr;
+    b.yr[q] = yr;
+    b.zr[q] = zr;
+    b.r2[q] = r2;
+    b.weight[q] = weight;
+    b.factor[q] = plain ? 1.0 : scale[k];
+    b.use14[q] = !plain && mark[k] == i;
+    q += !(r2 > cutoff_squared);
+    if (q == kPairBlock) {
+      b.count = q;
+      pair.block(o, b, sums);
+      q = 0;
+    }
+  }
+  b.count = q;
+  if (b.count > 0) pair.block(o, b, sums);
+  if (!plain) unmark_partners(i, scale);
+}
+
+// Neighbour list in blocks of partners, on the given number of threads (see
+// for_each_site).
+template <class S, class Pair>
+void list_block_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
+                       double cutoff_squared, int threads, PairWork& work, PairSums& total) {
+  for_each_site(sites.count, atom_table.atom_count, threads, work, total,
+                [&](int s, double* scale, int* mark, PairSums& sums) {
+                  PairBlock b;
+                  site_list_blocks(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark, sums,
+                                   b);
+                });
 }
 
 template <class S, class Pair>

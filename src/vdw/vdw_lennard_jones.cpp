@@ -12,7 +12,7 @@ void elj0a() {
     vdw::double_loop<false>(vdw::LennardJonesForm{});
 }
 void elj0b() { vdw::lights_loop<false>(vdw::LennardJonesForm{}); }
-void elj0c() { vdw::list_loop<false>(vdw::LennardJonesForm{}, true); }
+void elj0c() { vdw::lennard_jones_list(false); }
 void elj1a() {
   if (vdw::lennard_jones_cluster_blocks())
     vdw::lennard_jones_cluster(true);
@@ -20,7 +20,7 @@ void elj1a() {
     vdw::double_loop<true>(vdw::LennardJonesForm{});
 }
 void elj1b() { vdw::lights_loop<true>(vdw::LennardJonesForm{}); }
-void elj1c() { vdw::list_loop<true>(vdw::LennardJonesForm{}, true); }
+void elj1c() { vdw::lennard_jones_list(true); }
 
 void elj0d() { vdw::direct_loop<false, false>(vdw::StophatForm{}); }
 // The STOPHAT gradient leaves the virial as it found it.

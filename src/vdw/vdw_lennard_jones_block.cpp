@@ -1,8 +1,8 @@
-// The Lennard-Jones double loop of a system without a cell (a cluster) as
-// blocks of partners: every site pair once, the pair values as a vector loop
-// with the same operations as the scalar pair function, then the cut-off and
-// the taper for the few pairs beyond the taper start, so that each pair adds
-// what the double loop adds.  Compiled like the smoothed pairs (see the build).
+// The Lennard-Jones double loop of a system without a cell (a cluster) and
+// the neighbour-list loop as blocks of partners: the pair values and the
+// taper as vector loops with the same operations as the scalar pair function
+// and taper, so that each pair adds what the pair loops add.  Compiled like
+// the smoothed pairs (see the build).
 #include "vdw/vdw_lennard_jones_block.h"
 
 #include <cmath>
@@ -42,12 +42,35 @@ template <bool Grad>
   }
 }
 
+// The taper of the double loop beyond its start (evaluate_pair), lane by
+// lane: the same operations as the scalar form, selected where it applies.
+template <bool Grad>
+[[gnu::always_inline]] inline void taper_kernel(const Taper& taper, int n, const double* r2, LennardJonesBlock& b) {
+#pragma omp simd
+  for (int q = 0; q < n; ++q) {
+    const double d = std::sqrt(r2[q]);
+    const double tap = taper.value(d);
+    const bool beyond = r2[q] > taper.start_squared;
+    if constexpr (Grad) {
+      const double g = b.e[q] * taper.slope(d) / d + b.g[q] * tap;
+      b.g[q] = beyond ? g : b.g[q];
+    }
+    const double e = b.e[q] * tap;
+    b.e[q] = beyond ? e : b.e[q];
+  }
+}
+
+// The pair values of a block, with the taper for the pairs beyond its start
+// (taper null: none is).  Compiled also for AVX2 and chosen at load time.
 [[gnu::target_clones("avx2", "default")]] void lennard_jones_values(bool grad, int n, const double* r2,
-                                                                     LennardJonesBlock& b) {
-  if (grad)
+                                                                     const Taper* taper, LennardJonesBlock& b) {
+  if (grad) {
     lennard_jones_kernel<true>(n, r2, b);
-  else
+    if (taper) taper_kernel<true>(*taper, n, r2, b);
+  } else {
     lennard_jones_kernel<false>(n, r2, b);
+    if (taper) taper_kernel<false>(*taper, n, r2, b);
+  }
 }
 
 template <bool Grad, bool Plain>
@@ -65,41 +88,52 @@ struct LennardJonesBlockPair {
       p.rv[q] = use14 ? o.r14[c] : o.r[c];
       p.eps[q] = (use14 ? o.e14[c] : o.e[c]) * b.factor[q];
     }
-    lennard_jones_values(Grad, n, b.r2, p);
-    // Beyond the cut-off a pair adds nothing; beyond the taper start it is
-    // tapered as in the double loop.
+    // Beyond the taper start a pair is tapered, beyond the cut-off it adds
+    // nothing (the list driver has left those out already).
+    bool tapered = false, beyond = false;
     for (int q = 0; q < n; ++q) {
-      const double r2 = b.r2[q];
-      if (!(r2 > t.taper.start_squared)) continue;
-      if (r2 > t.cutoff_squared) {
-        p.e[q] = p.g[q] = 0.0;
-        continue;
-      }
-      const double d = std::sqrt(r2);
-      const double tap = t.taper.value(d);
-      if (Grad) p.g[q] = p.e[q] * t.taper.slope(d) / d + p.g[q] * tap;
-      p.e[q] *= tap;
+      tapered |= b.r2[q] > t.taper.start_squared;
+      beyond |= b.r2[q] > t.cutoff_squared;
     }
+    lennard_jones_values(Grad, n, b.r2, tapered ? &t.taper : nullptr, p);
+    if (beyond)
+      for (int q = 0; q < n; ++q)
+        if (b.r2[q] > t.cutoff_squared) p.e[q] = p.g[q] = 0.0;
     BlockSums<Grad, false, Plain>{t}.add(o, b, p.e, p.g, nullptr, s);
   }
 };
 
+// Whether no group, exclusion or reduced site touches the call's pairs.
+bool plain_sites(const CallTables& t, const pairs::SiteSet& sites) {
+  bool plain = !t.use_groups && !sites.exclusions;
+  for (int s = 1; s <= sites.count && plain; ++s) plain = t.red_atom[sites.atom[s]] == sites.atom[s];
+  return plain;
+}
+
 template <bool Grad, bool Plain>
-void run_blocks(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
-  const double m = sites.count;
-  const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
-  pairs::direct_block_driver(sites, LennardJonesBlockPair<Grad, Plain>{t}, threads, vdw_work().pairs, sums);
+void run_blocks(const CallTables& t, const pairs::SiteSet& sites, bool list, Sums& sums) {
+  VdwWork& w = vdw_work();
+  const LennardJonesBlockPair<Grad, Plain> pair{t};
+  if (list) {
+    const NeighborLists& nl = neighbor_lists;
+    double listed = 0.0;
+    for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
+    const int threads = pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs);
+    pairs::list_block_driver(sites, pair, nl.vdw_list_count, nl.vdw_list, t.cutoff_squared, threads, w.pairs, sums);
+  } else {
+    const double m = sites.count;
+    const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
+    pairs::direct_block_driver(sites, pair, threads, w.pairs, sums);
+  }
 }
 
 template <bool Grad>
-void cluster_pairs() {
+void block_pairs(bool list) {
   LoopFrame f(Grad, true, false);
-  bool plain = !f.t.use_groups && !f.sites.exclusions;
-  for (int s = 1; s <= f.sites.count && plain; ++s) plain = f.t.red_atom[f.sites.atom[s]] == f.sites.atom[s];
-  if (plain)
-    run_blocks<Grad, true>(f.t, f.sites, f.sums);
+  if (plain_sites(f.t, f.sites))
+    run_blocks<Grad, true>(f.t, f.sites, list, f.sums);
   else
-    run_blocks<Grad, false>(f.t, f.sites, f.sums);
+    run_blocks<Grad, false>(f.t, f.sites, list, f.sums);
   store_sums(Grad, f.sums, true);
 }
 
@@ -112,9 +146,16 @@ bool lennard_jones_cluster_blocks() {
 
 void lennard_jones_cluster(bool gradient) {
   if (gradient)
-    cluster_pairs<true>();
+    block_pairs<true>(false);
   else
-    cluster_pairs<false>();
+    block_pairs<false>(false);
+}
+
+void lennard_jones_list(bool gradient) {
+  if (gradient)
+    block_pairs<true>(true);
+  else
+    block_pairs<false>(true);
 }
 
 }  // namespace varnos::vdw
