@@ -1,17 +1,8 @@
-// Charge, dipole, multipole and reaction-field terms (not part of this program yet: they add nothing).
+// Multipole and reaction-field terms (not part of this program yet: they add nothing).
 #include "energy/terms.h"
 
 namespace varnos {
 
-void echarge() {}
-void echarge1() {}
-void echarge2(int) {}
-void echgdpl() {}
-void echgdpl1() {}
-void echgdpl2(int) {}
-void edipole() {}
-void edipole1() {}
-void edipole2(int) {}
 void empole() {}
 void empole1() {}
 void empole2(int) {}

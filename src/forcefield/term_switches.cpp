@@ -35,8 +35,7 @@ struct UnevaluatedTerm {
   const char* name;
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
-    {&TermSwitches::dipoleterm, "Dipole-Dipole"},     {&TermSwitches::mpoleterm, "Atomic Multipole"},
+    {&TermSwitches::mpoleterm, "Atomic Multipole"},
     {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
 };
