@@ -202,19 +202,11 @@ struct FastImage {
          lz = replica_cells.replica_length(3);
   double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
          hz = replica_cells.replica_half_length(3);
-  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
-    if (none) return;
-    if (orthogonal) {
-      x = fold_component(x, lx, hx);
-      y = fold_component(y, ly, hy);
-      z = fold_component(z, lz, hz);
-    } else {
-      minimage(x, y, z);
-    }
-  }
+  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const { fold<false>(x, y, z); }
   // The same image, with the one fold that nearly every pair needs at most
   // done by selections instead of branches (the loops whose pairs straddle
   // the cell's faces at random); any other vector takes fold_component.
+  [[gnu::always_inline]] void selected(double& x, double& y, double& z) const { fold<true>(x, y, z); }
   [[gnu::always_inline]] static double fold_selected(double c, double length, double half) {
     double f = c > half ? c - length : c;
     f = c < -half ? c + length : f;
@@ -222,12 +214,15 @@ struct FastImage {
       return fold_component(c, length, half);
     return f;
   }
-  [[gnu::always_inline]] void selected(double& x, double& y, double& z) const {
+
+ private:
+  template <bool Selected>
+  [[gnu::always_inline]] void fold(double& x, double& y, double& z) const {
     if (none) return;
     if (orthogonal) {
-      x = fold_selected(x, lx, hx);
-      y = fold_selected(y, ly, hy);
-      z = fold_selected(z, lz, hz);
+      x = Selected ? fold_selected(x, lx, hx) : fold_component(x, lx, hx);
+      y = Selected ? fold_selected(y, ly, hy) : fold_component(y, ly, hy);
+      z = Selected ? fold_selected(z, lz, hz) : fold_component(z, lz, hz);
     } else {
       minimage(x, y, z);
     }
@@ -572,6 +567,17 @@ struct PairBlock {
   double weight[kPairBlock];  // group weight
   double factor[kPairBlock];  // exclusion factor
   bool use14[kPairBlock];     // a marked 1-4 partner
+  // Writes the facts of partner a into slot q.
+  void put(int q, int a, double x, double y, double z, double d2, double w, double f, bool m14) {
+    k[q] = a;
+    xr[q] = x;
+    yr[q] = y;
+    zr[q] = z;
+    r2[q] = d2;
+    weight[q] = w;
+    factor[q] = f;
+    use14[q] = m14;
+  }
 };
 
 // The direct pairs of site s with the sites after it, handed to
@@ -594,14 +600,8 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
       continue;
     const int q = b.count++;
     const double xr = xi - sites.x[k], yr = yi - sites.y[k], zr = zi - sites.z[k];
-    b.k[q] = k;
-    b.xr[q] = xr;
-    b.yr[q] = yr;
-    b.zr[q] = zr;
-    b.r2[q] = xr * xr + yr * yr + zr * zr;
-    b.weight[q] = weight;
-    b.factor[q] = plain ? 1.0 : scale[sites.exclusion_atom(k)];
-    b.use14[q] = !plain && mark[k] == i;
+    b.put(q, k, xr, yr, zr, xr * xr + yr * yr + zr * zr, weight, plain ? 1.0 : scale[sites.exclusion_atom(k)],
+          !plain && mark[k] == i);
     if (b.count == kPairBlock) {
       pair.block(o, b, sums);
       b.count = 0;
@@ -621,7 +621,7 @@ void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, i
   const auto o = pair.outer(i);
   const bool outer_active = pair.active(o);
   const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
-  if (!plain) mark_partners(i, sites.scales, scale, mark);
+  if (!plain) mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
   const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
   const FastImage image;
   const int* atom = sites.atom;
@@ -638,14 +638,7 @@ void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, i
     const double r2 = xr * xr + yr * yr + zr * zr;
     // Every pair is written to the next slot, which it keeps only within
     // the cut-off (no branch on the cut-off).
-    b.k[q] = k;
-    b.xr[q] = xr;
-    b.yr[q] = yr;
-    b.zr[q] = zr;
-    b.r2[q] = r2;
-    b.weight[q] = weight;
-    b.factor[q] = plain ? 1.0 : scale[k];
-    b.use14[q] = !plain && mark[k] == i;
+    b.put(q, k, xr, yr, zr, r2, weight, plain ? 1.0 : scale[sites.exclusion_atom(k)], !plain && mark[k] == i);
     q += !(r2 > cutoff_squared);
     if (q == kPairBlock) {
       b.count = q;
@@ -655,7 +648,7 @@ void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, i
   }
   b.count = q;
   if (b.count > 0) pair.block(o, b, sums);
-  if (!plain) unmark_partners(i, scale);
+  if (!plain) unmark_partners(sites.exclusion_atom(i), scale);
 }
 
 // Neighbour list in blocks of partners, on the given number of threads (see
