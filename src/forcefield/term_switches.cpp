@@ -35,8 +35,7 @@ struct UnevaluatedTerm {
   const char* name;
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::mpoleterm, "Atomic Multipole"},
-    {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
+    {&TermSwitches::polarizeterm, "Polarization"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
 };
 

@@ -88,15 +88,14 @@ TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
     const char* name;
   };
   const Case cases[] = {
-      {&TermSwitches::mpoleterm, "Atomic Multipole"},
-      {&TermSwitches::polarizeterm, "Polarization"}, {&TermSwitches::rxnfieldterm, "Reaction Field"},
+      {&TermSwitches::polarizeterm, "Polarization"},
       {&TermSwitches::solvateterm, "Implicit Solvation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::clean_energy_state();
     // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 15, 16, 17, 22, 23, 24}) term_switches.slot(k) = true;
+    for (const int k : {1, 2, 10, 14, 15, 16, 17, 18, 20, 22, 23, 24}) term_switches.slot(k) = true;
     {
       testing::ConsoleCapture console;
       EXPECT_NO_THROW(stop_unevaluated_terms());
