@@ -1,20 +1,13 @@
-// The nonpolar, hydrophobic, Kirkwood and Poisson-Boltzmann branches of the
-// solvation term.  Their models are refused at set-up in this version, so
-// the branches are never reached and add nothing.
+// Polar parts of the generalized Kirkwood and Poisson-Boltzmann models as the
+// solvation dispatch calls them.  The nonpolar parts of those models are the
+// cavity and dispersion terms (nonpolar.cpp, water_dispersion.cpp) and the
+// hydrophobic term (hydrophobic.cpp).  The Kirkwood and Poisson-Boltzmann
+// models are refused at set-up in this version, so these are never reached
+// and add nothing.
 #include "solvation/solvation_models.h"
 
 namespace varnos {
 
-void enonpolar(double& cavity_energy, double& dispersion_energy) {
-  cavity_energy = 0.0;
-  dispersion_energy = 0.0;
-}
-void enonpolar1(double& cavity_energy, double& dispersion_energy) {
-  cavity_energy = 0.0;
-  dispersion_energy = 0.0;
-}
-void ehydropmf(double& energy) { energy = 0.0; }
-void ehydropmf1(double& energy) { energy = 0.0; }
 void esolvgk() {}
 void esolvgk1() {}
 void esolvpb() {}

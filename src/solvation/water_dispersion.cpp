@@ -47,8 +47,8 @@ double inner_limit(double t, double r, double s, bool moving) {
 
 // Repulsive and attractive limit terms of the outer part's derivative.
 double repulsive_limit(double t, double r, double s, bool moving) {
-  const double t2 = t * t;
-  const double t12 = std::pow(t, 12);
+  const double t2 = t * t, t4 = t2 * t2;
+  const double t12 = t4 * t4 * t4;
   if (!moving) return -(5.0 * (r * r + s * s) - 6.0 * t2) / t12;
   return (-(125.0 * r * r + 5.0 * s * s) * t + 6.0 * t2 * t + 60.0 * ((t2 - s * s) * r + r * r * r)) / (t12 * t);
 }
@@ -139,7 +139,7 @@ DisplacedWater displaced_water(double e, double R, double r, double s, double rh
   if (U > R) {  // beyond R the 14-7 potential
     const double l = std::max(L, R);
     const InversePowers pl(l), pu(U);
-    const double R7 = std::pow(R, 7), R14 = R7 * R7;
+    const double R3 = R * R * R, R7 = R3 * R3 * R, R14 = R7 * R7;
     w.outer = (kPi * e * R14 / (660.0 * r)) *
                   (55.0 * a * (pl.p12 - pu.p12) + 120.0 * r * (pl.p11 - pu.p11) - 66.0 * (pl.p10 - pu.p10)) -
               (kPi * e * R7 / (15.0 * r)) *
