@@ -1,5 +1,6 @@
 #include "forcefield/term_switches.h"
 
+#include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 
@@ -38,7 +39,13 @@ constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
     {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
     {&TermSwitches::dipoleterm, "Dipole-Dipole"},     {&TermSwitches::mpoleterm, "Atomic Multipole"},
     {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
-    {&TermSwitches::solvateterm, "Implicit Solvation"},
+};
+
+// Solvation models whose terms this version does not evaluate yet.
+constexpr const char* kUnevaluatedSolvationModels[] = {
+    "GB-HPMF",
+    "GK",
+    "GK-HPMF",
 };
 
 }  // namespace
@@ -49,6 +56,13 @@ void stop_unevaluated_terms() {
     if (!(term_switches.*t.on)) continue;
     write_message(std::string(" MECHANIC  --  The ") + t.name + " Term is not yet Evaluated by this Version");
     stop = true;
+  }
+  if (term_switches.solvateterm) {
+    for (const char* model : kUnevaluatedSolvationModels) {
+      if (solvation_settings.solvation_type != model) continue;
+      write_message(std::string(" MECHANIC  --  The ") + model + " Solvation Model is not yet Evaluated by this Version");
+      stop = true;
+    }
   }
   if (stop) fatalstop();
 }

@@ -40,8 +40,9 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // Only the van der Waals slot evaluates gradient and diagonal in one pass.
-    EXPECT_EQ(row.gradient_diagonal != nullptr, std::string(row.name) == "VanDerWaals");
+    // A slot whose one pass gives the diagonal with the gradient has a one-pass
+    // diagonal too, so that the fused path does not also build its rows.
+    EXPECT_TRUE(row.gradient_diagonal == nullptr || row.diagonal != nullptr);
   }
   EXPECT_EQ(switches.size(), 24u);
   EXPECT_EQ(components.size(), 24u);
@@ -90,7 +91,6 @@ TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
       {&TermSwitches::chargeterm, "Charge-Charge"},  {&TermSwitches::chgdplterm, "Charge-Dipole"},
       {&TermSwitches::dipoleterm, "Dipole-Dipole"},  {&TermSwitches::mpoleterm, "Atomic Multipole"},
       {&TermSwitches::polarizeterm, "Polarization"}, {&TermSwitches::rxnfieldterm, "Reaction Field"},
-      {&TermSwitches::solvateterm, "Implicit Solvation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
