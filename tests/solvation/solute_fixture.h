@@ -1,7 +1,8 @@
 // Test support: a small solute of ours in the shared tables (positions,
 // classes with their van der Waals radius and well depth, elements, bonds and
 // the 1-3 .. 1-5 lists built from them, every atom active, the solvation
-// gradient sized), with every table it touches restored afterwards.
+// gradient sized, each atom its own molecule), with every table it touches
+// restored afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "support/finite_difference.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/molecules.h"
 #include "system/topology.h"
 
 namespace varnos::testing {
@@ -37,6 +39,7 @@ class SoluteTest : public ::testing::Test {
     saved_vdw_ = prm_vdw_types;
     saved_settings_ = solvation_settings;
     saved_solvation_ = solvation_atoms;
+    saved_molecules_ = molecules;
   }
   void TearDown() override {
     atom_table = saved_atoms_;
@@ -46,6 +49,7 @@ class SoluteTest : public ::testing::Test {
     prm_vdw_types = saved_vdw_;
     solvation_settings = saved_settings_;
     solvation_atoms = saved_solvation_;
+    molecules = saved_molecules_;
   }
 
   // Places the atoms and bonds (pairs of atom numbers) in the shared tables.
@@ -66,6 +70,9 @@ class SoluteTest : public ::testing::Test {
       atom_properties.atom_class(i) = a.cls;
       atom_properties.atomic_number(i) = a.element;
     }
+    molecules.atom_molecule.assign(n, 0);
+    for (int i = 1; i <= n; ++i) molecules.atom_molecule(i) = i;
+    molecules.molecule_count = n;
     connectivity = Connectivity{};
     connectivity.resize(n);
     for (const auto& [i, k] : bonds) {
@@ -100,6 +107,7 @@ class SoluteTest : public ::testing::Test {
   PrmVdwTypes saved_vdw_;
   SolvationSettings saved_settings_;
   SolvationAtoms saved_solvation_;
+  Molecules saved_molecules_;
 };
 
 }  // namespace varnos::testing
