@@ -26,7 +26,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/arrays.h"
 #include "solvation/excluded_volume.h"
-#include "solvation/hydrophobic.h"
+#include "solvation/solvation_models.h"
 #include "solvation/molsurface/connolly.h"
 #include "solvation/nonpolar.h"
 #include "solvation/solvation_tables.h"

@@ -8,7 +8,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
-#include "solvation/hydrophobic.h"
+#include "solvation/solvation_models.h"
 #include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/topology.h"

@@ -3,15 +3,16 @@
 // large ones with a smooth blend between them, and the dispersion attraction
 // between each atom and the surrounding water, reduced by the water that the
 // other atoms displace.
+//
+// enonpolar() and enonpolar1(), the cavity and dispersion energies (the
+// gradient variant adding to gradient_solv), are declared with the other
+// model branches the solvation dispatch calls; both rewrite dispersion_radius.
 #pragma once
+
+#include "solvation/solvation_models.h"
 
 namespace varnos {
 
-// Cavity and dispersion energies of the structure in atom_table; both set to 0
-// first.  Rewrites dispersion_radius of solvation_atoms.
-void enonpolar(double& ecav, double& edisp);
-// The same, adding the gradient of both energies to gradient_solv.
-void enonpolar1(double& ecav, double& edisp);
 // Dispersion energy alone (the second half of enonpolar).
 void ewaterdisp(double& edisp);
 // Dispersion energy, adding its gradient to gradient_solv.

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "solvation/hydrophobic.h"
+#include "solvation/solvation_models.h"
 #include "solute_fixture.h"
 
 namespace varnos {

@@ -12,7 +12,7 @@
 #include "forcefield/charges.h"
 #include "forcefield/smoothing.h"
 #include "solvation/generalized_born.h"
-#include "solvation/hydrophobic.h"
+#include "solvation/solvation_models.h"
 #include "solvation/nonpolar.h"
 #include "solvation/pb_interface.h"
 #include "solute_fixture.h"
