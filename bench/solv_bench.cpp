@@ -4,7 +4,8 @@
 // accessible-area gradient (SURFACE1), on globular clusters of 1,000 and
 // 5,000 atoms: a jittered cubic lattice of 2.9 A spacing, the atoms nearest
 // the centre kept, radii 1.2 to 1.9 A, charges -0.5 to 0.5 on every atom, no
-// bonds.  The second argument is the thread count of the pair loops.
+// bonds.  The second argument is the thread count of the pair loops.  The
+// generalized Born pairs are also timed alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "forcefield/smoothing.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
+#include "solvation/generalized_born.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
 #include "system/active.h"
@@ -102,6 +104,19 @@ void solvation_gradient(benchmark::State& state, const char* method) {
   }
 }
 
+// The generalized Born pairs alone (gradient with Born-radius derivatives),
+// at the OBC radii of the cluster.
+void BM_GeneralizedBorn(benchmark::State& state) {
+  globular_system(static_cast<int>(state.range(0)), "OBC");
+  openmp_settings.thread_count = static_cast<int>(state.range(1));
+  bornradii();
+  for (auto _ : state) {
+    energy_components.energy_solv = 0.0;
+    egb_gradient();
+    benchmark::DoNotOptimize(energy_components.energy_solv);
+  }
+}
+
 void BM_Obc(benchmark::State& state) { solvation_gradient(state, "OBC"); }
 void BM_Still(benchmark::State& state) { solvation_gradient(state, "STILL"); }
 void BM_Grycuk(benchmark::State& state) { solvation_gradient(state, "GRYCUK"); }
@@ -122,6 +137,7 @@ void sizes_and_threads(benchmark::internal::Benchmark* b) {
     for (const int t : {1, 4}) b->Args({n, t});
 }
 
+BENCHMARK(BM_GeneralizedBorn)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Obc)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Still)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grycuk)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);

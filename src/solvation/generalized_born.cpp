@@ -19,6 +19,7 @@
 #include "system/groups.h"
 #include "system/molecules.h"
 #include "system/pair_layer.h"
+#include "system/vector_exp.h"
 
 namespace varnos {
 
@@ -68,7 +69,7 @@ GbConstants constants(bool smooth) {
 struct Polynomials {
   double T, T1, T2, P, P1, P2;
 };
-inline Polynomials polynomials(const GbConstants& k, double r) {
+[[gnu::always_inline]] inline Polynomials polynomials(const GbConstants& k, double r) {
   const double* c = k.c;
   const double* f = k.f;
   Polynomials p;
@@ -82,19 +83,20 @@ inline Polynomials polynomials(const GbConstants& k, double r) {
 }
 
 // Energy of a cut-off pair shifted to zero at the middle of the taper range.
-inline double shifted(const GbConstants& k, double w, double f, double B) {
-  return w * (1.0 / f - 1.0 / std::sqrt(B * std::exp(-0.25 * k.s2 / B) + k.s2));
+[[gnu::always_inline]] inline double shifted(const GbConstants& k, double w, double f, double B) {
+  return w * (1.0 / f - 1.0 / std::sqrt(B * vector_exp(-0.25 * k.s2 / B) + k.s2));
 }
 
 // Energy e of a pair at squared distance r2 with B = R_a R_b and w = fs q q',
 // with (Grad) its distance derivative G and its derivative D over B.
+// Damped: the smoothed pair under a deformation (erf damping).
 struct PairTerms {
   double e = 0.0, G = 0.0, D = 0.0;
 };
-template <bool Smooth, bool Grad>
-inline PairTerms pair_terms(const GbConstants& k, double r2, double B, double w) {
+template <bool Smooth, bool Damped, bool Grad>
+[[gnu::always_inline]] inline PairTerms pair_terms(const GbConstants& k, double r2, double B, double w) {
   const double r = std::sqrt(r2);
-  const double x = std::exp(-0.25 * r2 / B);
+  const double x = vector_exp(-0.25 * r2 / B);
   const double f2 = r2 + B * x, f = std::sqrt(f2);
   const double e0 = w / f;
   PairTerms p;
@@ -104,14 +106,14 @@ inline PairTerms pair_terms(const GbConstants& k, double r2, double B, double w)
   }
   if (Smooth) {
     p.e = e0;
-    if (k.damped) {
+    if (Damped) {
       // e0 erf(f H), H the inverse width of the smeared charges.
-      const double P = std::exp(-0.006 * B / k.delta);
+      const double P = vector_exp(-0.006 * B / k.delta);
       const double H = k.Q / std::sqrt(k.delta + 0.15 * B * P);
       const double y = f * H;
       const double Er = std::erf(y);
       if (Grad) {
-        const double Wt = H * kInvSqrtPi * std::exp(-y * y);
+        const double Wt = H * kInvSqrtPi * vector_exp(-y * y);
         const double HQ = H / k.Q;
         p.D = p.D * Er + ((0.25 * r2 / B + 1.0) * x / f - (0.15 - 0.0009 * B / k.delta) * f * P * HQ * HQ) * e0 * Wt;
         p.G = p.G * Er + (2.0 * r - 0.5 * x * r) / f * e0 * Wt;
@@ -134,22 +136,23 @@ inline PairTerms pair_terms(const GbConstants& k, double r2, double B, double w)
 }
 
 // First and second distance derivatives of a pair energy at fixed radii.
-template <bool Smooth>
-inline void pair_second(const GbConstants& k, double r2, double B, double v, double& de, double& d2e) {
+template <bool Smooth, bool Damped>
+[[gnu::always_inline]] inline void pair_second(const GbConstants& k, double r2, double B, double v, double& de,
+                                               double& d2e) {
   const double r = std::sqrt(r2);
-  const double x = std::exp(-0.25 * r2 / B);
+  const double x = vector_exp(-0.25 * r2 / B);
   const double f2 = r2 + B * x, f = std::sqrt(f2);
   const double h1 = (1.0 - 0.25 * x) * r / f;
   const double h2 = (0.125 * x * r2 / B - h1 * h1) / f + h1 / r;
   de = -v * h1 / f2;
   d2e = -(v / f2) * (h2 - 2.0 * h1 * h1 / f);
   if (Smooth) {
-    if (!k.damped) return;
-    const double P = std::exp(-0.006 * B / k.delta);
+    if (!Damped) return;
+    const double P = vector_exp(-0.006 * B / k.delta);
     const double H = k.Q / std::sqrt(k.delta + 0.15 * B * P);
     const double y = f * H;
     const double Er = std::erf(y);
-    const double M = H * kInvSqrtPi * std::exp(-y * y);
+    const double M = H * kInvSqrtPi * vector_exp(-y * y);
     d2e = d2e * Er + 2.0 * v * (h2 / f - 2.0 * h1 * h1 * (1.0 / f2 + H * H)) * M;
     de = de * (Er - 2.0 * f * M);
   } else if (r2 > k.rt2) {
@@ -172,8 +175,9 @@ struct GbWork {
 };
 GbWork gb_work;
 
-// One pair of distinct charged atoms in the loops of the pair layer.
-template <bool Smooth, bool Grad, bool Diag>
+// The pairs of one charged atom with the charged atoms after it, in blocks
+// of the pair layer: the pair terms as a vector loop, then their sums.
+template <bool Smooth, bool Damped, bool Grad, bool Diag>
 struct GbPair {
   const GbConstants* k;
   const double* q;      // charge by atom
@@ -191,46 +195,67 @@ struct GbPair {
   Outer outer(int i) const { return {i, q[i], R[i], act[i]}; }
   bool active(const Outer& o) const { return o.active; }
 
-  void operator()(const Outer& o, const pairs::PairGeometry& g, const double*, const int*,
-                  pairs::PairSums& s) const {
-    const double r2 = g.r2;
-    if (!Smooth && r2 > k->rc2) return;
-    const int b = g.k;
-    const double B = o.Ri * R[b];
-    if (!(B > 0.0)) return;  // a radius of 0 has no defined pair term
-    const double w = k->fs * o.qi * q[b];
-    const PairTerms p = pair_terms<Smooth, Grad>(*k, r2, B, w);
-    const double e = p.e * g.weight;
-    s.energy += e;
-    if (Grad) {
-      const double G = p.G * g.weight, D = p.D * g.weight;
-      double* bd = born[threaded ? omp_get_thread_num() : 0];
-      bd[o.i] += R[b] * D;
-      bd[b] += o.Ri * D;
-      const double gr = G / std::sqrt(r2);
-      const double fx = gr * g.xr, fy = gr * g.yr, fz = gr * g.zr;
-      s.add(o.i, fx, fy, fz);
-      s.add(b, -fx, -fy, -fz);
-      s.vxx += g.xr * fx;
-      s.vyx += g.yr * fx;
-      s.vzx += g.zr * fx;
-      s.vyy += g.yr * fy;
-      s.vzy += g.zr * fy;
-      s.vzz += g.zr * fz;
-      if (molecule[o.i] != molecule[b]) s.inter += e;
+  void block(const Outer& o, const pairs::PairBlock& b, pairs::PairSums& s) const {
+    constexpr int N = pairs::kPairBlock;
+    double BB[N], w[N], e[N], gr[N], D[N], g1[N], g2[N];
+    const int n = b.count;
+    const GbConstants& c = *k;
+    for (int j = 0; j < n; ++j) {
+      // A pair beyond the cut-off or with a radius of 0 (no defined pair
+      // term) adds nothing: charge product 0 at a harmless B.
+      const int a = b.k[j];
+      const double B = o.Ri * R[a];
+      const bool in = B > 0.0 && (Smooth || b.r2[j] <= c.rc2);
+      BB[j] = in ? B : 1.0;
+      w[j] = in ? c.fs * o.qi * q[a] : 0.0;
     }
-    if (Diag) {
-      // Rows ignore group weights; this loop runs only without groups.
-      double de, d2e;
-      pair_second<Smooth>(*k, r2, B, w, de, d2e);
-      const double g1 = de / std::sqrt(r2), g2 = (d2e - g1) / r2;
-      const double hx = g.xr * g.xr * g2 + g1, hy = g.yr * g.yr * g2 + g1, hz = g.zr * g.zr * g2 + g1;
-      for (const int a : {o.i, b}) {
-        if (!act[a]) continue;
-        double* d = s.diag + 3L * (a - 1);
-        d[0] += hx;
-        d[1] += hy;
-        d[2] += hz;
+#pragma omp simd
+    for (int j = 0; j < n; ++j) {
+      const PairTerms p = pair_terms<Smooth, Damped, Grad>(c, b.r2[j], BB[j], w[j]);
+      const double r = std::sqrt(b.r2[j]);
+      e[j] = p.e;
+      gr[j] = p.G / r;
+      D[j] = p.D;
+      if (Diag) {
+        double de, d2e;
+        pair_second<Smooth, Damped>(c, b.r2[j], BB[j], w[j], de, d2e);
+        g1[j] = de / r;
+        g2[j] = (d2e - g1[j]) / b.r2[j];
+      }
+    }
+    double* bd = Grad ? born[threaded ? omp_get_thread_num() : 0] : nullptr;
+    for (int j = 0; j < n; ++j) {
+      const int a = b.k[j];
+      const double wg = b.weight[j];
+      const double ej = e[j] * wg;
+      s.energy += ej;
+      if (Grad) {
+        const double g = gr[j] * wg, Dj = D[j] * wg;
+        bd[o.i] += R[a] * Dj;
+        bd[a] += o.Ri * Dj;
+        const double xr = b.xr[j], yr = b.yr[j], zr = b.zr[j];
+        const double fx = g * xr, fy = g * yr, fz = g * zr;
+        s.add(o.i, fx, fy, fz);
+        s.add(a, -fx, -fy, -fz);
+        s.vxx += xr * fx;
+        s.vyx += yr * fx;
+        s.vzx += zr * fx;
+        s.vyy += yr * fy;
+        s.vzy += zr * fy;
+        s.vzz += zr * fz;
+        if (molecule[o.i] != molecule[a]) s.inter += ej;
+      }
+      if (Diag) {
+        // Rows ignore group weights; this loop runs only without groups.
+        const double hx = b.xr[j] * b.xr[j] * g2[j] + g1[j], hy = b.yr[j] * b.yr[j] * g2[j] + g1[j],
+                     hz = b.zr[j] * b.zr[j] * g2[j] + g1[j];
+        for (const int t : {o.i, a}) {
+          if (!act[t]) continue;
+          double* d = s.diag + 3L * (t - 1);
+          d[0] += hx;
+          d[1] += hy;
+          d[2] += hz;
+        }
       }
     }
   }
@@ -260,7 +285,7 @@ pairs::SiteSet charge_site_set(bool groups) {
 
 // Each charged site with itself: half its pair energy at r = 0, and its
 // radius derivative (not halved: that of the halved energy over R_a).
-template <bool Smooth, bool Grad>
+template <bool Smooth, bool Damped, bool Grad>
 void self_pairs(const GbConstants& k, const double* R, double& energy) {
   const ChargeSites& cs = charge_sites;
   const bool groups = atom_groups.use_groups;
@@ -276,26 +301,25 @@ void self_pairs(const GbConstants& k, const double* R, double& energy) {
     const double B = R[a] * R[a];
     if (!(B > 0.0)) continue;
     const double q = cs.charge_value(s);
-    const PairTerms p = pair_terms<Smooth, Grad>(k, 0.0, B, k.fs * q * q);
+    const PairTerms p = pair_terms<Smooth, Damped, Grad>(k, 0.0, B, k.fs * q * q);
     energy += 0.5 * p.e * wg;
     if (Grad) born_radii.born_deriv(a) += R[a] * p.D * wg;
   }
 }
 
-// The pair sum of a variant: energy (and with Grad the gradient terms, with
-// Diag the Hessian diagonal into diag) added to the solvation outputs.
-template <bool Smooth, bool Grad, bool Diag>
-void gb_pairs(Array1<double>* diag, bool self_and_energy) {
+// The sums of one variant with the constants k over the charged sites: each
+// site with itself, then every pair once on the given threads.
+template <bool Smooth, bool Damped, bool Grad, bool Diag>
+void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy) {
   const ChargeSites& cs = charge_sites;
   if (cs.charge_count == 0) return;
   const int n = atom_table.atom_count;
   GbWork& w = gb_work;
-  const GbConstants k = constants(Smooth);
   w.charge.assign(n + 1, 0.0);
   for (int s = 1; s <= cs.charge_count; ++s) w.charge[cs.charge_atom(s)] = cs.charge_value(s);
   const double* R = born_radii.born_radius.data() - 1;
   double energy = 0.0;
-  if (self_and_energy) self_pairs<Smooth, Grad>(k, R, energy);
+  if (self_and_energy) self_pairs<Smooth, Damped, Grad>(k, R, energy);
 
   const pairs::SiteSet sites = charge_site_set(!Diag);
   const double m = sites.count;
@@ -313,12 +337,12 @@ void gb_pairs(Array1<double>* diag, bool self_and_energy) {
       w.born_rows[0] = born_radii.born_deriv.data() - 1;
     }
   }
-  GbPair<Smooth, Grad, Diag> pair{&k, w.charge.data(), R, sites.active, molecules.atom_molecule.data() - 1,
+  GbPair<Smooth, Damped, Grad, Diag> pair{&k, w.charge.data(), R, sites.active, molecules.atom_molecule.data() - 1,
                                   w.born_rows.data(), threads > 1};
   pairs::PairSums sums;
   if (Grad) sums.grad = energy_gradient.gradient_solv.data();
   if (Diag) sums.diag = diag->data();
-  pairs::direct_driver(sites, pair, threads, w.pairs, sums);
+  pairs::direct_block_driver(sites, pair, threads, w.pairs, sums);
 
   if (Grad && threads > 1) {
     Array1<double>& bd = born_radii.born_deriv;
@@ -344,14 +368,22 @@ void gb_pairs(Array1<double>* diag, bool self_and_energy) {
   v(3, 3) += sums.vzz;
 }
 
-template <bool Smooth>
-void gb_rows(int i) {
-  const ChargeSites& cs = charge_sites;
-  int si = 0;
-  for (int s = 1; s <= cs.charge_count && si == 0; ++s)
-    if (cs.charge_atom(s) == i) si = s;
-  if (si == 0) return;
+// The pair sum of a variant: energy (and with Grad the gradient terms, with
+// Diag the Hessian diagonal into diag) added to the solvation outputs.
+template <bool Smooth, bool Grad, bool Diag>
+void gb_pairs(Array1<double>* diag, bool self_and_energy) {
   const GbConstants k = constants(Smooth);
+  if (Smooth && k.damped)
+    run_pairs<true, true, Grad, Diag>(k, diag, self_and_energy);
+  else
+    run_pairs<Smooth, false, Grad, Diag>(k, diag, self_and_energy);
+}
+
+// The Hessian rows of atom i (its charged site si) against every other
+// charged atom.
+template <bool Smooth, bool Damped>
+void rows_of(const GbConstants& k, int i, int si) {
+  const ChargeSites& cs = charge_sites;
   const AtomTable& at = atom_table;
   const Array1<double>& R = born_radii.born_radius;
   HessianRows& h = hessian_rows;
@@ -366,7 +398,7 @@ void gb_rows(int i) {
     const double B = R(i) * R(b);
     if (!(B > 0.0)) continue;
     double de, d2e;
-    pair_second<Smooth>(k, r2, B, k.fs * qi * cs.charge_value(s), de, d2e);
+    pair_second<Smooth, Damped>(k, r2, B, k.fs * qi * cs.charge_value(s), de, d2e);
     const double g1 = de / std::sqrt(r2), g2 = (d2e - g1) / r2;
     for (int p = 0; p < 3; ++p) {
       Array2<double>& row = *rows[p];
@@ -377,6 +409,20 @@ void gb_rows(int i) {
       }
     }
   }
+}
+
+template <bool Smooth>
+void gb_rows(int i) {
+  const ChargeSites& cs = charge_sites;
+  int si = 0;
+  for (int s = 1; s <= cs.charge_count && si == 0; ++s)
+    if (cs.charge_atom(s) == i) si = s;
+  if (si == 0) return;
+  const GbConstants k = constants(Smooth);
+  if (Smooth && k.damped)
+    rows_of<true, true>(k, i, si);
+  else
+    rows_of<Smooth, false>(k, i, si);
 }
 
 }  // namespace
