@@ -41,7 +41,6 @@ constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
 
 // Solvation models whose terms this version does not evaluate yet.
 constexpr const char* kUnevaluatedSolvationModels[] = {
-    "GB-HPMF",
     "GK",
     "GK-HPMF",
 };

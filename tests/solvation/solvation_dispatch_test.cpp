@@ -139,7 +139,7 @@ TEST(SolvationDispatch, BornSurfaceTermOfOneAtomAndItsRadiusDerivative) {
 
 TEST(SolvationDispatch, ModelsNotYetEvaluatedStopTheSetUp) {
   const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
-  for (const char* word : {"GB-HPMF", "GK", "GK-HPMF"}) {
+  for (const char* word : {"GK", "GK-HPMF"}) {
     SCOPED_TRACE(word);
     three_atoms(word, true);
     testing::ConsoleCapture console;
@@ -152,7 +152,7 @@ TEST(SolvationDispatch, ModelsNotYetEvaluatedStopTheSetUp) {
     EXPECT_EQ(console.text(), "\n MECHANIC  --  The " + std::string(word) +
                                   " Solvation Model is not yet Evaluated by this Version\n" + fatal);
   }
-  for (const char* word : {"ASP", "SASA", "ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK"}) {
+  for (const char* word : {"ASP", "SASA", "ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "GB-HPMF"}) {
     SCOPED_TRACE(word);
     three_atoms(word, true);
     testing::ConsoleCapture console;
