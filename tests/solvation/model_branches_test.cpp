@@ -75,9 +75,12 @@ class ModelBranches : public SoluteTest {
     cs.charge_count = 2;
     cs.charge_atom.assign(2, 0);
     cs.charge_value.assign(2, 0.0);
+    cs.charge_neighbor_atom.assign(2, 0);
+    cs.charge_neutral_atom.assign(2, 0);
     cs.charge_site_of_atom.assign(3, 0);
     cs.charge_atom(1) = 1, cs.charge_value(1) = 0.3, cs.charge_site_of_atom(1) = 1;
     cs.charge_atom(2) = 3, cs.charge_value(2) = -0.3, cs.charge_site_of_atom(3) = 2;
+    for (int k = 1; k <= 2; ++k) cs.charge_neighbor_atom(k) = cs.charge_neutral_atom(k) = cs.charge_atom(k);
     born_radii = BornRadii{};
     born_radii.born_radius.assign(3, 0.0);
     born_radii.born_radius(1) = 2.1, born_radii.born_radius(2) = 2.2, born_radii.born_radius(3) = 1.8;
