@@ -6,9 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "electrostatics/empole.h"
 #include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
 #include "electrostatics/thole_damping.h"
+#include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
 #include "forcefield/ff_settings.h"
@@ -27,93 +29,6 @@ namespace varnos {
 
 namespace {
 
-using mpole_kernel::add_scaled;
-
-// The four pair-scale arrays, by atom (index 0 unused): every element 1
-// except while one site's pairs are evaluated.
-struct ScaleArrays {
-  std::vector<double> m, p, d, u;
-  void init(int n, bool groups) {
-    m.assign(n + 1, 1.0);
-    p.assign(n + 1, 1.0);
-    if (groups) {
-      d.assign(n + 1, 1.0);
-      u.assign(n + 1, 1.0);
-    }
-  }
-};
-
-template <class F>
-void for_each_in(const Array2<int>& list, const Array1<int>& count, int atom, F&& f) {
-  const int n = count(atom);
-  if (n == 0) return;
-  const int* l = list.column(atom);
-  for (int j = 0; j < n; ++j) f(l[j]);
-}
-
-bool in_own_group(int atom, int other) {
-  const PolarGroups& g = polar_groups;
-  const int n = g.polgroup_count(atom);
-  if (n == 0) return false;
-  const int* l = g.polgroup_atoms.column(atom);
-  return std::find(l, l + n, other) != l + n;
-}
-
-// Factors of the pairs of site atom a: the 1-2 to 1-5 atoms (a later list
-// overriding an earlier one) in the multipole and polarisation arrays, and,
-// with groups, the own, 1-2, 1-3 and 1-4 polarisation groups in the direct
-// and mutual arrays.  A 1-4 atom of a's own group gets polar_14_scale times
-// polar_14_intra, except in a replica cell.
-void set_scales(int a, bool replica, bool groups, ScaleArrays& s) {
-  const Connectivity& c = connectivity;
-  const MpoleScales& ms = mpole_scales;
-  const PolarScales& ps = polar_scales;
-  for_each_in(c.list_12, c.count_12, a, [&](int k) {
-    s.m[k] = ms.mpole_12_scale;
-    s.p[k] = ps.polar_12_scale;
-  });
-  for_each_in(c.list_13, c.count_13, a, [&](int k) {
-    s.m[k] = ms.mpole_13_scale;
-    s.p[k] = ps.polar_13_scale;
-  });
-  for_each_in(c.list_14, c.count_14, a, [&](int k) {
-    s.m[k] = ms.mpole_14_scale;
-    s.p[k] = !replica && in_own_group(a, k) ? ps.polar_14_scale * ps.polar_14_intra : ps.polar_14_scale;
-  });
-  for_each_in(c.list_15, c.count_15, a, [&](int k) {
-    s.m[k] = ms.mpole_15_scale;
-    s.p[k] = ps.polar_15_scale;
-  });
-  if (!groups) return;
-  const PolarGroups& g = polar_groups;
-  const auto set = [&](const Array2<int>& list, const Array1<int>& count, double d, double u) {
-    for_each_in(list, count, a, [&](int k) {
-      s.d[k] = d;
-      s.u[k] = u;
-    });
-  };
-  set(g.polgroup_atoms, g.polgroup_count, ps.direct_11_scale, ps.mutual_11_scale);
-  set(g.polgroup12_atoms, g.polgroup12_count, ps.direct_12_scale, ps.mutual_12_scale);
-  set(g.polgroup13_atoms, g.polgroup13_count, ps.direct_13_scale, ps.mutual_13_scale);
-  set(g.polgroup14_atoms, g.polgroup14_count, ps.direct_14_scale, ps.mutual_14_scale);
-}
-
-void reset_scales(int a, bool groups, ScaleArrays& s) {
-  const Connectivity& c = connectivity;
-  const auto one = [&](int k) { s.m[k] = s.p[k] = 1.0; };
-  for_each_in(c.list_12, c.count_12, a, one);
-  for_each_in(c.list_13, c.count_13, a, one);
-  for_each_in(c.list_14, c.count_14, a, one);
-  for_each_in(c.list_15, c.count_15, a, one);
-  if (!groups) return;
-  const PolarGroups& g = polar_groups;
-  const auto group_one = [&](int k) { s.d[k] = s.u[k] = 1.0; };
-  for_each_in(g.polgroup_atoms, g.polgroup_count, a, group_one);
-  for_each_in(g.polgroup12_atoms, g.polgroup12_count, a, group_one);
-  for_each_in(g.polgroup13_atoms, g.polgroup13_count, a, group_one);
-  for_each_in(g.polgroup14_atoms, g.polgroup14_count, a, group_one);
-}
-
 // What every pair of one call reads.
 struct Context {
   int sites = 0;
@@ -121,11 +36,9 @@ struct Context {
   const double *x = nullptr, *y = nullptr, *z = nullptr;
   const int* molecule = nullptr;
   double f = 0.0, alpha = 0.0, cut2 = 0.0;
-  bool mutual = true;  // induced-induced terms in the polarisation force
-  bool polar = false;  // some induced dipole is not zero
-  std::vector<MpoleValues> values;  // by site, index 0 unused
-  const Array2<double>* ud = nullptr;
-  const Array2<double>* up = nullptr;
+  bool mutual = true;          // induced-induced terms in the polarisation force
+  MpolePartWeights w;          // parts left out entirely have weight 0
+  std::vector<SiteMoments> s;  // by site, index 0 unused
   SiteTorqueResolver resolve = nullptr;
 
   explicit Context(bool with_second_set) {
@@ -137,23 +50,29 @@ struct Context {
     y = at.y.data() - 1;
     z = at.z.data() - 1;
     molecule = molecules.atom_molecule.allocated() ? molecules.atom_molecule.data() - 1 : nullptr;
-    f = charge_settings.electric / charge_settings.dielectric;
+    f = mpole_conversion();
     alpha = ewald_settings.ewald_alpha;
     mutual = polar_solver_settings.polarization_type != "DIRECT";
-    values.resize(sites + 1);
-    for (int s = 1; s <= sites; ++s) values[s] = mpole_values(global_multipoles.mpole_global, s);
+    w = mpole_part_weights();
+    s.resize(static_cast<std::size_t>(sites) + 1);
+    const Array2<double>& g = global_multipoles.mpole_global;
     const InducedDipoles& id = induced_dipoles;
-    ud = &id.induced_d;
-    up = &id.induced_p;
-    const auto usable = [&](const Array2<double>& a) { return a.allocated() && a.size2() >= sites; };
-    const auto any = [&](const Array2<double>& a) {
-      for (int s = 1; s <= sites; ++s)
-        for (int j = 1; j <= 3; ++j)
-          if (a(j, s) != 0.0) return true;
-      return false;
-    };
-    if (usable(id.induced_d) && (!with_second_set || usable(id.induced_p)))
-      polar = any(id.induced_d) || (with_second_set && any(id.induced_p));
+    const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= sites;
+    const bool with_p = with_second_set && id.induced_p.allocated() && id.induced_p.size2() >= sites;
+    bool any = false;
+    for (int k = 1; k <= sites; ++k) {
+      SiteMoments& m = s[static_cast<std::size_t>(k)];
+      m.c = g(1, k);
+      for (int c = 0; c < 3; ++c) {
+        m.d[c] = g(2 + c, k);
+        for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
+        if (with_d) m.u[c] = id.induced_d(1 + c, k);
+        if (with_p) m.v[c] = id.induced_p(1 + c, k);
+        any = any || m.u[c] != 0.0 || m.v[c] != 0.0;
+      }
+    }
+    // Without induced dipoles every polarisation term is zero.
+    if (!any) w.polar = 0.0;
   }
   bool same_molecule(int a, int b) const { return molecule != nullptr && molecule[a] == molecule[b]; }
 };
@@ -171,97 +90,96 @@ struct PairScales {
 
 constexpr double kZero[3] = {0.0, 0.0, 0.0};
 
+// Ewald-screened radial factors B0 = erfc(alpha r)/r and, for j = 1..5,
+// Bj = ((2j - 1) B(j-1) + (2 alpha^2)^j exp(-alpha^2 r^2) / (alpha sqrt(pi))) / r^2,
+// the exponential part 0 for alpha <= 0 (the bare factors); erfc_value is
+// erfc(alpha r).
+void ewald_radial_factors(double r, double r2, double alpha, double erfc_value, double bb[6]) {
+  const double ri2 = 1.0 / r2;
+  bb[0] = erfc_value / r;
+  const double e = std::exp(-alpha * alpha * r2);
+  const double a2 = 2.0 * alpha * alpha;
+  double p = alpha > 0.0 ? 1.0 / (alpha * 1.772453850905516) : 0.0;
+  for (int j = 1; j < 6; ++j) {
+    p *= a2;
+    bb[j] = ((2 * j - 1) * bb[j - 1] + p * e) * ri2;
+  }
+}
+
 // One site pair: i and k sites, r from i's atom to k's atom (imaged), weight
-// 1 or 0.5 (a site with its own image).
+// 1 or 0.5 (a site with its own image).  The screened interaction counts in
+// full; the part of the bare one that the scale factors and the Thole
+// damping remove is taken away again.
 template <bool Grad>
 void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, const PairScales& sc, double weight,
                 Sums& sums) {
-  const MpoleValues& vi = c.values[i];
-  const MpoleValues& vk = c.values[k];
+  const SiteMoments& a = c.s[static_cast<std::size_t>(i)];
+  const SiteMoments& b = c.s[static_cast<std::size_t>(k)];
   const double rr = std::sqrt(r2);
   double bare[6], screened[6];
-  plain_radial_factors(r2, bare);
+  bare_radial(r2, bare);
   ewald_radial_factors(rr, r2, c.alpha, erfc(c.alpha * rr), screened);
-  const PermanentPair perm(vi, vk, r[0], r[1], r[2]);
-  const double bare_em = perm.energy(bare);
-  double em = c.f * (perm.energy(screened) - (1.0 - sc.m) * bare_em);
   const int ii = c.atom[i], kk = c.atom[k];
   const bool intra = c.same_molecule(ii, kk);
-  double intra_energy = intra ? c.f * sc.m * bare_em : 0.0;
-  double ep = 0.0;
-  double fm[3] = {0.0, 0.0, 0.0}, fp[3] = {0.0, 0.0, 0.0};
-  double ti[3] = {0.0, 0.0, 0.0}, tk[3] = {0.0, 0.0, 0.0}, tpi[3] = {0.0, 0.0, 0.0}, tpk[3] = {0.0, 0.0, 0.0};
+  const double fw = c.f * weight;
+  PairTerms pm, pm_bare, pp, pp_bare, pp_damped, intra_m, intra_p;
+  if (c.w.mpole != 0.0) {
+    permanent_pair<Grad>(a, b, r, screened, fw, pm);
+    if (sc.m != 1.0) permanent_pair<Grad>(a, b, r, bare, -fw * (1.0 - sc.m), pm_bare);
+    if (intra) permanent_pair<false>(a, b, r, bare, fw * sc.m, intra_m);
+  }
+  if (c.w.polar != 0.0) {
+    const PolarSites& ps = polar_sites;
+    const TholeFactors th =
+        thole_damping(rr, ps.polar_alpha_root6(i), ps.polar_alpha_root6(k), ps.polar_damp(i), ps.polar_damp(k));
+    const TholeFactors none;
+    const PolarScaleFactors unit{1.0, 1.0, 1.0, c.mutual};
+    const PolarScaleFactors scaled{sc.p, sc.d, sc.u, c.mutual};
+    polar_pair<Grad>(a, b, r, r2, screened, none, unit, fw, pp);
+    // The bare remainder vanishes for an undamped pair with unit factors.
+    if (th.s3 * sc.p != 1.0 || (Grad && (th.s3 * sc.d != 1.0 || (c.mutual && th.s3 * sc.u != 1.0)))) {
+      polar_pair<Grad>(a, b, r, r2, bare, none, unit, -fw, pp_bare);
+      polar_pair<Grad>(a, b, r, r2, bare, th, scaled, fw, pp_damped);
+      intra_p.energy = pp_damped.energy;
+    } else if (intra) {
+      polar_pair<false>(a, b, r, r2, bare, th, scaled, fw, intra_p);
+    }
+  }
+  sums.em += pm.energy + pm_bare.energy;
+  sums.ep += pp.energy + pp_bare.energy + pp_damped.energy;
+  if (intra) sums.intra += intra_m.energy + intra_p.energy;
   if constexpr (Grad) {
-    perm.add_force_torque(screened, c.f, fm, ti, tk);
-    if (sc.m != 1.0) perm.add_force_torque(bare, -c.f * (1.0 - sc.m), fm, ti, tk);
-  }
-  if (c.polar) {
-    const Array2<double>& ud = *c.ud;
-    const double* ui = &ud(1, i);
-    const double* uk = &ud(1, k);
-    const double* pi = Grad ? &(*c.up)(1, i) : kZero;
-    const double* pk = Grad ? &(*c.up)(1, k) : kZero;
-    const PolarPair pol(perm, ui, uk, pi, pk);
-    const TholeFactors th = thole_damping(rr, polar_sites.polar_alpha_root6(i), polar_sites.polar_alpha_root6(k),
-                                          polar_sites.polar_damp(i), polar_sites.polar_damp(k));
-    const OrderFactors one{{1.0, 1.0, 1.0}};
-    const OrderFactors rem_p{{1.0 - th.s3 * sc.p, 1.0 - th.s5 * sc.p, 1.0 - th.s7 * sc.p}};
-    ep = c.f * (pol.energy(screened, one) - pol.energy(bare, rem_p));
-    if (intra) intra_energy += c.f * pol.energy(bare, OrderFactors{{th.s3 * sc.p, th.s5 * sc.p, th.s7 * sc.p}});
-    if constexpr (Grad) {
-      const OrderFactors rem_d{{1.0 - th.s3 * sc.d, 1.0 - th.s5 * sc.d, 1.0 - th.s7 * sc.d}};
-      const double w3 = c.mutual ? 1.0 - th.s3 * sc.u : 0.0, w5 = c.mutual ? 1.0 - th.s5 * sc.u : 0.0;
-      const double mut = c.mutual ? 1.0 : 0.0;
-      pol.add_force(screened, one, one, mut, mut, c.f, fp);
-      pol.add_torque(screened, one, one, c.f, tpi, tpk);
-      if (rem_p.x[0] != 0.0 || rem_d.x[0] != 0.0 || w3 != 0.0) {
-        pol.add_force(bare, rem_p, rem_d, w3, w5, -c.f, fp);
-        pol.add_torque(bare, rem_p, rem_d, -c.f, tpi, tpk);
-      }
-      if (th.damped) {
-        // The derivative of the Thole factors inside the remainders.
-        const double g3 = th.ds3_over_r(r2), g5 = th.ds5_over_r(r2), g7 = th.ds7_over_r(r2);
-        double s = 0.5 * bare[1] * (sc.p * pol.b1u + sc.d * pol.b1v) * g3 +
-                   0.5 * bare[2] * (sc.p * pol.b2u + sc.d * pol.b2v) * g5 +
-                   0.5 * bare[3] * (sc.p * pol.b3u + sc.d * pol.b3v) * g7;
-        if (c.mutual) s += 0.5 * sc.u * (bare[1] * pol.s_uv * g3 - bare[2] * pol.pi_uv * g5);
-        add_scaled(-c.f * s, r, fp);
-      }
-    }
-  }
-  if (weight != 1.0) {
-    em *= weight;
-    ep *= weight;
-    intra_energy *= weight;
-  }
-  sums.em += em;
-  sums.ep += ep;
-  sums.intra += intra_energy;
-  if constexpr (Grad) {
-    if (weight != 1.0) {
-      for (double* v : {fm, fp, ti, tk, tpi, tpk})
-        for (int j = 0; j < 3; ++j) v[j] *= weight;
-    }
-    double gx[3], gy[3], gz[3], hx[3], hy[3], hz[3];
+    double fm[3], fp[3], ti[3], tk[3], tpi[3], tpk[3];
     for (int j = 0; j < 3; ++j) {
-      sums.gm(j + 1, ii) += fm[j];
-      sums.gp(j + 1, ii) += fp[j];
+      fm[j] = pm.force[j] + pm_bare.force[j];
+      fp[j] = pp.force[j] + pp_bare.force[j] + pp_damped.force[j];
+      ti[j] = pm.torque_i[j] + pm_bare.torque_i[j];
+      tk[j] = pm.torque_k[j] + pm_bare.torque_k[j];
+      tpi[j] = pp.torque_i[j] + pp_bare.torque_i[j] + pp_damped.torque_i[j];
+      tpk[j] = pp.torque_k[j] + pp_bare.torque_k[j] + pp_damped.torque_k[j];
     }
-    c.resolve(i, ti, tpi, gx, gy, gz, sums.gm, sums.gp);
+    double* gm = sums.gm.data();
+    double* gp = sums.gp.data();
+    FrameAtomGradients fi, fk;
     for (int j = 0; j < 3; ++j) {
-      sums.gm(j + 1, kk) -= fm[j];
-      sums.gp(j + 1, kk) -= fp[j];
+      gm[3 * (ii - 1) + j] += fm[j];
+      gp[3 * (ii - 1) + j] += fp[j];
     }
-    c.resolve(k, tk, tpk, hx, hy, hz, sums.gm, sums.gp);
+    c.resolve(i, ti, tpi, fi, gm, gp);
+    for (int j = 0; j < 3; ++j) {
+      gm[3 * (kk - 1) + j] -= fm[j];
+      gp[3 * (kk - 1) + j] -= fp[j];
+    }
+    c.resolve(k, tk, tpk, fk, gm, gp);
     // Virial: the pair force at the imaged separation and the torque forces
     // at the frame atoms' offsets from their site atoms.
     const MpoleSites& ms = mpole_sites;
     double g[3];
     for (int j = 0; j < 3; ++j) g[j] = fm[j] + fp[j];
-    double off[6][3];
-    const double* vec[6] = {gx, gy, gz, hx, hy, hz};
+    const double* vec[6] = {fi.x, fi.y, fi.z, fk.x, fk.y, fk.z};
     const int frame[6] = {ms.mpole_xaxis(i), std::abs(ms.mpole_yaxis(i)), ms.mpole_zaxis(i),
                           ms.mpole_xaxis(k), std::abs(ms.mpole_yaxis(k)), ms.mpole_zaxis(k)};
+    double off[6][3];
     for (int q = 0; q < 6; ++q) {
       const int site_atom = q < 3 ? ii : kk;
       const int fa = frame[q];
@@ -269,12 +187,12 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
       off[q][1] = fa == 0 ? 0.0 : c.y[fa] - c.y[site_atom];
       off[q][2] = fa == 0 ? 0.0 : c.z[fa] - c.z[site_atom];
     }
-    for (int a = 0; a < 3; ++a) {
-      for (int b = 0; b <= a; ++b) {
-        double v = -r[a] * g[b];
-        for (int q = 0; q < 6; ++q) v += off[q][a] * vec[q][b];
-        sums.vir[a][b] += v;
-        if (a != b) sums.vir[b][a] += v;
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y <= x; ++y) {
+        double v = -r[x] * g[y];
+        for (int q = 0; q < 6; ++q) v += off[q][x] * vec[q][y];
+        sums.vir[x][y] += v;
+        if (x != y) sums.vir[y][x] += v;
       }
     }
   }
@@ -283,7 +201,7 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
 // The pairs of site i with the sites of its neighbour list, or with the sites
 // after it, at the minimum image.
 template <bool Grad>
-void central_pairs(const Context& c, int i, bool list, const ScaleArrays& s, Sums& sums) {
+void central_pairs(const Context& c, int i, bool list, const MpolePairScales& s, Sums& sums) {
   const NeighborLists& nl = neighbor_lists;
   const int ii = c.atom[i];
   const int count = list ? nl.mpole_list_count(i) : c.sites - i;
@@ -295,11 +213,7 @@ void central_pairs(const Context& c, int i, bool list, const ScaleArrays& s, Sum
     minimage(r[0], r[1], r[2]);
     const double r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
     if (r2 > c.cut2) continue;
-    PairScales sc{s.m[kk], s.p[kk], 1.0, 1.0};
-    if constexpr (Grad) {
-      sc.d = s.d[kk];
-      sc.u = s.u[kk];
-    }
+    const PairScales sc{s.mpole[kk], s.polar[kk], s.direct[kk], s.mutual[kk]};
     ewald_pair<Grad>(c, i, k, r, r2, sc, 1.0, sums);
   }
 }
@@ -308,7 +222,7 @@ void central_pairs(const Context& c, int i, bool list, const ScaleArrays& s, Sum
 // bonded factors apply to an image only within the polymer cut-off of an
 // infinite polymer.
 template <bool Grad>
-void replica_pairs(const Context& c, int i, const ScaleArrays& s, Sums& sums) {
+void replica_pairs(const Context& c, int i, const MpolePairScales& s, Sums& sums) {
   const PeriodicBox& b = periodic_box;
   const int cells = replica_cells.replica_count;
   const int ii = c.atom[i];
@@ -320,14 +234,7 @@ void replica_pairs(const Context& c, int i, const ScaleArrays& s, Sums& sums) {
       const double r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
       if (r2 > c.cut2) continue;
       PairScales sc;
-      if (b.use_polymer && r2 <= b.polymer_cutoff_squared) {
-        sc.m = s.m[kk];
-        sc.p = s.p[kk];
-        if constexpr (Grad) {
-          sc.d = s.d[kk];
-          sc.u = s.u[kk];
-        }
-      }
+      if (b.use_polymer && r2 <= b.polymer_cutoff_squared) sc = {s.mpole[kk], s.polar[kk], s.direct[kk], s.mutual[kk]};
       ewald_pair<Grad>(c, i, k, r, r2, sc, ii == kk ? 0.5 : 1.0, sums);
     }
   }
@@ -367,18 +274,18 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     total.gp.fill(0.0);
   }
   if (!list) {
-    ScaleArrays s;
-    s.init(n, Grad);
+    MpolePairScales s;
+    s.allocate(n);
     for (int i = 1; i < c.sites; ++i) {
-      set_scales(c.atom[i], false, Grad, s);
+      s.set_site(c.atom[i], false, Grad);
       central_pairs<Grad>(c, i, false, s, total);
-      reset_scales(c.atom[i], Grad, s);
+      s.reset_site(c.atom[i], Grad);
     }
     if (periodic_box.use_replicas) {
       for (int i = 1; i <= c.sites; ++i) {
-        set_scales(c.atom[i], true, Grad, s);
+        s.set_site(c.atom[i], true, Grad);
         replica_pairs<Grad>(c, i, s, total);
-        reset_scales(c.atom[i], Grad, s);
+        s.reset_site(c.atom[i], Grad);
       }
     }
     add_to_outputs(total, Grad, intra_energy);
@@ -398,13 +305,13 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
       mine.gm.fill(0.0);
       mine.gp.fill(0.0);
     }
-    ScaleArrays s;
-    s.init(n, Grad);
+    MpolePairScales s;
+    s.allocate(n);
 #pragma omp for schedule(guided, 1)
     for (int i = 1; i <= c.sites; ++i) {
-      set_scales(c.atom[i], false, Grad, s);
+      s.set_site(c.atom[i], false, Grad);
       central_pairs<Grad>(c, i, true, s, mine);
-      reset_scales(c.atom[i], Grad, s);
+      s.reset_site(c.atom[i], Grad);
     }
   }
   for (const Sums& p : part) {
@@ -438,6 +345,41 @@ void ereal1_with(bool list, int threads, SiteTorqueResolver resolve, double& int
   real_space<true>(list, threads, resolve, intra_energy);
 }
 
+void add_frame_virial(int site, const FrameAtomGradients& frame, double v[6]) {
+  const MpoleSites& ms = mpole_sites;
+  const AtomTable& at = atom_table;
+  const int a = ms.mpole_atom(site);
+  const int atoms[3] = {ms.mpole_xaxis(site), std::abs(ms.mpole_yaxis(site)), ms.mpole_zaxis(site)};
+  const double* g[3] = {frame.x, frame.y, frame.z};
+  for (int q = 0; q < 3; ++q) {
+    const int f = atoms[q];
+    if (f == 0) continue;
+    const double d[3] = {at.x(f) - at.x(a), at.y(f) - at.y(a), at.z(f) - at.z(a)};
+    v[0] += d[0] * g[q][0];
+    v[1] += d[1] * g[q][1];
+    v[2] += d[2] * g[q][2];
+    v[3] += d[1] * g[q][0];
+    v[4] += d[2] * g[q][0];
+    v[5] += d[2] * g[q][1];
+  }
+}
+
+namespace {
+
+void add_symmetric(const double v[6], Fixed2<double, 3, 3>& vir) {
+  vir(1, 1) += v[0];
+  vir(2, 2) += v[1];
+  vir(3, 3) += v[2];
+  vir(2, 1) += v[3];
+  vir(1, 2) += v[3];
+  vir(3, 1) += v[4];
+  vir(1, 3) += v[4];
+  vir(3, 2) += v[5];
+  vir(2, 3) += v[5];
+}
+
+}  // namespace
+
 void ewald_self_energy() {
   const int n = mpole_sites.mpole_count;
   const double f = charge_settings.electric / charge_settings.dielectric;
@@ -446,7 +388,8 @@ void ewald_self_energy() {
   const double phi = -0.5641895835477563 * f * alpha;
   const Array2<double>& g = global_multipoles.mpole_global;
   const Array2<double>& u = induced_dipoles.induced_d;
-  const bool polar = u.allocated() && u.size2() >= n;
+  const MpolePartWeights w = mpole_part_weights();
+  const bool polar = w.polar != 0.0 && u.allocated() && u.size2() >= n;
   double em = 0.0, ep = 0.0;
   for (int i = 1; i <= n; ++i) {
     const double c = g(1, i);
@@ -456,28 +399,32 @@ void ewald_self_energy() {
     em += phi * (c * c + s * (dd / 3.0 + 0.4 * s * qq));
     if (polar) ep += phi * (s / 3.0) * (g(2, i) * u(1, i) + g(3, i) * u(2, i) + g(4, i) * u(3, i));
   }
-  energy_components.energy_mpole += em;
+  if (w.mpole != 0.0) energy_components.energy_mpole += em;
   energy_components.energy_polar += ep;
 }
 
 void ewald_self_torque(SiteTorqueResolver resolve) {
   const int n = mpole_sites.mpole_count;
   const InducedDipoles& id = induced_dipoles;
-  if (n == 0 || !id.induced_d.allocated() || !id.induced_p.allocated()) return;
+  if (n == 0 || !id.induced_d.allocated() || !id.induced_p.allocated() || mpole_part_weights().polar == 0.0) return;
   const double f = charge_settings.electric / charge_settings.dielectric;
   const double alpha = ewald_settings.ewald_alpha;
   const double sigma = 0.752252778063675 * f * alpha * alpha * alpha;
   const Array2<double>& g = global_multipoles.mpole_global;
   EnergyGradient& eg = energy_gradient;
+  double v[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i) {
-    const double w[3] = {0.5 * (id.induced_d(1, i) + id.induced_p(1, i)), 0.5 * (id.induced_d(2, i) + id.induced_p(2, i)),
+    const double w[3] = {0.5 * (id.induced_d(1, i) + id.induced_p(1, i)),
+                         0.5 * (id.induced_d(2, i) + id.induced_p(2, i)),
                          0.5 * (id.induced_d(3, i) + id.induced_p(3, i))};
     double tp[3];
-    mpole_kernel::cross(&g(2, i), w, tp);
+    kernel::cross(&g(2, i), w, tp);
     for (double& t : tp) t *= sigma;
-    double gx[3], gy[3], gz[3];
-    resolve(i, kZero, tp, gx, gy, gz, eg.gradient_mpole, eg.gradient_polar);
+    FrameAtomGradients frame;
+    resolve(i, kZero, tp, frame, eg.gradient_mpole.data(), eg.gradient_polar.data());
+    add_frame_virial(i, frame, v);
   }
+  add_symmetric(v, eg.virial);
 }
 
 namespace {
@@ -516,53 +463,59 @@ struct BoundarySums {
 void ewald_boundary_energy() {
   if (!vacuum_boundary()) return;
   const BoundarySums b(false);
-  energy_components.energy_mpole += b.kappa * mpole_kernel::dot(b.m, b.m);
-  energy_components.energy_polar += b.kappa * mpole_kernel::dot(b.m, b.u);
+  const MpolePartWeights w = mpole_part_weights();
+  energy_components.energy_mpole += w.mpole * b.kappa * kernel::dot(b.m, b.m);
+  energy_components.energy_polar += w.polar * b.kappa * kernel::dot(b.m, b.u);
 }
 
 void ewald_boundary_gradient(SiteTorqueResolver resolve) {
   if (!vacuum_boundary()) return;
-  using mpole_kernel::dot;
+  using kernel::dot;
   const BoundarySums b(true);
-  const double kappa = b.kappa;
-  energy_components.energy_mpole += kappa * dot(b.m, b.m);
-  energy_components.energy_polar += kappa * dot(b.m, b.u);
+  const MpolePartWeights w = mpole_part_weights();
+  const double km = w.mpole * b.kappa, kp = w.polar * b.kappa;
+  energy_components.energy_mpole += km * dot(b.m, b.m);
+  energy_components.energy_polar += kp * dot(b.m, b.u);
   const int n = mpole_sites.mpole_count;
   const Array2<double>& g = global_multipoles.mpole_global;
   EnergyGradient& eg = energy_gradient;
   double nsum[3], e1[3], e2[3];
   for (int j = 0; j < 3; ++j) {
     nsum[j] = b.u[j] + b.y[j];
-    e1[j] = -2.0 * kappa * b.m[j];
-    e2[j] = -kappa * nsum[j];
+    e1[j] = -2.0 * km * b.m[j];
+    e2[j] = -kp * nsum[j];
   }
   for (int i = 1; i <= n; ++i) {
     const int a = mpole_sites.mpole_atom(i);
     for (int j = 0; j < 3; ++j) {
-      eg.gradient_mpole(1 + j, a) += 2.0 * kappa * g(1, i) * b.m[j];
-      eg.gradient_polar(1 + j, a) += kappa * g(1, i) * nsum[j];
+      eg.gradient_mpole(1 + j, a) += 2.0 * km * g(1, i) * b.m[j];
+      eg.gradient_polar(1 + j, a) += kp * g(1, i) * nsum[j];
     }
   }
+  // Virial: the charge moment L = sum c r and the volume 1/V of the
+  // energies kappa M.M (permanent) and kappa M.N (the polarisation force
+  // functional of both induced sets), and the frame atoms of the torques.
+  double v[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i) {
-    double tm[3], tp[3], gx[3], gy[3], gz[3];
-    mpole_kernel::cross(&g(2, i), e1, tm);
-    mpole_kernel::cross(&g(2, i), e2, tp);
-    resolve(i, tm, tp, gx, gy, gz, eg.gradient_mpole, eg.gradient_polar);
+    double tm[3], tp[3];
+    kernel::cross(&g(2, i), e1, tm);
+    kernel::cross(&g(2, i), e2, tp);
+    FrameAtomGradients frame;
+    resolve(i, tm, tp, frame, eg.gradient_mpole.data(), eg.gradient_polar.data());
+    add_frame_virial(i, frame, v);
   }
-  double kk[3];
-  for (int j = 0; j < 3; ++j) kk[j] = b.k[j] + nsum[j];
-  const double half_n[3] = {0.5 * nsum[0], 0.5 * nsum[1], 0.5 * nsum[2]};
-  double kn[3];
-  for (int j = 0; j < 3; ++j) kn[j] = b.k[j] + half_n[j];
-  double kappa0 = kappa * (dot(b.k, kk) + dot(b.u, b.y) + dot(b.l, b.l) + 2.0 * dot(b.l, kn));
-  if (polar_solver_settings.polarization_type == "DIRECT") kappa0 += kappa * dot(b.u, b.y);
-  for (int bcol = 0; bcol < 3; ++bcol)
-    for (int arow = 0; arow < 3; ++arow)
-      eg.virial(arow + 1, bcol + 1) += 2.0 * kappa * (b.l[arow] * b.l[bcol] + b.l[bcol] * kn[bcol]) +
-                                       (arow == bcol ? kappa0 : 0.0);
+  const double diag = -km * dot(b.m, b.m) - kp * dot(b.m, nsum);
+  const int row[6] = {0, 1, 2, 1, 2, 2}, col[6] = {0, 1, 2, 0, 0, 1};
+  for (int q = 0; q < 6; ++q) {
+    const int x = row[q], y = col[q];
+    v[q] += 2.0 * km * b.l[x] * b.m[y] + kp * b.l[x] * nsum[y] + (x == y ? diag : 0.0);
+  }
+  add_symmetric(v, eg.virial);
 }
 
 void ereal0c() { ereal0_with(false, 1); }
 void ereal0d() { ereal0_with(true, openmp_settings.thread_count); }
+void ereal1c(double& intra_energy) { ereal1_with(false, 1, torquepriv, intra_energy); }
+void ereal1d(double& intra_energy) { ereal1_with(true, openmp_settings.thread_count, torquepriv, intra_energy); }
 
 }  // namespace varnos

@@ -4,7 +4,9 @@
 #include <numbers>
 #include <vector>
 
+#include "electrostatics/ereal.h"
 #include "electrostatics/mpole_frames.h"
+#include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_bsplines.h"
@@ -90,8 +92,7 @@ void for_each_wave(double alpha, Visit&& visit) {
     const double term = -p * hsq;
     double factor = 0.0;
     if (term > -50.0) {
-      factor = std::exp(term) /
-               (v * hsq * s.bspline_moduli(k1, 1) * s.bspline_moduli(k2, 2) * s.bspline_moduli(k3, 3));
+      factor = std::exp(term) / (v * hsq * s.bspline_moduli(k1, 1) * s.bspline_moduli(k2, 2) * s.bspline_moduli(k3, 3));
       if (box.use_periodic) {
         if (box.box_octahedron && (m1 + m2 + m3) % 2 != 0) factor = 0.0;
       } else {
@@ -177,12 +178,9 @@ void fractional_derivatives(const double* frac, const double* phi, int terms, in
 // Torque of Cartesian multipole c (10 terms) in the Cartesian potential p (10 terms).
 void site_torque(const double* c, const double* p, double t[3]) {
   // c[0..9] = C1..C10, p[0..9] = P1..P10
-  t[0] = c[3] * p[2] - c[2] * p[3] + 2.0 * (c[6] - c[5]) * p[9] + c[8] * p[7] + c[9] * p[5] - c[7] * p[8] -
-         c[9] * p[6];
-  t[1] = c[1] * p[3] - c[3] * p[1] + 2.0 * (c[4] - c[6]) * p[8] + c[7] * p[9] + c[8] * p[6] - c[8] * p[4] -
-         c[9] * p[7];
-  t[2] = c[2] * p[1] - c[1] * p[2] + 2.0 * (c[5] - c[4]) * p[7] + c[9] * p[8] + c[7] * p[4] - c[7] * p[5] -
-         c[8] * p[9];
+  t[0] = c[3] * p[2] - c[2] * p[3] + 2.0 * (c[6] - c[5]) * p[9] + c[8] * p[7] + c[9] * p[5] - c[7] * p[8] - c[9] * p[6];
+  t[1] = c[1] * p[3] - c[3] * p[1] + 2.0 * (c[4] - c[6]) * p[8] + c[7] * p[9] + c[8] * p[6] - c[8] * p[4] - c[9] * p[7];
+  t[2] = c[2] * p[1] - c[1] * p[2] + 2.0 * (c[5] - c[4]) * p[7] + c[9] * p[8] + c[7] * p[4] - c[7] * p[5] - c[8] * p[9];
 }
 
 // Subtracts the site virial of multipole c in potential p from v.
@@ -195,17 +193,21 @@ void subtract_site_virial(const double* c, const double* p, double v[6]) {
   v[5] -= (c[5] + c[6]) * p[9] + 0.5 * (c[2] * p[3] + c[3] * p[2] + (p[5] + p[6]) * c[9] + c[7] * p[8] + c[8] * p[7]);
 }
 
-// Torques of every site in its Cartesian potential, resolved into atomic
-// gradients added to grad.
-void add_torque_forces(const Array2<double>& cart, const Array2<double>& cart_phi, TorqueAllResolver resolve,
-                       Array2<double>& grad) {
+// Torques of every site in its Cartesian potential, resolved site by site
+// into gradient_mpole (permanent) or gradient_polar, with the virial of the
+// frame-atom contributions added to v.
+void add_torque_forces(const Array2<double>& cart, const Array2<double>& cart_phi, SiteTorqueResolver resolve,
+                       bool permanent, double v[6]) {
   const int n = mpole_sites.mpole_count;
-  Array2<double> torque(3, std::max(1, n), 0.0);
-  for (int s = 1; s <= n; ++s) site_torque(&cart(1, s), &cart_phi(1, s), &torque(1, s));
-  Array2<double> work(3, std::max(1, atom_table.atom_count), 0.0);
-  resolve(torque, work);
-  for (int a = 1; a <= atom_table.atom_count; ++a)
-    for (int j = 1; j <= 3; ++j) grad(j, a) += work(j, a);
+  EnergyGradient& eg = energy_gradient;
+  const double zero[3] = {0.0, 0.0, 0.0};
+  for (int s = 1; s <= n; ++s) {
+    double t[3];
+    site_torque(&cart(1, s), &cart_phi(1, s), t);
+    FrameAtomGradients frame;
+    resolve(s, permanent ? t : zero, permanent ? zero : t, frame, eg.gradient_mpole.data(), eg.gradient_polar.data());
+    add_frame_virial(s, frame, v);
+  }
 }
 
 // Induced dipoles (3, site) in fractional form.
@@ -216,8 +218,7 @@ void fractional_dipoles(const Array2<double>& ind, Array2<double>& frac) {
   frac.allocate(1, 3, 1, std::max(1, n));
   frac.fill(0.0);
   for (int s = 1; s <= n; ++s)
-    for (int p = 1; p <= 3; ++p)
-      frac(p, s) = k(p) * (r(1, p) * ind(1, s) + r(2, p) * ind(2, s) + r(3, p) * ind(3, s));
+    for (int p = 1; p <= 3; ++p) frac(p, s) = k(p) * (r(1, p) * ind(1, s) + r(2, p) * ind(2, s) + r(3, p) * ind(3, s));
 }
 
 }  // namespace
@@ -237,7 +238,7 @@ void empolepme() {
   double em = 0.0;
   for (int s = 1; s <= n; ++s)
     for (int q = 1; q <= 10; ++q) em += frac(q, s) * phi(q, s);
-  energy_components.energy_mpole += 0.5 * f * em;
+  if (term_switches.mpoleterm) energy_components.energy_mpole += 0.5 * f * em;
   if (!term_switches.polarizeterm) return;
   Array2<double> fd;
   fractional_dipoles(induced_dipoles.induced_d, fd);
@@ -247,13 +248,18 @@ void empolepme() {
   energy_components.energy_polar += 0.5 * f * ep;
 }
 
-void empolepme1_with(TorqueAllResolver resolve) {
+void empolepme1() { empolepme1_with(torquepriv); }
+
+void empolepme1_with(SiteTorqueResolver resolve) {
   const double alpha = ewald_settings.ewald_alpha;
   if (alpha < 1.0e-6) return;
   const int n = mpole_sites.mpole_count;
   const int sites = std::max(1, n);
   const double f = conversion_factor();
   const bool polar = term_switches.polarizeterm;
+  // A part whose switch is off adds nothing, not even to the virial.
+  const bool permanent = term_switches.mpoleterm;
+  if (!permanent && !polar) return;
   const bool direct = polar_solver_settings.polarization_type == "DIRECT";
   const InducedDipoles& ind = induced_dipoles;
   EnergyGradient& eg = energy_gradient;
@@ -294,9 +300,16 @@ void empolepme1_with(TorqueAllResolver resolve) {
     spread_multipoles(dip, frac);
     grid_virial(alpha, f, copy, -1.0, false, v);
   }
+  if (polar) {
+    spread_multipoles(cart, frac);
+    // Without the permanent part, its own structure factor leaves the sum.
+    if (!permanent) {
+      copy = grid_copy();
+      grid_virial(alpha, f, copy, -1.0, false, v);
+    }
+  }
   copy.clear();
   copy.shrink_to_fit();
-  if (polar) spread_multipoles(cart, frac);
 
   // Potential of the permanent multipoles.
   pme_state.pme_influence(1) = zero_wave_factor();
@@ -310,7 +323,7 @@ void empolepme1_with(TorqueAllResolver resolve) {
 
   // Permanent energy, gradient, torques and site virial.
   double em = 0.0;
-  for (int s = 1; s <= n; ++s) {
+  for (int s = 1; s <= n && permanent; ++s) {
     for (int q = 1; q <= 10; ++q) em += frac(q, s) * phi(q, s);
     double gf[3], g[3];
     fractional_derivatives(&frac(1, s), &phi(1, s), 10, 0, gf);
@@ -318,9 +331,11 @@ void empolepme1_with(TorqueAllResolver resolve) {
     const int a = mpole_sites.mpole_atom(s);
     for (int j = 1; j <= 3; ++j) eg.gradient_mpole(j, a) += g[j - 1];
   }
-  energy_components.energy_mpole += 0.5 * em;
-  add_torque_forces(cart, cart_phi, resolve, eg.gradient_mpole);
-  for (int s = 1; s <= n; ++s) subtract_site_virial(&cart(1, s), &cart_phi(1, s), v);
+  if (permanent) {
+    energy_components.energy_mpole += 0.5 * em;
+    add_torque_forces(cart, cart_phi, resolve, true, v);
+    for (int s = 1; s <= n; ++s) subtract_site_virial(&cart(1, s), &cart_phi(1, s), v);
+  }
 
   if (polar) {
     Array2<double> fd, fp;
@@ -364,7 +379,7 @@ void empolepme1_with(TorqueAllResolver resolve) {
     for (int s = 1; s <= n; ++s)
       for (int q = 1; q <= 10; ++q) phis(q, s) *= 0.5;
     phitocart(phis, cart_phi);
-    add_torque_forces(cart, cart_phi, resolve, eg.gradient_polar);
+    add_torque_forces(cart, cart_phi, resolve, false, v);
     // Site virial of the dipole sets.
     for (int s = 1; s <= n; ++s) {
       subtract_site_virial(&cart(1, s), &cart_phi(1, s), v);
@@ -376,8 +391,7 @@ void empolepme1_with(TorqueAllResolver resolve) {
       const double* ud = &ind.induced_d(1, s);
       const double* up = &ind.induced_p(1, s);
       const double cross = direct ? 0.0 : 1.0;
-      for (int a = 0; a < 3; ++a)
-        v[a] -= 0.5 * ((up[a] + ud[a]) * e[a] + cross * (up[a] * ed[a] + ud[a] * epp[a]));
+      for (int a = 0; a < 3; ++a) v[a] -= 0.5 * ((up[a] + ud[a]) * e[a] + cross * (up[a] * ed[a] + ud[a] * epp[a]));
       const int pa[3] = {0, 0, 1}, pb[3] = {1, 2, 2};
       for (int q = 0; q < 3; ++q) {
         const int a = pa[q], b = pb[q];

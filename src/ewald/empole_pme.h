@@ -14,7 +14,7 @@
 // coordinates on every call, and the influence factors from the current cell.
 #pragma once
 
-#include "frame/arrays.h"
+#include "electrostatics/ereal.h"
 
 namespace varnos {
 
@@ -26,10 +26,8 @@ void empolepme();
 // polarisation term on to energy_polar and gradient_polar, and to virial.
 void empolepme1();
 
-// Turns torques on every multipole site, (3, site), into gradient
-// contributions on the site and frame atoms, added to grad (3, atom).
-using TorqueAllResolver = void (*)(const Array2<double>& torque, Array2<double>& grad);
-// empolepme1() with the torque resolution of the caller's choice.
-void empolepme1_with(TorqueAllResolver resolve);
+// empolepme1() with the torque resolution of the caller's choice (the
+// program's is torquepriv into gradient_mpole and gradient_polar).
+void empolepme1_with(SiteTorqueResolver resolve);
 
 }  // namespace varnos

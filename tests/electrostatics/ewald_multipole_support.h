@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "electrostatics/empole.h"
 #include "electrostatics/ereal.h"
 #include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
@@ -58,8 +59,8 @@ inline void set_up_multipole_box(const MultipoleBox& b) {
     }
   }
   connectivity.resize(n);
-  for (Array1<int>* c : {&connectivity.count_12, &connectivity.count_13, &connectivity.count_14,
-                         &connectivity.count_15})
+  for (Array1<int>* c :
+       {&connectivity.count_12, &connectivity.count_13, &connectivity.count_14, &connectivity.count_15})
     c->assign(n, 0);
   polar_groups.clear(n);
   molecules.atom_molecule.assign(n, 0);

@@ -31,17 +31,11 @@ double total_energy(bool list) {
 
 // Torques recorded by site (permanent and polarisation), no forces.
 Array2<double> recorded_mpole_torque, recorded_polar_torque;
-void record_torque(int site, const double tm[3], const double tp[3], double gx[3], double gy[3], double gz[3],
-                   Array2<double>&, Array2<double>&) {
+void record_torque(int site, const double tm[3], const double tp[3], FrameAtomGradients&, double*, double*) {
   for (int j = 0; j < 3; ++j) {
     recorded_mpole_torque(j + 1, site) += tm[j];
     recorded_polar_torque(j + 1, site) += tp[j];
-    gx[j] = gy[j] = gz[j] = 0.0;
   }
-}
-void record_all_torques(const Array2<double>& torque, Array2<double>&) {
-  for (int s = 1; s <= torque.size2(); ++s)
-    for (int j = 1; j <= 3; ++j) recorded_mpole_torque(j, s) += torque(j, s);
 }
 
 void clear_records() {
@@ -74,20 +68,20 @@ void rotate_site(int site, int axis, double t) {
 
 TEST(EwaldMultipoles, TotalEnergyDoesNotDependOnTheEwaldCoefficient) {
   for (const bool polar : {false, true})
-  for (const double dielectric : {1.0, 2.0}) {
-    std::vector<double> totals;
-    for (const double alpha : {0.30, 0.40, 0.50}) {
-      testing::MultipoleBox b;
-      b.alpha = alpha;
-      b.cutoff = 16.0;
-      b.polar = polar;
-      testing::set_up_multipole_box(b);
-      charge_settings.dielectric = dielectric;
-      totals.push_back(total_energy(false));
+    for (const double dielectric : {1.0, 2.0}) {
+      std::vector<double> totals;
+      for (const double alpha : {0.30, 0.40, 0.50}) {
+        testing::MultipoleBox b;
+        b.alpha = alpha;
+        b.cutoff = 16.0;
+        b.polar = polar;
+        testing::set_up_multipole_box(b);
+        charge_settings.dielectric = dielectric;
+        totals.push_back(total_energy(false));
+      }
+      EXPECT_NEAR(totals[0], totals[1], 1e-6 * std::abs(totals[1])) << dielectric << " " << polar;
+      EXPECT_NEAR(totals[2], totals[1], 1e-6 * std::abs(totals[1])) << dielectric << " " << polar;
     }
-    EXPECT_NEAR(totals[0], totals[1], 1e-6 * std::abs(totals[1])) << dielectric << " " << polar;
-    EXPECT_NEAR(totals[2], totals[1], 1e-6 * std::abs(totals[1])) << dielectric << " " << polar;
-  }
 }
 
 TEST(EwaldMultipoles, RockSaltGivesTheMadelungEnergy) {
@@ -132,15 +126,16 @@ TEST(EwaldMultipoles, ListAndDoubleLoopAgreeAtAnyThreadCount) {
     clear_records();
     double intra = 0.0;
     ereal1_with(list, threads, record_torque, intra);
-    return std::vector<double>{energy_components.energy_mpole, energy_components.energy_polar,
+    return std::vector<double>{energy_components.energy_mpole,       energy_components.energy_polar,
                                energy_gradient.gradient_mpole(1, 2), energy_gradient.gradient_polar(3, 5),
-                               recorded_mpole_torque(2, 3), recorded_polar_torque(1, 6),
-                               energy_gradient.virial(2, 1), energy_gradient.virial(3, 3)};
+                               recorded_mpole_torque(2, 3),          recorded_polar_torque(1, 6),
+                               energy_gradient.virial(2, 1),         energy_gradient.virial(3, 3)};
   };
   const std::vector<double> serial = gradient_run(false, 1);
   for (const int threads : {1, 8}) {
     const std::vector<double> listed = gradient_run(true, threads);
-    for (std::size_t q = 0; q < serial.size(); ++q) EXPECT_NEAR(listed[q], serial[q], 1e-12 * (1.0 + std::abs(serial[q])));
+    for (std::size_t q = 0; q < serial.size(); ++q)
+      EXPECT_NEAR(listed[q], serial[q], 1e-12 * (1.0 + std::abs(serial[q])));
   }
 }
 
@@ -182,7 +177,7 @@ void parts_gradient(const Parts& p) {
   energy_gradient.resize(atom_table.atom_count);
   energy_gradient.virial = Fixed2<double, 3, 3>{};
   clear_records();
-  if (p.reciprocal) empolepme1_with(record_all_torques);
+  if (p.reciprocal) empolepme1_with(record_torque);
   double intra = 0.0;
   if (p.real) ereal1_with(false, 1, record_torque, intra);
   ewald_self_energy();
