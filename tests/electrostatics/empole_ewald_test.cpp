@@ -78,9 +78,7 @@ void set_up(const BoxCase& c) {
   const double hydrogen[MPOLE_VALUES] = {0.26, -0.05, 0.0, -0.21, 0.03, 0.0, -0.02, 0.0, 0.01, 0.0, -0.02, 0.0, -0.04};
   for (int w = 0; w < 4; ++w) {
     const int o = 3 * w + 1;
-    set_site(o, "Bisector", -(o + 1), -(o + 2), oxygen);
-    m.mpole_zaxis(o) = o + 1;
-    m.mpole_xaxis(o) = o + 2;
+    set_site(o, "Bisector", o + 1, o + 2, oxygen);
     set_site(o + 1, "Z-then-X", o, o + 2, hydrogen);
     set_site(o + 2, "Z-then-X", o, o + 1, hydrogen);
   }
