@@ -112,8 +112,8 @@ void set_up_water(int per_edge, bool periodic) {
   if (periodic) mlist();
 }
 
-void BM_DirectMultipoleGradient(benchmark::State& state) {
-  set_up_water(static_cast<int>(state.range(0)), true);
+// Times empole1() on the system as set up: ms per call.
+void time_gradient(benchmark::State& state) {
   empole1();
   for (auto _ : state) {
     empole1();
@@ -122,6 +122,11 @@ void BM_DirectMultipoleGradient(benchmark::State& state) {
   state.counters["ms_per_call"] =
       benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["atoms"] = atom_table.atom_count;
+}
+
+void BM_DirectMultipoleGradient(benchmark::State& state) {
+  set_up_water(static_cast<int>(state.range(0)), true);
+  time_gradient(state);
 }
 
 void BM_EwaldMultipoleGradient(benchmark::State& state) {
@@ -135,14 +140,7 @@ void BM_EwaldMultipoleGradient(benchmark::State& state) {
   cutoffkeys();
   kewald();
   mlist();
-  empole1();
-  for (auto _ : state) {
-    empole1();
-    benchmark::DoNotOptimize(energy_components.energy_mpole);
-  }
-  state.counters["ms_per_call"] =
-      benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["atoms"] = atom_table.atom_count;
+  time_gradient(state);
   state.counters["threads"] = openmp_settings.thread_count;
 }
 
