@@ -5,6 +5,9 @@
 //   BM_DirectMultipoleGradient: empole1() with the multipole neighbour list,
 //     cut-off 7 Angstrom; argument: waters per cell edge (10: 3,000 atoms,
 //     20: 24,000 atoms).  Counter: ms per call.
+//   BM_EwaldMultipoleGradient: the same boxes under Ewald summation
+//     (real-space cut-off 7, neighbour list; argument 10 or 20, then the
+//     thread count).  Counter: ms per call.
 //   BM_MultipoleHessianRows: empole2(i) for every atom; argument: atoms
 //     (100: central differences, 1,002: forward differences).  Counter: ms
 //     per atom.
@@ -19,6 +22,7 @@
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
+#include "ewald/ewald_setup.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
@@ -73,8 +77,8 @@ void set_up_water(int per_edge, bool periodic) {
   m.mpole_frame.assign(n, std::string());
   m.mpole_local.assign(MPOLE_VALUES, n, 0.0);
   const double oxygen[MPOLE_VALUES] = {-0.51966, 0, 0, 0.14279, 0.37928, 0, 0, 0, -0.41809, 0, 0, 0, 0.03881};
-  const double hydrogen[MPOLE_VALUES] = {0.25983, -0.03859, 0, -0.05818, -0.03673, 0, -0.00203,
-                                         0,       -0.1021,  0, -0.00203, 0, 0.13883};
+  const double hydrogen[MPOLE_VALUES] = {0.25983, -0.03859, 0, -0.05818, -0.03673, 0,      -0.00203,
+                                         0,       -0.1021,  0, -0.00203, 0,        0.13883};
   int w = 0;
   for (int a = 0; a < per_edge; ++a)
     for (int b = 0; b < per_edge; ++b)
@@ -108,8 +112,8 @@ void set_up_water(int per_edge, bool periodic) {
   if (periodic) mlist();
 }
 
-void BM_DirectMultipoleGradient(benchmark::State& state) {
-  set_up_water(static_cast<int>(state.range(0)), true);
+// Times empole1() on the system as set up: ms per call.
+void time_gradient(benchmark::State& state) {
   empole1();
   for (auto _ : state) {
     empole1();
@@ -118,6 +122,26 @@ void BM_DirectMultipoleGradient(benchmark::State& state) {
   state.counters["ms_per_call"] =
       benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["atoms"] = atom_table.atom_count;
+}
+
+void BM_DirectMultipoleGradient(benchmark::State& state) {
+  set_up_water(static_cast<int>(state.range(0)), true);
+  time_gradient(state);
+}
+
+void BM_EwaldMultipoleGradient(benchmark::State& state) {
+  set_up_water(static_cast<int>(state.range(0)), true);
+  openmp_settings.thread_count = static_cast<int>(state.range(1));
+  const char* lines[] = {"MPOLE-LIST", "EWALD", "EWALD-CUTOFF 7"};
+  key_file.key_lines.assign(4, "");
+  key_file.key_lines(1) = "A-AXIS " + std::to_string(periodic_box.box_length(1));
+  for (int k = 0; k < 3; ++k) key_file.key_lines(k + 2) = lines[k];
+  key_file.key_line_count = 4;
+  cutoffkeys();
+  kewald();
+  mlist();
+  time_gradient(state);
+  state.counters["threads"] = openmp_settings.thread_count;
 }
 
 void BM_MultipoleHessianRows(benchmark::State& state) {
@@ -143,4 +167,10 @@ void BM_MultipoleHessianRows(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DirectMultipoleGradient)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EwaldMultipoleGradient)
+    ->Args({10, 1})
+    ->Args({10, 8})
+    ->Args({20, 1})
+    ->Args({20, 8})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipoleHessianRows)->Arg(99)->Arg(1002)->Unit(benchmark::kMillisecond)->Iterations(1);
