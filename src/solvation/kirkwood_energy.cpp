@@ -16,6 +16,7 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
+#include "polarization/gk_fields.h"
 #include "solvation/solvation_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
@@ -152,9 +153,11 @@ void egk() {
   const int n = mpole_sites.mpole_count;
   if (n == 0) return;
   const double electric = charge_settings.electric;
-  const double fc = -0.9872286079182632 * electric;
+  // Dielectric factors of the source orders; the dipole one as twice
+  // (1 - e) / (1 + 2 e) times electric.
+  const double fc = GK_FC * electric;
   const double fd = 2.0 * electric * -0.49048223350253806;
-  const double fq = -0.9788940481215703 * electric;
+  const double fq = GK_FQ * electric;
   cuttaper("MPOLE");
   if (!term_switches.mpoleterm && !term_switches.polarizeterm) {
     mpolechiral();

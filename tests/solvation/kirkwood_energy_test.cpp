@@ -13,6 +13,7 @@
 #include "forcefield/term_switches.h"
 #include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
+#include "support/finite_difference.h"
 
 namespace varnos {
 namespace {
@@ -111,23 +112,25 @@ TEST(KirkwoodEnergy, InvariantUnderRotation) {
 
 TEST(KirkwoodEnergy, DipoleDerivativeIsMinusTheReactionField) {
   // dE/du of a permanent dipole is -electric times the reaction field of the
-  // permanent multipoles at its site (traceless quadrupoles).
+  // permanent multipoles at its site (traceless quadrupoles); the induced
+  // part of the energy is linear in the solvated dipoles.
   place(cluster());
   Array2<double> fd, fp, fsd, fsp;
   for (Array2<double>* f : {&fd, &fp, &fsd, &fsp}) f->assign(3, 4, 0.0);
   dirfieldgk(fd, fp, fsd, fsp);
-  const double h = 1e-5, electric = charge_settings.electric;
+  const double electric = charge_settings.electric;
+  const Array2<double> de = testing::central_differences(
+      4, [](int axis, int site) -> double& { return global_multipoles.mpole_global(1 + axis, site); },
+      kirkwood_energy, 1e-5);
   for (int s = 1; s <= 4; ++s)
-    for (int j = 1; j <= 3; ++j) {
-      double& u = global_multipoles.mpole_global(1 + j, s);
-      const double u0 = u;
-      u = u0 + h;
-      const double ep = kirkwood_energy();
-      u = u0 - h;
-      const double em = kirkwood_energy();
-      u = u0;
-      EXPECT_NEAR((ep - em) / (2 * h), -electric * (fsd(j, s) - fd(j, s)), 1e-6) << s << " " << j;
-    }
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(de(j, s), -electric * (fsd(j, s) - fd(j, s)), 1e-6) << s << " " << j;
+  // A solvated induced dipole meets the same field with half the weight.
+  const Array2<double> di = testing::central_differences(
+      4, [](int axis, int site) -> double& { return induced_dipoles.induced_solv_d(axis, site); },
+      kirkwood_energy, 1e-5);
+  for (int s = 1; s <= 4; ++s)
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_NEAR(di(j, s), -0.5 * electric * (fsd(j, s) - fd(j, s)), 1e-6) << s << " " << j;
 }
 
 TEST(KirkwoodEnergy, NoSitesChangeNothing) {
