@@ -1,0 +1,233 @@
+// Direct and mutual fields of the generalized-Kirkwood induced-dipole solver.
+#include "polarization/gk_fields.h"
+
+#include <cmath>
+
+#include "electrostatics/mpole_frames.h"
+#include "electrostatics/thole_damping.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/multipole_sites.h"
+#include "solvation/solvation_tables.h"
+#include "system/atoms.h"
+#include "system/cutoffs.h"
+#include "system/groups.h"
+#include "system/topology.h"
+
+namespace varnos {
+
+GkFieldCoefficients gk_field_coefficients(double r2, double rb, double c) {
+  const double ex = std::exp(-r2 / (c * rb));
+  const double g2 = 1.0 / (r2 + rb * ex);
+  const double g3 = g2 * std::sqrt(g2);
+  const double a10 = -g3, a20 = 3.0 * g2 * g3, a30 = -15.0 * g2 * g2 * g3;
+  const double h = 1.0 - ex / c;
+  const double w = 2.0 * ex / (c * c * rb);
+  const double a01 = h * a10, a11 = h * a20, a21 = h * a30;
+  const double a12 = h * a21 + w * a20;
+  return {GK_FC * a01 + GK_FD * a10, GK_FD * a10, GK_FD * a11, GK_FD * a12, GK_FQ * a20, GK_FQ * a21};
+}
+
+namespace {
+
+struct Vec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+inline double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Charge, dipole and symmetric quadrupole of a site from mpole_global.
+struct SiteMultipole {
+  double q;
+  Vec3 d;
+  double qxx, qxy, qxz, qyy, qyz, qzz;
+  Vec3 times(const Vec3& r) const {
+    return {qxx * r.x + qxy * r.y + qxz * r.z, qxy * r.x + qyy * r.y + qyz * r.z,
+            qxz * r.x + qyz * r.y + qzz * r.z};
+  }
+  double trace() const { return qxx + qyy + qzz; }
+};
+
+inline SiteMultipole site_multipole(const Array2<double>& g, int s) {
+  return {g(1, s), {g(2, s), g(3, s), g(4, s)}, g(5, s), g(6, s), g(7, s), g(9, s), g(10, s), g(13, s)};
+}
+
+inline Vec3 site_dipole(const Array2<double>& u, int s) { return {u(1, s), u(2, s), u(3, s)}; }
+
+inline void add_column(Array2<double>& f, int s, const Vec3& v, double scale = 1.0) {
+  f(1, s) += scale * v.x;
+  f(2, s) += scale * v.y;
+  f(3, s) += scale * v.z;
+}
+
+// Reaction field of a dipole m at the far end of a pair: (D0 + D1 R R^T) m.
+inline Vec3 dipole_reaction(const GkFieldCoefficients& g, const Vec3& r, const Vec3& m) {
+  const double t = g.d1 * dot(r, m);
+  return {g.d0 * m.x + t * r.x, g.d0 * m.y + t * r.y, g.d0 * m.z + t * r.z};
+}
+
+// Reaction field of the charge and quadrupole of a source seen along r:
+// (q C1 R + (Q1 + D2)(R.Q R) R + 2 (Q0 + D1) Q R + D1 tr(Q) R) / 2.
+inline Vec3 charge_quadrupole_reaction(const GkFieldCoefficients& g, const Vec3& r, const SiteMultipole& m) {
+  const Vec3 qr = m.times(r);
+  const double radial = 0.5 * (m.q * g.c1 + (g.q1 + g.d2) * dot(r, qr) + g.d1 * m.trace());
+  const double along = g.q0 + g.d1;
+  return {radial * r.x + along * qr.x, radial * r.y + along * qr.y, radial * r.z + along * qr.z};
+}
+
+void zero_columns(Array2<double>& f, int n) {
+  for (int s = 1; s <= n; ++s) f(1, s) = f(2, s) = f(3, s) = 0.0;
+}
+
+// Sets the polarisation-group factors of atom ii (own, 1-2, 1-3 and 1-4
+// groups, a later group winning) on the per-atom array `scale`.
+void set_group_factors(int ii, Array1<double>& scale, double s11, double s12, double s13, double s14) {
+  const PolarGroups& pg = polar_groups;
+  for (int j = 1; j <= pg.polgroup_count(ii); ++j) scale(pg.polgroup_atoms(j, ii)) = s11;
+  for (int j = 1; j <= pg.polgroup12_count(ii); ++j) scale(pg.polgroup12_atoms(j, ii)) = s12;
+  for (int j = 1; j <= pg.polgroup13_count(ii); ++j) scale(pg.polgroup13_atoms(j, ii)) = s13;
+  for (int j = 1; j <= pg.polgroup14_count(ii); ++j) scale(pg.polgroup14_atoms(j, ii)) = s14;
+}
+
+// Whether the pair of sites on atoms ii and kk is visited: the group test
+// under GROUP-INTRA and the cut-off (a pair at the cut-off counts); r and r2
+// receive the separation from ii to kk.
+bool pair_visited(int ii, int kk, Vec3& r, double& r2) {
+  if (atom_groups.use_intra_groups) {
+    bool keep = true;
+    double weight = 1.0;
+    groupweight(keep, weight, ii, kk, 0, 0, 0, 0);
+    if (!keep) return false;
+  }
+  const AtomTable& a = atom_table;
+  r = {a.x(kk) - a.x(ii), a.y(kk) - a.y(ii), a.z(kk) - a.z(ii)};
+  r2 = dot(r, r);
+  return !(r2 > cutoff_state.current_cutoff_squared);
+}
+
+GkFieldCoefficients pair_coefficients(int ii, int kk, double r2) {
+  const Array1<double>& born = born_radii.born_radius;
+  return gk_field_coefficients(r2, born(ii) * born(kk), solvation_atoms.gk_mixing);
+}
+
+inline TholeFactors pair_damping(int i, int k, double r) {
+  const PolarSites& p = polar_sites;
+  return thole_damping(r, p.polar_alpha_root6(i), p.polar_alpha_root6(k), p.polar_damp(i), p.polar_damp(k));
+}
+
+}  // namespace
+
+void set_polar_bonded_factors(int ii, Array1<double>& scale, bool restore) {
+  const Connectivity& c = connectivity;
+  const PolarScales& ps = polar_scales;
+  const PolarGroups& pg = polar_groups;
+  for (int j = 1; j <= c.count_12(ii); ++j) scale(c.list_12(j, ii)) = restore ? 1.0 : ps.polar_12_scale;
+  for (int j = 1; j <= c.count_13(ii); ++j) scale(c.list_13(j, ii)) = restore ? 1.0 : ps.polar_13_scale;
+  for (int j = 1; j <= c.count_14(ii); ++j) {
+    const int k = c.list_14(j, ii);
+    double f = ps.polar_14_scale;
+    for (int m = 1; m <= pg.polgroup_count(ii); ++m)
+      if (pg.polgroup_atoms(m, ii) == k) f = ps.polar_14_scale * ps.polar_14_intra;
+    scale(k) = restore ? 1.0 : f;
+  }
+  for (int j = 1; j <= c.count_15(ii); ++j) scale(c.list_15(j, ii)) = restore ? 1.0 : ps.polar_15_scale;
+}
+
+void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                Array2<double>& field_solv_p) {
+  const int n = mpole_sites.mpole_count;
+  for (Array2<double>* f : {&field_d, &field_p, &field_solv_d, &field_solv_p}) zero_columns(*f, n);
+  const PolarScales& ps = polar_scales;
+  const Array2<double>& global = global_multipoles.mpole_global;
+  Array1<double> scale_d(atom_table.atom_count, 1.0), scale_p(atom_table.atom_count, 1.0);
+  for (int i = 1; i <= n; ++i) {
+    const int ii = mpole_sites.mpole_atom(i);
+    set_polar_bonded_factors(ii, scale_p, false);
+    set_group_factors(ii, scale_d, ps.direct_11_scale, ps.direct_12_scale, ps.direct_13_scale,
+                      ps.direct_14_scale);
+    const SiteMultipole mi = site_multipole(global, i);
+    for (int k = i; k <= n; ++k) {
+      const int kk = mpole_sites.mpole_atom(k);
+      Vec3 r;
+      double r2;
+      if (!pair_visited(ii, kk, r, r2)) continue;
+      const SiteMultipole mk = site_multipole(global, k);
+      if (k != i) {
+        const double rr = std::sqrt(r2);
+        const TholeFactors damp = pair_damping(i, k, rr);
+        const double c3 = damp.s3 / (r2 * rr), c5 = 3.0 * damp.s5 / (rr * r2 * r2),
+                     c7 = 15.0 * damp.s7 / (rr * r2 * r2 * r2);
+        const Vec3 qkr = mk.times(r), qir = mi.times(r);
+        const double fi = -(mk.q * c3 - dot(mk.d, r) * c5 + dot(r, qkr) * c7);
+        const double fk = mi.q * c3 + dot(mi.d, r) * c5 + dot(r, qir) * c7;
+        const Vec3 ei{fi * r.x - c3 * mk.d.x + 2.0 * c5 * qkr.x, fi * r.y - c3 * mk.d.y + 2.0 * c5 * qkr.y,
+                      fi * r.z - c3 * mk.d.z + 2.0 * c5 * qkr.z};
+        const Vec3 ek{fk * r.x - c3 * mi.d.x - 2.0 * c5 * qir.x, fk * r.y - c3 * mi.d.y - 2.0 * c5 * qir.y,
+                      fk * r.z - c3 * mi.d.z - 2.0 * c5 * qir.z};
+        add_column(field_d, i, ei, scale_d(kk));
+        add_column(field_p, i, ei, scale_p(kk));
+        add_column(field_d, k, ek, scale_d(kk));
+        add_column(field_p, k, ek, scale_p(kk));
+      }
+      // Reaction field; charge and quadrupole terms are odd in R, the dipole term even.
+      const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
+      const double half = k == i ? 0.5 : 1.0;
+      const Vec3 cqi = charge_quadrupole_reaction(g, r, mk), di = dipole_reaction(g, r, mk.d);
+      const Vec3 cqk = charge_quadrupole_reaction(g, r, mi), dk = dipole_reaction(g, r, mi.d);
+      const Vec3 ri{cqi.x + di.x, cqi.y + di.y, cqi.z + di.z};
+      const Vec3 rk{dk.x - cqk.x, dk.y - cqk.y, dk.z - cqk.z};
+      add_column(field_solv_d, i, ri, half);
+      add_column(field_solv_p, i, ri, half);
+      add_column(field_solv_d, k, rk, half);
+      add_column(field_solv_p, k, rk, half);
+    }
+    set_polar_bonded_factors(ii, scale_p, true);
+    set_group_factors(ii, scale_d, 1.0, 1.0, 1.0, 1.0);
+  }
+  for (int s = 1; s <= n; ++s)
+    for (int j = 1; j <= 3; ++j) {
+      field_solv_d(j, s) += field_d(j, s);
+      field_solv_p(j, s) += field_p(j, s);
+    }
+}
+
+void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                Array2<double>& field_solv_p) {
+  const int n = mpole_sites.mpole_count;
+  Array2<double>* fields[4] = {&field_d, &field_p, &field_solv_d, &field_solv_p};
+  const InducedDipoles& u = induced_dipoles;
+  const Array2<double>* sources[4] = {&u.induced_d, &u.induced_p, &u.induced_solv_d, &u.induced_solv_p};
+  for (Array2<double>* f : fields) zero_columns(*f, n);
+  const PolarScales& ps = polar_scales;
+  Array1<double> scale_u(atom_table.atom_count, 1.0);
+  for (int i = 1; i <= n; ++i) {
+    const int ii = mpole_sites.mpole_atom(i);
+    set_group_factors(ii, scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
+                      ps.mutual_14_scale);
+    for (int k = i; k <= n; ++k) {
+      const int kk = mpole_sites.mpole_atom(k);
+      Vec3 r;
+      double r2;
+      if (!pair_visited(ii, kk, r, r2)) continue;
+      if (k != i) {
+        const double rr = std::sqrt(r2);
+        const TholeFactors damp = pair_damping(i, k, rr);
+        const double c3 = scale_u(kk) * damp.s3 / (r2 * rr), c5 = 3.0 * scale_u(kk) * damp.s5 / (r2 * r2 * rr);
+        for (int set = 0; set < 4; ++set) {
+          const Vec3 mi = site_dipole(*sources[set], i), mk = site_dipole(*sources[set], k);
+          const double ti = c5 * dot(mk, r), tk = c5 * dot(mi, r);
+          add_column(*fields[set], i, {-c3 * mk.x + ti * r.x, -c3 * mk.y + ti * r.y, -c3 * mk.z + ti * r.z});
+          add_column(*fields[set], k, {-c3 * mi.x + tk * r.x, -c3 * mi.y + tk * r.y, -c3 * mi.z + tk * r.z});
+        }
+      }
+      const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
+      const double half = k == i ? 0.5 : 1.0;
+      for (int set = 2; set < 4; ++set) {
+        add_column(*fields[set], i, dipole_reaction(g, r, site_dipole(*sources[set], k)), half);
+        add_column(*fields[set], k, dipole_reaction(g, r, site_dipole(*sources[set], i)), half);
+      }
+    }
+    set_group_factors(ii, scale_u, 1.0, 1.0, 1.0, 1.0);
+  }
+}
+
+}  // namespace varnos
