@@ -1,4 +1,4 @@
-// Charge, dipole, multipole and reaction-field terms (not part of this program yet: they add nothing).
+// Charge and dipole terms (not part of this program yet: they add nothing).
 #include "energy/terms.h"
 
 namespace varnos {
@@ -12,11 +12,5 @@ void echgdpl2(int) {}
 void edipole() {}
 void edipole1() {}
 void edipole2(int) {}
-void empole() {}
-void empole1() {}
-void empole2(int) {}
-void erxnfld() {}
-void erxnfld1() {}
-void erxnfld2(int) {}
 
 }  // namespace varnos

@@ -36,8 +36,8 @@ struct UnevaluatedTerm {
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
     {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
-    {&TermSwitches::dipoleterm, "Dipole-Dipole"},     {&TermSwitches::mpoleterm, "Atomic Multipole"},
-    {&TermSwitches::polarizeterm, "Polarization"},    {&TermSwitches::rxnfieldterm, "Reaction Field"},
+    {&TermSwitches::dipoleterm, "Dipole-Dipole"},
+    {&TermSwitches::polarizeterm, "Polarization"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
 };
 

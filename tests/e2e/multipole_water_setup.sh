@@ -48,7 +48,7 @@ $pad  0.00000  0.00000  0.20000
          1               0.900       0.390
 "
 out=$("$gda" mpole_water_dimer.xyz 200 </dev/null); rc=$?
-if [[ "$out" != *"$expected"$'\n'" MECHANIC  --  The Atomic Multipole Term is not yet Evaluated"* &&
+if [[ "$out" != *"$expected"$'\n'" MECHANIC  --  The Polarization Term is not yet Evaluated"* &&
       "$out" != *"$expected"$'\n'" Enter Number of Annealing Trials"* ]]; then fail "listings differ:"$'\n'"$out"
 elif [ $rc != 1 ]; then fail "status $rc"
 else passed=$((passed + 1)); fi

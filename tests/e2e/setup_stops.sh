@@ -31,8 +31,6 @@ sed 's/^vdwtype .*/vdwtype  HARD-SPHERE/' argon.prm > bad_form.prm
 check "unknown form in the parameter file" bad_form.prm "" \
   " FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE HARD-SPHERE" \
   " MECHANIC  --  Some Required Potential Energy Parameters are Undefined"
-check "reaction field switched on" argon.prm "RXNFIELDTERM" \
-  " MECHANIC  --  The Reaction Field Term is not yet Evaluated by this Version"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

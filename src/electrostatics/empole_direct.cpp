@@ -1,0 +1,439 @@
+// Multipole and polarisation energy and gradient without Ewald summation:
+// the dispatchers, the neighbour-list and double-loop variants, and the
+// numerically differentiated Hessian rows.
+//
+// One pair walk serves every variant: it sets the pair-scale arrays of the
+// outer site, applies the group and activity rules, forms the imaged pair
+// vector and hands each pair within the cut-off to a visitor that evaluates
+// the energy (empole0a/b) or the energy, forces, torques and virial
+// (empole1a/b, and the Hessian's gradient without energy and virial).
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "electrostatics/empole.h"
+#include "electrostatics/mpole_frames.h"
+#include "electrostatics/mpole_pair_kernel.h"
+#include "electrostatics/torques.h"
+#include "energy/energy.h"
+#include "energy/energy_state.h"
+#include "energy/terms.h"
+#include "forcefield/ff_settings.h"
+#include "forcefield/multipole_sites.h"
+#include "forcefield/term_switches.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/cutoffs.h"
+#include "system/groups.h"
+#include "system/images.h"
+#include "system/molecules.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+
+namespace varnos {
+
+namespace {
+
+// Global multipoles and induced dipoles of every site (index 0 unused).
+std::vector<SiteMoments> site_moments() {
+  const int n = mpole_sites.mpole_count;
+  std::vector<SiteMoments> s(static_cast<std::size_t>(n) + 1);
+  const Array2<double>& g = global_multipoles.mpole_global;
+  const InducedDipoles& id = induced_dipoles;
+  const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= n;
+  const bool with_p = id.induced_p.allocated() && id.induced_p.size2() >= n;
+  for (int k = 1; k <= n; ++k) {
+    SiteMoments& m = s[static_cast<std::size_t>(k)];
+    m.c = g(1, k);
+    for (int c = 0; c < 3; ++c) {
+      m.d[c] = g(2 + c, k);
+      for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
+      if (with_d) m.u[c] = id.induced_d(1 + c, k);
+      if (with_p) m.v[c] = id.induced_p(1 + c, k);
+    }
+  }
+  return s;
+}
+
+bool atom_is_active(int a) {
+  const Array1<bool>& act = active_atoms.atom_active;
+  if (!act.allocated()) return a >= 1;
+  return a >= act.lower() && a <= act.upper() && act(a);
+}
+
+// A site is active when its atom or one of its frame atoms is.
+std::vector<char> site_activity() {
+  const MpoleSites& m = mpole_sites;
+  std::vector<char> a(static_cast<std::size_t>(m.mpole_count) + 1, 0);
+  for (int k = 1; k <= m.mpole_count; ++k)
+    a[static_cast<std::size_t>(k)] = atom_is_active(m.mpole_atom(k)) || atom_is_active(m.mpole_zaxis(k)) ||
+                                     atom_is_active(m.mpole_xaxis(k)) || atom_is_active(std::abs(m.mpole_yaxis(k)));
+  return a;
+}
+
+double site_value(const Array1<double>& a, int k) {
+  return a.allocated() && k >= a.lower() && k <= a.upper() ? a(k) : 0.0;
+}
+
+// One pair handed to a visitor: sites i and k, their atoms, the imaged vector
+// from i's atom to k's, the four scale factors, the group weight and the
+// weight of the pair (1/2 for a site with its own image).
+struct PairInput {
+  int i, k, ii, kk;
+  double r[3], r2;
+  double m, p, d, u;
+  double omega, half;
+};
+
+void pair_vector(int ii, int kk, double r[3]) {
+  const AtomTable& t = atom_table;
+  r[0] = t.x(kk) - t.x(ii);
+  r[1] = t.y(kk) - t.y(ii);
+  r[2] = t.z(kk) - t.z(ii);
+}
+
+// Walks the pairs of the neighbour list or of the double loop with its
+// replica pass, calling visit(PairInput) for each admitted pair within the
+// cut-off.
+class PairWalk {
+ public:
+  explicit PairWalk(bool group_scales) : groups_(group_scales) {
+    scales_.allocate(atom_table.atom_count);
+    active_ = site_activity();
+    cut2_ = cutoff_state.current_cutoff_squared;
+  }
+
+  template <class Visit>
+  void list_pairs(Visit& visit) {
+    const NeighborLists& nl = neighbor_lists;
+    for (int i = 1; i <= mpole_sites.mpole_count; ++i) {
+      const int ii = mpole_sites.mpole_atom(i);
+      scales_.set_site(ii, false, groups_);
+      const int count = nl.mpole_list_count(i);
+      for (int n = 1; n <= count; ++n) central_pair(i, nl.mpole_list(n, i), visit);
+      scales_.reset_site(ii, groups_);
+    }
+  }
+
+  template <class Visit>
+  void double_loop(Visit& visit) {
+    const int count = mpole_sites.mpole_count;
+    for (int i = 1; i < count; ++i) {
+      const int ii = mpole_sites.mpole_atom(i);
+      scales_.set_site(ii, false, groups_);
+      for (int k = i + 1; k <= count; ++k) central_pair(i, k, visit);
+      scales_.reset_site(ii, groups_);
+    }
+    if (periodic_box.use_replicas) replica_pass(visit);
+  }
+
+  // The pairs in which a listed site (ascending) takes part, each once, from
+  // the lower-numbered listed site, at the minimum image.
+  template <class Visit>
+  void listed_pairs(const std::vector<int>& listed, Visit& visit) {
+    const int count = mpole_sites.mpole_count;
+    std::vector<char> in_list(static_cast<std::size_t>(count) + 1, 0);
+    for (int s : listed) in_list[static_cast<std::size_t>(s)] = 1;
+    for (int i : listed) {
+      const int ii = mpole_sites.mpole_atom(i);
+      scales_.set_site(ii, false, groups_);
+      for (int k = 1; k <= count; ++k)
+        if (k > i || (k < i && !in_list[static_cast<std::size_t>(k)])) central_pair(i, k, visit);
+      scales_.reset_site(ii, groups_);
+    }
+  }
+
+ private:
+  template <class Visit>
+  void central_pair(int i, int k, Visit& visit) {
+    PairInput p;
+    if (!admit(i, k, true, p)) return;
+    pair_vector(p.ii, p.kk, p.r);
+    if (periodic_box.use_periodic) minimage(p.r[0], p.r[1], p.r[2]);
+    p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
+    if (p.r2 > cut2_) return;
+    const std::size_t kk = static_cast<std::size_t>(p.kk);
+    p.m = scales_.mpole[kk];
+    p.p = scales_.polar[kk];
+    p.d = scales_.direct[kk];
+    p.u = scales_.mutual[kk];
+    p.half = 1.0;
+    visit(p);
+  }
+
+  // A site with every site from itself upward in every replica cell; the
+  // bonded factors hold only for a polymer image within the polymer cut-off.
+  template <class Visit>
+  void replica_pass(Visit& visit) {
+    const int count = mpole_sites.mpole_count;
+    const PeriodicBox& b = periodic_box;
+    for (int i = 1; i <= count; ++i) {
+      const int ii = mpole_sites.mpole_atom(i);
+      scales_.set_site(ii, true, groups_);
+      for (int k = i; k <= count; ++k) {
+        PairInput p;
+        if (!admit(i, k, false, p)) continue;
+        const std::size_t kk = static_cast<std::size_t>(p.kk);
+        p.half = p.kk == p.ii ? 0.5 : 1.0;
+        for (int c = 1; c <= replica_cells.replica_count; ++c) {
+          pair_vector(p.ii, p.kk, p.r);
+          replimage(p.r[0], p.r[1], p.r[2], c);
+          p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
+          if (p.r2 > cut2_) continue;
+          const bool bonded = b.use_polymer && p.r2 <= b.polymer_cutoff_squared;
+          p.m = bonded ? scales_.mpole[kk] : 1.0;
+          p.p = bonded ? scales_.polar[kk] : 1.0;
+          p.d = bonded ? scales_.direct[kk] : 1.0;
+          p.u = bonded ? scales_.mutual[kk] : 1.0;
+          visit(p);
+        }
+      }
+      scales_.reset_site(ii, groups_);
+    }
+  }
+
+  // Group weight and activity; the keep flag of the groups counts only under
+  // GROUP-INTRA and never in the replica pass.
+  bool admit(int i, int k, bool use_keep, PairInput& p) const {
+    p.i = i;
+    p.k = k;
+    p.ii = mpole_sites.mpole_atom(i);
+    p.kk = mpole_sites.mpole_atom(k);
+    p.omega = 1.0;
+    if (atom_groups.use_groups) {
+      bool keep = true;
+      groupweight(keep, p.omega, p.ii, p.kk);
+      if (use_keep && atom_groups.use_intra_groups && !keep) return false;
+    }
+    return active_[static_cast<std::size_t>(i)] || active_[static_cast<std::size_t>(k)];
+  }
+
+  MpolePairScales scales_;
+  std::vector<char> active_;
+  double cut2_ = 0.0;
+  bool groups_;
+};
+
+// Thole damping of a pair of sites.
+TholeFactors pair_damping(int i, int k, double r2) {
+  const PolarSites& ps = polar_sites;
+  return thole_damping(std::sqrt(r2), site_value(ps.polar_alpha_root6, i), site_value(ps.polar_alpha_root6, k),
+                       site_value(ps.polar_damp, i), site_value(ps.polar_damp, k));
+}
+
+// Energies of each pair into energy_mpole and energy_polar.
+struct EnergyVisit {
+  const std::vector<SiteMoments>& s;
+  double f;
+  void operator()(const PairInput& p) const {
+    const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
+    const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
+    double rr[6];
+    bare_radial(p.r2, rr);
+    PairTerms pm, pp;
+    permanent_pair<false>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
+    polar_pair<false>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, true},
+                      f * p.half, pp);
+    energy_components.energy_mpole += pm.energy;
+    energy_components.energy_polar += pp.energy;
+  }
+};
+
+// Energies, gradients, torques, virial and inter-molecular energy of each
+// pair; a part whose weight is 0 is not evaluated.  With totals false only
+// the gradients and torques (the Hessian's gradient).
+struct GradientVisit {
+  const std::vector<SiteMoments>& s;
+  double f;
+  MpolePartWeights w;
+  bool mutual;
+  bool totals;
+  void operator()(const PairInput& p) const {
+    const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
+    const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
+    double rr[6];
+    bare_radial(p.r2, rr);
+    PairTerms pm, pp;
+    if (w.mpole != 0.0) permanent_pair<true>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
+    if (w.polar != 0.0)
+      polar_pair<true>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
+                       f * p.half, pp);
+    EnergyGradient& eg = energy_gradient;
+    if (totals) {
+      EnergyComponents& ec = energy_components;
+      ec.energy_mpole += pm.energy;
+      ec.energy_polar += pp.energy;
+      const Array1<int>& mol = molecules.atom_molecule;
+      if (mol.allocated() && mol(p.ii) != mol(p.kk)) ec.energy_intermolecular += pm.energy + pp.energy;
+    }
+    FrameAtomGradients fi, fk;
+    for (int c = 0; c < 3; ++c) {
+      eg.gradient_mpole(c + 1, p.ii) += pm.force[c];
+      eg.gradient_polar(c + 1, p.ii) += pp.force[c];
+    }
+    torquesite(p.i, pm.torque_i, pp.torque_i, fi);
+    for (int c = 0; c < 3; ++c) {
+      eg.gradient_mpole(c + 1, p.kk) -= pm.force[c];
+      eg.gradient_polar(c + 1, p.kk) -= pp.force[c];
+    }
+    torquesite(p.k, pm.torque_k, pp.torque_k, fk);
+    if (totals) add_virial(p, pm, pp, fi, fk);
+  }
+
+  static void frame_offset(int site, int frame_atom, double d[3]) {
+    d[0] = d[1] = d[2] = 0.0;
+    if (frame_atom < 1) return;
+    pair_vector(mpole_sites.mpole_atom(site), frame_atom, d);
+  }
+
+  void add_virial(const PairInput& p, const PairTerms& pm, const PairTerms& pp, const FrameAtomGradients& fi,
+                  const FrameAtomGradients& fk) const {
+    const MpoleSites& m = mpole_sites;
+    double dix[3], diy[3], diz[3], dkx[3], dky[3], dkz[3];
+    frame_offset(p.i, m.mpole_xaxis(p.i), dix);
+    frame_offset(p.i, std::abs(m.mpole_yaxis(p.i)), diy);
+    frame_offset(p.i, m.mpole_zaxis(p.i), diz);
+    frame_offset(p.k, m.mpole_xaxis(p.k), dkx);
+    frame_offset(p.k, std::abs(m.mpole_yaxis(p.k)), dky);
+    frame_offset(p.k, m.mpole_zaxis(p.k), dkz);
+    const double force[3] = {pm.force[0] + pp.force[0], pm.force[1] + pp.force[1], pm.force[2] + pp.force[2]};
+    Fixed2<double, 3, 3>& vir = energy_gradient.virial;
+    for (int a = 0; a < 3; ++a) {
+      for (int b = 0; b <= a; ++b) {
+        const double v = dix[a] * fi.x[b] + diy[a] * fi.y[b] + diz[a] * fi.z[b] + dkx[a] * fk.x[b] +
+                         dky[a] * fk.y[b] + dkz[a] * fk.z[b] - p.r[a] * force[b];
+        vir(a + 1, b + 1) += v;
+        if (a != b) vir(b + 1, a + 1) += v;
+      }
+    }
+  }
+};
+
+// The common start of the direct variants: frames, multipoles and induced
+// dipoles of the current geometry.
+void refresh_sites() {
+  mpolechiral();
+  mpolerotate();
+  induce();
+}
+
+bool direct_polarization() { return polar_solver_settings.polarization_type == "DIRECT"; }
+
+void energy_variant(bool use_list) {
+  energy_components.energy_mpole = 0.0;
+  energy_components.energy_polar = 0.0;
+  refresh_sites();
+  if (mpole_sites.mpole_count == 0) return;
+  const std::vector<SiteMoments> s = site_moments();
+  cuttaper("MPOLE ");
+  PairWalk walk(false);
+  EnergyVisit visit{s, mpole_conversion()};
+  if (use_list)
+    walk.list_pairs(visit);
+  else
+    walk.double_loop(visit);
+}
+
+void gradient_variant(bool use_list) {
+  empole1_clear();
+  refresh_sites();
+  if (mpole_sites.mpole_count == 0) return;
+  const std::vector<SiteMoments> s = site_moments();
+  cuttaper("MPOLE ");
+  PairWalk walk(true);
+  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
+  if (use_list)
+    walk.list_pairs(visit);
+  else
+    walk.double_loop(visit);
+}
+
+// Gradient of the pairs in which the listed sites take part, into
+// gradient_mpole and gradient_polar, without energy or virial; refresh
+// recomputes the frames, multipoles and induced dipoles first.
+void empole2a(const std::vector<int>& listed, bool refresh) {
+  energy_gradient.gradient_mpole.fill(0.0);
+  energy_gradient.gradient_polar.fill(0.0);
+  if (listed.empty()) return;
+  cuttaper("MPOLE ");
+  if (refresh) refresh_sites();
+  const std::vector<SiteMoments> s = site_moments();
+  PairWalk walk(true);
+  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
+  walk.listed_pairs(listed, visit);
+  if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);
+  if (!term_switches.polarizeterm) energy_gradient.gradient_polar.fill(0.0);
+}
+
+}  // namespace
+
+void empole0a() { energy_variant(false); }
+void empole0b() { energy_variant(true); }
+void empole1a() { gradient_variant(false); }
+void empole1b() { gradient_variant(true); }
+
+void empole() {
+  const CutoffSettings& cs = cutoff_settings;
+  if (cs.use_ewald)
+    cs.use_mpole_list ? empole0d() : empole0c();
+  else
+    cs.use_mpole_list ? empole0b() : empole0a();
+  empole_switch_tail();
+}
+
+void empole1() {
+  const CutoffSettings& cs = cutoff_settings;
+  if (cs.use_ewald)
+    cs.use_mpole_list ? empole1d() : empole1c();
+  else
+    cs.use_mpole_list ? empole1b() : empole1a();
+  empole1_switch_tail();
+}
+
+// Hessian rows of atom i by differences of the direct gradient: central
+// differences over all sites with refreshed frames and dipoles up to 100
+// atoms, forward differences over the sites that atom i helps to define
+// above that.
+void empole2(int i) {
+  const MpoleSites& m = mpole_sites;
+  const int n = atom_table.atom_count;
+  const bool central = n <= 100;
+  std::vector<int> listed;
+  for (int k = 1; k <= m.mpole_count; ++k)
+    if (central || i == m.mpole_atom(k) || i == m.mpole_zaxis(k) || i == m.mpole_xaxis(k) || i == m.mpole_yaxis(k))
+      listed.push_back(k);
+  const EnergyGradient& eg = energy_gradient;
+  std::vector<double> reference(3 * static_cast<std::size_t>(n), 0.0);
+  const auto take_reference = [&] {
+    for (int k = 1; k <= n; ++k)
+      for (int j = 1; j <= 3; ++j)
+        reference[3 * static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(j - 1)] =
+            eg.gradient_mpole(j, k) + eg.gradient_polar(j, k);
+  };
+  if (!central) {
+    empole2a(listed, false);
+    take_reference();
+  }
+  Array1<double>* coords[3] = {&atom_table.x, &atom_table.y, &atom_table.z};
+  Array2<double>* rows[3] = {&hessian_rows.hessian_x, &hessian_rows.hessian_y, &hessian_rows.hessian_z};
+  for (int axis = 0; axis < 3; ++axis) {
+    double& c = (*coords[axis])(i);
+    const double saved = c;
+    if (central) {
+      c = saved - 5.0e-6;
+      empole2a(listed, true);
+      take_reference();
+    }
+    c = c + 1.0e-5;
+    empole2a(listed, central);
+    c = saved;
+    Array2<double>& h = *rows[axis];
+    for (int k = 1; k <= n; ++k)
+      for (int j = 1; j <= 3; ++j)
+        h(j, k) += ((eg.gradient_mpole(j, k) + eg.gradient_polar(j, k)) -
+                    reference[3 * static_cast<std::size_t>(k - 1) + static_cast<std::size_t>(j - 1)]) *
+                   99999.99999999999;
+  }
+}
+
+}  // namespace varnos
