@@ -39,6 +39,11 @@ void ereal1d(double& intra_energy);
 // polarisation energy, force and torque.
 double mpole_conversion();
 
+// Whether a site counts as active: its atom or one of its z-, x- and y-axis
+// atoms (the y-axis atom as the absolute value of mpole_yaxis) is active; a
+// frame entry 0 names no atom.
+bool mpole_site_active(int site);
+
 // 1 for a part whose switch is on, 0 for one that is off.
 struct MpolePartWeights {
   double mpole = 1.0;

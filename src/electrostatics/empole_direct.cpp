@@ -21,7 +21,6 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
-#include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/groups.h"
@@ -55,19 +54,11 @@ std::vector<SiteMoments> site_moments() {
   return s;
 }
 
-bool atom_is_active(int a) {
-  const Array1<bool>& act = active_atoms.atom_active;
-  if (!act.allocated()) return a >= 1;
-  return a >= act.lower() && a <= act.upper() && act(a);
-}
-
-// A site is active when its atom or one of its frame atoms is.
+// The activity of every site (index 0 unused).
 std::vector<char> site_activity() {
-  const MpoleSites& m = mpole_sites;
-  std::vector<char> a(static_cast<std::size_t>(m.mpole_count) + 1, 0);
-  for (int k = 1; k <= m.mpole_count; ++k)
-    a[static_cast<std::size_t>(k)] = atom_is_active(m.mpole_atom(k)) || atom_is_active(m.mpole_zaxis(k)) ||
-                                     atom_is_active(m.mpole_xaxis(k)) || atom_is_active(std::abs(m.mpole_yaxis(k)));
+  const int n = mpole_sites.mpole_count;
+  std::vector<char> a(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = 1; k <= n; ++k) a[static_cast<std::size_t>(k)] = mpole_site_active(k);
   return a;
 }
 
@@ -411,6 +402,13 @@ void empole2(int i) {
             eg.gradient_mpole(j, k) + eg.gradient_polar(j, k);
   };
   if (!central) {
+    // The multipoles of the entry geometry serve every displacement; a run
+    // whose first evaluation is this one rotates them here.
+    const Array2<double>& g = global_multipoles.mpole_global;
+    if (!g.allocated() || g.size2() < m.mpole_count) {
+      mpolechiral();
+      mpolerotate();
+    }
     empole2a(listed, false);
     take_reference();
   }

@@ -1,17 +1,35 @@
 // What the multipole variants share: the conversion factor, the part
 // weights and switch tails, and the pair-scale arrays.
 #include <algorithm>
+#include <cstdlib>
 
 #include "electrostatics/empole.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
+#include "system/active.h"
 #include "system/topology.h"
 
 namespace varnos {
 
 double mpole_conversion() { return charge_settings.electric / charge_settings.dielectric; }
+
+namespace {
+
+bool atom_is_active(int a) {
+  const Array1<bool>& act = active_atoms.atom_active;
+  if (!act.allocated()) return a >= 1;
+  return a >= act.lower() && a <= act.upper() && act(a);
+}
+
+}  // namespace
+
+bool mpole_site_active(int site) {
+  const MpoleSites& m = mpole_sites;
+  return atom_is_active(m.mpole_atom(site)) || atom_is_active(m.mpole_zaxis(site)) ||
+         atom_is_active(m.mpole_xaxis(site)) || atom_is_active(std::abs(m.mpole_yaxis(site)));
+}
 
 MpolePartWeights mpole_part_weights() {
   MpolePartWeights w;

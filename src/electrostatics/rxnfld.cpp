@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
+#include "electrostatics/empole.h"
 #include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
-#include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 
@@ -24,18 +24,6 @@ int power3(int e) {
 }
 
 int position(const int t[3]) { return rxnfld_tables.rxnfld_index[t[0]][t[1]][t[2]]; }
-
-bool atom_is_active(int a) {
-  const Array1<bool>& act = active_atoms.atom_active;
-  if (!act.allocated()) return a >= 1;
-  return a >= act.lower() && a <= act.upper() && act(a);
-}
-
-bool site_active(int k) {
-  const MpoleSites& m = mpole_sites;
-  return atom_is_active(m.mpole_atom(k)) || atom_is_active(m.mpole_zaxis(k)) || atom_is_active(m.mpole_xaxis(k)) ||
-         atom_is_active(std::abs(m.mpole_yaxis(k)));
-}
 
 // sum_p m1[p] sum_q table(p, q) m2[q] over the 13 values.
 double contract(const double table[41][14], const double m1[13], const double m2[13]) {
@@ -206,9 +194,9 @@ void erxnfld() {
   const double cut2 = cutoff_state.current_cutoff_squared;
   for (int ii = 1; ii <= m.mpole_count; ++ii) {
     const int i = m.mpole_atom(ii);
-    const bool active_i = site_active(ii);
+    const bool active_i = mpole_site_active(ii);
     for (int kk = ii; kk <= m.mpole_count; ++kk) {
-      if (!active_i && !site_active(kk)) continue;
+      if (!active_i && !mpole_site_active(kk)) continue;
       const int k = m.mpole_atom(kk);
       const double dx = at.x(k) - at.x(i), dy = at.y(k) - at.y(i), dz = at.z(k) - at.z(i);
       if (dx * dx + dy * dy + dz * dz > cut2) continue;

@@ -18,9 +18,11 @@
 #include "energy/terms.h"
 #include "forcefield/multipole_sites.h"
 #include "support/finite_difference.h"
+#include "system/active.h"
 #include "system/cutoffs.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/topology.h"
 
 namespace varnos {
 namespace {
@@ -209,6 +211,106 @@ TEST(DirectMultipoles, HessianRowsMatchDifferencedGradients) {
           // The Hessian is symmetric.
           EXPECT_NEAR(ref, h(3 * (i - 1) + a, 3 * (k - 1) + c), 1e-5 * std::max(1.0, std::fabs(ref)));
         }
+  }
+}
+
+}  // namespace
+}  // namespace varnos
+
+namespace varnos {
+namespace {
+
+// Six unit-spaced charges on a bonded chain with "None" frames: the energy
+// is the sum of f s q_i q_k / r over the pairs, s the bonded factor of the
+// pair times its group weight, over the pairs with an active site.
+TEST(DirectMultipoles, BondedFactorsGroupWeightsAndActiveSites) {
+  const double q[7] = {0.0, 0.4, -0.7, 0.3, 0.9, -0.5, 0.6};
+  const double bonded[6] = {0.0, 0.1, 0.2, 0.3, 0.4, 1.0};  // by bond separation
+  struct Case {
+    const char* name;
+    bool groups;       // atoms 1-3 and 4-6 in two groups of cross weight 0
+    int active_only;   // 0: every atom active
+  } cases[] = {{"bonded factors", false, 0}, {"group weight", true, 0}, {"one active atom", false, 6}};
+  for (const Case& c : cases) {
+    testing::clean_energy_state();
+    testing::place_atoms({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}});
+    testing::bond_atoms({{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}});
+    attach();
+    mpole_scales = MpoleScales{0.1, 0.2, 0.3, 0.4};
+    if (c.groups) {
+      testing::set_groups({1, 1, 1, 2, 2, 2}, 2);
+      testing::set_group_weight(1, 2, 0.0);
+    }
+    if (c.active_only != 0)
+      for (int i = 1; i <= 6; ++i) active_atoms.atom_active(i) = i == c.active_only;
+    MpoleSites& m = mpole_sites;
+    m = MpoleSites{};
+    m.mpole_count = 6;
+    m.mpole_atom.assign(6, 0);
+    m.mpole_zaxis.assign(6, 0);
+    m.mpole_xaxis.assign(6, 0);
+    m.mpole_yaxis.assign(6, 0);
+    m.mpole_frame.assign(6, std::string("None"));
+    m.mpole_local.assign(MPOLE_VALUES, 6, 0.0);
+    for (int i = 1; i <= 6; ++i) {
+      m.mpole_atom(i) = i;
+      m.mpole_local(1, i) = q[i];
+    }
+    term_switches.mpoleterm = true;
+    cutoff_settings.mpole_cutoff = cutoff_settings.mpole_taper = 9.0;
+    double expected = 0.0;
+    for (int i = 1; i <= 6; ++i)
+      for (int k = i + 1; k <= 6; ++k) {
+        if (c.groups && (i <= 3) != (k <= 3)) continue;
+        if (c.active_only != 0 && i != c.active_only && k != c.active_only) continue;
+        expected += 332.063714 * bonded[k - i] * q[i] * q[k] / (k - i);
+      }
+    empole();
+    EXPECT_NEAR(energy_components.energy_mpole, expected, 1e-10) << c.name;
+    energy_gradient.resize(6);
+    const Array2<double> g = multipole_gradient();
+    EXPECT_LT(gradient_deviation(g, testing::numerical_gradient(multipole_energy, 1e-5)), 1e-8) << c.name;
+  }
+}
+
+// Above 100 atoms the rows come from forward differences over the sites the
+// atom defines, with the multipoles of the entry geometry; up to 100 atoms
+// from central differences with the multipoles refreshed at each geometry.
+TEST(DirectMultipoles, HessianModeFollowsTheAtomCount) {
+  for (const int n : {100, 101}) {
+    set_up(FrameCase{"Z-then-X", 2, 3, 0, 5, 6, 0});
+    std::vector<std::array<double, 3>> xyz = kDimer;
+    for (int k = 7; k <= n; ++k) xyz.push_back({40.0 + 2.0 * k, 0.0, 0.0});
+    testing::place_atoms(xyz);
+    testing::bond_atoms({{1, 2}, {1, 3}, {4, 5}, {4, 6}});
+    energy_gradient.resize(n);
+    mpolechiral();
+    mpolerotate();
+    const Array2<double> before = global_multipoles.mpole_global;
+    const Array2<double> h = testing::numerical_hessian([](Array2<double>& g) { g = multipole_gradient(); }, 1e-5);
+    mpolerotate();
+    for (Array2<double>* r : {&hessian_rows.hessian_x, &hessian_rows.hessian_y, &hessian_rows.hessian_z})
+      r->assign(3, n, 0.0);
+    empole2(2);
+    double changed = 0.0, worst = 0.0;
+    for (int s = 1; s <= 6; ++s)
+      for (int v = 1; v <= MPOLE_VALUES; ++v)
+        changed = std::max(changed, std::fabs(global_multipoles.mpole_global(v, s) - before(v, s)));
+    for (int k = 1; k <= 6; ++k)
+      for (int c = 1; c <= 3; ++c)
+        worst = std::max(worst, std::fabs(hessian_rows.hessian_x(c, k) - h(3 * (k - 1) + c, 4)));
+    if (n == 100) {
+      EXPECT_GT(changed, 0.0);
+      EXPECT_LT(worst, 1e-4);
+    } else {
+      EXPECT_EQ(changed, 0.0);
+      // An atom that carries no site and defines no frame adds nothing.
+      for (Array2<double>* r : {&hessian_rows.hessian_x, &hessian_rows.hessian_y, &hessian_rows.hessian_z})
+        r->assign(3, n, 0.0);
+      empole2(50);
+      for (int k = 1; k <= n; ++k)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(hessian_rows.hessian_y(c, k), 0.0);
+    }
   }
 }
 
