@@ -37,7 +37,6 @@ struct UnevaluatedTerm {
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
     {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
     {&TermSwitches::dipoleterm, "Dipole-Dipole"},
-    {&TermSwitches::polarizeterm, "Polarization"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
 };
 

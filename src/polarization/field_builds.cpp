@@ -91,8 +91,10 @@ void udirect2b(Array2<double>& field_d, Array2<double>& field_p) {
   if (n == 0) return;
   cuttaper("EWALD ");
   const Enumeration e{cutoff_state.current_taper_start_squared, kDirectSets | induced::kMutualGroups, false};
+  // Under "MUTUAL" the real-space dipole tensors of the pairs are kept for
+  // the mutual fields of the solve.
   UdirectPairCache& cache = udirect_pair_cache;
-  const bool caching = cache.in_use;
+  const bool caching = polar_solver_settings.polarization_type.substr(0, 6) == "MUTUAL";
   DirectPair<true> pair{};
   pair.screen = induced::Screening(ewald_settings.ewald_alpha);
   Sink total{field_d.data(), field_p.data(), nullptr};
@@ -102,6 +104,7 @@ void udirect2b(Array2<double>& field_d, Array2<double>& field_p) {
   for (int t = 0; t < team; ++t) pairs += static_cast<long>(list_work[t].cache.size());
   cache.upair_count = 0;
   if (!caching) return;
+  cache.in_use = true;
   reserve_udirect_pairs(pairs);
   long m = 0;
   for (int t = 0; t < team; ++t) {

@@ -89,14 +89,13 @@ TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
   const Case cases[] = {
       {&TermSwitches::chargeterm, "Charge-Charge"},  {&TermSwitches::chgdplterm, "Charge-Dipole"},
       {&TermSwitches::dipoleterm, "Dipole-Dipole"},
-      {&TermSwitches::polarizeterm, "Polarization"},
       {&TermSwitches::solvateterm, "Implicit Solvation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::clean_energy_state();
     // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 18, 20, 22, 23, 24}) term_switches.slot(k) = true;
+    for (const int k : {1, 2, 10, 14, 18, 19, 20, 22, 23, 24}) term_switches.slot(k) = true;
     {
       testing::ConsoleCapture console;
       EXPECT_NO_THROW(stop_unevaluated_terms());

@@ -256,7 +256,6 @@ TEST(EwaldFields, ListAndCacheAgreeWithAllPairsOnAnyThreadCount) {
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     openmp_settings.thread_count = threads;
-    udirect_pair_cache.in_use = true;
     Array2<double> ld, lp, cd, cp;
     testing::fields_of(&udirect2b, ld, lp);
     testing::fields_of(&umutual2b, cd, cp);
@@ -274,7 +273,7 @@ TEST(EwaldFields, ListAndCacheAgreeWithAllPairsOnAnyThreadCount) {
       EXPECT_EQ(pairs, first);
   }
   // Without "MUTUAL" nothing is cached.
-  udirect_pair_cache.in_use = false;
+  polar_solver_settings.polarization_type = "DIRECT";
   Array2<double> ld, lp;
   testing::fields_of(&udirect2b, ld, lp);
   EXPECT_EQ(udirect_pair_cache.upair_count, 0);
