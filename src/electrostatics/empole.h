@@ -20,6 +20,8 @@
 
 #include <vector>
 
+#include "electrostatics/mpole_pair_kernel.h"
+
 namespace varnos {
 
 void empole0a();
@@ -38,6 +40,12 @@ void ereal1d(double& intra_energy);
 // The conversion factor electric / dielectric of every multipole and
 // polarisation energy, force and torque.
 double mpole_conversion();
+
+// Global multipoles and both induced-dipole sets of every site (index 0
+// unused); the induced dipoles are zero while their tables are not set up.
+std::vector<SiteMoments> mpole_site_moments();
+// Thole damping of the pair of sites i and k at squared distance r2.
+TholeFactors mpole_pair_damping(int i, int k, double r2);
 
 // Whether a site counts as active: its atom or one of its z-, x- and y-axis
 // atoms (the y-axis atom as the absolute value of mpole_yaxis) is active; a

@@ -33,37 +33,12 @@ namespace varnos {
 
 namespace {
 
-// Global multipoles and induced dipoles of every site (index 0 unused).
-std::vector<SiteMoments> site_moments() {
-  const int n = mpole_sites.mpole_count;
-  std::vector<SiteMoments> s(static_cast<std::size_t>(n) + 1);
-  const Array2<double>& g = global_multipoles.mpole_global;
-  const InducedDipoles& id = induced_dipoles;
-  const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= n;
-  const bool with_p = id.induced_p.allocated() && id.induced_p.size2() >= n;
-  for (int k = 1; k <= n; ++k) {
-    SiteMoments& m = s[static_cast<std::size_t>(k)];
-    m.c = g(1, k);
-    for (int c = 0; c < 3; ++c) {
-      m.d[c] = g(2 + c, k);
-      for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
-      if (with_d) m.u[c] = id.induced_d(1 + c, k);
-      if (with_p) m.v[c] = id.induced_p(1 + c, k);
-    }
-  }
-  return s;
-}
-
 // The activity of every site (index 0 unused).
 std::vector<char> site_activity() {
   const int n = mpole_sites.mpole_count;
   std::vector<char> a(static_cast<std::size_t>(n) + 1, 0);
   for (int k = 1; k <= n; ++k) a[static_cast<std::size_t>(k)] = mpole_site_active(k);
   return a;
-}
-
-double site_value(const Array1<double>& a, int k) {
-  return a.allocated() && k >= a.lower() && k <= a.upper() ? a(k) : 0.0;
 }
 
 // One pair handed to a visitor: sites i and k, their atoms, the imaged vector
@@ -75,13 +50,6 @@ struct PairInput {
   double m, p, d, u;
   double omega, half;
 };
-
-void pair_vector(int ii, int kk, double r[3]) {
-  const AtomTable& t = atom_table;
-  r[0] = t.x(kk) - t.x(ii);
-  r[1] = t.y(kk) - t.y(ii);
-  r[2] = t.z(kk) - t.z(ii);
-}
 
 // Walks the pairs of the neighbour list or of the double loop with its
 // replica pass, calling visit(PairInput) for each admitted pair within the
@@ -139,7 +107,7 @@ class PairWalk {
   void central_pair(int i, int k, Visit& visit) {
     PairInput p;
     if (!admit(i, k, true, p)) return;
-    pair_vector(p.ii, p.kk, p.r);
+    bond_vector(p.ii, p.kk, p.r);
     if (periodic_box.use_periodic) minimage(p.r[0], p.r[1], p.r[2]);
     p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
     if (p.r2 > cut2_) return;
@@ -167,7 +135,7 @@ class PairWalk {
         const std::size_t kk = static_cast<std::size_t>(p.kk);
         p.half = p.kk == p.ii ? 0.5 : 1.0;
         for (int c = 1; c <= replica_cells.replica_count; ++c) {
-          pair_vector(p.ii, p.kk, p.r);
+          bond_vector(p.ii, p.kk, p.r);
           replimage(p.r[0], p.r[1], p.r[2], c);
           p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
           if (p.r2 > cut2_) continue;
@@ -205,35 +173,12 @@ class PairWalk {
   bool groups_;
 };
 
-// Thole damping of a pair of sites.
-TholeFactors pair_damping(int i, int k, double r2) {
-  const PolarSites& ps = polar_sites;
-  return thole_damping(std::sqrt(r2), site_value(ps.polar_alpha_root6, i), site_value(ps.polar_alpha_root6, k),
-                       site_value(ps.polar_damp, i), site_value(ps.polar_damp, k));
-}
-
-// Energies of each pair into energy_mpole and energy_polar.
-struct EnergyVisit {
-  const std::vector<SiteMoments>& s;
-  double f;
-  void operator()(const PairInput& p) const {
-    const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
-    const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
-    double rr[6];
-    bare_radial(p.r2, rr);
-    PairTerms pm, pp;
-    permanent_pair<false>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
-    polar_pair<false>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, true},
-                      f * p.half, pp);
-    energy_components.energy_mpole += pm.energy;
-    energy_components.energy_polar += pp.energy;
-  }
-};
-
-// Energies, gradients, torques, virial and inter-molecular energy of each
-// pair; a part whose weight is 0 is not evaluated.  With totals false only
-// the gradients and torques (the Hessian's gradient).
-struct GradientVisit {
+// One pair: the energies into energy_mpole and energy_polar and, with
+// Grad, the inter-molecular energy, the gradients, the torques through
+// torquesite and the virial; a part whose weight is 0 is not evaluated.
+// With totals false only the gradients and torques (the Hessian's gradient).
+template <bool Grad>
+struct PairVisit {
   const std::vector<SiteMoments>& s;
   double f;
   MpolePartWeights w;
@@ -245,18 +190,22 @@ struct GradientVisit {
     double rr[6];
     bare_radial(p.r2, rr);
     PairTerms pm, pp;
-    if (w.mpole != 0.0) permanent_pair<true>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
+    if (w.mpole != 0.0) permanent_pair<Grad>(a, b, p.r, rr, f * p.m * p.omega * p.half, pm);
     if (w.polar != 0.0)
-      polar_pair<true>(a, b, p.r, p.r2, rr, pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
+      polar_pair<Grad>(a, b, p.r, p.r2, rr, mpole_pair_damping(p.i, p.k, p.r2), PolarScaleFactors{p.p, p.d, p.u, mutual},
                        f * p.half, pp);
-    EnergyGradient& eg = energy_gradient;
     if (totals) {
       EnergyComponents& ec = energy_components;
       ec.energy_mpole += pm.energy;
       ec.energy_polar += pp.energy;
       const Array1<int>& mol = molecules.atom_molecule;
-      if (mol.allocated() && mol(p.ii) != mol(p.kk)) ec.energy_intermolecular += pm.energy + pp.energy;
+      if (Grad && mol.allocated() && mol(p.ii) != mol(p.kk)) ec.energy_intermolecular += pm.energy + pp.energy;
     }
+    if constexpr (Grad) add_gradient(p, pm, pp);
+  }
+
+  void add_gradient(const PairInput& p, const PairTerms& pm, const PairTerms& pp) const {
+    EnergyGradient& eg = energy_gradient;
     FrameAtomGradients fi, fk;
     for (int c = 0; c < 3; ++c) {
       eg.gradient_mpole(c + 1, p.ii) += pm.force[c];
@@ -271,10 +220,9 @@ struct GradientVisit {
     if (totals) add_virial(p, pm, pp, fi, fk);
   }
 
+  // The position of a frame atom relative to its site's atom (zero for none).
   static void frame_offset(int site, int frame_atom, double d[3]) {
-    d[0] = d[1] = d[2] = 0.0;
-    if (frame_atom < 1) return;
-    pair_vector(mpole_sites.mpole_atom(site), frame_atom, d);
+    bond_vector(mpole_sites.mpole_atom(site), frame_atom, d);
   }
 
   void add_virial(const PairInput& p, const PairTerms& pm, const PairTerms& pp, const FrameAtomGradients& fi,
@@ -315,10 +263,10 @@ void energy_variant(bool use_list) {
   energy_components.energy_polar = 0.0;
   refresh_sites();
   if (mpole_sites.mpole_count == 0) return;
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(false);
-  EnergyVisit visit{s, mpole_conversion()};
+  PairVisit<false> visit{s, mpole_conversion(), MpolePartWeights{}, true, true};
   if (use_list)
     walk.list_pairs(visit);
   else
@@ -329,10 +277,10 @@ void gradient_variant(bool use_list) {
   empole1_clear();
   refresh_sites();
   if (mpole_sites.mpole_count == 0) return;
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
   PairWalk walk(true);
-  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
+  PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
   if (use_list)
     walk.list_pairs(visit);
   else
@@ -348,9 +296,9 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   if (listed.empty()) return;
   cuttaper("MPOLE ");
   if (refresh) refresh_sites();
-  const std::vector<SiteMoments> s = site_moments();
+  const std::vector<SiteMoments> s = mpole_site_moments();
   PairWalk walk(true);
-  GradientVisit visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
+  PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
   walk.listed_pairs(listed, visit);
   if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);
   if (!term_switches.polarizeterm) energy_gradient.gradient_polar.fill(0.0);

@@ -1,9 +1,12 @@
-// What the multipole variants share: the conversion factor, the part
-// weights and switch tails, and the pair-scale arrays.
+// What the multipole variants share: the conversion factor, the site
+// moments, damping and activity, the part weights and switch tails, and the
+// pair-scale arrays.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "electrostatics/empole.h"
+#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
@@ -23,7 +26,39 @@ bool atom_is_active(int a) {
   return a >= act.lower() && a <= act.upper() && act(a);
 }
 
+double site_value(const Array1<double>& a, int k) {
+  return a.allocated() && k >= a.lower() && k <= a.upper() ? a(k) : 0.0;
+}
+
 }  // namespace
+
+// Global multipoles and induced dipoles of every site (index 0 unused).
+std::vector<SiteMoments> mpole_site_moments() {
+  const int n = mpole_sites.mpole_count;
+  std::vector<SiteMoments> s(static_cast<std::size_t>(n) + 1);
+  const Array2<double>& g = global_multipoles.mpole_global;
+  const InducedDipoles& id = induced_dipoles;
+  const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= n;
+  const bool with_p = id.induced_p.allocated() && id.induced_p.size2() >= n;
+  for (int k = 1; k <= n; ++k) {
+    SiteMoments& m = s[static_cast<std::size_t>(k)];
+    m.c = g(1, k);
+    for (int c = 0; c < 3; ++c) {
+      m.d[c] = g(2 + c, k);
+      for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
+      if (with_d) m.u[c] = id.induced_d(1 + c, k);
+      if (with_p) m.v[c] = id.induced_p(1 + c, k);
+    }
+  }
+  return s;
+}
+
+// Thole damping of a pair of sites.
+TholeFactors mpole_pair_damping(int i, int k, double r2) {
+  const PolarSites& ps = polar_sites;
+  return thole_damping(std::sqrt(r2), site_value(ps.polar_alpha_root6, i), site_value(ps.polar_alpha_root6, k),
+                       site_value(ps.polar_damp, i), site_value(ps.polar_damp, k));
+}
 
 bool mpole_site_active(int site) {
   const MpoleSites& m = mpole_sites;

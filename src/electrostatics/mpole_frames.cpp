@@ -21,17 +21,6 @@ bool normalize_axis(double v[3]) {
   return true;
 }
 
-namespace {
-
-// v - (v . z) z, made a unit vector; the fallback axis when nothing is left.
-void orthogonal_unit(const double z[3], double v[3]) {
-  const double dot = v[0] * z[0] + v[1] * z[1] + v[2] * z[2];
-  v[0] -= dot * z[0];
-  v[1] -= dot * z[1];
-  v[2] -= dot * z[2];
-  if (!normalize_axis(v)) fallback_x_axis(z, v);
-}
-
 // r(b) - r(a); the zero vector when b names no atom (a "Bisector" frame read
 // from a record with a z type and no x type has no x-axis atom).
 void bond_vector(int a, int b, double v[3]) {
@@ -43,6 +32,17 @@ void bond_vector(int a, int b, double v[3]) {
   v[0] = t.x(b) - t.x(a);
   v[1] = t.y(b) - t.y(a);
   v[2] = t.z(b) - t.z(a);
+}
+
+namespace {
+
+// v - (v . z) z, made a unit vector; the fallback axis when nothing is left.
+void orthogonal_unit(const double z[3], double v[3]) {
+  const double dot = v[0] * z[0] + v[1] * z[1] + v[2] * z[2];
+  v[0] -= dot * z[0];
+  v[1] -= dot * z[1];
+  v[2] -= dot * z[2];
+  if (!normalize_axis(v)) fallback_x_axis(z, v);
 }
 
 // Unit vector from atom a to atom b; the zero vector when the atoms coincide.

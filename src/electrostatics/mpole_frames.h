@@ -38,6 +38,8 @@ void rotframe(int site, FrameMatrix a);
 // mpole_global of a site from its mpole_local and the matrix a.
 void rotsite(int site, const FrameMatrix a);
 
+// r(b) - r(a); the zero vector when b names no atom.
+void bond_vector(int a, int b, double v[3]);
 // v / |v| in place; false, with v unchanged, when |v| is zero or not finite.
 bool normalize_axis(double v[3]);
 // The unit x axis that the fallback takes for a unit z axis: the global axis

@@ -42,9 +42,10 @@ double make_unit(double v[3]) {
     v[0] = v[1] = v[2] = 0.0;
     return 0.0;
   }
-  v[0] /= len;
-  v[1] /= len;
-  v[2] /= len;
+  const double inv = 1.0 / len;
+  v[0] *= inv;
+  v[1] *= inv;
+  v[2] *= inv;
   return len;
 }
 
@@ -64,23 +65,12 @@ void project_out(const double n[3], const double w[3], double out[3]) {
   for (int c = 0; c < 3; ++c) out[c] = w[c] - d * n[c];
 }
 
-void bond(int from, int to, double v[3]) {
-  const AtomTable& t = atom_table;
-  if (to < 1 || to > t.atom_count) {
-    v[0] = v[1] = v[2] = 0.0;
-    return;
-  }
-  v[0] = t.x(to) - t.x(from);
-  v[1] = t.y(to) - t.y(from);
-  v[2] = t.z(to) - t.z(from);
-}
-
 // The geometry of one site, formed once per call and used for each torque.
 struct SiteGeometry {
   Kind kind = Kind::none;
   int ia = 0, iz = 0, ix = 0, iy = 0;
   double u[3], v[3], w[3], lu = 0.0, lv = 0.0, lw = 0.0;
-  double nuv[3], nuw[3], nvw[3], suv = 0.0, suw = 0.0, svw = 0.0;
+  double nuv[3], nuw[3], nvw[3], suv = 0.0;
   // "Z-Bisect"
   double b[3], p[3], nbu[3], npu[3], t1[3], t2[3];
   double sub = 0.0, cvp = 0.0, svp = 0.0, cwp = 0.0, swp = 0.0, sut = 0.0;
@@ -107,14 +97,14 @@ bool site_geometry(int site, SiteGeometry& g) {
   g.iz = m.mpole_zaxis(site);
   g.ix = m.mpole_xaxis(site);
   g.iy = std::abs(m.mpole_yaxis(site));
-  bond(g.ia, g.iz, g.u);
+  bond_vector(g.ia, g.iz, g.u);
   if (g.kind == Kind::z_only)
     draw_vector(g.v);
   else
-    bond(g.ia, g.ix, g.v);
+    bond_vector(g.ia, g.ix, g.v);
   const bool with_y = g.kind == Kind::z_bisect || g.kind == Kind::three_fold;
   if (with_y)
-    bond(g.ia, g.iy, g.w);
+    bond_vector(g.ia, g.iy, g.w);
   else
     cross(g.u, g.v, g.w);
   g.lu = make_unit(g.u);
@@ -134,18 +124,15 @@ bool site_geometry(int site, SiteGeometry& g) {
     cross(g.fz, g.fx, g.fy);
     return true;
   }
-  if (g.kind == Kind::z_bisect) {
+  if (g.kind != Kind::z_bisect) {
+    unit_cross(g.v, g.u, g.nuv);
+    unit_cross(g.w, g.u, g.nuw);
+    if (g.kind == Kind::bisector) unit_cross(g.w, g.v, g.nvw);
+    g.suv = sine(dot(g.u, g.v));
+  } else {
     for (int c = 0; c < 3; ++c) g.b[c] = g.v[c] + g.w[c];
     make_unit(g.b);
     unit_cross(g.u, g.b, g.p);
-  }
-  unit_cross(g.v, g.u, g.nuv);
-  unit_cross(g.w, g.u, g.nuw);
-  unit_cross(g.w, g.v, g.nvw);
-  g.suv = sine(dot(g.u, g.v));
-  g.suw = sine(dot(g.u, g.w));
-  g.svw = sine(dot(g.v, g.w));
-  if (g.kind == Kind::z_bisect) {
     unit_cross(g.b, g.u, g.nbu);
     unit_cross(g.p, g.u, g.npu);
     g.sub = sine(dot(g.u, g.b));

@@ -1,5 +1,6 @@
 #include "energy/term_table.h"
 
+#include "electrostatics/charge_routines.h"
 #include "energy/terms.h"
 
 namespace varnos {
@@ -40,7 +41,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"StretchTorsion", &S::strtorterm, nullptr, 12, &C::energy_strtor, &G::gradient_strtor, estrtor, estrtor1, estrtor2, nullptr, nullptr, kLocal, kStrtor},
   {"TorsionTorsion", &S::tortorterm, nullptr, 13, &C::energy_tortor, &G::gradient_tortor, etortor, etortor1, etortor2, nullptr, nullptr, kLocal, kTortor},
   {"VanDerWaals", &S::vdwterm, nullptr, 14, &C::energy_vdw, &G::gradient_vdw, evdw, evdw1, evdw2, evdw_diagonal, evdw_gradient_diagonal, kEvery, {}},
-  {"Charge", &S::chargeterm, nullptr, 15, &C::energy_charge, &G::gradient_charge, echarge, echarge1, echarge2, nullptr, nullptr, kEvery, {}},
+  {"Charge", &S::chargeterm, nullptr, 15, &C::energy_charge, &G::gradient_charge, echarge, echarge1, echarge2, echarge_diagonal, echarge_gradient_diagonal, kEvery, {}},
   {"ChargeDipole", &S::chgdplterm, nullptr, 16, &C::energy_chgdpl, &G::gradient_chgdpl, echgdpl, echgdpl1, echgdpl2, nullptr, nullptr, kEvery, {}},
   {"Dipole", &S::dipoleterm, nullptr, 17, &C::energy_dipole, &G::gradient_dipole, edipole, edipole1, edipole2, nullptr, nullptr, kEvery, {}},
   // The multipole routines also fill the polarisation slot.

@@ -35,8 +35,6 @@ struct UnevaluatedTerm {
   const char* name;
 };
 constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::chargeterm, "Charge-Charge"},     {&TermSwitches::chgdplterm, "Charge-Dipole"},
-    {&TermSwitches::dipoleterm, "Dipole-Dipole"},
     {&TermSwitches::solvateterm, "Implicit Solvation"},
 };
 

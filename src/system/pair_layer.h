@@ -138,6 +138,19 @@ struct PairSums {
     p[1] += fy;
     p[2] += fz;
   }
+  // Adds the virial sums to a 3 by 3 virial, the upper triangle repeating
+  // the lower one.
+  void add_virial_to(Fixed2<double, 3, 3>& v) const {
+    v(1, 1) += vxx;
+    v(2, 1) += vyx;
+    v(1, 2) += vyx;
+    v(3, 1) += vzx;
+    v(1, 3) += vzx;
+    v(2, 2) += vyy;
+    v(3, 2) += vzy;
+    v(2, 3) += vzy;
+    v(3, 3) += vzz;
+  }
   // Adds the scalar sums of another loop (not the gradient).
   void add_scalars(const PairSums& o) {
     energy += o.energy;
@@ -306,6 +319,10 @@ struct SiteSet {
   const bool* active = nullptr;  // by atom
   bool all_active = false;       // every site atom active: no active test needed
   bool exclusions = true;        // some site atom has 1-2 to 1-5 partners
+  // By atom: the atom whose 1-2 to 1-5 partners scale the site's pairs and
+  // whose factor applies when the site is a partner (nullptr: the site atom).
+  const int* excluder = nullptr;
+  int exclusion_atom(int i) const { return excluder != nullptr ? excluder[i] : i; }
 };
 
 // The reduced van der Waals sites with positions x, y, z (index 1 first) and
@@ -338,7 +355,7 @@ void site_list_pairs(const S& sites, const Pair& pair, int s, const int* row, in
   const int i = sites.atom[s];
   const auto o = pair.outer(i);
   const bool outer_active = pair.active(o);
-  if (!Plain) mark_partners(i, sites.scales, scale, mark);
+  if (!Plain) mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
   const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
   const FastImage image;
   for (int j = 0; j < count; ++j) {
@@ -352,7 +369,7 @@ void site_list_pairs(const S& sites, const Pair& pair, int s, const int* row, in
     if (r2 > cutoff_squared) continue;
     pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, !Plain, false, false, true}, scale, mark, sums);
   }
-  if (!Plain) unmark_partners(i, scale);
+  if (!Plain) unmark_partners(sites.exclusion_atom(i), scale);
 }
 
 template <class S, class Pair>
@@ -393,7 +410,7 @@ void lights_driver(const S& sites, const Pair& pair, const double* sx, const dou
     const auto o = pair.outer(i);
     const bool outer_active = pair.active(o);
     const double xi = sx[rank_x[s]], yi = sy[rank_y[s]], zi = sz[rank_z[s]];
-    mark_partners(i, sites.scales, scale, mark);
+    mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
     const int first_x = ls.light_window(1, s), first_y = ls.light_window(2, s), first_z = ls.light_window(3, s);
     const int last_x = ls.light_window(4, s), last_y = ls.light_window(5, s), last_z = ls.light_window(6, s);
     // The x window, in one or two runs of sorted positions.
@@ -435,7 +452,7 @@ void lights_driver(const S& sites, const Pair& pair, const double* sx, const dou
              scale, mark, sums);
       }
     }
-    unmark_partners(i, scale);
+    unmark_partners(sites.exclusion_atom(i), scale);
   }
 }
 
@@ -448,7 +465,7 @@ void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squ
   const int i = sites.atom[s];
   const auto o = pair.outer(i);
   const bool outer_active = pair.active(o);
-  mark_partners(i, sites.scales, scale, mark);
+  mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
   const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
   for (int kk = s + 1; kk <= sites.count; ++kk) {
     const int k = sites.atom[kk];
@@ -461,7 +478,7 @@ void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squ
     if (Cutoff && r2 > cutoff_squared) continue;
     pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, true, false, false, Cutoff}, scale, mark, sums);
   }
-  unmark_partners(i, scale);
+  unmark_partners(sites.exclusion_atom(i), scale);
 }
 
 // Every pair of sites once with the minimum image and the cut-off, then, when
@@ -479,7 +496,7 @@ void double_driver(const S& sites, const Pair& pair, double cutoff_squared, Pair
     const int i = sites.atom[s];
     const auto o = pair.outer(i);
     const bool outer_active = pair.active(o);
-    mark_partners(i, sites.scales, scale, mark);
+    mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
     const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
     for (int kk = s; kk <= sites.count; ++kk) {
       const int k = sites.atom[kk];
@@ -495,7 +512,7 @@ void double_driver(const S& sites, const Pair& pair, double cutoff_squared, Pair
         pair(o, PairGeometry{k, xr, yr, zr, r2, x0, y0, z0, weight, bonded, k == i, true, true}, scale, mark, sums);
       }
     }
-    unmark_partners(i, scale);
+    unmark_partners(sites.exclusion_atom(i), scale);
   }
 }
 
@@ -531,7 +548,7 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
   const auto o = pair.outer(i);
   const bool outer_active = pair.active(o);
   const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
-  if (!plain) mark_partners(i, sites.scales, scale, mark);
+  if (!plain) mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
   const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
   b.count = 0;
   for (int kk = s + 1; kk <= sites.count; ++kk) {
@@ -547,7 +564,7 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
     b.zr[q] = zr;
     b.r2[q] = xr * xr + yr * yr + zr * zr;
     b.weight[q] = weight;
-    b.factor[q] = plain ? 1.0 : scale[k];
+    b.factor[q] = plain ? 1.0 : scale[sites.exclusion_atom(k)];
     b.use14[q] = !plain && mark[k] == i;
     if (b.count == kPairBlock) {
       pair.block(o, b, sums);
@@ -555,7 +572,7 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
     }
   }
   if (b.count > 0) pair.block(o, b, sums);
-  if (!plain) unmark_partners(i, scale);
+  if (!plain) unmark_partners(sites.exclusion_atom(i), scale);
 }
 
 template <class S, class Pair>

@@ -66,17 +66,7 @@ void store_sums(bool grad, const Sums& s, bool virial) {
   energy_components.energy_vdw = s.energy;
   if (!grad) return;
   energy_components.energy_intermolecular += s.inter;
-  if (!virial) return;
-  Fixed2<double, 3, 3>& v = energy_gradient.virial;
-  v(1, 1) += s.vxx;
-  v(2, 1) += s.vyx;
-  v(1, 2) += s.vyx;
-  v(3, 1) += s.vzx;
-  v(1, 3) += s.vzx;
-  v(2, 2) += s.vyy;
-  v(3, 2) += s.vzy;
-  v(2, 3) += s.vzy;
-  v(3, 3) += s.vzz;
+  if (virial) s.add_virial_to(energy_gradient.virial);
 }
 
 }  // namespace varnos::vdw

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
@@ -60,15 +61,7 @@ void set_up(const FrameCase& c) {
   testing::place_atoms(kDimer);
   testing::bond_atoms({{1, 2}, {1, 3}, {4, 5}, {4, 6}});
   energy_gradient.resize(6);
-  MpoleSites& m = mpole_sites;
-  m = MpoleSites{};
-  m.mpole_count = 6;
-  m.mpole_atom.assign(6, 0);
-  m.mpole_zaxis.assign(6, 0);
-  m.mpole_xaxis.assign(6, 0);
-  m.mpole_yaxis.assign(6, 0);
-  m.mpole_frame.assign(6, std::string());
-  m.mpole_local.assign(MPOLE_VALUES, 6, 0.0);
+  testing::blank_mpole_sites(6);
   set_site(1, 1, c.kind, c.z1, c.x1, c.y1, 1.0);
   set_site(4, 4, c.kind, c.z4, c.x4, c.y4, 1.0);
   for (int h : {2, 3, 5, 6}) {
@@ -146,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FrameKinds,
                                            // mirror-image x and y atoms, the arrangement of this frame
                                            FrameCase{"Z-Bisect", 4, 5, 6, 1, 5, 6},
                                            FrameCase{"3-Fold", 2, 3, 5, 5, 6, 2}));
+
+// Chiral "Z-then-X" oxygens (a y-axis atom marks the handedness) and
+// hydrogens without y-odd values: the mirror image of the dimer has the same
+// energy, the oxygens' local values flipped by the chirality check.
+TEST(DirectMultipoles, MirrorImageOfChiralSitesHasTheSameEnergy) {
+  set_up(FrameCase{"Z-then-X", 2, 3, 5, 5, 6, 2});
+  for (int h : {2, 3, 5, 6})
+    for (int v : {3, 6, 8, 10, 12}) mpole_sites.mpole_local(v, h) = 0.0;
+  const double e = multipole_energy();
+  const int sign = mpole_sites.mpole_yaxis(1);
+  for (int i = 1; i <= 6; ++i) atom_table.z(i) = -atom_table.z(i);
+  EXPECT_NEAR(multipole_energy(), e, 1e-12 * std::fabs(e));
+  EXPECT_EQ(mpole_sites.mpole_yaxis(1), -sign);
+}
 
 TEST(DirectMultipoles, ReplicaCellsAndSelfImages) {
   for (const FrameCase& c : {FrameCase{"Z-then-X", 2, 3, 0, 5, 6, 0}, FrameCase{"3-Fold", 2, 3, 5, 5, 6, 2}}) {
@@ -249,17 +256,11 @@ TEST(DirectMultipoles, BondedFactorsGroupWeightsAndActiveSites) {
     }
     if (c.active_only != 0)
       for (int i = 1; i <= 6; ++i) active_atoms.atom_active(i) = i == c.active_only;
+    testing::blank_mpole_sites(6);
     MpoleSites& m = mpole_sites;
-    m = MpoleSites{};
-    m.mpole_count = 6;
-    m.mpole_atom.assign(6, 0);
-    m.mpole_zaxis.assign(6, 0);
-    m.mpole_xaxis.assign(6, 0);
-    m.mpole_yaxis.assign(6, 0);
-    m.mpole_frame.assign(6, std::string("None"));
-    m.mpole_local.assign(MPOLE_VALUES, 6, 0.0);
     for (int i = 1; i <= 6; ++i) {
       m.mpole_atom(i) = i;
+      m.mpole_frame(i) = "None";
       m.mpole_local(1, i) = q[i];
     }
     term_switches.mpoleterm = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "electrostatics/mpole_sites_support.h"
 #include "electrostatics/rxnfld.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
@@ -103,16 +104,10 @@ TEST(ReactionField, MirroredQuadrupoleEntriesChangeNothing) {
 TEST(ReactionField, GradientEvaluationCarriesNoEnergyOrForce) {
   set_up(10.0, 80.0, 2);
   atom_table.x(1) = 0.0;
-  MpoleSites& m = mpole_sites;
-  m = MpoleSites{};
-  m.mpole_count = 1;
-  m.mpole_atom.assign(1, 1);
-  m.mpole_zaxis.assign(1, 0);
-  m.mpole_xaxis.assign(1, 0);
-  m.mpole_yaxis.assign(1, 0);
-  m.mpole_frame.assign(1, std::string("None"));
-  m.mpole_local.assign(MPOLE_VALUES, 1, 0.0);
-  m.mpole_local(1, 1) = 1.0;
+  testing::blank_mpole_sites(1);
+  mpole_sites.mpole_atom(1) = 1;
+  mpole_sites.mpole_frame(1) = "None";
+  mpole_sites.mpole_local(1, 1) = 1.0;
   cutoff_settings.mpole_cutoff = cutoff_settings.mpole_taper = 9.0;
   energy_gradient.resize(3);
   erxnfld();

@@ -12,6 +12,8 @@
 #include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
+#include "energy/small_system.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "forcefield/multipole_sites.h"
 #include "support/finite_difference.h"
 #include "system/atoms.h"
@@ -23,24 +25,15 @@ using Vec = std::array<double, 3>;
 
 // One site on atom 1 with z-, x- and y-axis atoms 2, 3 and 4.
 void set_up(const std::vector<Vec>& r, const std::string& kind) {
-  const int n = static_cast<int>(r.size());
-  atom_table.atom_count = n;
-  atom_table.resize(n);
-  for (int i = 1; i <= n; ++i) {
-    atom_table.x(i) = r[static_cast<std::size_t>(i - 1)][0];
-    atom_table.y(i) = r[static_cast<std::size_t>(i - 1)][1];
-    atom_table.z(i) = r[static_cast<std::size_t>(i - 1)][2];
-  }
+  testing::place_atoms(r);
+  testing::blank_mpole_sites(1);
   MpoleSites& m = mpole_sites;
-  m = MpoleSites{};
-  m.mpole_count = 1;
-  m.mpole_atom.assign(1, 1);
-  m.mpole_zaxis.assign(1, 2);
-  m.mpole_xaxis.assign(1, 3);
-  m.mpole_yaxis.assign(1, 4);
-  m.mpole_frame.assign(1, kind);
-  m.mpole_local.assign(MPOLE_VALUES, 1, 0.0);
-  energy_gradient.resize(n);
+  m.mpole_atom(1) = 1;
+  m.mpole_zaxis(1) = 2;
+  m.mpole_xaxis(1) = 3;
+  m.mpole_yaxis(1) = 4;
+  m.mpole_frame(1) = kind;
+  energy_gradient.resize(static_cast<int>(r.size()));
 }
 
 // E = sum_n w_n . a_n over the columns a_n of the site's frame; a rotation

@@ -40,8 +40,9 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // Only the van der Waals slot evaluates gradient and diagonal in one pass.
-    EXPECT_EQ(row.gradient_diagonal != nullptr, std::string(row.name) == "VanDerWaals");
+    // Only the van der Waals and charge slots evaluate gradient and diagonal in one pass.
+    EXPECT_EQ(row.gradient_diagonal != nullptr,
+              std::string(row.name) == "VanDerWaals" || std::string(row.name) == "Charge");
   }
   EXPECT_EQ(switches.size(), 24u);
   EXPECT_EQ(components.size(), 24u);
@@ -87,15 +88,13 @@ TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
     const char* name;
   };
   const Case cases[] = {
-      {&TermSwitches::chargeterm, "Charge-Charge"},  {&TermSwitches::chgdplterm, "Charge-Dipole"},
-      {&TermSwitches::dipoleterm, "Dipole-Dipole"},
       {&TermSwitches::solvateterm, "Implicit Solvation"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::clean_energy_state();
     // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 18, 19, 20, 22, 23, 24}) term_switches.slot(k) = true;
+    for (const int k : {1, 2, 10, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24}) term_switches.slot(k) = true;
     {
       testing::ConsoleCapture console;
       EXPECT_NO_THROW(stop_unevaluated_terms());

@@ -1,0 +1,144 @@
+// Cut-off charge-charge term: gradients against central differences in the
+// taper range with neutral groups, the three pair searches agreeing, the
+// virial as the strain derivative, and Hessian rows against differenced
+// gradients.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "electrostatics/charge_test_support.h"
+
+namespace varnos {
+namespace {
+
+using testing::Positions;
+
+// 27 ions of alternating sign on a jittered grid in a 17 A cell, cut-off 6
+// with the taper from 4, so that many pairs lie in the taper range; atoms
+// 1-2-3 and 4-5 bonded, the charge of atom 1 grouped with atom 2.
+void cutoff_system(std::initializer_list<std::string> extra, bool groups = true) {
+  Positions xyz;
+  std::vector<double> q;
+  testing::jittered_ions(3, 2.6, 0.4, 11, xyz, q);
+  testing::charge_atoms(xyz, q);
+  testing::charge_bonds({{1, 2}, {2, 3}, {4, 5}});
+  charge_settings.chg_14_scale = 0.5;
+  if (groups) {
+    charge_sites.charge_neighbor_atom(1) = 2;
+    charge_sites.charge_neutral_atom(1) = 2;
+    charge_sites.charge_neutral_atom(3) = 2;
+  }
+  active_atoms.atom_active(7) = false;
+  std::vector<std::string> lines = {"A-AXIS 17", "CHG-CUTOFF 6", "CHG-TAPER 4"};
+  lines.insert(lines.end(), extra.begin(), extra.end());
+  key_file.key_lines.assign(static_cast<long>(lines.size()), "");
+  for (std::size_t k = 0; k < lines.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = lines[k];
+  key_file.key_line_count = static_cast<int>(lines.size());
+  periodic_box = PeriodicBox{};
+  replica_cells = ReplicaCells{};
+  unitcell();
+  cellsetup();
+  cutoffkeys();
+  if (cutoff_settings.use_charge_list) {
+    neighbor_lists.list_rebuild_needed(2) = true;
+    clist();
+  }
+}
+
+struct SearchCase {
+  const char* name;
+  const char* key;
+  void (*energy)();
+  void (*gradient)();
+};
+const SearchCase kSearches[] = {
+    {"double loop", "", echarge0a, echarge1a},
+    {"lights", "LIGHTS", echarge0b, echarge1b},
+    {"list", "CHG-LIST", echarge0c, echarge1c},
+};
+
+TEST(CutoffCharge, GradientMatchesDifferencesAndSearchesAgree) {
+  double reference = 0.0, inter = 0.0;
+  for (const SearchCase& c : kSearches) {
+    for (double buffer : {0.0, 0.5}) {
+      cutoff_system({c.key});
+      charge_settings.chg_buffer = buffer;
+      EXPECT_LT(testing::charge_fd_deviation(c.energy, c.gradient, 1e-4), 1e-6) << c.name << " buffer " << buffer;
+      const testing::ChargeResult r = testing::run_charge(c.gradient);
+      EXPECT_DOUBLE_EQ(r.energy, testing::charge_energy(c.energy)) << c.name;
+      if (buffer != 0.0) continue;
+      if (c.energy == echarge0a) {
+        reference = r.energy;
+        inter = r.inter;
+      }
+      EXPECT_NEAR(r.energy, reference, 1e-9 * std::fabs(reference)) << c.name;
+      EXPECT_NEAR(r.inter, inter, 1e-9 * std::fabs(inter)) << c.name;
+    }
+  }
+}
+
+// Under x -> (1 + eps) x along one axis (cell and positions) the energy
+// changes by eps times the virial's diagonal element.
+TEST(CutoffCharge, VirialIsTheStrainDerivative) {
+  cutoff_system({"CHG-LIST"});
+  const testing::ChargeResult r = testing::run_charge(echarge1c);
+  const double h = 1e-6;
+  for (int a = 1; a <= 3; ++a) {
+    auto strained = [&](double eps) {
+      const int n = atom_table.atom_count;
+      Array1<double> saved(n);
+      for (int i = 1; i <= n; ++i) saved(i) = testing::coordinate(a, i), testing::coordinate(a, i) *= 1.0 + eps;
+      const double edge = periodic_box.box_length(a);
+      periodic_box.box_length(a) = edge * (1.0 + eps);
+      cellsetup();
+      const double e = testing::charge_energy(echarge0c);
+      periodic_box.box_length(a) = edge;
+      cellsetup();
+      for (int i = 1; i <= n; ++i) testing::coordinate(a, i) = saved(i);
+      return e;
+    };
+    const double diff = (strained(h) - strained(-h)) / (2 * h);
+    EXPECT_NEAR(r.virial(a, a), diff, 1e-5 * (1.0 + std::fabs(diff))) << a;
+  }
+}
+
+// The rows use the charged atoms' own distances, so they are compared
+// without neutral groups; each row of a pair term sums to zero.
+TEST(CutoffCharge, HessianRowsMatchDifferencedGradients) {
+  for (const char* cell : {"A-AXIS 17", "A-AXIS 9"}) {
+    cutoff_system({}, false);
+    key_file.key_lines(1) = cell;
+    periodic_box = PeriodicBox{};
+    unitcell();
+    cellsetup();
+    cutoffkeys();
+    active_atoms.atom_active(7) = true;
+    const Array2<double> rows = testing::charge_rows(echarge2a);
+    const Array2<double> numeric = testing::numerical_hessian([](Array2<double>& g) {
+      echarge1a();
+      g = energy_gradient.gradient_charge;
+    });
+    EXPECT_LT(testing::matrix_deviation(rows, numeric), 1e-6) << cell;
+    double worst = 0.0;
+    for (long i = 1; i <= rows.size1(); ++i) {
+      for (int b = 1; b <= 3; ++b) {
+        double sum = 0.0;
+        for (int k = 1; k <= atom_table.atom_count; ++k) sum += rows(i, 3 * (k - 1) + b);
+        worst = std::max(worst, std::fabs(sum));
+      }
+    }
+    EXPECT_LT(worst, 1e-9) << cell;
+  }
+}
+
+TEST(CutoffCharge, NoSitesGiveZeroEnergyAndClearedGradient) {
+  cutoff_system({});
+  energy_gradient.gradient_charge.assign(3, atom_table.atom_count, 1.0);
+  charge_sites.charge_count = 0;
+  const testing::ChargeResult r = testing::run_charge(echarge1a);
+  EXPECT_EQ(r.energy, 0.0);
+  for (int i = 1; i <= atom_table.atom_count; ++i) EXPECT_EQ(r.gradient(1, i), 0.0);
+}
+
+}  // namespace
+}  // namespace varnos
