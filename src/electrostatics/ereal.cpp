@@ -27,6 +27,18 @@
 
 namespace varnos {
 
+void add_symmetric(const double v[6], Fixed2<double, 3, 3>& vir) {
+  vir(1, 1) += v[0];
+  vir(2, 2) += v[1];
+  vir(3, 3) += v[2];
+  vir(2, 1) += v[3];
+  vir(1, 2) += v[3];
+  vir(3, 1) += v[4];
+  vir(1, 3) += v[4];
+  vir(3, 2) += v[5];
+  vir(2, 3) += v[5];
+}
+
 namespace {
 
 // What every pair of one call reads.
@@ -54,22 +66,11 @@ struct Context {
     alpha = ewald_settings.ewald_alpha;
     mutual = polar_solver_settings.polarization_type != "DIRECT";
     w = mpole_part_weights();
-    s.resize(static_cast<std::size_t>(sites) + 1);
-    const Array2<double>& g = global_multipoles.mpole_global;
-    const InducedDipoles& id = induced_dipoles;
-    const bool with_d = id.induced_d.allocated() && id.induced_d.size2() >= sites;
-    const bool with_p = with_second_set && id.induced_p.allocated() && id.induced_p.size2() >= sites;
+    s = mpole_site_moments();
     bool any = false;
     for (int k = 1; k <= sites; ++k) {
-      SiteMoments& m = s[static_cast<std::size_t>(k)];
-      m.c = g(1, k);
-      for (int c = 0; c < 3; ++c) {
-        m.d[c] = g(2 + c, k);
-        for (int r = 0; r < 3; ++r) m.q[r][c] = g(5 + r + 3 * c, k);
-        if (with_d) m.u[c] = id.induced_d(1 + c, k);
-        if (with_p) m.v[c] = id.induced_p(1 + c, k);
-        any = any || m.u[c] != 0.0 || m.v[c] != 0.0;
-      }
+      const SiteMoments& m = s[static_cast<std::size_t>(k)];
+      for (int c = 0; c < 3; ++c) any = any || m.u[c] != 0.0 || (with_second_set && m.v[c] != 0.0);
     }
     // Without induced dipoles every polarisation term is zero.
     if (!any) w.polar = 0.0;
@@ -80,7 +81,7 @@ struct Context {
 // Sums of one thread.
 struct Sums {
   double em = 0.0, ep = 0.0, intra = 0.0;
-  double vir[3][3] = {};
+  double vir[6] = {};     // xx, yy, zz, yx, zx, zy
   Array2<double> gm, gp;  // (3, atom) with the gradient forms
 };
 
@@ -173,28 +174,11 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
     c.resolve(k, tk, tpk, fk, gm, gp);
     // Virial: the pair force at the imaged separation and the torque forces
     // at the frame atoms' offsets from their site atoms.
-    const MpoleSites& ms = mpole_sites;
-    double g[3];
-    for (int j = 0; j < 3; ++j) g[j] = fm[j] + fp[j];
-    const double* vec[6] = {fi.x, fi.y, fi.z, fk.x, fk.y, fk.z};
-    const int frame[6] = {ms.mpole_xaxis(i), std::abs(ms.mpole_yaxis(i)), ms.mpole_zaxis(i),
-                          ms.mpole_xaxis(k), std::abs(ms.mpole_yaxis(k)), ms.mpole_zaxis(k)};
-    double off[6][3];
-    for (int q = 0; q < 6; ++q) {
-      const int site_atom = q < 3 ? ii : kk;
-      const int fa = frame[q];
-      off[q][0] = fa == 0 ? 0.0 : c.x[fa] - c.x[site_atom];
-      off[q][1] = fa == 0 ? 0.0 : c.y[fa] - c.y[site_atom];
-      off[q][2] = fa == 0 ? 0.0 : c.z[fa] - c.z[site_atom];
-    }
-    for (int x = 0; x < 3; ++x) {
-      for (int y = 0; y <= x; ++y) {
-        double v = -r[x] * g[y];
-        for (int q = 0; q < 6; ++q) v += off[q][x] * vec[q][y];
-        sums.vir[x][y] += v;
-        if (x != y) sums.vir[y][x] += v;
-      }
-    }
+    const double g[3] = {fm[0] + fp[0], fm[1] + fp[1], fm[2] + fp[2]};
+    const int row[6] = {0, 1, 2, 1, 2, 2}, col[6] = {0, 1, 2, 0, 0, 1};
+    for (int q = 0; q < 6; ++q) sums.vir[q] -= r[row[q]] * g[col[q]];
+    add_frame_virial(i, fi, sums.vir);
+    add_frame_virial(k, fk, sums.vir);
   }
 }
 
@@ -253,8 +237,7 @@ void add_to_outputs(Sums& total, bool grad, double& intra_energy) {
       g.gradient_mpole(j, a) += total.gm(j, a);
       g.gradient_polar(j, a) += total.gp(j, a);
     }
-  for (int b = 0; b < 3; ++b)
-    for (int a = 0; a < 3; ++a) g.virial(a + 1, b + 1) += total.vir[a][b];
+  add_symmetric(total.vir, g.virial);
 }
 
 template <bool Grad>
@@ -318,8 +301,7 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     total.em += p.em;
     total.ep += p.ep;
     total.intra += p.intra;
-    for (int a = 0; a < 3; ++a)
-      for (int b = 0; b < 3; ++b) total.vir[a][b] += p.vir[a][b];
+    for (int q = 0; q < 6; ++q) total.vir[q] += p.vir[q];
     if (Grad && p.gm.allocated()) {
       double* gm = total.gm.data();
       double* gp = total.gp.data();
@@ -363,22 +345,6 @@ void add_frame_virial(int site, const FrameAtomGradients& frame, double v[6]) {
     v[5] += d[2] * g[q][1];
   }
 }
-
-namespace {
-
-void add_symmetric(const double v[6], Fixed2<double, 3, 3>& vir) {
-  vir(1, 1) += v[0];
-  vir(2, 2) += v[1];
-  vir(3, 3) += v[2];
-  vir(2, 1) += v[3];
-  vir(1, 2) += v[3];
-  vir(3, 1) += v[4];
-  vir(1, 3) += v[4];
-  vir(3, 2) += v[5];
-  vir(2, 3) += v[5];
-}
-
-}  // namespace
 
 void ewald_self_energy() {
   const int n = mpole_sites.mpole_count;

@@ -33,6 +33,8 @@ using SiteTorqueResolver = void (*)(int site, const double tm[3], const double t
 // (frame atom - site atom) (x) contribution, added to v (xx, yy, zz, yx, zx,
 // zy) from the lower triangle.
 void add_frame_virial(int site, const FrameAtomGradients& frame, double v[6]);
+// v (xx, yy, zz and the off-diagonal yx, zx, zy) into both triangles of vir.
+void add_symmetric(const double v[6], Fixed2<double, 3, 3>& vir);
 
 // Self terms of every site: -(f alpha / sqrt(pi)) (c^2 + (2 alpha^2/3) |d|^2
 // + 1.6 alpha^4 Q:Q) added to energy_mpole and -(f alpha / sqrt(pi))

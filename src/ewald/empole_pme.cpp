@@ -401,16 +401,7 @@ void empolepme1_with(SiteTorqueResolver resolve) {
     }
   }
 
-  Fixed2<double, 3, 3>& vir = eg.virial;
-  vir(1, 1) += v[0];
-  vir(2, 2) += v[1];
-  vir(3, 3) += v[2];
-  vir(2, 1) += v[3];
-  vir(1, 2) += v[3];
-  vir(3, 1) += v[4];
-  vir(1, 3) += v[4];
-  vir(3, 2) += v[5];
-  vir(2, 3) += v[5];
+  add_symmetric(v, eg.virial);
 }
 
 }  // namespace varnos

@@ -18,6 +18,7 @@
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/run_control.h"
 #include "support/finite_difference.h"
@@ -64,23 +65,13 @@ void set_up(const BoxCase& c) {
   testing::bond_atoms({{1, 2}, {1, 3}, {4, 5}, {4, 6}, {7, 8}, {7, 9}, {10, 11}, {10, 12}});
   const int n = 12;
   energy_gradient.resize(n);
-  MpoleSites& m = mpole_sites;
-  m = MpoleSites{};
-  m.mpole_count = n;
-  m.mpole_atom.assign(n, 0);
-  m.mpole_zaxis.assign(n, 0);
-  m.mpole_xaxis.assign(n, 0);
-  m.mpole_yaxis.assign(n, 0);
-  m.mpole_frame.assign(n, std::string());
-  m.mpole_local.assign(MPOLE_VALUES, n, 0.0);
+  testing::blank_mpole_sites(n);
   // Traceless quadrupoles by columns.
   const double oxygen[MPOLE_VALUES] = {-0.52, 0.0, 0.0, 0.16, 0.41, 0.0, 0.0, 0.0, -0.61, 0.0, 0.0, 0.0, 0.20};
   const double hydrogen[MPOLE_VALUES] = {0.26, -0.05, 0.0, -0.21, 0.03, 0.0, -0.02, 0.0, 0.01, 0.0, -0.02, 0.0, -0.04};
   for (int w = 0; w < 4; ++w) {
     const int o = 3 * w + 1;
-    set_site(o, "Bisector", -(o + 1), -(o + 2), oxygen);
-    m.mpole_zaxis(o) = o + 1;
-    m.mpole_xaxis(o) = o + 2;
+    set_site(o, "Bisector", o + 1, o + 2, oxygen);
     set_site(o + 1, "Z-then-X", o, o + 2, hydrogen);
     set_site(o + 2, "Z-then-X", o, o + 1, hydrogen);
   }

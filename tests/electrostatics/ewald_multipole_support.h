@@ -15,6 +15,7 @@
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
 #include "forcefield/ff_settings.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
@@ -66,16 +67,9 @@ inline void set_up_multipole_box(const MultipoleBox& b) {
   molecules.atom_molecule.assign(n, 0);
   for (int i = 1; i <= n; ++i) molecules.atom_molecule(i) = i;
 
+  blank_mpole_sites(n);
   MpoleSites& m = mpole_sites;
-  m = MpoleSites{};
-  m.mpole_count = n;
-  m.mpole_atom.assign(n, 0);
   m.mpole_size.assign(n, 13);
-  m.mpole_zaxis.assign(n, 0);
-  m.mpole_xaxis.assign(n, 0);
-  m.mpole_yaxis.assign(n, 0);
-  m.mpole_frame.assign(n, std::string("None"));
-  m.mpole_local.assign(MPOLE_VALUES, n, 0.0);
   Array2<double>& g = global_multipoles.mpole_global;
   g.assign(MPOLE_VALUES, n, 0.0);
   double total = 0.0;
