@@ -181,16 +181,7 @@ void umutual2b(Array2<double>& field_d, Array2<double>& field_p) {
         a[k + 2] += t[2] * ix + t[4] * iy + t[5] * iz;
       }
     }
-#pragma omp for schedule(static)
-    for (long q = 0; q < size; ++q) {
-      double sd = 0.0, sp = 0.0;
-      for (int t = 0; t < team; ++t) {
-        sd += list_work[t].d[q];
-        sp += list_work[t].p[q];
-      }
-      fd[q] += sd;
-      fp[q] += sp;
-    }
+    induced::merge_thread_sums(list_work, team, size, fd, fp);
   }
 }
 

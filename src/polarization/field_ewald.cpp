@@ -97,6 +97,12 @@ void add_to_all(Array2<double>& field_d, Array2<double>& field_p, const double v
     }
 }
 
+// The self term: field(j, i) += term * source(first + j - 1, i).
+void add_self_term(Array2<double>& field, const Array2<double>& source, int first, double term) {
+  for (int i = 1; i <= mpole_sites.mpole_count; ++i)
+    for (int j = 1; j <= 3; ++j) field(j, i) += term * source(first + j - 1, i);
+}
+
 bool vacuum_boundary() { return ewald_settings.ewald_boundary == "VACUUM"; }
 
 }  // namespace
@@ -177,11 +183,8 @@ void dirfieldewald(Array2<double>& field_d, Array2<double>& field_p) {
   const double alpha = ewald_settings.ewald_alpha;
   const double term = kSelfFactor * alpha * alpha * alpha;
   const Array2<double>& pole = global_multipoles.mpole_global;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      field_d(j, i) += term * pole(j + 1, i);
-      field_p(j, i) += term * pole(j + 1, i);
-    }
+  add_self_term(field_d, pole, 2, term);
+  add_self_term(field_p, pole, 2, term);
   if (!vacuum_boundary()) return;
   double m[3] = {0.0, 0.0, 0.0};
   const AtomTable& at = atom_table;
@@ -209,11 +212,8 @@ void mutfieldewald(Array2<double>& field_d, Array2<double>& field_p) {
   const double alpha = ewald_settings.ewald_alpha;
   const double term = kSelfFactor * alpha * alpha * alpha;
   const InducedDipoles& u = induced_dipoles;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      field_d(j, i) += term * u.induced_d(j, i);
-      field_p(j, i) += term * u.induced_p(j, i);
-    }
+  add_self_term(field_d, u.induced_d, 1, term);
+  add_self_term(field_p, u.induced_p, 1, term);
   if (!vacuum_boundary()) return;
   double sd[3] = {0.0, 0.0, 0.0}, sp[3] = {0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i)

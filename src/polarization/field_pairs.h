@@ -209,6 +209,23 @@ struct ThreadSums {
   std::vector<CachedPair> cache;
 };
 
+// Inside a parallel region: the per-thread sums d and p of threads
+// 0..team-1 added, in thread order, to fd and fp (size values each), the
+// elements shared among the team.
+template <class Work>
+void merge_thread_sums(const std::vector<Work>& work, int team, long size, double* fd, double* fp) {
+#pragma omp for schedule(static)
+  for (long q = 0; q < size; ++q) {
+    double sd = 0.0, sp = 0.0;
+    for (int t = 0; t < team; ++t) {
+      sd += work[t].d[q];
+      sp += work[t].p[q];
+    }
+    fd[q] += sd;
+    fp[q] += sp;
+  }
+}
+
 // The pairs of the multipole sites' neighbour list (row i: sites k > i), on
 // the given number of threads.  Each thread takes sites in a fixed
 // round-robin of small chunks into its own sums; the sums are added to the
@@ -236,16 +253,7 @@ int list_pairs(const Pair& pair, const Enumeration& e, const Array1<int>& list_c
     Sink sink{w.d.data(), w.p.data(), caching ? &w.cache : nullptr};
 #pragma omp for schedule(static, 4)
     for (int i = 1; i <= n; ++i) site_pairs(pair, e, i, list.column(i), list_count(i), w.factors, sink);
-#pragma omp for schedule(static)
-    for (long q = 0; q < size; ++q) {
-      double sd = 0.0, sp = 0.0;
-      for (int t = 0; t < team_size; ++t) {
-        sd += work[t].d[q];
-        sp += work[t].p[q];
-      }
-      total.d[q] += sd;
-      total.p[q] += sp;
-    }
+    merge_thread_sums(work, team_size, size, total.d, total.p);
   }
   return team_size;
 }

@@ -158,18 +158,7 @@ void uscale0b(std::string_view mode, const Array2<double>& res_d, const Array2<d
         apply_block(b, i, k, res_p.data(), w.p.data());
       }
     }
-    double* od = out_d.data();
-    double* op = out_p.data();
-#pragma omp for schedule(static)
-    for (long q = 0; q < size; ++q) {
-      double sd = 0.0, sp = 0.0;
-      for (int t = 0; t < team; ++t) {
-        sd += thread_work[t].d[q];
-        sp += thread_work[t].p[q];
-      }
-      od[q] += sd;
-      op[q] += sp;
-    }
+    induced::merge_thread_sums(thread_work, team, size, out_d.data(), out_p.data());
   }
 }
 
