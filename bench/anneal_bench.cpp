@@ -6,7 +6,9 @@
 // closer than 3 Angstrom, by a fixed generator.  BM_ArgonTrial: the whole
 // trial (integration and minimisation) with its steps; BM_ArgonRightHandSide:
 // one right-hand side of the annealing equations at the start of the trial.
-// Arguments: atoms, threads (0: every processor).
+// Arguments: atoms, threads (0: every processor), and 1 to run the pair loops
+// on those threads whatever their work (the measure of the work per thread
+// at which threads pay).
 //
 // Extended alkane chains of our example force field: the time per
 // Bulirsch-Stoer integration step (gradient and Hessian diagonal
@@ -45,6 +47,7 @@
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "vdw/vdw_loops.h"
 
 namespace {
 
@@ -181,16 +184,18 @@ std::string argon_cluster(int n) {
 }
 
 // Reads the cluster and builds the annealing force field as the program
-// does, with the initial width 5 (the keyword DEFORM), one trial, no random start and
-// beta from 0.01 to 1e10, on the given number of threads (0: all).
+// does, with the parameter file and the initial width 5 answered on the
+// command line, one trial, no random start and beta from 0.01 to 1e10, on
+// the given number of threads (0: all).  The coordinate file's name differs
+// from the parameter file's: a parameter file of the coordinates' base name
+// is read without asking, which would leave its name to the width question.
 void set_up_argon(int atoms, int threads) {
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
   fs::current_path(::mkdtemp(dir.data()));
-  std::ofstream("argon.xyz") << argon_cluster(atoms);
-  std::ofstream("argon.key") << "parameters argon.prm\ndeform 5\n";
+  std::ofstream("cluster.xyz") << argon_cluster(atoms);
   fs::copy_file(VARNOS_EXAMPLES_DIR "/argon.prm", "argon.prm");
-  start_annealing({"gda", "argon.xyz"}, threads);
+  start_annealing({"gda", "cluster.xyz", "argon.prm", "5"}, threads);
 }
 
 // A stop of the program ends the benchmark with the last lines it wrote.
@@ -232,8 +237,12 @@ void BM_ArgonTrial(benchmark::State& state) {
   set_output_stream(nullptr);
 }
 
+// One right-hand side; the third argument 1 runs the pair loops on the given
+// threads whatever their work (to measure where threads pay).
 void BM_ArgonRightHandSide(benchmark::State& state) {
   if (!argon_ready(state)) return;
+  const vdw::VdwThreadWork work = vdw::vdw_thread_work;
+  if (state.range(2) == 1) vdw::vdw_thread_work.direct_pairs = 1.0;
   const int n = atom_table.atom_count;
   Array1<double> y(4 * n, 0.0), dydb(4 * n, 0.0);
   for (int i = 1; i <= n; ++i) {
@@ -246,6 +255,7 @@ void BM_ArgonRightHandSide(benchmark::State& state) {
     gda1(annealing_run.beta_start, y, dydb);
     benchmark::DoNotOptimize(dydb.data());
   }
+  vdw::vdw_thread_work = work;
   state.counters["threads"] = openmp_settings.thread_count;
   set_output_stream(nullptr);
 }
@@ -315,7 +325,12 @@ BENCHMARK(BM_AnnealingTrial)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
 
 void argon_sizes(benchmark::internal::Benchmark* b) {
   for (int n : {13, 55, 147, 561, 2000})
-    for (int t : {1, 0}) b->Args({n, t});
+    for (int t : {1, 0}) b->Args({n, t, 0});
+}
+void argon_sizes_forced_threads(benchmark::internal::Benchmark* b) {
+  for (int n : {13, 55, 97, 147, 233, 309, 561})
+    for (int t : {1, 2, 4, 8}) b->Args({n, t, 1});
 }
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes_forced_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

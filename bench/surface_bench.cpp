@@ -1,6 +1,8 @@
 // Time and working memory of the accessible-area gradient (SURFACE1), the
-// slice volume gradient (VOLUME1) and the analytic volume through the
-// molecular surface (VOLUME) on globular clusters of 1,000 and 5,000 atoms:
+// slice volume gradient (VOLUME1), the analytic volume through the
+// molecular surface (VOLUME), the cavity and dispersion gradient (ENONPOLAR1)
+// and the hydrophobic gradient (EHYDROPMF1, every atom a hydrophobic carbon)
+// on globular clusters of 1,000 and 5,000 atoms:
 // a jittered cubic lattice of 2.9 A spacing (0.041 atoms per cubic Angstrom),
 // the atoms nearest the centre kept, radii 1.2 to 1.9 A, probe 1.4 A.
 // Counters (every allocation of the bench binary is counted): first_call_kb,
@@ -18,10 +20,21 @@
 #include <random>
 #include <vector>
 
+#include "energy/energy.h"
+#include "forcefield/atom_properties.h"
+#include "forcefield/nonbonded_sites.h"
+#include "forcefield/param_tables.h"
 #include "frame/arrays.h"
+#include "globular_points.h"
 #include "solvation/excluded_volume.h"
+#include "solvation/solvation_models.h"
 #include "solvation/molsurface/connolly.h"
+#include "solvation/nonpolar.h"
+#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
+#include "system/active.h"
+#include "system/atoms.h"
+#include "system/topology.h"
 
 namespace {
 
@@ -69,19 +82,9 @@ struct Cluster {
 };
 
 Cluster globular_cluster(int n) {
-  const double spacing = 2.9;
-  const int m = static_cast<int>(std::ceil(std::cbrt(2.0 * n)));
   std::mt19937 rng(7);
-  std::uniform_real_distribution<double> jitter(-0.35, 0.35), rad(1.2, 1.9);
-  std::vector<std::array<double, 3>> points;
-  for (int a = 0; a < m; ++a)
-    for (int b = 0; b < m; ++b)
-      for (int c = 0; c < m; ++c)
-        points.push_back({(a - m / 2.0) * spacing + jitter(rng), (b - m / 2.0) * spacing + jitter(rng),
-                          (c - m / 2.0) * spacing + jitter(rng)});
-  std::stable_sort(points.begin(), points.end(), [](const auto& p, const auto& q) {
-    return p[0] * p[0] + p[1] * p[1] + p[2] * p[2] < q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
-  });
+  const std::vector<std::array<double, 3>> points = bench::globular_points(n, rng);
+  std::uniform_real_distribution<double> rad(1.2, 1.9);
   Cluster cl;
   cl.n = n;
   for (Array1<double>* v : {&cl.x, &cl.y, &cl.z, &cl.radius, &cl.weight}) v->assign(n, 0.0);
@@ -159,9 +162,62 @@ void BM_Volume(benchmark::State& state) {
       held_kb(t.atom_last_edge) + held_kb(t.saddle_faces) + held_kb(t.cycles) + held_kb(t.convex_faces);
 }
 
+// The cluster as the system's atoms, all of one van der Waals class and all
+// carbons, with the continuum models' default nonpolar settings.
+void load_system(const Cluster& cl) {
+  const int n = cl.n;
+  atom_table.resize(n);
+  atom_table.atom_count = n;
+  atom_properties.resize(n);
+  connectivity = Connectivity{};
+  connectivity.resize(n);
+  active_atoms.atom_active = cl.active;
+  active_atoms.active_count = n;
+  prm_vdw_types.prm_vdw_radius(1) = 1.9;
+  prm_vdw_types.prm_vdw_epsilon(1) = 0.1;
+  solvation_atoms.resize(n);
+  SolvationSettings& s = solvation_settings;
+  s.surface_tension = 0.08, s.solvent_pressure = 0.0327;
+  const double d = 3.0 * s.surface_tension / s.solvent_pressure;
+  s.gkv_taper = s.gksa_taper = d - 3.5, s.gkv_cutoff = d + 3.5, s.gksa_cutoff = d + 3.9;
+  for (int i = 1; i <= n; ++i) {
+    atom_table.x(i) = cl.x(i), atom_table.y(i) = cl.y(i), atom_table.z(i) = cl.z(i);
+    atom_properties.atom_class(i) = 1;
+    atom_properties.atomic_number(i) = 6;
+    solvation_atoms.cavity_radius(i) = cl.radius(i);
+    solvation_atoms.solvation_asp(i) = s.surface_tension;
+    solvation_atoms.dispersion_coeff(i) = -2.0;
+    solvation_atoms.hpmf_atom(i) = i;
+    solvation_atoms.hpmf_weight(i) = 0.0029114926119632872;
+    solvation_atoms.hpmf_radius(i) = 1.7;
+  }
+  solvation_atoms.hpmf_count = n;
+  energy_gradient.gradient_solv.assign(3, n, 0.0);
+}
+
+void BM_Enonpolar1(benchmark::State& state) {
+  load_system(globular_cluster(static_cast<int>(state.range(0))));
+  double ecav = 0.0, edisp = 0.0;
+  run(state, [&] {
+    enonpolar1(ecav, edisp);
+    benchmark::DoNotOptimize(edisp);
+  });
+}
+
+void BM_Ehydropmf1(benchmark::State& state) {
+  load_system(globular_cluster(static_cast<int>(state.range(0))));
+  double e = 0.0;
+  run(state, [&] {
+    ehydropmf1(e);
+    benchmark::DoNotOptimize(e);
+  });
+}
+
 BENCHMARK(BM_Surface1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volume1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volume)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Enonpolar1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ehydropmf1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/run_control.h"
+#include "system/lights.h"
 #include "system/topology.h"
 
 namespace varnos::chg {
@@ -93,17 +94,24 @@ void clear_charge_outputs(bool gradient) {
     g.fill(0.0);
 }
 
-void add_virial(const pairs::PairSums& s) {
-  Fixed2<double, 3, 3>& v = energy_gradient.virial;
-  v(1, 1) += s.vxx;
-  v(2, 1) += s.vyx;
-  v(1, 2) += s.vyx;
-  v(3, 1) += s.vzx;
-  v(1, 3) += s.vzx;
-  v(2, 2) += s.vyy;
-  v(3, 2) += s.vzy;
-  v(2, 3) += s.vzy;
-  v(3, 3) += s.vzz;
+
+void charge_lights(double cutoff, const Array1<int>& site_atom) {
+  const AtomTable& a = atom_table;
+  ChargeWork& w = charge_work();
+  const int nion = charge_sites.charge_count;
+  const int size = 8 * a.atom_count;
+  if (w.lx.size() < size) {
+    w.lx.allocate(1, size);
+    w.ly.allocate(1, size);
+    w.lz.allocate(1, size);
+  }
+  for (int s = 1; s <= nion; ++s) {
+    const int i = site_atom(s);
+    w.lx(s) = a.x(i);
+    w.ly(s) = a.y(i);
+    w.lz(s) = a.z(i);
+  }
+  lights(cutoff, nion, w.lx, w.ly, w.lz);
 }
 
 }  // namespace varnos::chg

@@ -14,8 +14,10 @@
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/groups.h"
+#include "system/images.h"
 #include "system/molecules.h"
 #include "system/pair_layer.h"
+#include "system/periodic_box.h"
 
 namespace varnos::chg {
 
@@ -59,8 +61,6 @@ int charge_thread_count();
 
 // Sets energy_charge to 0 and, with gradient, gradient_charge to zero for every atom.
 void clear_charge_outputs(bool gradient);
-// Adds the virial sums of a loop to the virial.
-void add_virial(const pairs::PairSums& s);
 
 // The group weight of the atoms i and k (1 without groups); keep tells
 // whether the pair is kept.
@@ -110,6 +110,68 @@ inline int site_of_atom(int i) {
   for (int s = 1; s <= c.charge_count; ++s)
     if (c.charge_atom(s) == i) return s;
   return 0;
+}
+
+// Sorts the positions of the given atom of every site (site order) for the
+// method of lights with the cut-off; the sorted points stay in the lights
+// arrays of the work.
+void charge_lights(double cutoff, const Array1<int>& site_atom);
+
+// The exclusion factors of the 1-2 to 1-5 partners of atom in, set in the
+// work's per-atom array while the rows of one atom are built.
+class RowExclusions {
+ public:
+  explicit RowExclusions(int in) : in_(in) {
+    ChargeWork& w = charge_work();
+    if (w.pairs.scale.size() != atom_table.atom_count) w.pairs.reset(atom_table.atom_count);
+    scale_ = w.pairs.scale_data();
+    mark_ = w.pairs.mark_data();
+    pairs::mark_partners(in_, charge_exclusion_scales(), scale_, mark_);
+  }
+  ~RowExclusions() { pairs::clear_partners(in_, scale_, mark_); }
+  RowExclusions(const RowExclusions&) = delete;
+  RowExclusions& operator=(const RowExclusions&) = delete;
+  double operator[](int atom) const { return scale_[atom]; }
+
+ private:
+  int in_;
+  double* scale_;
+  int* mark_;
+};
+
+// The partners of the row atom i (of site ii) in the Hessian rows of the
+// cut-off and Ewald forms: every other site whose neighbour atom is not i, at
+// the minimum image (always, or with a periodic cell only), then, when
+// replicas are in use, every site with every replica image; pairs beyond the
+// squared cut-off off2 are left out, and so are pairs that the group weights
+// do not keep when skip_unkept is set.  Calls
+// pair(kk, k, xr, yr, zr, r2, weight, replica) for each.
+template <class Pair>
+void row_partners(int i, int ii, bool always_image, bool skip_unkept, double off2, const Pair& pair) {
+  const ChargeSites& cs = charge_sites;
+  const AtomTable& a = atom_table;
+  const PeriodicBox& box = periodic_box;
+  const bool image = always_image || box.use_periodic;
+  for (int pass = 0; pass < (box.use_replicas ? 2 : 1); ++pass) {
+    for (int kk = 1; kk <= cs.charge_count; ++kk) {
+      const int k = cs.charge_atom(kk);
+      if (pass == 0 && (kk == ii || cs.charge_neighbor_atom(kk) == i)) continue;
+      bool keep;
+      const double weight = pair_group_weight(i, k, keep);
+      if (skip_unkept && !keep) continue;
+      const int cells = pass == 0 ? 1 : replica_cells.replica_count;
+      for (int c = 1; c <= cells; ++c) {
+        double xr = a.x(i) - a.x(k), yr = a.y(i) - a.y(k), zr = a.z(i) - a.z(k);
+        if (pass == 1)
+          replimage(xr, yr, zr, c);
+        else if (image)
+          minimage(xr, yr, zr);
+        const double r2 = xr * xr + yr * yr + zr * zr;
+        if (r2 > off2) continue;
+        pair(kk, k, xr, yr, zr, r2, weight, pass == 1);
+      }
+    }
+  }
 }
 
 }  // namespace varnos::chg

@@ -153,20 +153,7 @@ void run_cutoff(Search search) {
       break;
     }
     case Search::lights: {
-      const int nion = charge_sites.charge_count;
-      const int size = 8 * a.atom_count;
-      if (w.lx.size() < size) {
-        w.lx.allocate(1, size);
-        w.ly.allocate(1, size);
-        w.lz.allocate(1, size);
-      }
-      for (int s = 1; s <= nion; ++s) {
-        const int ic = charge_sites.charge_neutral_atom(s);
-        w.lx(s) = a.x(ic);
-        w.ly(s) = a.y(ic);
-        w.lz(s) = a.z(ic);
-      }
-      lights(cutoff_state.current_cutoff, nion, w.lx, w.ly, w.lz);
+      chg::charge_lights(cutoff_state.current_cutoff, charge_sites.charge_neutral_atom);
       pair.lights_polymer = periodic_box.use_polymer;
       pairs::lights_driver(sites, pair, w.lx.data() - 1, w.ly.data() - 1, w.lz.data() - 1, off2, w.pairs, sums);
       break;
@@ -178,7 +165,7 @@ void run_cutoff(Search search) {
   energy_components.energy_charge = sums.energy;
   if (Grad) {
     energy_components.energy_intermolecular += sums.inter;
-    chg::add_virial(sums);
+    sums.add_virial_to(energy_gradient.virial);
   }
 }
 
@@ -198,64 +185,33 @@ void echarge2a_rows(int i, const Sink& sink) {
   const ChargeSites& cs = charge_sites;
   const int ii = chg::site_of_atom(i);
   if (ii == 0) return;
-  const ChargeSettings& set = charge_settings;
-  const AtomTable& a = atom_table;
-  const PeriodicBox& box = periodic_box;
-  chg::ChargeWork& w = chg::charge_work();
-  if (w.pairs.scale.size() != a.atom_count) w.pairs.reset(a.atom_count);
-  const double fi = chg::coulomb_factor() * cs.charge_value(ii);
-  const int in = cs.charge_neighbor_atom(ii);
-  double* scale = w.pairs.scale_data();
-  int* mark = w.pairs.mark_data();
-  pairs::mark_partners(in, chg::charge_exclusion_scales(), scale, mark);
+  const chg::RowExclusions scale(cs.charge_neighbor_atom(ii));
   cuttaper("CHARGE");
   const CutoffForm form;
+  const double fi = chg::coulomb_factor() * cs.charge_value(ii);
   const double off = cutoff_state.current_cutoff, cut = cutoff_state.current_taper_start;
-  const double b = set.chg_buffer;
-  auto block = [&](int k, double fik, double xr, double yr, double zr, double r2, double weight) {
-    const double r = std::sqrt(r2), rb = r + b;
-    double de = -fik / (rb * rb);
-    double d2e = -2.0 * de / rb;
-    if (r2 > form.cut2) {
-      const double e = fik / rb - fik / (0.5 * (off + cut));
-      const double taper = form.taper(r), dtaper = form.dtaper(r);
-      d2e = d2e * taper + 2.0 * de * dtaper + e * form.d2taper(r) + fik * form.d2trans(r);
-      de = de * taper + e * dtaper + fik * form.dtrans(r);
-    }
-    de *= weight;
-    d2e *= weight;
-    de /= r;
-    d2e = (d2e - de) / r2;
-    sink(i, k, de, d2e, xr, yr, zr);
-  };
-  for (int kk = 1; kk <= cs.charge_count; ++kk) {
-    const int k = cs.charge_atom(kk), kn = cs.charge_neighbor_atom(kk);
-    bool keep;
-    const double weight = chg::pair_group_weight(i, k, keep);
-    if (!keep || kk == ii || kn == i) continue;
-    double xr = a.x(i) - a.x(k), yr = a.y(i) - a.y(k), zr = a.z(i) - a.z(k);
-    if (box.use_periodic) minimage(xr, yr, zr);
-    const double r2 = xr * xr + yr * yr + zr * zr;
-    if (r2 > form.off2) continue;
-    block(k, fi * cs.charge_value(kk) * scale[kn], xr, yr, zr, r2, weight);
-  }
-  if (box.use_replicas) {
-    for (int kk = 1; kk <= cs.charge_count; ++kk) {
-      const int k = cs.charge_atom(kk), kn = cs.charge_neighbor_atom(kk);
-      bool keep;
-      const double weight = chg::pair_group_weight(i, k, keep);
-      if (!keep) continue;
-      for (int c = 1; c <= replica_cells.replica_count; ++c) {
-        double xr = a.x(i) - a.x(k), yr = a.y(i) - a.y(k), zr = a.z(i) - a.z(k);
-        replimage(xr, yr, zr, c);
-        const double r2 = xr * xr + yr * yr + zr * zr;
-        if (r2 > form.off2) continue;
-        const double sc = box.use_polymer && r2 <= box.polymer_cutoff_squared ? scale[kn] : 1.0;
-        block(k, fi * cs.charge_value(kk) * sc, xr, yr, zr, r2, weight);
-      }
-    }
-  }
-  pairs::clear_partners(in, scale, mark);
+  const double b = charge_settings.chg_buffer;
+  const PeriodicBox& box = periodic_box;
+  chg::row_partners(i, ii, false, true, form.off2,
+                    [&](int kk, int k, double xr, double yr, double zr, double r2, double weight, bool replica) {
+                      const int kn = cs.charge_neighbor_atom(kk);
+                      const bool scaled = !replica || (box.use_polymer && r2 <= box.polymer_cutoff_squared);
+                      const double fik = fi * cs.charge_value(kk) * (scaled ? scale[kn] : 1.0);
+                      const double r = std::sqrt(r2), rb = r + b;
+                      double de = -fik / (rb * rb);
+                      double d2e = -2.0 * de / rb;
+                      if (r2 > form.cut2) {
+                        const double e = fik / rb - fik / (0.5 * (off + cut));
+                        const double taper = form.taper(r), dtaper = form.dtaper(r);
+                        d2e = d2e * taper + 2.0 * de * dtaper + e * form.d2taper(r) + fik * form.d2trans(r);
+                        de = de * taper + e * dtaper + fik * form.dtrans(r);
+                      }
+                      de *= weight;
+                      d2e *= weight;
+                      de /= r;
+                      d2e = (d2e - de) / r2;
+                      sink(i, k, de, d2e, xr, yr, zr);
+                    });
 }
 
 void echarge2a(int i) { echarge2a_rows(i, chg::RowSink{}); }

@@ -127,7 +127,6 @@ void run_ewald(Search search) {
   else
     echargepme();
   const pairs::SiteSet sites = chg::charge_site_set(false, true);
-  const AtomTable& a = atom_table;
   const EwaldPair<Grad> pair{w.charge.data() - 1,
                              w.neighbor.data() - 1,
                              molecules.atom_molecule.data() - 1,
@@ -146,19 +145,7 @@ void run_ewald(Search search) {
       break;
     }
     case Search::lights: {
-      const int size = 8 * a.atom_count;
-      if (w.lx.size() < size) {
-        w.lx.allocate(1, size);
-        w.ly.allocate(1, size);
-        w.lz.allocate(1, size);
-      }
-      for (int s = 1; s <= nion; ++s) {
-        const int i = charge_sites.charge_atom(s);
-        w.lx(s) = a.x(i);
-        w.ly(s) = a.y(i);
-        w.lz(s) = a.z(i);
-      }
-      lights(cutoff_state.current_cutoff, nion, w.lx, w.ly, w.lz);
+      chg::charge_lights(cutoff_state.current_cutoff, charge_sites.charge_atom);
       pairs::lights_driver(sites, pair, w.lx.data() - 1, w.ly.data() - 1, w.lz.data() - 1, cut2, w.pairs, sums);
       break;
     }
@@ -169,7 +156,7 @@ void run_ewald(Search search) {
   energy_components.energy_charge += sums.energy;
   if (Grad) {
     energy_components.energy_intermolecular += energy_components.energy_charge - sums.inter;
-    chg::add_virial(sums);
+    sums.add_virial_to(energy_gradient.virial);
   }
 }
 
@@ -191,54 +178,28 @@ void echarge2d_rows(int i, const Sink& sink) {
   const ChargeSites& cs = charge_sites;
   const int ii = chg::site_of_atom(i);
   if (ii == 0) return;
-  const AtomTable& a = atom_table;
-  const PeriodicBox& box = periodic_box;
-  chg::ChargeWork& w = chg::charge_work();
-  if (w.pairs.scale.size() != a.atom_count) w.pairs.reset(a.atom_count);
+  const chg::RowExclusions scale(cs.charge_neighbor_atom(ii));
   cuttaper("EWALD");
   const double fi = chg::coulomb_factor() * cs.charge_value(ii);
-  const int in = cs.charge_neighbor_atom(ii);
   const double alpha = ewald_settings.ewald_alpha, b = charge_settings.chg_buffer;
   const double off2 = cutoff_settings.ewald_cutoff * cutoff_settings.ewald_cutoff;
-  double* scale = w.pairs.scale_data();
-  int* mark = w.pairs.mark_data();
-  pairs::mark_partners(in, chg::charge_exclusion_scales(), scale, mark);
-  auto block = [&](int k, double fik, double sc, double xr, double yr, double zr, double r2) {
-    const double r = std::sqrt(r2), rb = r + b;
-    const double e1 = erfc(alpha * r), e2 = std::exp(-alpha * alpha * r2);
-    const double de = -fik * ((e1 + sc - 1.0) / (rb * rb) + 2.0 * alpha * chg::kInvSqrtPi * e2 / r);
-    const double d2e =
-        -2.0 * de / rb + fik * (2.256758334191025 * alpha * alpha * alpha * e2 + 4.0 * (sc - 1.0) / (rb * rb * rb));
-    const double t1 = de / r, t2 = (d2e - t1) / r2;
-    sink(i, k, t1, t2, xr, yr, zr);
-  };
-  for (int kk = 1; kk <= cs.charge_count; ++kk) {
-    const int k = cs.charge_atom(kk), kn = cs.charge_neighbor_atom(kk);
-    if (k == i || kn == i) continue;
-    bool keep;
-    const double weight = chg::pair_group_weight(i, k, keep);
-    double xr = a.x(i) - a.x(k), yr = a.y(i) - a.y(k), zr = a.z(i) - a.z(k);
-    minimage(xr, yr, zr);
-    const double r2 = xr * xr + yr * yr + zr * zr;
-    if (r2 > off2) continue;
-    block(k, fi * cs.charge_value(kk) * scale[kn], scale[kn] * weight, xr, yr, zr, r2);
-  }
-  if (box.use_replicas) {
-    for (int kk = 1; kk <= cs.charge_count; ++kk) {
-      const int k = cs.charge_atom(kk), kn = cs.charge_neighbor_atom(kk);
-      bool keep;
-      const double weight = chg::pair_group_weight(i, k, keep);
-      for (int c = 1; c <= replica_cells.replica_count; ++c) {
-        double xr = a.x(i) - a.x(k), yr = a.y(i) - a.y(k), zr = a.z(i) - a.z(k);
-        replimage(xr, yr, zr, c);
-        const double r2 = xr * xr + yr * yr + zr * zr;
-        if (r2 > off2) continue;
-        const double sc = box.use_polymer && r2 <= box.polymer_cutoff_squared ? scale[kn] * weight : weight;
-        block(k, fi * cs.charge_value(kk), sc, xr, yr, zr, r2);
-      }
-    }
-  }
-  pairs::clear_partners(in, scale, mark);
+  const PeriodicBox& box = periodic_box;
+  chg::row_partners(i, ii, true, false, off2,
+                    [&](int kk, int k, double xr, double yr, double zr, double r2, double weight, bool replica) {
+                      const int kn = cs.charge_neighbor_atom(kk);
+                      // The central pass scales the prefactor too; the replica pass
+                      // scales only near partners of a polymer.
+                      const bool scaled = !replica || (box.use_polymer && r2 <= box.polymer_cutoff_squared);
+                      const double fik = fi * cs.charge_value(kk) * (replica ? 1.0 : scale[kn]);
+                      const double sc = (scaled ? scale[kn] : 1.0) * weight;
+                      const double r = std::sqrt(r2), rb = r + b;
+                      const double e1 = erfc(alpha * r), e2 = std::exp(-alpha * alpha * r2);
+                      const double de = -fik * ((e1 + sc - 1.0) / (rb * rb) + 2.0 * alpha * chg::kInvSqrtPi * e2 / r);
+                      const double d2e = -2.0 * de / rb + fik * (2.256758334191025 * alpha * alpha * alpha * e2 +
+                                                                 4.0 * (sc - 1.0) / (rb * rb * rb));
+                      const double t1 = de / r, t2 = (d2e - t1) / r2;
+                      sink(i, k, t1, t2, xr, yr, zr);
+                    });
 }
 
 void echarge2d(int i) { echarge2d_rows(i, chg::RowSink{}); }

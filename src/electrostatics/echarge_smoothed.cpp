@@ -98,7 +98,9 @@ inline void pair_values(const SmoothedForm& sf, const PairScreen& p, double F, d
         v = 8.0 * F * b * b * b * b * b / (5.0 * kSqrtPi);
         return;
       }
-      const double erfv = erf(b * rho);
+      // erf(x) rounds to 1 from x = 6 on (erfc(6) is below half an ulp of 1).
+      const double x = b * rho;
+      const double erfv = x >= 6.0 ? 1.0 : erf(x);
       const double T = 2.0 * F * b * p.ex / (kSqrtPi * rho);
       e = F * erfv / rho;
       de = -F * erfv / (rho * rho) + T;
@@ -269,12 +271,7 @@ void echarge2s_rows(int i, const Sink& sink) {
   const int ii = chg::site_of_atom(i);
   if (ii == 0) return;
   const AtomTable& a = atom_table;
-  chg::ChargeWork& w = chg::charge_work();
-  if (w.pairs.scale.size() != a.atom_count) w.pairs.reset(a.atom_count);
-  const int in = cs.charge_neighbor_atom(ii);
-  double* scale = w.pairs.scale_data();
-  int* mark = w.pairs.mark_data();
-  pairs::mark_partners(in, chg::charge_exclusion_scales(), scale, mark);
+  const chg::RowExclusions scale(cs.charge_neighbor_atom(ii));
   const SmoothedForm sf;
   const double fi = chg::coulomb_factor() * cs.charge_value(ii);
   const bool gda = sf.form == Form::gda;
@@ -290,7 +287,6 @@ void echarge2s_rows(int i, const Sink& sink) {
     pair_values(sf, screen(sf, r2, m2sum), fi * cs.charge_value(kk) * scale[kn], r2, e, c, v);
     sink(i, k, c * weight, v * weight, xr, yr, zr);
   }
-  pairs::clear_partners(in, scale, mark);
 }
 
 void echarge2s(int i) { echarge2s_rows(i, chg::RowSink{}); }

@@ -57,6 +57,10 @@ void evdw2(int i);
 void evdw_diagonal(Array1<double>& diag);
 // Energy, gradient and Hessian diagonal in one pass where the form has one.
 void evdw_gradient_diagonal(Array1<double>& diag);
+// The solvation slot's Hessian diagonal (generalized Born pairs at fixed Born
+// radii), alone or with the energy and gradient, in one pass over the pairs.
+void esolv_diagonal(Array1<double>& diag);
+void esolv_gradient_diagonal(Array1<double>& diag);
 
 // Prologue services of other subsystems.
 void bornradii();

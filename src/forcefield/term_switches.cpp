@@ -1,5 +1,6 @@
 #include "forcefield/term_switches.h"
 
+#include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 
@@ -27,25 +28,22 @@ bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
 
 namespace {
 
-// Terms whose parameters and keywords the set-up takes but whose energy this
-// version does not evaluate.  Evaluating a term's energy lifts its stop by
-// removing its line.
-struct UnevaluatedTerm {
-  bool TermSwitches::*on;
-  const char* name;
-};
-constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::solvateterm, "Implicit Solvation"},
+// Solvation models whose terms this version does not evaluate yet.
+constexpr const char* kUnevaluatedSolvationModels[] = {
+    "GK",
+    "GK-HPMF",
 };
 
 }  // namespace
 
 void stop_unevaluated_terms() {
   bool stop = false;
-  for (const UnevaluatedTerm& t : kUnevaluatedTerms) {
-    if (!(term_switches.*t.on)) continue;
-    write_message(std::string(" MECHANIC  --  The ") + t.name + " Term is not yet Evaluated by this Version");
-    stop = true;
+  if (term_switches.solvateterm) {
+    for (const char* model : kUnevaluatedSolvationModels) {
+      if (solvation_settings.solvation_type != model) continue;
+      write_message(std::string(" MECHANIC  --  The ") + model + " Solvation Model is not yet Evaluated by this Version");
+      stop = true;
+    }
   }
   if (stop) fatalstop();
 }

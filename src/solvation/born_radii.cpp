@@ -165,11 +165,8 @@ void ace(int n, Array1<double>& R) {
 void perfect(int n, Array1<double>& R) {
   Array2<double> pos(3, n), pole(13, n, 0.0);
   for (int k = 1; k <= n; ++k) pos(1, k) = atom_table.x(k), pos(2, k) = atom_table.y(k), pos(3, k) = atom_table.z(k);
+  size_pb_results(n);
   PbSolvation& p = pb_solvation;
-  if (!p.pb_atom_energy.allocated()) {
-    p.pb_atom_energy.assign(n, 0.0);
-    for (Array2<double>* f : {&p.pb_perm_a, &p.pb_perm_b, &p.pb_perm_c}) f->assign(3, n, 0.0);
-  }
   for (int i = 1; i <= n; ++i) {
     pole(1, i) = 1.0;
     apbsenergy(n, pos, solvation_atoms.solvation_radius, pole, p.pb_energy, p.pb_atom_energy, p.pb_perm_a,

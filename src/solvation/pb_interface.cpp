@@ -27,6 +27,14 @@ void NullPoissonSolver::initial(std::array<int, 3>&, std::array<double, 3>&, std
   fatalstop();
 }
 
+void size_pb_results(int n) {
+  PbSolvation& p = pb_solvation;
+  if (p.pb_atom_energy.allocated() && p.pb_atom_energy.size() == n) return;
+  p.pb_atom_energy.assign(n, 0.0);
+  for (Array2<double>* f : {&p.pb_perm_a, &p.pb_perm_b, &p.pb_perm_c, &p.pb_field_d, &p.pb_field_p})
+    f->assign(3, n, 0.0);
+}
+
 PoissonSolver& poisson_solver() { return *installed; }
 void install_poisson_solver(PoissonSolver* solver) { installed = solver != nullptr ? solver : &null_solver; }
 

@@ -32,6 +32,8 @@ struct PbSolvation {
   Array2<double> pb_perm_a, pb_perm_b, pb_perm_c, pb_field_d, pb_field_p;
 };
 extern PbSolvation pb_solvation;
+// Sizes the per-atom results for n atoms (zero) unless they hold n already.
+void size_pb_results(int n);
 
 class PoissonSolver {
  public:

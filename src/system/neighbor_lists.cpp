@@ -91,6 +91,14 @@ inline double separation2(double x, double y, double z) {
 
 int thread_count() { return std::max(1, openmp_settings.thread_count); }
 
+// Threads for a loop over the given number of sites: one for each min_sites
+// sites, at most the run's count, so that small systems do not pay for waking
+// sleeping threads (about as long as listing some tens of sites, or as
+// checking tens of thousands of sites for a move).
+constexpr int kListedSitesPerThread = 50;
+constexpr int kCheckedSitesPerThread = 20000;
+int thread_count(int sites, int min_sites) { return std::clamp(sites / min_sites, 1, thread_count()); }
+
 // Current positions of the sites of the list at hand, site k at index k.
 std::vector<double> site_x, site_y, site_z;
 
@@ -192,7 +200,7 @@ void own_lists(ListRefs& l, const std::vector<int>& sites, const char* routine) 
   Workspace& ws = workspace;
   const int row_length = static_cast<int>(l.entries.size1());
   const int total = static_cast<int>(sites.size());
-#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count(total, kListedSitesPerThread))
   for (int idx = 0; idx < total; ++idx) {
     const int i = sites[idx];
     const double xi = l.px[i], yi = l.py[i], zi = l.pz[i];
@@ -312,7 +320,7 @@ void lower_lists(ListRefs& l, const std::vector<int>& sites) {
   const int row_length = static_cast<int>(l.entries.size1());
   const int limit = l.kind.capacity - 1;
   const int total = static_cast<int>(sites.size());
-#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count(total, kListedSitesPerThread))
   for (int idx = 0; idx < total; ++idx) {
     const int k = sites[idx];
     ThreadScratch& ts = thread_scratch;
@@ -385,7 +393,7 @@ void update(ListRefs& l) {
   Workspace& ws = workspace;
   const int n = l.nsite;
   ws.moved.assign(static_cast<std::size_t>(n) + 1, 0);
-#pragma omp parallel for schedule(guided, 1) num_threads(thread_count())
+#pragma omp parallel for schedule(guided, 1) num_threads(thread_count(n, kCheckedSitesPerThread))
   for (int i = 1; i <= n; ++i) {
     const double r2 = separation2(l.px[i] - l.saved(1, i), l.py[i] - l.saved(2, i), l.pz[i] - l.saved(3, i));
     ws.moved[i] = r2 >= l.move2;

@@ -26,6 +26,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -194,15 +195,34 @@ inline bool pair_admitted(bool use_groups, const bool* active, int i, bool outer
 // here so that the hot loops need no call.
 struct FastImage {
   bool orthogonal = periodic_box.box_orthogonal;
+  // No cell shape (a cluster): the minimum image changes nothing.
+  bool none = !(periodic_box.box_orthogonal || periodic_box.box_monoclinic || periodic_box.box_triclinic ||
+                periodic_box.box_octahedron);
   double lx = replica_cells.replica_length(1), ly = replica_cells.replica_length(2),
          lz = replica_cells.replica_length(3);
   double hx = replica_cells.replica_half_length(1), hy = replica_cells.replica_half_length(2),
          hz = replica_cells.replica_half_length(3);
-  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const {
+  [[gnu::always_inline]] void operator()(double& x, double& y, double& z) const { fold<false>(x, y, z); }
+  // The same image, with the one fold that nearly every pair needs at most
+  // done by selections instead of branches (the loops whose pairs straddle
+  // the cell's faces at random); any other vector takes fold_component.
+  [[gnu::always_inline]] void selected(double& x, double& y, double& z) const { fold<true>(x, y, z); }
+  [[gnu::always_inline]] static double fold_selected(double c, double length, double half) {
+    double f = c > half ? c - length : c;
+    f = c < -half ? c + length : f;
+    if (std::fabs(f) > half || !(std::fabs(c) < image_detail::kFoldJumpPeriods * length)) [[unlikely]]
+      return fold_component(c, length, half);
+    return f;
+  }
+
+ private:
+  template <bool Selected>
+  [[gnu::always_inline]] void fold(double& x, double& y, double& z) const {
+    if (none) return;
     if (orthogonal) {
-      x = fold_component(x, lx, hx);
-      y = fold_component(y, ly, hy);
-      z = fold_component(z, lz, hz);
+      x = Selected ? fold_selected(x, lx, hx) : fold_component(x, lx, hx);
+      y = Selected ? fold_selected(y, ly, hy) : fold_component(y, ly, hy);
+      z = Selected ? fold_selected(z, lz, hz) : fold_component(z, lz, hz);
     } else {
       minimage(x, y, z);
     }
@@ -484,12 +504,18 @@ void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squ
 // Every pair of sites once with the minimum image and the cut-off, then, when
 // the cut-off reaches beyond the cell, the pairs of each site with the
 // replica images of the others and of itself.
+// The minimum-image pass runs on the given number of threads (see
+// for_each_site), the replica pass on one thread after it.
 template <class S, class Pair>
-void double_driver(const S& sites, const Pair& pair, double cutoff_squared, PairWork& work, PairSums& sums) {
+void double_driver(const S& sites, const Pair& pair, double cutoff_squared, int threads, PairWork& work,
+                   PairSums& sums) {
+  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, sums,
+                [&](int s, double* scale, int* mark, PairSums& thread_sums) {
+                  site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, thread_sums);
+                });
+  if (!periodic_box.use_replicas) return;
   double* scale = work.scale_data();
   int* mark = work.mark_data();
-  for (int s = 1; s < sites.count; ++s) site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, sums);
-  if (!periodic_box.use_replicas) return;
   const PeriodicBox& b = periodic_box;
   const int cells = replica_cells.replica_count;
   for (int s = 1; s <= sites.count; ++s) {
@@ -516,6 +542,11 @@ void double_driver(const S& sites, const Pair& pair, double cutoff_squared, Pair
   }
 }
 
+template <class S, class Pair>
+void double_driver(const S& sites, const Pair& pair, double cutoff_squared, PairWork& work, PairSums& sums) {
+  double_driver(sites, pair, cutoff_squared, 1, work, sums);
+}
+
 // Every pair of sites once at its direct distance: no cut-off, taper, images
 // or replicas.  Runs on the given number of threads (see for_each_site).
 template <class S, class Pair>
@@ -536,6 +567,17 @@ struct PairBlock {
   double weight[kPairBlock];  // group weight
   double factor[kPairBlock];  // exclusion factor
   bool use14[kPairBlock];     // a marked 1-4 partner
+  // Writes the facts of partner a into slot q.
+  void put(int q, int a, double x, double y, double z, double d2, double w, double f, bool m14) {
+    k[q] = a;
+    xr[q] = x;
+    yr[q] = y;
+    zr[q] = z;
+    r2[q] = d2;
+    weight[q] = w;
+    factor[q] = f;
+    use14[q] = m14;
+  }
 };
 
 // The direct pairs of site s with the sites after it, handed to
@@ -558,14 +600,8 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
       continue;
     const int q = b.count++;
     const double xr = xi - sites.x[k], yr = yi - sites.y[k], zr = zi - sites.z[k];
-    b.k[q] = k;
-    b.xr[q] = xr;
-    b.yr[q] = yr;
-    b.zr[q] = zr;
-    b.r2[q] = xr * xr + yr * yr + zr * zr;
-    b.weight[q] = weight;
-    b.factor[q] = plain ? 1.0 : scale[sites.exclusion_atom(k)];
-    b.use14[q] = !plain && mark[k] == i;
+    b.put(q, k, xr, yr, zr, xr * xr + yr * yr + zr * zr, weight, plain ? 1.0 : scale[sites.exclusion_atom(k)],
+          !plain && mark[k] == i);
     if (b.count == kPairBlock) {
       pair.block(o, b, sums);
       b.count = 0;
@@ -573,6 +609,59 @@ void site_blocks_after(const S& sites, const Pair& pair, int s, double* scale, i
   }
   if (b.count > 0) pair.block(o, b, sums);
   if (!plain) unmark_partners(sites.exclusion_atom(i), scale);
+}
+
+// The pairs of site s with the sites of its neighbour-list row, at the
+// minimum image and within the cut-off, handed to pair.block(outer, block,
+// sums) in blocks (the tests as in site_blocks_after).
+template <class S, class Pair>
+void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, int count, double cutoff_squared,
+                      double* scale, int* mark, PairSums& sums, PairBlock& b) {
+  const int i = sites.atom[s];
+  const auto o = pair.outer(i);
+  const bool outer_active = pair.active(o);
+  const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
+  if (!plain) mark_partners(sites.exclusion_atom(i), sites.scales, scale, mark);
+  const double xi = sites.x[i], yi = sites.y[i], zi = sites.z[i];
+  const FastImage image;
+  const int* atom = sites.atom;
+  const double *x = sites.x, *y = sites.y, *z = sites.z;
+  b.count = 0;
+  int q = 0;
+  for (int j = 0; j < count; ++j) {
+    const int k = atom[row[j]];
+    double weight = 1.0;
+    if (!plain && !pair_admitted(sites.use_groups, sites.active, i, outer_active, k, sites.other[k], weight))
+      continue;
+    double xr = xi - x[k], yr = yi - y[k], zr = zi - z[k];
+    image.selected(xr, yr, zr);
+    const double r2 = xr * xr + yr * yr + zr * zr;
+    // Every pair is written to the next slot, which it keeps only within
+    // the cut-off (no branch on the cut-off).
+    b.put(q, k, xr, yr, zr, r2, weight, plain ? 1.0 : scale[sites.exclusion_atom(k)], !plain && mark[k] == i);
+    q += !(r2 > cutoff_squared);
+    if (q == kPairBlock) {
+      b.count = q;
+      pair.block(o, b, sums);
+      q = 0;
+    }
+  }
+  b.count = q;
+  if (b.count > 0) pair.block(o, b, sums);
+  if (!plain) unmark_partners(sites.exclusion_atom(i), scale);
+}
+
+// Neighbour list in blocks of partners, on the given number of threads (see
+// for_each_site).
+template <class S, class Pair>
+void list_block_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
+                       double cutoff_squared, int threads, PairWork& work, PairSums& total) {
+  for_each_site(sites.count, atom_table.atom_count, threads, work, total,
+                [&](int s, double* scale, int* mark, PairSums& sums) {
+                  PairBlock b;
+                  site_list_blocks(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark, sums,
+                                   b);
+                });
 }
 
 template <class S, class Pair>

@@ -9,8 +9,9 @@
 //   list_loop     the van der Waals neighbour list with the minimum image,
 //                 optionally in parallel over the sites;
 //   lights_loop   the method of lights over the sites and their replica images;
-//   double_loop   all site pairs with the minimum image, then the pairs of each
-//                 site with the replica images of the others and of itself;
+//   double_loop   all site pairs with the minimum image, in parallel over the
+//                 sites, then the pairs of each site with the replica images of
+//                 the others and of itself;
 //   direct_loop   all site pairs at their direct distance, without cut-off,
 //                 taper or images (the smoothed forms).
 // A form supplies only its pair function (a functor, so that the loops are
@@ -280,7 +281,8 @@ void list_loop(const Form& form, bool parallel);
 // Method of lights (reduced positions by site, copied into the sort arrays).
 template <bool Grad, class Form>
 void lights_loop(const Form& form);
-// Double loop with the minimum image, then the replica pass.
+// Double loop with the minimum image (threaded above a work size), then the
+// replica pass.
 template <bool Grad, class Form>
 void double_loop(const Form& form);
 // All pairs at their direct distance: no cut-off, taper, images or replicas.
@@ -290,10 +292,19 @@ void direct_loop(const Form& form);
 
 int vdw_thread_count();
 
-// Work below which one more thread does not pay (measured on argon: a
-// sleeping thread takes about as long to wake as these pairs take).
-constexpr double kListPairsPerThread = 8000.0;
-constexpr double kDirectPairsPerThread = 2000.0;
+// Pairs per thread below which one more thread does not pay: waking a
+// sleeping thread, merging its sums and waiting for the slowest take about
+// as long as these pairs.  Measured with bench/anneal_bench on argon clusters
+// on a shared 8-core machine (forced threads): 2 to 8 threads were slower
+// than one up to 233 atoms (27,000 pairs) and broke even at 309 (47,500
+// pairs on 8 threads, 6,000 each); the value keeps small systems on one
+// thread also when the processors are busy.  A benchmark may lower them to
+// time the threads on small work.
+struct VdwThreadWork {
+  double list_pairs = 20000.0;    // neighbour-list pairs
+  double direct_pairs = 20000.0;  // all-pairs loops
+};
+extern VdwThreadWork vdw_thread_work;
 
 template <bool Grad, class Form>
 void list_loop(const Form& form, bool parallel) {
@@ -311,7 +322,7 @@ void list_loop(const Form& form, bool parallel) {
   const NeighborLists& nl = neighbor_lists;
   double listed = 0.0;
   for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-  const int threads = parallel ? pairs::threads_for(listed, vdw_thread_count(), kListPairsPerThread) : 1;
+  const int threads = parallel ? pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs) : 1;
   pairs::list_driver(sites, VdwPair<Grad, true, Form>{form, t}, nl.vdw_list_count, nl.vdw_list,
                      t.cutoff_squared, threads, w.pairs, total);
   store_sums(Grad, total, true);
@@ -373,7 +384,10 @@ struct LoopFrame {
 template <bool Grad, class Form>
 void double_loop(const Form& form) {
   LoopFrame f(Grad, true, Form::kSoftCore);
-  pairs::double_driver(f.sites, VdwPair<Grad, true, Form>{form, f.t}, f.t.cutoff_squared, vdw_work().pairs, f.sums);
+  const double n = f.sites.count;
+  const int threads = pairs::threads_for(0.5 * n * (n - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
+  pairs::double_driver(f.sites, VdwPair<Grad, true, Form>{form, f.t}, f.t.cutoff_squared, threads,
+                       vdw_work().pairs, f.sums);
   store_sums(Grad, f.sums, true);
 }
 
@@ -381,7 +395,7 @@ template <bool Grad, bool Virial, class Form>
 void direct_loop(const Form& form) {
   LoopFrame f(Grad, false, Form::kSoftCore);
   const double n = f.sites.count;
-  const int threads = pairs::threads_for(0.5 * n * (n - 1), vdw_thread_count(), kDirectPairsPerThread);
+  const int threads = pairs::threads_for(0.5 * n * (n - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
   pairs::direct_driver(f.sites, VdwPair<Grad, Virial, Form>{form, f.t}, threads, vdw_work().pairs, f.sums);
   store_sums(Grad, f.sums, Virial);
 }

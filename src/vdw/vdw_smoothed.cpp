@@ -2,13 +2,15 @@
 // body as a vector loop.  Compiled without errno for the square root and
 // without trapping floating-point exceptions, so that the square root is one
 // instruction and the selections are blends in the vector loop (the values are
-// the same either way).
+// the same either way), and without contracting products and sums into fused
+// multiply-adds, so that every vector width gives the same bits.
 #include "vdw/vdw_smoothed.h"
 
 #include <cmath>
 #include <vector>
 
 #include "system/vector_exp.h"
+#include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
 #include "vdw/vdw_pair_functions.h"
 
@@ -55,16 +57,70 @@ template <int Terms>
 }
 
 template <int Terms>
-void block_kernel(const GaussTerms& terms, int n, const double* r2, const double* inv_rv2, const double* eps,
-                  const double* w, double* e, double* g, double* v) {
+[[gnu::always_inline]] inline void block_kernel(const GaussTerms& terms, int n, const double* r2,
+                                                const double* inv_rv2, const double* eps, const double* w, double* e,
+                                                double* g, double* v) {
 #pragma omp simd
   for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
 }
 
-// The pair functor of the block driver.
-template <bool Grad, bool Diag>
+// The pair inputs and values of one block of partners.
+struct BlockValues {
+  double inv_rv2[pairs::kPairBlock], eps[pairs::kPairBlock], w[pairs::kPairBlock];  // pair inputs
+  double e[pairs::kPairBlock], g[pairs::kPairBlock], v[pairs::kPairBlock];
+};
+
+// The energy e, gradient factor g and Hessian factor v of the first n pairs
+// at squared distances r2.  Compiled also for AVX2 and chosen at load time on
+// processors that have it: the lanes are independent and the vector units do
+// the same IEEE operations (no fused multiply-add, see the build), so the
+// values are the same bits at any vector width.
+[[gnu::target_clones("avx2", "default")]] void block_values(const GaussTerms& terms, int n, const double* r2,
+                                                             BlockValues& b) {
+  switch (terms.count) {
+    case 1:
+      block_kernel<1>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
+      break;
+    case 2:
+      block_kernel<2>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
+      break;
+    case 3:
+      block_kernel<3>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
+      break;
+    case 4:
+      block_kernel<4>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
+      break;
+    default:
+      block_kernel<0>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
+  }
+}
+
+// Per class pair (column-major as the pair tables): 1 / rv^2 and the depth of
+// the plain and the 1-4 pairs, 0 for a pair without radius (it adds nothing).
+struct ClassPairFactors {
+  std::vector<double> inv_r2, eps, inv_r2_14, eps_14;
+  void load(const CallTables& t) {
+    const long size = static_cast<long>(t.class_rows) * t.class_rows;
+    inv_r2.resize(size);
+    eps.resize(size);
+    inv_r2_14.resize(size);
+    eps_14.resize(size);
+    for (long c = 0; c < size; ++c) {
+      inv_r2[c] = t.radius[c] != 0.0 ? 1.0 / (t.radius[c] * t.radius[c]) : 0.0;
+      eps[c] = t.radius[c] != 0.0 ? t.epsilon[c] : 0.0;
+      inv_r2_14[c] = t.radius14[c] != 0.0 ? 1.0 / (t.radius14[c] * t.radius14[c]) : 0.0;
+      eps_14[c] = t.radius14[c] != 0.0 ? t.epsilon14[c] : 0.0;
+    }
+  }
+};
+
+// The pair functor of the block driver.  Plain: no groups, no reduced site
+// and every site atom receives its diagonal (decided once per call), so that
+// a pair adds to its two atoms alone.
+template <bool Grad, bool Diag, bool Plain>
 struct SmoothedBlockPair {
   const CallTables& t;
+  const ClassPairFactors& f;
   GaussTerms terms = GaussTerms::current();
   SmoothingWidthRule rule = smoothing_width_rule();
   const double* m2 = nullptr;             // by atom, under per-pair widths
@@ -74,101 +130,39 @@ struct SmoothedBlockPair {
   bool active(const OuterSite& o) const { return o.active; }
 
   void block(const OuterSite& o, const pairs::PairBlock& b, Sums& s) const {
-    constexpr int B = pairs::kPairBlock;
-    double inv_rv2[B], eps[B], w[B], e[B], g[B], v[B];
+    BlockValues p;
+    double *inv_rv2 = p.inv_rv2, *eps = p.eps, *w = p.w;
     const int n = b.count;
     const double m2i = rule.per_pair ? m2[o.i] : 0.0;
+    const long column = static_cast<long>(t.class_rows) * (o.it - 1) - 1;
     for (int q = 0; q < n; ++q) {
       const int k = b.k[q];
-      const int c = t.vdw_class[k] - 1;
-      const double rv = b.use14[q] ? o.r14[c] : o.r[c];
-      const double ep = (b.use14[q] ? o.e14[c] : o.e[c]) * b.factor[q];
-      // A pair without radius adds nothing.
-      inv_rv2[q] = rv != 0.0 ? 1.0 / (rv * rv) : 0.0;
-      eps[q] = rv != 0.0 ? ep : 0.0;
+      const long c = column + t.vdw_class[k];
+      if (Plain || !b.use14[q]) {
+        inv_rv2[q] = f.inv_r2[c];
+        eps[q] = f.eps[c] * b.factor[q];
+      } else {
+        inv_rv2[q] = f.inv_r2_14[c];
+        eps[q] = f.eps_14[c] * b.factor[q];
+      }
       w[q] = rule.per_pair ? rule.gda_factor * (m2i + m2[k]) : rule.width;
     }
-    switch (terms.count) {
-      case 1:
-        block_kernel<1>(terms, n, b.r2, inv_rv2, eps, w, e, g, v);
-        break;
-      case 2:
-        block_kernel<2>(terms, n, b.r2, inv_rv2, eps, w, e, g, v);
-        break;
-      case 3:
-        block_kernel<3>(terms, n, b.r2, inv_rv2, eps, w, e, g, v);
-        break;
-      case 4:
-        block_kernel<4>(terms, n, b.r2, inv_rv2, eps, w, e, g, v);
-        break;
-      default:
-        block_kernel<0>(terms, n, b.r2, inv_rv2, eps, w, e, g, v);
-    }
-    for (int q = 0; q < n; ++q) accumulate(o, b, q, e[q], g[q], v[q], s);
-  }
-
-  void accumulate(const OuterSite& o, const pairs::PairBlock& b, int q, double e, double g, double v,
-                  Sums& s) const {
-    const int k = b.k[q];
-    if (t.use_groups) {
-      e *= b.weight[q];
-      g *= b.weight[q];
-      v *= b.weight[q];
-    }
-    s.energy += e;
-    const double xr = b.xr[q], yr = b.yr[q], zr = b.zr[q];
-    const int kv = t.red_atom[k];
-    if constexpr (Grad) {
-      const double dedx = g * xr, dedy = g * yr, dedz = g * zr;
-      add_site_gradient(s, o.i, o.iv, o.fi, dedx, dedy, dedz);
-      add_site_gradient(s, k, kv, t.red_factor[k], -dedx, -dedy, -dedz);
-      s.vxx += xr * dedx;
-      s.vyx += yr * dedx;
-      s.vzx += zr * dedx;
-      s.vyy += yr * dedy;
-      s.vzy += zr * dedy;
-      s.vzz += zr * dedz;
-      if (o.mol != t.molecule[k]) s.inter += e;
-    }
-    if constexpr (Diag) {
-      // The diagonal of the pair block T = v d d^T + g I, times the square of
-      // the difference of the atom's weights in the two sites.
-      const double txx = v * xr * xr + g, tyy = v * yr * yr + g, tzz = v * zr * zr + g;
-      auto add = [&](int a, double c) {
-        if (!receives[a]) return;
-        double* d = s.diag + 3L * (a - 1);
-        d[0] += c * txx;
-        d[1] += c * tyy;
-        d[2] += c * tzz;
-      };
-      if (o.iv == o.i && kv == k) {
-        add(o.i, 1.0);
-        add(k, 1.0);
-        return;
-      }
-      int atom[4];
-      double in_a[4], in_b[4];
-      int count = 0;
-      auto take = [&](int a, double wa, double wb) {
-        for (int p = 0; p < count; ++p) {
-          if (atom[p] == a) {
-            in_a[p] += wa;
-            in_b[p] += wb;
-            return;
-          }
-        }
-        atom[count] = a, in_a[count] = wa, in_b[count] = wb;
-        ++count;
-      };
-      take(o.i, o.iv == o.i ? 1.0 : o.fi, 0.0);
-      if (o.iv != o.i) take(o.iv, 1.0 - o.fi, 0.0);
-      const double fk = t.red_factor[k];
-      take(k, 0.0, kv == k ? 1.0 : fk);
-      if (kv != k) take(kv, 0.0, 1.0 - fk);
-      for (int p = 0; p < count; ++p) add(atom[p], (in_a[p] - in_b[p]) * (in_a[p] - in_b[p]));
-    }
+    block_values(terms, n, b.r2, p);
+    BlockSums<Grad, Diag, Plain>{t, receives}.add(o, b, p.e, p.g, p.v, s);
   }
 };
+
+template <bool Grad, bool Diag, bool Plain>
+void run_driver(const CallTables& t, const pairs::SiteSet& sites, const unsigned char* receives, Sums& sums) {
+  static ClassPairFactors factors;
+  factors.load(t);
+  SmoothedBlockPair<Grad, Diag, Plain> pair{t, factors};
+  if (pair.rule.per_pair) pair.m2 = potential_smoothing.m2.data() - 1;
+  pair.receives = receives;
+  const double m = sites.count;
+  const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
+  pairs::direct_block_driver(sites, pair, threads, vdw_work().pairs, sums);
+}
 
 template <bool Grad, bool Diag>
 void run_pairs(bool write_energy, Array1<double>* diag) {
@@ -180,21 +174,21 @@ void run_pairs(bool write_energy, Array1<double>* diag) {
   VdwWork& w = vdw_work();
   const pairs::SiteSet sites =
       pairs::reduced_vdw_sites(w.reduced_x.data(), w.reduced_y.data(), w.reduced_z.data(), vdw_exclusion_scales());
-  SmoothedBlockPair<Grad, Diag> pair{t};
-  if (pair.rule.per_pair) pair.m2 = potential_smoothing.m2.data() - 1;
   // The atoms whose diagonal exists: active atoms that carry a site.
   static std::vector<unsigned char> receives;
   if (Diag) {
     receives.assign(n + 1, 0);
     for (int s = 1; s <= sites.count; ++s) receives[sites.atom[s]] = sites.active[sites.atom[s]] ? 1 : 0;
-    pair.receives = receives.data();
   }
+  bool plain = !t.use_groups && !sites.exclusions && (!Diag || sites.all_active);
+  for (int s = 1; s <= sites.count && plain; ++s) plain = t.red_atom[sites.atom[s]] == sites.atom[s];
   Sums sums;
   if (Grad) sums.grad = energy_gradient.gradient_vdw.data();
   if (Diag) sums.diag = diag->data();
-  const double m = sites.count;
-  const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), kDirectPairsPerThread);
-  pairs::direct_block_driver(sites, pair, threads, w.pairs, sums);
+  if (plain)
+    run_driver<Grad, Diag, true>(t, sites, receives.data(), sums);
+  else
+    run_driver<Grad, Diag, false>(t, sites, receives.data(), sums);
   if (write_energy) store_sums(Grad, sums, true);
 }
 

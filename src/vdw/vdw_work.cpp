@@ -13,6 +13,8 @@ VdwWork& vdw_work() {
   return work;
 }
 
+VdwThreadWork vdw_thread_work;
+
 int vdw_thread_count() { return std::max(1, openmp_settings.thread_count); }
 
 void reset_exclusions(int n) { vdw_work().pairs.reset(n); }

@@ -63,7 +63,7 @@ inline void charge_atoms(const Positions& xyz, const std::vector<double>& q) {
 
 // Keyword lines, then the cell, the cut-offs, the Ewald set-up and the charge
 // list as the lines ask.
-inline void charge_keys(std::initializer_list<std::string> lines, int threads = 1) {
+inline void charge_keys(const std::vector<std::string>& lines, int threads = 1) {
   key_file.key_lines.assign(static_cast<long>(lines.size()), "");
   int k = 0;
   for (const std::string& line : lines) key_file.key_lines(++k) = line;

@@ -31,18 +31,7 @@ void cutoff_system(std::initializer_list<std::string> extra, bool groups = true)
   active_atoms.atom_active(7) = false;
   std::vector<std::string> lines = {"A-AXIS 17", "CHG-CUTOFF 6", "CHG-TAPER 4"};
   lines.insert(lines.end(), extra.begin(), extra.end());
-  key_file.key_lines.assign(static_cast<long>(lines.size()), "");
-  for (std::size_t k = 0; k < lines.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = lines[k];
-  key_file.key_line_count = static_cast<int>(lines.size());
-  periodic_box = PeriodicBox{};
-  replica_cells = ReplicaCells{};
-  unitcell();
-  cellsetup();
-  cutoffkeys();
-  if (cutoff_settings.use_charge_list) {
-    neighbor_lists.list_rebuild_needed(2) = true;
-    clist();
-  }
+  testing::charge_keys(lines);
 }
 
 struct SearchCase {

@@ -43,7 +43,24 @@ TEST(EwaldCharge, MadelungEnergies) {
   testing::charge_keys({"A-AXIS 16.92", "EWALD", "EWALD-CUTOFF 7", "PME-GRID 24", "PME-ORDER 5"});
   const double salt = -108.0 * kElectric * 1.747564594633 / (5.64 / 2.0);
   EXPECT_NEAR(salt, -22224.362, 1e-3);
-  EXPECT_NEAR(testing::charge_energy(echarge), salt, 1e-4 * std::fabs(salt));
+  const double ewald = testing::charge_energy(echarge);
+  EXPECT_NEAR(ewald, salt, 1e-4 * std::fabs(salt));
+  // The same cell by a plain Coulomb sum of one conventional cell with the
+  // whole (neutral, dipole-free) cells of a cube of 17^3 cells.
+  const double basis[8][4] = {{0, 0, 0, 1},   {0, .5, .5, 1},  {.5, 0, .5, 1},  {.5, .5, 0, 1},
+                              {.5, 0, 0, -1}, {0, .5, 0, -1},  {0, 0, .5, -1},  {.5, .5, .5, -1}};
+  double plain = 0.0;
+  for (int i = -8; i <= 8; ++i)
+    for (int j = -8; j <= 8; ++j)
+      for (int k = -8; k <= 8; ++k)
+        for (const auto& p : basis)
+          for (const auto& o : basis) {
+            const double dx = (p[0] - o[0] - i) * 5.64, dy = (p[1] - o[1] - j) * 5.64, dz = (p[2] - o[2] - k) * 5.64;
+            const double r2 = dx * dx + dy * dy + dz * dz;
+            if (r2 > 0.0) plain += 0.5 * kElectric * p[3] * o[3] / std::sqrt(r2);
+          }
+  EXPECT_NEAR(27.0 * plain, salt, 1e-6 * std::fabs(salt));
+  EXPECT_NEAR(27.0 * plain, ewald, 1e-4 * std::fabs(ewald));
 
   crystal(4.11, 4, {{0, 0, 0}, {.5, .5, .5}}, {1, -1});
   testing::charge_keys({"A-AXIS 16.44", "EWALD", "EWALD-CUTOFF 7", "PME-GRID 20", "PME-ORDER 5"});
@@ -99,20 +116,7 @@ void ewald_system(const char* edge, std::initializer_list<std::string> extra) {
   active_atoms.atom_active(9) = false;
   std::vector<std::string> lines = {edge, "EWALD", "EWALD-CUTOFF 6", "PME-GRID 24"};
   lines.insert(lines.end(), extra.begin(), extra.end());
-  key_file.key_lines.assign(static_cast<long>(lines.size()), "");
-  for (std::size_t k = 0; k < lines.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = lines[k];
-  key_file.key_line_count = static_cast<int>(lines.size());
-  openmp_settings.thread_count = 1;
-  periodic_box = PeriodicBox{};
-  replica_cells = ReplicaCells{};
-  unitcell();
-  cellsetup();
-  cutoffkeys();
-  kewald();
-  if (cutoff_settings.use_charge_list) {
-    neighbor_lists.list_rebuild_needed(2) = true;
-    clist();
-  }
+  testing::charge_keys(lines);
 }
 
 struct SearchCase {

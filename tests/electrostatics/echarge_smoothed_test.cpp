@@ -56,6 +56,26 @@ TEST(SmoothedCharge, WorkedPairEnergies) {
   }
 }
 
+// TOPHAT is the Coulomb potential averaged over a ball of radius w: by the
+// shell theorem a shell of radius u contributes 1 / max(R, u), integrated
+// here numerically over the ball's radial density 3 u^2 / w^3.
+TEST(SmoothedCharge, TophatIsTheBallAverage) {
+  const double w = 4.0, f = 332.063714;
+  for (double R : {0.5, 2.0, 3.9}) {
+    const int steps = 20000;
+    const double h = w / steps;
+    double average = 0.0;
+    for (int j = 0; j <= steps; ++j) {
+      const double u = j * h, weight = (j == 0 || j == steps) ? 1.0 : (j % 2 == 1 ? 4.0 : 2.0);
+      average += weight * 3.0 * u * u / (w * w * w) / std::max(R, u);
+    }
+    average *= h / 3.0;
+    testing::charge_atoms({{0, 0, 0}, {0, R, 0}}, {1.0, 1.0});
+    set_method(kMethods[3]);
+    EXPECT_NEAR(testing::charge_energy(echarge0s), f * average, 1e-9 * f) << R;
+  }
+}
+
 // A small bonded cluster with one inactive atom, a 1-4 factor, uneven GDA
 // widths and a buffer: gradient and rows of every method.
 void cluster(const Method& m, double buffer) {

@@ -40,9 +40,12 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // Only the van der Waals and charge slots evaluate gradient and diagonal in one pass.
-    EXPECT_EQ(row.gradient_diagonal != nullptr,
-              std::string(row.name) == "VanDerWaals" || std::string(row.name) == "Charge");
+    // The van der Waals, charge and solvation slots evaluate gradient and
+    // diagonal in one pass; such a slot has a one-pass diagonal too, so that
+    // the fused path does not also build its rows.
+    const std::string name = row.name;
+    EXPECT_EQ(row.gradient_diagonal != nullptr, name == "VanDerWaals" || name == "Charge" || name == "Solvation");
+    EXPECT_TRUE(row.gradient_diagonal == nullptr || row.diagonal != nullptr);
   }
   EXPECT_EQ(switches.size(), 24u);
   EXPECT_EQ(components.size(), 24u);
@@ -81,36 +84,14 @@ TEST(TermTable, MultipoleRoutinesRunForEitherSwitchAndFillThePolarizationSlot) {
   }
 }
 
-TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
-  const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
-  struct Case {
-    bool TermSwitches::*on;
-    const char* name;
-  };
-  const Case cases[] = {
-      {&TermSwitches::solvateterm, "Implicit Solvation"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::clean_energy_state();
-    // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 15, 16, 17, 18, 19, 20, 22, 23, 24}) term_switches.slot(k) = true;
-    {
-      testing::ConsoleCapture console;
-      EXPECT_NO_THROW(stop_unevaluated_terms());
-      EXPECT_EQ(console.text(), "");
-    }
-    term_switches.*c.on = true;
-    testing::ConsoleCapture console;
-    try {
-      stop_unevaluated_terms();
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status, 1);
-    }
-    EXPECT_EQ(console.text(), "\n MECHANIC  --  The " + std::string(c.name) +
-                                  " Term is not yet Evaluated by this Version\n" + fatal);
-  }
+TEST(UnevaluatedTerms, EveryTermIsEvaluated) {
+  // Every term on, without a solvation model that is not yet evaluated:
+  // the set-up goes on.
+  testing::clean_energy_state();
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = true;
+  testing::ConsoleCapture console;
+  EXPECT_NO_THROW(stop_unevaluated_terms());
+  EXPECT_EQ(console.text(), "");
 }
 
 }  // namespace

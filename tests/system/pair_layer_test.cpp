@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ struct InverseSquare {
     if (g.self_image) return;
     s.add(o.i, de * g.xr, de * g.yr, de * g.zr);
     s.add(g.k, -de * g.xr, -de * g.yr, -de * g.zr);
+  }
+};
+
+// The same sum through the block drivers: each block of partners at once.
+struct InverseSquareBlock {
+  InverseSquare::Outer outer(int i) const { return InverseSquare{}.outer(i); }
+  bool active(const InverseSquare::Outer& o) const { return o.active; }
+  void block(const InverseSquare::Outer& o, const pairs::PairBlock& b, pairs::PairSums& s) const {
+    for (int q = 0; q < b.count; ++q) {
+      const double e = (b.use14[q] ? 2.0 : 1.0) * b.factor[q] / b.r2[q] * b.weight[q];
+      const double de = -2.0 * e / b.r2[q];
+      s.energy += e;
+      s.add(o.i, de * b.xr[q], de * b.yr[q], de * b.zr[q]);
+      s.add(b.k[q], -de * b.xr[q], -de * b.yr[q], -de * b.zr[q]);
+    }
   }
 };
 
@@ -127,13 +143,17 @@ TEST(PairLayer, EveryDriverGivesTheBruteForceSum) {
   };
   const Case cases[] = {{"neighbour list, 1 thread", "VDW-LIST", 9.0, 1},
                         {"neighbour list, 3 threads", "VDW-LIST", 9.0, 3},
+                        {"neighbour list in blocks, 3 threads", "VDW-LIST blocks", 9.0, 3},
                         {"method of lights", "LIGHTS", 9.0, 1},
                         {"double loop", "NONE", 9.0, 1},
+                        {"double loop, 3 threads", "NONE", 9.0, 3},
                         {"direct, 1 thread", "NONE", 0.0, 1},
-                        {"direct, 3 threads", "NONE", 0.0, 3}};
+                        {"direct, 3 threads", "NONE", 0.0, 3},
+                        {"direct in blocks, 3 threads", "NONE blocks", 0.0, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    folded_chain(c.search);
+    const bool blocks = c.search.ends_with(" blocks");
+    folded_chain(c.search.substr(0, c.search.find(' ')));
     const int n = atom_table.atom_count;
     std::vector<double> x, y, z, grad(3L * n, 0.0);
     const pairs::SiteSet sites = chain_sites(x, y, z);
@@ -143,7 +163,12 @@ TEST(PairLayer, EveryDriverGivesTheBruteForceSum) {
     sums.grad = grad.data();
     const double cut2 = cutoff_state.current_cutoff_squared;
     const int threads = c.threads;
-    if (c.search == "VDW-LIST") {
+    if (c.search == "VDW-LIST blocks") {
+      pairs::list_block_driver(sites, InverseSquareBlock{}, neighbor_lists.vdw_list_count, neighbor_lists.vdw_list,
+                               cut2, threads, work, sums);
+    } else if (blocks) {
+      pairs::direct_block_driver(sites, InverseSquareBlock{}, threads, work, sums);
+    } else if (c.search == "VDW-LIST") {
       pairs::list_driver(sites, InverseSquare{}, neighbor_lists.vdw_list_count, neighbor_lists.vdw_list, cut2, threads, work,
                          sums);
     } else if (c.search == "LIGHTS") {
@@ -152,13 +177,29 @@ TEST(PairLayer, EveryDriverGivesTheBruteForceSum) {
       lights(cutoff_state.current_cutoff, n, sx, sy, sz);
       pairs::lights_driver(sites, InverseSquare{}, sx.data() - 1, sy.data() - 1, sz.data() - 1, cut2, work, sums);
     } else if (c.cutoff > 0.0) {
-      pairs::double_driver(sites, InverseSquare{}, cut2, work, sums);
+      pairs::double_driver(sites, InverseSquare{}, cut2, threads, work, sums);
     } else {
       pairs::direct_driver(sites, InverseSquare{}, threads, work, sums);
     }
     expect_sum(sums, brute_force(c.cutoff, kScales));
     // The work arrays are left clean for the next call.
     for (int i = 1; i <= n; ++i) EXPECT_EQ(work.scale(i), 1.0);
+  }
+}
+
+// The image with selections folds every component as the folding loop does.
+TEST(PairLayer, SelectedFoldEqualsTheFoldingLoop) {
+  const double length = 24.0, half = 12.0;
+  const double values[] = {0.0,   -0.0,  5.5,    -11.999, 12.0,    -12.0, 12.000000001, -12.5, 23.9,
+                           -35.9, 36.0,  40.0,   -61.0,   1535.9,  -1537.0, 1.0e7, -3.0e9, 1.0e300,
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (double c : values) {
+    SCOPED_TRACE(c);
+    const double want = fold_component(c, length, half), got = pairs::FastImage::fold_selected(c, length, half);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got));
+    else
+      EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << want << " " << got;
   }
 }
 

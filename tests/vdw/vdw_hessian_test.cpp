@@ -554,6 +554,7 @@ TEST(VdwHessian, DriverDiagonalPathEqualsThePackedDiagonal) {
 // reduced hydrogens, 1-2 to 1-5 factors, group weights and an inactive atom
 // included.
 TEST(VdwHessian, FusedGradientAndDiagonalEqualTheSeparateRoutines) {
+  const ThreadsOnAnyWork threaded;
   for (int kase : {6, 7, 8, 10, 11}) {
     SCOPED_TRACE(row_cases[kase].name);
     setup_case(row_cases[kase], false);

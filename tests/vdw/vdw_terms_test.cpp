@@ -209,6 +209,7 @@ TEST(VdwTerms, PairSearchesAgree) {
 
 // The parallel list loops give the single-thread result to rounding.
 TEST(VdwTerms, OneAndSeveralThreadsAgree) {
+  const ThreadsOnAnyWork threaded;
   const Positions p = jittered_grid(3.9, 0.3, 5, 6);
   for (const Form& f : {forms[0], forms[3]}) {
     SCOPED_TRACE(f.name);

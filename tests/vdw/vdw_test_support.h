@@ -29,6 +29,7 @@
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
+#include "vdw/vdw_loops.h"
 #include "vdw/vdw_routines.h"
 
 namespace varnos::testing {
@@ -120,6 +121,16 @@ struct VdwResult {
   double energy = 0.0, inter = 0.0;
   Array2<double> gradient;
   Fixed2<double, 3, 3> virial;
+};
+
+// While it lives, the pair loops run on the run's thread count whatever
+// their work, so that small systems test the threaded loops.
+struct ThreadsOnAnyWork {
+  vdw::VdwThreadWork saved = vdw::vdw_thread_work;
+  ThreadsOnAnyWork() { vdw::vdw_thread_work = {1.0, 1.0}; }
+  ~ThreadsOnAnyWork() { vdw::vdw_thread_work = saved; }
+  ThreadsOnAnyWork(const ThreadsOnAnyWork&) = delete;
+  ThreadsOnAnyWork& operator=(const ThreadsOnAnyWork&) = delete;
 };
 
 inline VdwResult run_variant(void (*routine)()) {

@@ -44,25 +44,32 @@ void expect_close(const Outcome& a, const Outcome& b) {
 }
 
 // A periodic box of liquid argon (343 atoms) with the neighbour list, and a
-// cluster of 216 atoms on the smoothed Gaussian form under GDA widths and
-// under TOPHAT (all pairs at their direct distance).
+// cluster of 216 atoms with the plain Lennard-Jones double loop, and on the
+// smoothed Gaussian form under GDA widths and under TOPHAT (all pairs at
+// their direct distance).
 TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
+  const ThreadsOnAnyWork threaded;
   struct Case {
     const char* name;
     void (*routine)();
-    int smoothing;  // 0 none, 1 GDA, 2 TOPHAT
+    int smoothing;  // -1 none, periodic; 0 none, cluster; 1 GDA; 2 TOPHAT
   };
-  const Case cases[] = {{"neighbour list", elj1c, 0},
+  const Case cases[] = {{"neighbour list", elj1c, -1},
+                        {"double loop, cluster", elj1a, 0},
                         {"smoothed gradient, GDA", egauss1s, 1},
                         {"smoothed energy, GDA", egauss0d, 1},
                         {"smoothed gradient, TOPHAT", egauss1s, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.smoothing == 0) {
+    if (c.smoothing < 0) {
       vdw_atoms(jittered_grid(3.61, 0.4, 17, 7));
       set_pair_tables({1.91}, {0.238});
       vdw_keys({"A-AXIS 25.27", "VDW-CUTOFF 9", "NEIGHBOR-LIST"});
       ASSERT_TRUE(cutoff_settings.use_vdw_list);
+    } else if (c.smoothing == 0) {
+      vdw_atoms(jittered_grid(3.7, 0.4, 29, 6));
+      set_pair_tables({1.91}, {0.238});
+      vdw_keys({});
     } else {
       vdw_atoms(jittered_grid(3.7, 0.4, 29, 6));
       set_pair_tables({1.91}, {0.238});
