@@ -470,7 +470,10 @@ void ewald_boundary_gradient(SiteTorqueResolver resolve) {
     resolve(i, tm, tp, frame, eg.gradient_mpole.data(), eg.gradient_polar.data());
     add_frame_virial(i, frame, v);
   }
-  const double diag = -km * dot(b.m, b.m) - kp * dot(b.m, nsum);
+  double diag = -km * dot(b.m, b.m) - kp * dot(b.m, nsum);
+  // Mutual dipoles also interact through the boundary term, kappa U.Y,
+  // whose only strain dependence is the volume.
+  if (polar_solver_settings.polarization_type.substr(0, 6) == "MUTUAL") diag -= kp * dot(b.u, b.y);
   const int row[6] = {0, 1, 2, 1, 2, 2}, col[6] = {0, 1, 2, 0, 0, 1};
   for (int q = 0; q < 6; ++q) {
     const int x = row[q], y = col[q];

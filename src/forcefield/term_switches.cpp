@@ -28,17 +28,6 @@ bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
 
 namespace {
 
-// Terms whose parameters and keywords the set-up takes but whose energy this
-// version does not evaluate.  Evaluating a term's energy lifts its stop by
-// removing its line.
-struct UnevaluatedTerm {
-  bool TermSwitches::*on;
-  const char* name;
-};
-constexpr UnevaluatedTerm kUnevaluatedTerms[] = {
-    {&TermSwitches::polarizeterm, "Polarization"},
-};
-
 // Solvation models whose terms this version does not evaluate yet.
 constexpr const char* kUnevaluatedSolvationModels[] = {
     "GK",
@@ -49,11 +38,6 @@ constexpr const char* kUnevaluatedSolvationModels[] = {
 
 void stop_unevaluated_terms() {
   bool stop = false;
-  for (const UnevaluatedTerm& t : kUnevaluatedTerms) {
-    if (!(term_switches.*t.on)) continue;
-    write_message(std::string(" MECHANIC  --  The ") + t.name + " Term is not yet Evaluated by this Version");
-    stop = true;
-  }
   if (term_switches.solvateterm) {
     for (const char* model : kUnevaluatedSolvationModels) {
       if (solvation_settings.solvation_type != model) continue;

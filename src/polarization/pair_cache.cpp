@@ -17,6 +17,7 @@ UdirectPairCache udirect_pair_cache;
 namespace {
 
 void release_cache() {
+  udirect_pair_cache.upair_count = 0;
   udirect_pair_cache.upair_list.release();
   udirect_pair_cache.upair_tensor.release();
 }

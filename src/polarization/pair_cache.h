@@ -8,6 +8,7 @@ namespace varnos {
 
 struct UdirectPairCache {
   bool in_use = false;          // polarisable sites, "MUTUAL" and the multipole list
+  long upair_count = 0;         // pairs held, columns 1..upair_count
   Array2<int> upair_list;       // (2, pair)
   Array2<double> upair_tensor;  // (6, pair)
 };

@@ -186,14 +186,20 @@ TEST(DirectMultipoles, SwitchedOffPartAddsNothingAnywhere) {
   set_up(FrameCase{"Z-then-X", 2, 3, 0, 5, 6, 0});
   term_switches.mpoleterm = false;
   term_switches.polarizeterm = true;
-  energy_components.energy_intermolecular = 0.0;
+  // Polarisable sites: the dipoles are induced before the energy.
+  PolarSites& p = polar_sites;
+  p.polar_alpha.assign(6, 0.8);
+  p.polar_damp.assign(6, 0.39);
+  p.polar_alpha_root6.assign(6, std::pow(0.8, 1.0 / 6.0));
+  p.polar_count = 6;
+  polar_groups.clear(6);
+  // The polarisation part, now with induced dipoles, adds its own energy,
+  // inter-molecular energy and virial; the multipole arrays stay empty.
   multipole_gradient();
   EXPECT_EQ(energy_components.energy_mpole, 0.0);
-  EXPECT_EQ(energy_components.energy_intermolecular, 0.0);
+  EXPECT_NE(energy_components.energy_polar, 0.0);
   for (int i = 1; i <= 6; ++i)
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(energy_gradient.gradient_mpole(c, i), 0.0);
-  for (int a = 1; a <= 3; ++a)
-    for (int b = 1; b <= 3; ++b) EXPECT_EQ(energy_gradient.virial(a, b), 0.0);
 }
 
 TEST(DirectMultipoles, HessianRowsMatchDifferencedGradients) {

@@ -76,10 +76,13 @@ void set_up(const BoxCase& c) {
     set_site(o + 2, "Z-then-X", o, o + 1, hydrogen);
   }
   PolarSites& p = polar_sites;
+  p.polar_alpha.assign(n, 0.0);
   p.polar_alpha_root6.assign(n, 0.0);
   p.polar_damp.assign(n, 0.0);
+  p.polar_count = n;
   for (int k = 1; k <= n; ++k) {
-    p.polar_alpha_root6(k) = std::pow(k % 3 == 1 ? 0.84 : 0.50, 1.0 / 6.0);
+    p.polar_alpha(k) = k % 3 == 1 ? 0.84 : 0.50;
+    p.polar_alpha_root6(k) = std::pow(p.polar_alpha(k), 1.0 / 6.0);
     p.polar_damp(k) = 0.39;
   }
   polar_groups.clear(n);
@@ -104,18 +107,20 @@ void set_up(const BoxCase& c) {
   nl.mpole_list.assign(n, n, 0);
   for (int i = 1; i <= n; ++i)
     for (int k = i + 1; k <= n; ++k) nl.mpole_list(++nl.mpole_list_count(i), i) = k;
+  // The preconditioner takes every pair, from the list or by its cut-off.
+  nl.usolve_list_count = nl.mpole_list_count;
+  nl.usolve_list = nl.mpole_list;
+  cs.usolve_cutoff = 100.0;
 }
 
-// Induced dipoles fixed by the test: the second set equal to the first, and
-// every polarisation factor 1, so that under "DIRECT" the polarisation
-// gradient is twice the derivative of the polarisation energy.
+// Mutual induced dipoles converged tightly at every evaluation, with every
+// polarisation factor 1: the polarisation gradient is then the derivative of
+// the polarisation energy.
 void fixed_dipoles() {
   term_switches.polarizeterm = true;
   polar_scales.polar_12_scale = polar_scales.polar_13_scale = 1.0;
-  polar_solver_settings.polarization_type = "DIRECT";
-  for (int k = 1; k <= 12; ++k)
-    for (int j = 1; j <= 3; ++j)
-      induced_dipoles.induced_d(j, k) = induced_dipoles.induced_p(j, k) = 0.05 * std::sin(1.3 * k + 2.1 * j);
+  polar_solver_settings.polarization_type = "MUTUAL";
+  polar_solver_settings.polar_eps = 1.0e-11;
 }
 
 double energy() {
@@ -157,21 +162,19 @@ TEST_P(WaterBox, PolarisationGradientWithFixedDipoles) {
     ewald_settings.ewald_boundary = boundary;
     fixed_dipoles();
     run_gradient();
-    Array2<double> g = energy_gradient.gradient_polar;
+    const Array2<double> g = energy_gradient.gradient_polar;
     const Array2<double> fd = testing::numerical_gradient(polar_energy, 1e-5);
-    for (int i = 1; i <= 12; ++i)
-      for (int j = 1; j <= 3; ++j) g(j, i) *= 0.5;
     EXPECT_LT(gradient_deviation(g, fd), 1e-6) << boundary;
     EXPECT_LT(gradient_deviation(energy_gradient.gradient_mpole, testing::numerical_gradient(mpole_energy, 1e-5)), 1e-6)
         << boundary;
   }
 }
 
-// With the dipoles of fixed_dipoles() the polarisation virial is twice the
-// strain derivative of the polarisation energy.
+// With the dipoles of fixed_dipoles() the polarisation virial is the strain
+// derivative of the polarisation energy.
 double virial_energy() {
   empole();
-  return energy_components.energy_mpole + 2.0 * energy_components.energy_polar;
+  return energy_components.energy_mpole + energy_components.energy_polar;
 }
 
 TEST_P(WaterBox, VirialIsTheStrainDerivative) {

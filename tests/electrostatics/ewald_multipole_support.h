@@ -87,14 +87,17 @@ inline void set_up_multipole_box(const MultipoleBox& b) {
   for (int i = 1; i <= n; ++i) g(1, i) -= total / n;
 
   PolarSites& p = polar_sites;
+  p.polar_alpha.assign(n, 0.0);
   p.polar_alpha_root6.assign(n, 0.0);
   p.polar_damp.assign(n, 0.0);
+  p.polar_count = b.polar ? n : 0;
   InducedDipoles& id = induced_dipoles;
   id.induced_d.assign(3, n, 0.0);
   id.induced_p.assign(3, n, 0.0);
   if (b.polar) {
     for (int i = 1; i <= n; ++i) {
-      p.polar_alpha_root6(i) = std::pow(0.8 + val(gen), 1.0 / 6.0);
+      p.polar_alpha(i) = 0.8 + val(gen);
+      p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
       p.polar_damp(i) = 0.39;
       for (int j = 1; j <= 3; ++j) {
         id.induced_d(j, i) = 0.2 * val(gen);
@@ -117,6 +120,7 @@ inline void set_up_multipole_box(const MultipoleBox& b) {
   term_switches.mpoleterm = true;
   term_switches.polarizeterm = b.polar;
   polar_solver_settings.polarization_type = "MUTUAL";
+  polar_solver_settings.polar_eps = 1.0e-10;
   energy_components = EnergyComponents{};
   energy_gradient.resize(n);
 

@@ -84,36 +84,14 @@ TEST(TermTable, MultipoleRoutinesRunForEitherSwitchAndFillThePolarizationSlot) {
   }
 }
 
-TEST(UnevaluatedTerms, EachStopsTheSetUpNamingTheTerm) {
-  const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
-  struct Case {
-    bool TermSwitches::*on;
-    const char* name;
-  };
-  const Case cases[] = {
-      {&TermSwitches::polarizeterm, "Polarization"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::clean_energy_state();
-    // Every evaluated term on does not stop the set-up.
-    for (const int k : {1, 2, 10, 14, 15, 16, 17, 18, 20, 22, 23, 24}) term_switches.slot(k) = true;
-    {
-      testing::ConsoleCapture console;
-      EXPECT_NO_THROW(stop_unevaluated_terms());
-      EXPECT_EQ(console.text(), "");
-    }
-    term_switches.*c.on = true;
-    testing::ConsoleCapture console;
-    try {
-      stop_unevaluated_terms();
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status, 1);
-    }
-    EXPECT_EQ(console.text(), "\n MECHANIC  --  The " + std::string(c.name) +
-                                  " Term is not yet Evaluated by this Version\n" + fatal);
-  }
+TEST(UnevaluatedTerms, EveryTermIsEvaluated) {
+  // Every term on, without a solvation model that is not yet evaluated:
+  // the set-up goes on.
+  testing::clean_energy_state();
+  for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = true;
+  testing::ConsoleCapture console;
+  EXPECT_NO_THROW(stop_unevaluated_terms());
+  EXPECT_EQ(console.text(), "");
 }
 
 }  // namespace
