@@ -12,6 +12,7 @@
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/multipole_sites.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/term_switches.h"
@@ -37,6 +38,8 @@ inline void clean_energy_state() {
   restraints.reset();
   vdw_sites = VdwSites{};
   vdw_pair_tables = VdwPairTables{};
+  // Polarisation groups of an earlier system would name atoms beyond this one.
+  polar_groups = PolarGroups{};
 }
 
 // Atoms at the given positions, all active, each its own molecule, type 1,
