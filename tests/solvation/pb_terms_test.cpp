@@ -14,8 +14,10 @@
 #include "energy/small_system.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
+#include "polarization/gk_system.h"
 #include "solvation/pb_interface.h"
 #include "solvation/pb_terms.h"
+#include "solvation/solvation_models.h"
 #include "solvation/solvation_tables.h"
 
 namespace varnos {
@@ -271,6 +273,30 @@ TEST_F(PbGradient, TorquesResolvedAtTheirSites) {
       }
     EXPECT_GT(torque_part, 1.0);
   }
+}
+
+// The energy of the Poisson-Boltzmann polar part: the solver's energy, then
+// the polarisation solvation energy, here a charge q and a change of dipole D
+// at R from it, -f q D.R / (2 r^3).
+TEST(PbPolarPart, SolverEnergyThenPolarisationSolvation) {
+  const double q = 0.6, d[3] = {0.05, -0.02, 0.03}, r[3] = {2.1, 1.0, -0.8};
+  testing::place_gk_sites({{{0, 0, 0}, 2.0, q}, {{r[0], r[1], r[2]}, 2.0}});
+  mpole_sites.mpole_zaxis.assign(2, 0), mpole_sites.mpole_xaxis.assign(2, 0), mpole_sites.mpole_yaxis.assign(2, 0);
+  for (int j = 1; j <= 3; ++j) induced_dipoles.induced_solv_d(j, 2) = d[j - 1];
+  solvation_atoms = SolvationAtoms{};
+  solvation_atoms.resize(2);
+  pb_solvation = PbSolvation{};
+  EnergyFake fake;
+  install_poisson_solver(&fake);
+  energy_components.energy_solv = 0.0;
+  esolvpb();
+  install_poisson_solver(nullptr);
+  const double r3 = std::pow(r[0] * r[0] + r[1] * r[1] + r[2] * r[2], 1.5);
+  const double dr = d[0] * r[0] + d[1] * r[1] + d[2] * r[2];
+  EXPECT_EQ(fake.calls, 1);
+  EXPECT_NEAR(energy_components.energy_solv, 2.5 - 0.5 * charge_settings.electric * q * dr / r3, 1e-12);
+  mpole_sites = MpoleSites{};
+  induced_dipoles = InducedDipoles{};
 }
 
 }  // namespace
