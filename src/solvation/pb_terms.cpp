@@ -1,6 +1,9 @@
 #include "solvation/pb_terms.h"
 
+#include <string>
+
 #include "electrostatics/mpole_frames.h"
+#include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
@@ -29,21 +32,82 @@ void pbenergy() {
              p.pb_perm_b, p.pb_perm_c);
 }
 
+namespace {
+
+// pb_energy corrected in place for the solvated d dipoles: minus electric/2
+// times the sum over sites of the dipole dotted with the reaction field of
+// the permanent multipoles at the site's atom.
+void correct_for_induced_dipoles() {
+  PbSolvation& p = pb_solvation;
+  const MpoleSites& m = mpole_sites;
+  const Array2<double>& d = induced_dipoles.induced_solv_d;
+  double sum = 0.0;
+  for (int s = 1; s <= m.mpole_count; ++s) {
+    const int a = m.mpole_atom(s);
+    sum += d(1, s) * p.pb_perm_a(1, a) + d(2, s) * p.pb_perm_a(2, a) + d(3, s) * p.pb_perm_a(3, a);
+  }
+  p.pb_energy -= 0.5 * charge_settings.electric * sum;
+}
+
+// Adds to gradient (3, atom) the frame-atom contributions of per-atom torques:
+// the solver reports a torque per atom, the frames resolve one per site, so
+// site s takes the torque of its atom.
+void add_torques(const Array2<double>& atom_torques, Array2<double>& gradient) {
+  const MpoleSites& m = mpole_sites;
+  if (m.mpole_count == 0) return;
+  Array2<double> site_torques(3, m.mpole_count, 0.0);
+  for (int s = 1; s <= m.mpole_count; ++s)
+    for (int j = 1; j <= 3; ++j) site_torques(j, s) = atom_torques(j, m.mpole_atom(s));
+  torqueall(site_torques, gradient);
+}
+
+}  // namespace
+
 void pb_polar_energy() {
   PbSolvation& p = pb_solvation;
+  if (term_switches.polarizeterm)
+    correct_for_induced_dipoles();
+  else
+    pbenergy();
+  energy_components.energy_solv += p.pb_energy;
+}
+
+void pbgrad() {
+  const int n = atom_table.atom_count;
+  size_pb_results(n);
+  PbSolvation& p = pb_solvation;
+  Array2<double>& grad = energy_gradient.gradient_solv;
   if (term_switches.polarizeterm) {
+    correct_for_induced_dipoles();
+    // Induced dipoles per atom; atoms without a site hold none.
+    Array2<double> dd(3, n, 0.0), dp(3, n, 0.0), f1(3, n, 0.0), t1(3, n, 0.0), f2(3, n, 0.0), gw(3, n, 0.0);
     const MpoleSites& m = mpole_sites;
-    const Array2<double>& d = induced_dipoles.induced_solv_d;
-    double sum = 0.0;
+    const InducedDipoles& u = induced_dipoles;
     for (int s = 1; s <= m.mpole_count; ++s) {
       const int a = m.mpole_atom(s);
-      sum += d(1, s) * p.pb_perm_a(1, a) + d(2, s) * p.pb_perm_a(2, a) + d(3, s) * p.pb_perm_a(3, a);
+      for (int j = 1; j <= 3; ++j) dd(j, a) = u.induced_solv_d(j, s), dp(j, a) = u.induced_solv_p(j, s);
     }
-    p.pb_energy -= 0.5 * charge_settings.electric * sum;
+    const std::string& kind = polar_solver_settings.polarization_type;
+    if (kind == "DIRECT") {
+      p.pb_field_d.fill(0.0);
+      p.pb_field_p.fill(0.0);
+      apbsfieldd(dd, p.pb_field_d);
+      apbsfieldp(dp, p.pb_field_p);
+    }
+    apbsindforce(dd, dp, f1, t1);
+    add_torques(t1, gw);
+    if (kind == "MUTUAL") apbsmutforce(dd, dp, f2);
+    for (int k = 1; k <= n; ++k)
+      for (int j = 1; j <= 3; ++j) grad(j, k) += gw(j, k) - f1(j, k) - f2(j, k);
   } else {
     pbenergy();
   }
   energy_components.energy_solv += p.pb_energy;
+  // Forces and torques of the permanent multipoles in their reaction field.
+  Array2<double> tw(3, n, 0.0);
+  add_torques(p.pb_perm_c, tw);
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= 3; ++j) grad(j, k) += tw(j, k) - p.pb_perm_b(j, k);
 }
 
 }  // namespace varnos

@@ -6,6 +6,7 @@
 // solver, so none of these is reached in a run of this version.
 #include "solvation/solvation_models.h"
 
+#include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
 
 namespace varnos {
@@ -14,11 +15,15 @@ namespace varnos {
 void esolvgk() {}
 void esolvgk1() {}
 
-// The solver's polar energy added to energy_solv.  The polarisation
-// solvation energy that follows it is not evaluated by this version.
-void esolvpb() { pb_polar_energy(); }
+// The solver's polar energy, then the polarisation solvation energy, added
+// to energy_solv.
+void esolvpb() {
+  pb_polar_energy();
+  epolsolv();
+}
 
-// Poisson-Boltzmann forces: not evaluated by this version.
-void esolvpb1() {}
+// The solver's polar energy and forces.  The polarisation solvation gradient
+// is added after it by its own routine when that routine exists.
+void esolvpb1() { pbgrad(); }
 
 }  // namespace varnos

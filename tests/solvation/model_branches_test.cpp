@@ -10,6 +10,7 @@
 #include "energy/small_system.h"
 #include "energy/terms.h"
 #include "forcefield/charges.h"
+#include "forcefield/multipole_sites.h"
 #include "forcefield/smoothing.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_models.h"
@@ -23,12 +24,14 @@ namespace {
 
 using namespace varnos::testing;
 
-// A solver of ours that answers every energy call with 2.5.
+// A solver of ours that answers every energy call with 2.5 and the force
+// (k, -k, 0.5) on atom k.
 class FixedEnergySolver : public NullPoissonSolver {
  public:
-  void energy(int, Array2<double>&, Array1<double>&, Array2<double>&, double& energy, Array1<double>&,
-              Array2<double>&, Array2<double>&, Array2<double>&) override {
+  void energy(int n, Array2<double>&, Array1<double>&, Array2<double>&, double& energy, Array1<double>&,
+              Array2<double>&, Array2<double>& forces, Array2<double>&) override {
     energy = 2.5;
+    for (int k = 1; k <= n; ++k) forces(1, k) = k, forces(2, k) = -k, forces(3, k) = 0.5;
   }
 };
 
@@ -42,6 +45,7 @@ class ModelBranches : public SoluteTest {
     install_poisson_solver(nullptr);
     charge_sites = ChargeSites{};
     born_radii = BornRadii{};
+    mpole_sites = MpoleSites{};
     SoluteTest::TearDown();
   }
 
@@ -70,6 +74,7 @@ class ModelBranches : public SoluteTest {
     s.hpmf_count = 2;
     s.hpmf_atom(1) = 1, s.hpmf_atom(2) = 2;
     s.hpmf_weight(1) = s.hpmf_weight(2) = 0.0029114926119632872;
+    mpole_sites = MpoleSites{};
     ChargeSites& cs = charge_sites;
     cs = ChargeSites{};
     cs.charge_count = 2;
@@ -134,12 +139,18 @@ TEST_F(ModelBranches, ModelWordChoosesTheParts) {
     }
     esolv();
     EXPECT_NEAR(energy_components.energy_solv, nonpolar + polar, 1e-12);
-    if (c.polar == Polar::poisson) continue;  // its forces are not evaluated by this version
     esolv1();
     EXPECT_NEAR(energy_components.energy_solv, nonpolar + polar, 1e-12);
     if (c.polar == Polar::none) {
       for (int i = 1; i <= 3; ++i)
         for (int a = 1; a <= 3; ++a) EXPECT_EQ(energy_gradient.gradient_solv(a, i), nonpolar_gradient(a, i));
+    }
+    if (c.polar == Polar::poisson) {  // minus the solver's forces
+      for (int i = 1; i <= 3; ++i) {
+        const double force[3] = {1.0 * i, -1.0 * i, 0.5};
+        for (int a = 1; a <= 3; ++a)
+          EXPECT_NEAR(energy_gradient.gradient_solv(a, i), nonpolar_gradient(a, i) - force[a - 1], 1e-12);
+      }
     }
   }
 }
