@@ -264,6 +264,7 @@ TEST(DirectMultipoles, BondedFactorsGroupWeightsAndActiveSites) {
       m.mpole_local(1, i) = q[i];
     }
     term_switches.mpoleterm = true;
+    cutoff_settings.use_ewald = cutoff_settings.use_mpole_list = false;
     cutoff_settings.mpole_cutoff = cutoff_settings.mpole_taper = 9.0;
     double expected = 0.0;
     for (int i = 1; i <= 6; ++i)

@@ -11,6 +11,7 @@
 #include "electrostatics/ereal.h"
 #include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
+#include "energy/small_system.h"
 #include "ewald/empole_pme.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
@@ -41,6 +42,8 @@ struct MultipoleBox {
 // Sets up the tables of the box; every site on its own atom and molecule,
 // frame "None", no bonds.
 inline void set_up_multipole_box(const MultipoleBox& b) {
+  // Nothing of an earlier system (groups, activity, replicas, scale factors).
+  clean_energy_state();
   const int n = b.n;
   std::mt19937 gen(b.seed);
   std::uniform_real_distribution<double> pos(0.0, b.edge), val(-0.5, 0.5);

@@ -11,6 +11,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/atom_properties.h"
+#include "forcefield/charges.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/nonbonded_sites.h"
@@ -38,7 +39,9 @@ inline void clean_energy_state() {
   restraints.reset();
   vdw_sites = VdwSites{};
   vdw_pair_tables = VdwPairTables{};
-  // Polarisation groups of an earlier system would name atoms beyond this one.
+  // Charge sites and polarisation groups of an earlier system would name
+  // atoms beyond this one.
+  charge_sites = ChargeSites{};
   polar_groups = PolarGroups{};
 }
 
