@@ -8,6 +8,7 @@
 
 #include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
+#include "solvation/polarization_solvation.h"
 
 namespace varnos {
 
@@ -22,8 +23,11 @@ void esolvpb() {
   epolsolv();
 }
 
-// The solver's polar energy and forces.  The polarisation solvation gradient
-// is added after it by its own routine when that routine exists.
-void esolvpb1() { pbgrad(); }
+// The solver's polar energy and forces, then the polarisation solvation
+// energy and gradient.
+void esolvpb1() {
+  pbgrad();
+  epolsolv1();
+}
 
 }  // namespace varnos
