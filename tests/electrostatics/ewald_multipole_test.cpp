@@ -32,6 +32,8 @@ double total_energy(bool list) {
 // Torques recorded by site (permanent and polarisation), no forces.
 Array2<double> recorded_mpole_torque, recorded_polar_torque;
 void record_torque(int site, const double tm[3], const double tp[3], FrameAtomGradients&, double*, double*) {
+  // The threaded list loop calls this from every thread.
+#pragma omp critical(record_torque)
   for (int j = 0; j < 3; ++j) {
     recorded_mpole_torque(j + 1, site) += tm[j];
     recorded_polar_torque(j + 1, site) += tp[j];

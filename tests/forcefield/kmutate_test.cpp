@@ -155,6 +155,7 @@ TEST(KmutateTest, ElectrostaticLambdaScalesTheAssignedChargeOfAMutatedAtom) {
   testing::set_up_force_field(console, testing::structure_xyz(types, {{1, 2}, {2, 3}}),
                               testing::generic_atom_types() + "charge 3 0.4\n", {"mutate 2 3 3", "ele-lambda 0.5"});
   kcharge();
+  mpole_sites = MpoleSites{};  // this system has no multipole sites
   kmutate();
   const ChargeSites& q = charge_sites;
   ASSERT_EQ(q.charge_count, 3);
