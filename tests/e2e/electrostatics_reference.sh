@@ -5,7 +5,8 @@
 # multipoles and direct and mutual induced dipoles of an ethanol dimer (1-4
 # and 1-5 scale factors, 1-4 pairs inside a polarisation group) and of
 # molecules in every local-frame kind, the same three on a periodic water box
-# by particle-mesh Ewald, point charges by particle-mesh Ewald, and the OBC
+# by particle-mesh Ewald, point charges by particle-mesh Ewald, buffered
+# charges with scaled 1-4 pairs on a zwitterion, and the OBC
 # and HCT generalized Born energies with their surface term.  The energies
 # agree to 1e-8 relative; the analytic gradients of the induced-dipole and
 # Born-radius cases agree with central differences of the energy.
@@ -15,7 +16,8 @@ probe="$build/tests/energy_probe"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 for f in ethanol_dimer.xyz ethanol_dimer.prm mpole_frames.xyz mpole_frames.prm mpole_water_box.xyz \
-         mpole_water_dimer.prm ions_box.xyz ions.prm carbonyls.xyz carbonyls.prm; do cp "$data/$f" .; done
+         mpole_water_dimer.prm ions_box.xyz ions.prm carbonyls.xyz carbonyls.prm buffered_charges.xyz \
+         buffered_charges.prm; do cp "$data/$f" .; done
 passed=0; failed=0
 fail() { echo "$1"; failed=$((failed + 1)); }
 
@@ -33,6 +35,7 @@ mpole_frames|parameters mpole_frames;$mpole;polarizeterm;polarization mutual|Pol
 mpole_water_box|parameters mpole_water_dimer;$mpole;$pme;polarizeterm none|Multipole|-45.1792048577|
 mpole_water_box|parameters mpole_water_dimer;$mpole;$pme;polarizeterm;polarization direct|Polarization|-52.6007813411|
 mpole_water_box|parameters mpole_water_dimer;$mpole;$pme;polarizeterm;polarization mutual|Polarization|-45.9641465112|
+buffered_charges|parameters buffered_charges;electric 332.0716;chg-buffer 0.05;chg-14-scale 0.75;chargeterm only|Charge|1.6056868006|fd
 ions_box|parameters ions;chargeterm only;a-axis 20;ewald;ewald-cutoff 9;ewald-alpha 0.35;pme-grid 96 96 96|Charge|-685.8349411631|
 carbonyls|parameters carbonyls;solvate obc;solvateterm only|Solvation|-11.4063758106|fd
 carbonyls|parameters carbonyls;electric $k2;solvate hct;solvateterm only|Solvation|-11.2247488111|fd"
