@@ -144,7 +144,4 @@ void inducegk() {
   induce_continuum(dirfieldgk, mutfieldgk);
 }
 
-// The Poisson-Boltzmann models are stopped at set-up.
-void inducepb() { clear_induced_sets(true); }
-
 }  // namespace varnos
