@@ -12,6 +12,7 @@
 
 #include "forcefield/nonbonded_sites.h"
 #include "polar_system.h"
+#include "polarization/gk_fields.h"
 #include "polarization/pb_fields.h"
 #include "solvation/pb_interface.h"
 #include "solvation/solvation_tables.h"
@@ -190,24 +191,33 @@ TEST_F(PbFields, HooksReceiveDipolesByAtomAndTheirFieldsReturnBySite) {
     }
 }
 
-TEST_F(PbFields, LoneSiteInALinearSolventInClosedForm) {
-  // Reaction field k times the site's dipole, permanent or induced:
-  // directly alpha k d, self-consistently alpha k d / (1 - alpha k).
-  const double k = 0.3, alpha = 1.4;
-  const double d[3] = {0.2, -0.15, 0.05};
+TEST_F(PbFields, LoneSiteInItsOwnReactionFieldInClosedForm) {
+  // A site's own Kirkwood reaction field is k d with k = -fd / B^3 (charge
+  // and quadrupole add none); the fake solvent answers k times the dipole at
+  // the atom.  A site alone has no vacuum field.  Directly the solvated
+  // dipole is alpha k d, self-consistently alpha k d / (1 - alpha k).
+  const double b = 1.8, alpha = 1.3, k = -GK_FD / (b * b * b);
+  const double d[3] = {0.2, -0.1, 0.3};
   struct Case {
+    const char* model;
     const char* type;
     double factor;
   };
-  for (const Case& c : {Case{"DIRECT", alpha * k}, Case{"MUTUAL", alpha * k / (1.0 - alpha * k)}}) {
-    SCOPED_TRACE(c.type);
-    PolarSite s{{0.5, 0.2, -0.3}, -0.4};
+  const double direct = alpha * k, mutual = alpha * k / (1.0 - alpha * k);
+  const Case cases[] = {
+      {"GK", "DIRECT", direct}, {"GK", "MUTUAL", mutual}, {"PB", "DIRECT", direct}, {"PB", "MUTUAL", mutual}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.model << " " << c.type);
+    PolarSite s{{0.4, -0.3, 1.1}, 0.5};
     s.dipole = {d[0], d[1], d[2]};
+    s.quad = {0.3, -0.1, 0.05, 0.2, 0.07, -0.5};
     s.alpha = alpha;
     testing::build_polar_system({s});
+    born_radii.born_radius.assign(1, b);
     solvation_atoms = SolvationAtoms{};
     solvation_atoms.resize(1);
-    solvation_settings.solvation_type = "PB";
+    solvation_atoms.gk_mixing = 2.455;
+    solvation_settings.solvation_type = c.model;
     term_switches.solvateterm = true;
     polar_solver_settings.polar_eps = 1.0e-10;
     polar_solver_settings.polarization_type = c.type;
@@ -216,6 +226,7 @@ TEST_F(PbFields, LoneSiteInALinearSolventInClosedForm) {
     induce();
     for (int j = 1; j <= 3; ++j) {
       EXPECT_EQ(induced_dipoles.induced_d(j, 1), 0.0);
+      EXPECT_EQ(induced_dipoles.induced_p(j, 1), 0.0);
       EXPECT_NEAR(induced_dipoles.induced_solv_d(j, 1), c.factor * d[j - 1], 1e-14);
       EXPECT_NEAR(induced_dipoles.induced_solv_p(j, 1), c.factor * d[j - 1], 1e-14);
     }
