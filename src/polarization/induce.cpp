@@ -193,7 +193,7 @@ void inducestd() {
       e_d += res_d.data()[q] * res_d.data()[q];
       e_p += res_p.data()[q] * res_p.data()[q];
     }
-    if (convergence.pass_ends(std::max(e_d, e_p))) break;
+    if (convergence.pass_ends({e_d, e_p})) break;
   }
   convergence.finish();
 }
@@ -209,11 +209,16 @@ void clear_induced_sets(bool solvated) {
   }
 }
 
-bool InducedConvergence::pass_ends(double largest_sum_of_squares) {
+bool InducedConvergence::pass_ends(std::initializer_list<double> sums_of_squares) {
   ++iter_;
   previous_ = rms_;
+  // The worst set decides; a sum that is not a number wins, so that such a
+  // set can never pass as converged.
+  double largest = *sums_of_squares.begin();
+  for (double sum : sums_of_squares)
+    if (!(sum <= largest)) largest = sum;
   const int count = polar_sites.polar_count;
-  rms_ = count > 0 ? DEBYE * std::sqrt(largest_sum_of_squares / count) : 0.0;
+  rms_ = count > 0 ? DEBYE * std::sqrt(largest / count) : 0.0;
   if (output_control.debug) {
     if (iter_ == 1) {
       write_line("");

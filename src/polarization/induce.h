@@ -15,6 +15,7 @@
 // directions there for the length of a call.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -55,12 +56,13 @@ void clear_induced_sets(bool solvated);
 // The stop test of the solvers' iteration, with its reports.
 class InducedConvergence {
  public:
-  // Counts one pass whose largest per-set sum of squared residuals is given:
-  // the measure becomes the RMS over the polarisable sites in Debye (0
-  // without a polarisable site, where every residual is zero), under DEBUG
-  // its row is written (the header before pass 1).  True when the iteration
-  // ends: the measure below POLAR-EPS, grown, or POLAR-ITER passes made.
-  bool pass_ends(double largest_sum_of_squares);
+  // Counts one pass with the per-set sums of squared residuals: the measure
+  // becomes the RMS of the worst set over the polarisable sites in Debye (0
+  // without a polarisable site, where every residual is zero; not a number
+  // when any set's sum is not), under DEBUG its row is written (the header
+  // before pass 1).  True when the iteration ends: the measure below
+  // POLAR-EPS, grown, or POLAR-ITER passes made.
+  bool pass_ends(std::initializer_list<double> sums_of_squares);
   // After the iteration: the summary under DEBUG; when the last pass reached
   // POLAR-ITER or grew, the warning, the error dump and the fatal stop.
   void finish() const;

@@ -121,12 +121,7 @@ void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual
         squares[s] += res[q] * res[q];
       }
     }
-    // The worst set decides; a set whose sum is not a number makes the
-    // measure not a number, so the iteration cannot pass as converged.
-    double largest = squares[0];
-    for (int s = 1; s < kSets; ++s)
-      if (!(squares[s] <= largest)) largest = squares[s];
-    if (convergence.pass_ends(largest)) break;
+    if (convergence.pass_ends({squares[0], squares[1], squares[2], squares[3]})) break;
   }
   convergence.finish();
 }

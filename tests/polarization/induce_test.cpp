@@ -174,6 +174,37 @@ TEST(Induce, IterationLimitStopsTheRunWithTheWarningAndADump) {
   term_switches.solvateterm = false;
 }
 
+TEST(Induce, SetThatIsNotANumberRunsToTheLimitAndStops) {
+  // A bonded factor that is not a number spoils the p set alone; the d set
+  // converges, but the worst set decides, so no solver may end as converged.
+  testing::TempDir dir;
+  const SolvationSettings saved = solvation_settings;
+  for (const char* model : {"", "GK"}) {
+    SCOPED_TRACE(model);
+    ion_pair();
+    testing::bond_atoms({{1, 2}});
+    polar_scales.polar_12_scale = std::nan("");
+    born_radii.born_radius.assign(2, 1.6);
+    solvation_atoms.resize(2);
+    solvation_atoms.gk_mixing = 2.455;
+    solvation_settings.solvation_type = model;
+    term_switches.solvateterm = model[0] != '\0';
+    file_names.base_name = "pair.xyz";
+    file_names.base_name_length = 4;
+    save_options.coordinate_type = "CARTESIAN";
+    polar_solver_settings.polar_iter = 4;
+    output_control.debug = true;
+    testing::ConsoleCapture console;
+    EXPECT_THROW(induce(), FatalStop);
+    output_control.debug = false;
+    EXPECT_NE(console.text().find("\n Induced Dipoles :      Iterations    4      RMS Change            NaN\n"),
+              std::string::npos)
+        << console.text();
+  }
+  solvation_settings = saved;
+  term_switches.solvateterm = false;
+}
+
 TEST(Induce, DebugTablesInTheLayoutsOfDigits) {
   // Atom 2 carries no site, so site 2 is atom 3; site 3 (atom 4) has no
   // polarizability and is not listed.
