@@ -76,9 +76,7 @@ void egk() {
       dipole_of(solv, k, dk);
       double e, ei;
       pair_energies(h, si, permanent_moments(k), di, dk, hi, hk, e, ei);
-      if (atom_groups.use_groups) e *= weight, ei *= weight;
-      if (a == b) e *= 0.5, ei *= 0.5;
-      energy_components.energy_solv += e + ei;
+      energy_components.energy_solv += counted_energy(e, ei, atom_groups.use_groups, weight, a == b);
     }
   }
 }

@@ -108,7 +108,6 @@ void egk1() {
   Tables h, hd[3], hb;
   double b[6][4] = {};
   double hi[10], hk[10], r[3], r2, w;
-  double energy = 0.0, inter = 0.0;
   PairDipoles u;
   for (int i = 1; i <= n; ++i) {
     const int a = mpole_sites.mpole_atom(i);
@@ -151,16 +150,16 @@ void egk1() {
       site_torque(mk.m, gk, scale, tauk);
 
       const PairValues vb = pair_values(hb, si, mk, u, mutual);
+      const double counted = counted_energy(e, ei, groups, w, self);
+      energy_components.energy_solv += counted;
       if (self) {
-        energy += 0.5 * scale * (e + ei);
         drb(a) += scale * Ra * vb.e;
         dpb(a) += scale * Ra * vb.G;
         for (int j = 0; j < 3; ++j) taui[j] = 0.5 * (taui[j] + tauk[j]);
         add3(tind, i, taui);
         continue;
       }
-      energy += scale * (e + ei);
-      if (molecule(a) != molecule(bk)) inter += scale * (e + ei);
+      if (molecule(a) != molecule(bk)) energy_components.energy_intermolecular += counted;
       drb(a) += scale * Rb * vb.e;
       drb(bk) += scale * Ra * vb.e;
       dpb(a) += scale * Rb * vb.G;
@@ -191,8 +190,6 @@ void egk1() {
       vir(1, 3) += r[2] * d[0], vir(2, 3) += r[2] * d[1], vir(3, 3) += r[2] * d[2];
     }
   }
-  energy_components.energy_solv += energy;
-  energy_components.energy_intermolecular += inter;
   torqueall(tperm, grad);
   torqueall(tind, grad);
 }

@@ -239,6 +239,14 @@ inline void dipole_of(const Array2<double>& set, int site, double u[3]) {
   for (int j = 0; j < 3; ++j) u[j] = set(1 + j, site);
 }
 
+// Energy of a pair as added to the total: permanent and induced parts times
+// the group weight, halved for a site with itself.
+inline double counted_energy(double e, double ei, bool groups, double weight, bool self) {
+  if (groups) e *= weight, ei *= weight;
+  if (self) e *= 0.5, ei *= 0.5;
+  return e + ei;
+}
+
 // Dielectric factors of the charge, dipole and quadrupole sources, times the
 // electrostatic conversion factor.
 struct Dielectric {

@@ -3,7 +3,7 @@
 // energy at fixed Born radii and induced dipoles; both Born-radius
 // derivatives against differences in each radius; a lone site adds no force
 // or virial; the virial of charges against a strain; the energy and forces
-// under rotation.
+// under rotation; a group weight scales every result alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,8 @@
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "support/finite_difference.h"
+#include "energy/small_system.h"
+#include "system/groups.h"
 
 namespace varnos {
 namespace {
@@ -295,6 +297,39 @@ TEST(KirkwoodGradient, EnergyInvariantAndForcesTurnUnderRotation) {
     EXPECT_NEAR(born_radii.born_deriv(a), drb0(a), 1e-9);
     EXPECT_NEAR(born_radii.born_deriv_polar(a), dpb0(a), 1e-9);
   }
+}
+
+TEST(KirkwoodGradient, GroupWeightScalesEveryResult) {
+  // Sites 1, 2 in group 1 and 3, 4 in group 2; the results at the weight 1/2
+  // between the groups are the mean of those at weights 0 and 1.
+  struct Results {
+    double energy, inter;
+    Array2<double> grad;
+    Array1<double> drb, dpb;
+    double virial[9];
+  };
+  auto run = [](double weight) {
+    place_framed_cluster();
+    testing::set_groups({1, 1, 2, 2}, 2);
+    atom_groups.group_weight(1, 2) = atom_groups.group_weight(2, 1) = weight;
+    kirkwood_gradient();
+    Results r{energy_components.energy_solv, energy_components.energy_intermolecular, energy_gradient.gradient_solv,
+              born_radii.born_deriv, born_radii.born_deriv_polar, {}};
+    for (int j = 0; j < 9; ++j) r.virial[j] = energy_gradient.virial(1 + j % 3, 1 + j / 3);
+    return r;
+  };
+  const Results none = run(0.0), full = run(1.0), half = run(0.5);
+  atom_groups = AtomGroups{};
+  auto mean = [](double a, double b) { return 0.5 * (a + b); };
+  EXPECT_GT(std::abs(full.energy - none.energy), 1.0);
+  EXPECT_NEAR(half.energy, mean(none.energy, full.energy), 1e-9);
+  EXPECT_NEAR(half.inter, mean(none.inter, full.inter), 1e-9);
+  for (int a = 1; a <= 4; ++a) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(half.grad(j, a), mean(none.grad(j, a), full.grad(j, a)), 1e-9);
+    EXPECT_NEAR(half.drb(a), mean(none.drb(a), full.drb(a)), 1e-9);
+    EXPECT_NEAR(half.dpb(a), mean(none.dpb(a), full.dpb(a)), 1e-9);
+  }
+  for (int j = 0; j < 9; ++j) EXPECT_NEAR(half.virial[j], mean(none.virial[j], full.virial[j]), 1e-9);
 }
 
 }  // namespace
