@@ -1,7 +1,6 @@
 // Generalized Kirkwood gradient: the energy of egk; forces with the torques
-// resolved through the local frames against central differences of the
-// energy at fixed Born radii and induced dipoles; both Born-radius
-// derivatives against differences in each radius; a lone site adds no force
+// resolved through the local frames and both Born-radius derivatives against
+// central differences at fixed induced dipoles; a lone site adds no force
 // or virial; the virial of charges against a strain; the energy and forces
 // under rotation; a group weight scales every result alike.
 #include <gtest/gtest.h>
@@ -151,7 +150,10 @@ TEST(KirkwoodGradient, EnergyEqualsThatOfTheEnergyRoutine) {
   EXPECT_NEAR(inter, e - self, 1e-10 * std::abs(e));
 }
 
-TEST(KirkwoodGradient, ForcesAndTorquesAgainstCentralDifferences) {
+// Forces with the torques of the local frames against differences of the
+// function whose derivatives they are, and both Born-radius derivatives
+// against differences in each radius.
+TEST(KirkwoodGradient, ForcesTorquesAndRadiusDerivativesAgainstCentralDifferences) {
   for (const char* type : {"DIRECT", "MUTUAL"}) {
     SCOPED_TRACE(type);
     place_framed_cluster();
@@ -159,29 +161,16 @@ TEST(KirkwoodGradient, ForcesAndTorquesAgainstCentralDifferences) {
     polar_solver_settings.polarization_type = type;
     kirkwood_gradient();
     const Array2<double> grad = energy_gradient.gradient_solv;
+    const Array1<double> drb = born_radii.born_deriv, dpb = born_radii.born_deriv_polar;
     const Array2<double> numeric =
         testing::numerical_gradient([&] { return permanent_energy() + induced_function(mutual); }, 1e-5);
     double largest = 0.0;
-    for (int a = 1; a <= 4; ++a)
+    const double h = 1e-5;
+    for (int a = 1; a <= 4; ++a) {
       for (int j = 1; j <= 3; ++j) {
         EXPECT_NEAR(grad(j, a), numeric(j, a), 1e-6) << "atom " << a << " axis " << j;
         largest = std::max(largest, std::abs(grad(j, a)));
       }
-    EXPECT_GT(largest, 1.0);
-  }
-  polar_solver_settings.polarization_type = "MUTUAL";
-}
-
-TEST(KirkwoodGradient, BornRadiusDerivativesAgainstDifferencesInEachRadius) {
-  for (const char* type : {"DIRECT", "MUTUAL"}) {
-    SCOPED_TRACE(type);
-    place_framed_cluster();
-    const bool mutual = std::string(type) == "MUTUAL";
-    polar_solver_settings.polarization_type = type;
-    kirkwood_gradient();
-    const Array1<double> drb = born_radii.born_deriv, dpb = born_radii.born_deriv_polar;
-    const double h = 1e-5;
-    for (int a = 1; a <= 4; ++a) {
       double& R = born_radii.born_radius(a);
       const double R0 = R;
       R = R0 + h;
@@ -194,6 +183,7 @@ TEST(KirkwoodGradient, BornRadiusDerivativesAgainstDifferencesInEachRadius) {
       EXPECT_GT(std::abs(drb(a)), 1.0);
       EXPECT_GT(std::abs(dpb(a)), 0.1);
     }
+    EXPECT_GT(largest, 1.0);
   }
   polar_solver_settings.polarization_type = "MUTUAL";
 }
