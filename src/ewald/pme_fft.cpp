@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 #include "frame/fatal.h"
@@ -17,6 +21,60 @@ inline void times_i(double& x, double& y) {
   const double t = x;
   x = -y;
   y = t;
+}
+
+// The process-wide FFTW plans, by grid shape, thread count, planner flags
+// and alignment of the grid (FFTW executes a plan on another array only when
+// that array has the alignment of the one it was planned on).
+struct PlanKind {
+  int ka, kb, kc, threads;
+  unsigned flags;
+  int alignment;
+  auto operator<=>(const PlanKind&) const = default;
+};
+struct PlanPair {
+  fftw_plan forward = nullptr;
+  fftw_plan backward = nullptr;
+};
+
+std::mutex& plan_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<PlanKind, PlanPair>& plan_set() {
+  static std::map<PlanKind, PlanPair> plans;
+  return plans;
+}
+
+// Plans of one kind, made on first request; both null when FFTW cannot make
+// them (nothing is kept then, so a later request tries again).
+PlanPair shared_plans(const PlanKind& kind) {
+  std::lock_guard<std::mutex> lock(plan_mutex());
+  auto found = plan_set().find(kind);
+  if (found != plan_set().end()) return found->second;
+  static const bool threads_ready = fftw_init_threads() != 0;
+  (void)threads_ready;
+  fftw_plan_with_nthreads(kind.threads);
+  // Scratch array with the grid's alignment: fftw_malloc returns memory
+  // aligned for every SIMD width, so the grid's offset reproduces its
+  // alignment.  Measurement overwrites the scratch array only.
+  const std::size_t points = static_cast<std::size_t>(kind.ka) * kind.kb * kind.kc;
+  char* base = static_cast<char*>(fftw_malloc(points * sizeof(fftw_complex) + 64));
+  PlanPair pair;
+  if (base != nullptr) {
+    auto* g = reinterpret_cast<fftw_complex*>(base + kind.alignment);
+    // FFTW counts dimensions row-major: the c index is the slowest.
+    pair.forward = fftw_plan_dft_3d(kind.kc, kind.kb, kind.ka, g, g, FFTW_FORWARD, kind.flags);
+    pair.backward = fftw_plan_dft_3d(kind.kc, kind.kb, kind.ka, g, g, FFTW_BACKWARD, kind.flags);
+    fftw_free(base);
+  }
+  if (!pair.forward || !pair.backward) {
+    if (pair.forward) fftw_destroy_plan(pair.forward);
+    if (pair.backward) fftw_destroy_plan(pair.backward);
+    return {};
+  }
+  plan_set().emplace(kind, pair);
+  return pair;
 }
 
 }  // namespace
@@ -198,8 +256,6 @@ GridFft& GridFft::operator=(GridFft&& other) noexcept {
 }
 
 void GridFft::release() {
-  if (fftw_plan_forward) fftw_destroy_plan(fftw_plan_forward);
-  if (fftw_plan_backward) fftw_destroy_plan(fftw_plan_backward);
   fftw_plan_forward = fftw_plan_backward = nullptr;
   for (int a = 0; a < 3; ++a) {
     axis_fft[a] = ComplexFft();
@@ -213,13 +269,10 @@ void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int thr
   k_[1] = kb;
   k_[2] = kc;
   if (use_fftw) {
-    static const bool threads_ready = fftw_init_threads() != 0;
-    (void)threads_ready;
-    fftw_plan_with_nthreads(std::max(1, threads));
-    auto* g = reinterpret_cast<fftw_complex*>(grid);
-    // FFTW counts dimensions row-major: the c index is the slowest.
-    fftw_plan_forward = fftw_plan_dft_3d(kc, kb, ka, g, g, FFTW_FORWARD, flags);
-    fftw_plan_backward = fftw_plan_dft_3d(kc, kb, ka, g, g, FFTW_BACKWARD, flags);
+    const PlanKind kind{ka, kb, kc, std::max(1, threads), flags, fftw_alignment_of(grid)};
+    const PlanPair pair = shared_plans(kind);
+    fftw_plan_forward = pair.forward;
+    fftw_plan_backward = pair.backward;
     if (!fftw_plan_forward || !fftw_plan_backward) {
       release();
       write_message(" FFTSETUP  --  FFTW could not Plan the Transforms of the Charge Grid");

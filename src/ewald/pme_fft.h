@@ -10,6 +10,13 @@
 // different lengths live side by side and nothing is global.  GridFft applies
 // either FFTW 3 (with its threads) or ComplexFft along every axis of a
 // three-dimensional complex grid stored with the a index fastest.
+//
+// FFTW plans are made once per process for each grid shape, thread count,
+// planner flags and memory alignment, on a scratch array (so planning never
+// touches the caller's grid), and shared by every GridFft of that kind: a
+// measured plan costs far more than many transforms (most of it thread
+// wake-ups while candidate plans are timed), and one plan per kind also
+// gives every grid of that kind the same operations, hence the same bits.
 #pragma once
 
 #include <fftw3.h>
@@ -52,19 +59,22 @@ class GridFft {
 
   // Prepares the transforms of the grid of ka x kb x kc complex values at
   // `grid` (which must stay in place for the object's life).  With use_fftw
-  // the FFTW plans are made with `threads` threads and the given planner
-  // flags (measurement may overwrite the grid); a plan that FFTW cannot make
-  // stops the run with a message.  Otherwise each axis gets its own
+  // the FFTW plans of `threads` threads and the given planner flags are
+  // taken from the process-wide set, made there on first use (the grid is
+  // left as it was); a plan that FFTW cannot make stops the run with a
+  // message.  Otherwise each axis gets its own
   // ComplexFft.
   void setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags = FFTW_MEASURE);
-  // Releases the plans; the object then transforms nothing.
+  // Lets go of the plans (the process-wide set keeps them); the object then
+  // transforms nothing.
   void release();
 
   bool uses_fftw() const { return fftw_plan_forward != nullptr; }
   void forward(double* grid) const { apply(grid, -1); }
   void backward(double* grid) const { apply(grid, +1); }
 
-  // FFTW plans of the two directions (null on the other path).
+  // FFTW plans of the two directions (null on the other path), owned by the
+  // process-wide set.
   fftw_plan fftw_plan_forward = nullptr;
   fftw_plan fftw_plan_backward = nullptr;
   // Our transforms of the lengths of axes a, b, c.
