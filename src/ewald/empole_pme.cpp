@@ -56,7 +56,7 @@ void grid_virial(double alpha, double f, const std::vector<double>& copy, double
   const double* factor = s.pme_influence.data();
   const int kc = s.pme_grid_size(3);
   std::vector<double> plane(6 * static_cast<std::size_t>(std::max(kc, 0)), 0.0);
-#pragma omp parallel for schedule(static) num_threads(pme_plane_threads(s, 8))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(pme_plane_threads(s, 8))
   for (int k3 = 0; k3 < kc; ++k3) {
     double pv[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     for_each_wave_in_plane(s, periodic_box, alpha, k3, [&](const WavePoint& w) {

@@ -55,7 +55,9 @@ extern PmeState pme_state;
 // grid planes, grid points): the run's thread count, lowered so that every
 // thread gets at least `per_thread` items, and 1 for a small job, where
 // waking the threads costs more than the work.  Stages whose results do not
-// depend on the thread count use it freely.
+// depend on the thread count use it freely and hand out their items
+// dynamically in small runs, so that on a loaded machine the threads that
+// have a processor take over the work of those that wait for one.
 int pme_stage_threads(long items, long per_thread);
 
 // The Ewald and particle-mesh set-up of the run (called by mechanic()).

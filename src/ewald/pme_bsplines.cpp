@@ -67,7 +67,7 @@ void pme_bsplines(PmeState& s, const Fixed2<double, 3, 3>& recip, int count, con
   Array3<double>* theta[3] = {&s.bspline_theta_a, &s.bspline_theta_b, &s.bspline_theta_c};
   // Every point writes only its own table entries: any thread count gives
   // the same tables.
-#pragma omp parallel for schedule(static) num_threads(pme_stage_threads(count, kPointsPerThread))
+#pragma omp parallel for schedule(dynamic, 128) num_threads(pme_stage_threads(count, kPointsPerThread))
   for (int i = 1; i <= count; ++i) {
     for (int axis = 1; axis <= 3; ++axis) {
       const double w = x(i) * recip(1, axis) + y(i) * recip(2, axis) + z(i) * recip(3, axis);
@@ -87,7 +87,7 @@ void pme_chunks(PmeState& s, int count) {
     return;
   }
   // Each point clears and sets its own flags only.
-#pragma omp parallel for schedule(static) num_threads(pme_stage_threads(count, kPointsPerThread))
+#pragma omp parallel for schedule(dynamic, 128) num_threads(pme_stage_threads(count, kPointsPerThread))
   for (int i = 1; i <= count; ++i) {
     for (int k = 1; k <= chunks; ++k) s.pme_chunk_touch(i, k) = 0;
     int home[3];

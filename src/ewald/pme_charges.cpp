@@ -39,7 +39,7 @@ double convolve(PmeState& s, double alpha, const PeriodicBox& box, double f, Fix
   std::vector<double> plane_energy(static_cast<std::size_t>(kc), 0.0);
   std::vector<double> plane_virial(Grad ? 9 * static_cast<std::size_t>(kc) : 0, 0.0);
 
-#pragma omp parallel for schedule(static) num_threads(pme_plane_threads(s, Grad ? 8 : 2))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(pme_plane_threads(s, Grad ? 8 : 2))
   for (int k3 = 0; k3 < kc; ++k3) {
     double energy = 0.0;
     double vir[9] = {};
@@ -118,7 +118,7 @@ void pme_charge_gather(PmeState& s, const PeriodicBox& box, const PmeCharges& q,
   // that sites sharing an atom add in the same order for any thread count.
   std::vector<double>& site_gradient = s.pme_site_work;
   site_gradient.resize(3 * static_cast<std::size_t>(std::max(q.site_count, 0)));
-#pragma omp parallel for schedule(static) num_threads(pme_stage_threads(q.site_count, 256))
+#pragma omp parallel for schedule(dynamic, 64) num_threads(pme_stage_threads(q.site_count, 256))
   for (int site = 1; site <= q.site_count; ++site) {
     const int atom = q.site_atom(site);
     const double fi = f * q.charge(site);

@@ -51,7 +51,7 @@ void pme_influence(PmeState& s, const PeriodicBox& box, double alpha) {
   double* factor = s.pme_influence.data();
   const int kc = s.pme_grid_size(3);
   // Every point is written by its own plane's thread only.
-#pragma omp parallel for schedule(static) num_threads(pme_plane_threads(s, 20))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(pme_plane_threads(s, 20))
   for (int k3 = 0; k3 < kc; ++k3) {
     for_each_wave_in_plane(s, box, alpha, k3, [&](const WavePoint& w) {
       double f = 0.0;

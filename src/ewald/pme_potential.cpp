@@ -66,7 +66,7 @@ constexpr long kSitesPerThread = 64;
 }  // namespace
 
 void fphi_mpole(const PmeState& s, int sites, const Array1<int>& site_atom, Array2<double>& frac_phi) {
-#pragma omp parallel for schedule(static) num_threads(pme_stage_threads(sites, kSitesPerThread))
+#pragma omp parallel for schedule(dynamic, 16) num_threads(pme_stage_threads(sites, kSitesPerThread))
   for (int site = 1; site <= sites; ++site) {
     double terms[1][20];
     gather_terms<1>(s, site_atom(site), [](const double* p, double* g) { g[0] = p[0]; }, terms);
@@ -76,7 +76,7 @@ void fphi_mpole(const PmeState& s, int sites, const Array1<int>& site_atom, Arra
 
 void fphi_uind(const PmeState& s, int sites, const Array1<int>& site_atom, Array2<double>& frac_phi_d,
                Array2<double>& frac_phi_p, Array2<double>& frac_phi_sum) {
-#pragma omp parallel for schedule(static) num_threads(pme_stage_threads(sites, kSitesPerThread))
+#pragma omp parallel for schedule(dynamic, 16) num_threads(pme_stage_threads(sites, kSitesPerThread))
   for (int site = 1; site <= sites; ++site) {
     // Real part, imaginary part and their sum.
     double terms[3][20];

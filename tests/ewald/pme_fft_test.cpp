@@ -151,13 +151,13 @@ TEST(GridFft, MeasuredPlansLeaveTheGridAndAreSharedByGridsOfOneShape) {
   std::copy(start.begin(), start.end(), a.get());
   std::copy(start.begin(), start.end(), b.get());
   auto first = std::make_unique<GridFft>();
-  first->setup(a.get(), 8, 6, 10, true, 1, FFTW_MEASURE);
+  first->setup(a.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
   EXPECT_TRUE(std::equal(start.begin(), start.end(), a.get()));
   GridFft second;
-  second.setup(b.get(), 8, 6, 10, true, 1, FFTW_MEASURE);
+  second.setup(b.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
   EXPECT_TRUE(std::equal(start.begin(), start.end(), b.get()));
   ASSERT_TRUE(second.uses_fftw());
-  EXPECT_EQ(first->fftw_plan_forward, second.fftw_plan_forward);
+  EXPECT_EQ(first->fftw_plans(), second.fftw_plans());
   first->forward(a.get());
   first.reset();
   second.forward(b.get());
