@@ -1,8 +1,6 @@
 #include "ewald/pme_charges.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "ewald/pme_bsplines.h"

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
-#include <tuple>
 #include <utility>
 
 #include "frame/fatal.h"
@@ -78,8 +76,8 @@ const GridPlans* shared_plans(const PlanKind& kind) {
   auto found = plan_set().find(kind);
   if (found != plan_set().end()) return found->second.get();
   const long plane = static_cast<long>(kind.ka) * kind.kb;
-  const int slabs = std::clamp(kind.threads, 1, kind.kc);
-  const int groups = static_cast<int>(std::clamp<long>(kind.threads, 1, plane));
+  const int slabs = std::max(1, std::min(kind.threads, kind.kc));
+  const int groups = static_cast<int>(std::max(1L, std::min<long>(kind.threads, plane)));
   auto plans = std::make_unique<GridPlans>();
   plans->plane_first = split(kind.kc, slabs);
   plans->line_first = split(plane, groups);
