@@ -61,7 +61,9 @@ template <int Terms>
 [[gnu::always_inline]] inline void block_kernel(const GaussTerms& terms, int n, const double* r2,
                                                 const double* inv_rv2, const double* eps, const double* w, double* e,
                                                 double* g, double* v) {
-#pragma omp simd
+  // Two or four vectors per step: the exponentials' polynomials are chains
+  // of dependent operations, which independent vectors overlap.
+#pragma omp simd simdlen(16)
   for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
 }
 
