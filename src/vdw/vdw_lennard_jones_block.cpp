@@ -261,6 +261,7 @@ template <bool Grad>
   const bool fold = !image.none;
   const double lx = image.lx, ly = image.ly, lz = image.lz, hx = image.hx, hy = image.hy, hz = image.hz;
   const double jump = image_detail::kFoldJumpPeriods;
+  const double jx = jump * lx, jy = jump * ly, jz = jump * lz;
   packed::Chunk c;
   packed::RowSums out;
   LennardJonesBlock b;
@@ -276,26 +277,37 @@ template <bool Grad>
     const int m = count - first < packed::kChunk ? count - first : packed::kChunk;
     for (int q = 0; q < m; ++q) k[q] = x.sites.atom[row[first + q]];
     double unusual = 0.0;  // 1 when some component needs the general fold
+    if (fold) {
 #pragma omp simd reduction(max : unusual)
-    for (int q = 0; q < m; ++q) {
-      const double* pk = P + 4L * k[q];
-      double xr = xi - pk[0], yr = yi - pk[1], zr = zi - pk[2];
-      if (fold) {
-        const double x0 = xr, y0 = yr, z0 = zr;
-        xr = x0 > hx ? x0 - lx : x0;
+      for (int q = 0; q < m; ++q) {
+        const int at = 4 * k[q];
+        const double x0 = xi - P[at], y0 = yi - P[at + 1], z0 = zi - P[at + 2];
+        double xr = x0 > hx ? x0 - lx : x0;
         xr = x0 < -hx ? x0 + lx : xr;
-        yr = y0 > hy ? y0 - ly : y0;
+        double yr = y0 > hy ? y0 - ly : y0;
         yr = y0 < -hy ? y0 + ly : yr;
-        zr = z0 > hz ? z0 - lz : z0;
+        double zr = z0 > hz ? z0 - lz : z0;
         zr = z0 < -hz ? z0 + lz : zr;
-        const bool odd = std::fabs(xr) > hx || std::fabs(yr) > hy || std::fabs(zr) > hz ||
-                         !(std::fabs(x0) < jump * lx) || !(std::fabs(y0) < jump * ly) || !(std::fabs(z0) < jump * lz);
-        unusual = odd ? 1.0 : unusual;
+        // Every test evaluated (no short cut), so that the loop is one vector path.
+        const bool odd = (std::fabs(xr) > hx) | (std::fabs(yr) > hy) | (std::fabs(zr) > hz) |
+                         !(std::fabs(x0) < jx) | !(std::fabs(y0) < jy) | !(std::fabs(z0) < jz);
+        const double flag = odd ? 1.0 : 0.0;
+        unusual = flag > unusual ? flag : unusual;
+        c.xr[q] = xr;
+        c.yr[q] = yr;
+        c.zr[q] = zr;
+        c.r2[q] = xr * xr + yr * yr + zr * zr;
       }
-      c.xr[q] = xr;
-      c.yr[q] = yr;
-      c.zr[q] = zr;
-      c.r2[q] = xr * xr + yr * yr + zr * zr;
+    } else {
+#pragma omp simd
+      for (int q = 0; q < m; ++q) {
+        const int at = 4 * k[q];
+        const double xr = xi - P[at], yr = yi - P[at + 1], zr = zi - P[at + 2];
+        c.xr[q] = xr;
+        c.yr[q] = yr;
+        c.zr[q] = zr;
+        c.r2[q] = xr * xr + yr * yr + zr * zr;
+      }
     }
     if (unusual != 0.0) {
       for (int q = 0; q < m; ++q) {
