@@ -181,11 +181,8 @@ template <bool Grad>
                                                   packed::Chunk& c, LennardJonesBlock& b, Sums& sums,
                                                   packed::RowSums& out) {
   using packed::Lanes;
-  const int padded = (n + 3) & ~3;
-  for (int q = n; q < padded; ++q) {
-    c.xr[q] = c.yr[q] = c.zr[q] = 0.0;
-    b.e[q] = b.g[q] = 0.0;
-  }
+  using packed::lanes_at;
+  const int padded = packed::pad_chunk(n, c, b.e, b.g, nullptr);
   double inter[packed::kChunk];
   if constexpr (Grad) {
     for (int q = 0; q < n; ++q) inter[q] = t.molecule[k[q]] != o.mol ? b.e[q] : 0.0;
@@ -198,40 +195,16 @@ template <bool Grad>
       pk[2] -= g * c.zr[q];
     }
   }
-  const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-  Lanes se = zero, si = zero, sgx = zero, sgy = zero, sgz = zero;
-  Lanes vxx = zero, vyx = zero, vzx = zero, vyy = zero, vzy = zero, vzz = zero;
+  packed::LaneSums lanes;
   for (int q = 0; q < padded; q += 4) {
-    se += packed::lanes_at(b.e + q);
+    lanes.e += lanes_at(b.e + q);
     if constexpr (Grad) {
-      const Lanes xr = packed::lanes_at(c.xr + q), yr = packed::lanes_at(c.yr + q),
-                  zr = packed::lanes_at(c.zr + q), g = packed::lanes_at(b.g + q);
-      const Lanes dedx = g * xr, dedy = g * yr, dedz = g * zr;
-      si += packed::lanes_at(inter + q);
-      sgx += dedx;
-      sgy += dedy;
-      sgz += dedz;
-      vxx += xr * dedx;
-      vyx += yr * dedx;
-      vzx += zr * dedx;
-      vyy += yr * dedy;
-      vzy += zr * dedy;
-      vzz += zr * dedz;
+      const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q), g = lanes_at(b.g + q);
+      lanes.inter += lanes_at(inter + q);
+      lanes.add_gradient(xr, yr, zr, g * xr, g * yr, g * zr);
     }
   }
-  out.energy += packed::lane_sum(se);
-  if constexpr (Grad) {
-    out.inter += packed::lane_sum(si);
-    out.gx += packed::lane_sum(sgx);
-    out.gy += packed::lane_sum(sgy);
-    out.gz += packed::lane_sum(sgz);
-    out.vxx += packed::lane_sum(vxx);
-    out.vyx += packed::lane_sum(vyx);
-    out.vzx += packed::lane_sum(vzx);
-    out.vyy += packed::lane_sum(vyy);
-    out.vzy += packed::lane_sum(vzy);
-    out.vzz += packed::lane_sum(vzz);
-  }
+  lanes.store<Grad, false>(out);
 }
 
 // The neighbour-list rows of a call whose pairs need no test, in an
@@ -343,17 +316,8 @@ template <bool Grad>
     }
     add_list_chunk<Grad>(t, o, k, m, c, b, sums, out);
   }
-  sums.energy += out.energy;
-  if constexpr (Grad) {
-    sums.add(i, out.gx, out.gy, out.gz);
-    sums.inter += out.inter;
-    sums.vxx += out.vxx;
-    sums.vyx += out.vyx;
-    sums.vzx += out.vzx;
-    sums.vyy += out.vyy;
-    sums.vzy += out.vzy;
-    sums.vzz += out.vzz;
-  }
+  out.add_scalars_to<Grad>(sums);
+  if constexpr (Grad) sums.add(i, out.gx, out.gy, out.gz);
 }
 
 // One neighbour-list row.  Compiled also for AVX2 and AVX-512 and chosen at
@@ -371,10 +335,7 @@ template <bool Grad>
 template <bool Grad>
 bool run_list_rows(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   const pairs::FastImage image;
-  if (!vdw_thread_work.packed || !(image.none || image.orthogonal)) return false;
-  if (t.use_groups || sites.exclusions || !sites.all_active) return false;
-  for (int s = 1; s <= sites.count; ++s)
-    if (t.red_atom[sites.atom[s]] != sites.atom[s]) return false;
+  if (!vdw_thread_work.packed || !(image.none || image.orthogonal) || !packed::plain_call(t, sites)) return false;
   static std::vector<double> packed_atoms;
   const int n = atom_table.atom_count;
   packed_atoms.assign(4L * n, 0.0);

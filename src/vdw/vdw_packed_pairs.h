@@ -38,10 +38,17 @@ struct PackedSites {
 // exclusions, a reduced site or an inactive site atom), which leaves the
 // call to the general drivers.  m2: the widths by atom (index 1 first), or
 // null.
-inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, const double* m2, PackedSites& p) {
+// Whether no pair of the call needs a test: no groups, no exclusions, no
+// reduced site and every site atom active.
+inline bool plain_call(const CallTables& t, const pairs::SiteSet& sites) {
   if (t.use_groups || sites.exclusions || !sites.all_active) return false;
   for (int s = 1; s <= sites.count; ++s)
     if (t.red_atom[sites.atom[s]] != sites.atom[s]) return false;
+  return true;
+}
+
+inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, const double* m2, PackedSites& p) {
+  if (!plain_call(t, sites)) return false;
   const int n = sites.count;
   p.count = n;
   p.x.resize(n);
@@ -110,6 +117,21 @@ struct RowSums {
   double energy = 0.0, inter = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
   double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
   double dx = 0.0, dy = 0.0, dz = 0.0;
+  // Adds the energy and, with the gradient, the inter-molecular energy and
+  // the virial to the sums of a loop.
+  template <bool Grad>
+  [[gnu::always_inline]] void add_scalars_to(Sums& s) const {
+    s.energy += energy;
+    if constexpr (Grad) {
+      s.inter += inter;
+      s.vxx += vxx;
+      s.vyx += vyx;
+      s.vzx += vzx;
+      s.vyy += vyy;
+      s.vzy += vzy;
+      s.vzz += vzz;
+    }
+  }
 };
 
 // Four lanes of doubles: on any processor the same four IEEE operations per
@@ -121,52 +143,91 @@ typedef double LanesAt __attribute__((vector_size(32), aligned(8), may_alias));
 [[gnu::always_inline]] inline LanesAt& lanes_at(double* p) { return *reinterpret_cast<LanesAt*>(p); }
 [[gnu::always_inline]] inline double lane_sum(const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// Adds the chunk's pairs to the partners' slots (minus the gradient, plus
-// the diagonal) and forms the outer site's sums in four lanes: lane l takes
-// the pairs q = l mod 4 in order, and the lanes are added as (0 + 1) + (2 +
-// 3).  The diagonal of the pair block v d d^T + g I is formed as in the
-// general loops.  The chunk is padded to a multiple of four with pairs that
-// add zero (the per-site arrays and the molecules have four slots of padding
-// after the last site, which only such pairs touch).
-template <bool Grad, bool Diag>
-[[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
-                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
+// The outer site's sums over a chunk in four lanes: lane l takes the pairs
+// q = l mod 4 in order, and the lanes are added as (0 + 1) + (2 + 3).
+struct LaneSums {
+  static constexpr Lanes kZero = {0.0, 0.0, 0.0, 0.0};
+  Lanes e = kZero, inter = kZero, gx = kZero, gy = kZero, gz = kZero;
+  Lanes vxx = kZero, vyx = kZero, vzx = kZero, vyy = kZero, vzy = kZero, vzz = kZero;
+  Lanes dx = kZero, dy = kZero, dz = kZero;
+  // The gradient parts of four pairs with separations (xr, yr, zr) and
+  // gradient (dedx, dedy, dedz).
+  [[gnu::always_inline]] void add_gradient(const Lanes& xr, const Lanes& yr, const Lanes& zr, const Lanes& dedx,
+                                           const Lanes& dedy, const Lanes& dedz) {
+    gx += dedx;
+    gy += dedy;
+    gz += dedz;
+    vxx += xr * dedx;
+    vyx += yr * dedx;
+    vzx += zr * dedx;
+    vyy += yr * dedy;
+    vzy += zr * dedy;
+    vzz += zr * dedz;
+  }
+  template <bool Grad, bool Diag>
+  [[gnu::always_inline]] void store(RowSums& out) const {
+    out.energy += lane_sum(e);
+    if constexpr (Grad) {
+      out.inter += lane_sum(inter);
+      out.gx += lane_sum(gx);
+      out.gy += lane_sum(gy);
+      out.gz += lane_sum(gz);
+      out.vxx += lane_sum(vxx);
+      out.vyx += lane_sum(vyx);
+      out.vzx += lane_sum(vzx);
+      out.vyy += lane_sum(vyy);
+      out.vzy += lane_sum(vzy);
+      out.vzz += lane_sum(vzz);
+    }
+    if constexpr (Diag) {
+      out.dx += lane_sum(dx);
+      out.dy += lane_sum(dy);
+      out.dz += lane_sum(dz);
+    }
+  }
+};
+
+// Pads a chunk of n pairs to a multiple of four with pairs that add zero;
+// returns the padded count.
+[[gnu::always_inline]] inline int pad_chunk(int n, Chunk& c, double* e, double* g, double* v) {
   const int padded = (n + 3) & ~3;
   for (int q = n; q < padded; ++q) {
     c.xr[q] = c.yr[q] = c.zr[q] = 0.0;
     e[q] = g[q] = 0.0;
-    if (Diag) v[q] = 0.0;
+    if (v) v[q] = 0.0;
   }
+  return padded;
+}
+
+// Adds the chunk's pairs to the partners' slots (minus the gradient, plus
+// the diagonal) and forms the outer site's sums in four lanes (LaneSums).
+// The diagonal of the pair block v d d^T + g I is formed as in the general
+// loops.  The chunk is padded to a multiple of four with pairs that add zero
+// (the per-site arrays and the molecules have four slots of padding after
+// the last site, which only such pairs touch).
+template <bool Grad, bool Diag>
+[[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
+                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
+  const int padded = pad_chunk(n, c, e, g, Diag ? v : nullptr);
   double inter[kChunk];
   if constexpr (Grad) {
     const int* mol = p.mol.data() + first;
 #pragma omp simd
     for (int q = 0; q < padded; ++q) inter[q] = mol[q] != moli ? e[q] : 0.0;
   }
-  const Lanes zero = {0.0, 0.0, 0.0, 0.0};
-  Lanes se = zero, si = zero, sgx = zero, sgy = zero, sgz = zero;
-  Lanes vxx = zero, vyx = zero, vzx = zero, vyy = zero, vzy = zero, vzz = zero;
-  Lanes sdx = zero, sdy = zero, sdz = zero;
+  LaneSums sums;
   for (int q = 0; q < padded; q += 4) {
     const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q);
     const Lanes gq = lanes_at(g + q);
-    se += lanes_at(e + q);
+    sums.e += lanes_at(e + q);
     if constexpr (Grad) {
       const Lanes dedx = gq * xr, dedy = gq * yr, dedz = gq * zr;
       const long k = first + q;
       lanes_at(&a.gx[k]) -= dedx;
       lanes_at(&a.gy[k]) -= dedy;
       lanes_at(&a.gz[k]) -= dedz;
-      si += lanes_at(inter + q);
-      sgx += dedx;
-      sgy += dedy;
-      sgz += dedz;
-      vxx += xr * dedx;
-      vyx += yr * dedx;
-      vzx += zr * dedx;
-      vyy += yr * dedy;
-      vzy += zr * dedy;
-      vzz += zr * dedz;
+      sums.inter += lanes_at(inter + q);
+      sums.add_gradient(xr, yr, zr, dedx, dedy, dedz);
     }
     if constexpr (Diag) {
       const Lanes vq = lanes_at(v + q);
@@ -175,29 +236,12 @@ template <bool Grad, bool Diag>
       lanes_at(&a.dx[k]) += txx;
       lanes_at(&a.dy[k]) += tyy;
       lanes_at(&a.dz[k]) += tzz;
-      sdx += txx;
-      sdy += tyy;
-      sdz += tzz;
+      sums.dx += txx;
+      sums.dy += tyy;
+      sums.dz += tzz;
     }
   }
-  out.energy += lane_sum(se);
-  if constexpr (Grad) {
-    out.inter += lane_sum(si);
-    out.gx += lane_sum(sgx);
-    out.gy += lane_sum(sgy);
-    out.gz += lane_sum(sgz);
-    out.vxx += lane_sum(vxx);
-    out.vyx += lane_sum(vyx);
-    out.vzx += lane_sum(vzx);
-    out.vyy += lane_sum(vyy);
-    out.vzy += lane_sum(vzy);
-    out.vzz += lane_sum(vzz);
-  }
-  if constexpr (Diag) {
-    out.dx += lane_sum(sdx);
-    out.dy += lane_sum(sdy);
-    out.dz += lane_sum(sdz);
-  }
+  sums.store<Grad, Diag>(out);
 }
 
 // The thread-local results of a pass.
@@ -272,18 +316,11 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
 // Adds the outer site s's sums to its slot and the scalars to sums.
 template <bool Grad, bool Diag>
 [[gnu::always_inline]] inline void store_row(int s, const RowSums& r, SiteArrays& a, Sums& sums) {
-  sums.energy += r.energy;
+  r.add_scalars_to<Grad>(sums);
   if constexpr (Grad) {
     a.gx[s] += r.gx;
     a.gy[s] += r.gy;
     a.gz[s] += r.gz;
-    sums.inter += r.inter;
-    sums.vxx += r.vxx;
-    sums.vyx += r.vyx;
-    sums.vzx += r.vzx;
-    sums.vyy += r.vyy;
-    sums.vzy += r.vzy;
-    sums.vzz += r.vzz;
   }
   if constexpr (Diag) {
     a.dx[s] += r.dx;
