@@ -97,9 +97,6 @@ void dipole_table(const char* title, const Array2<double>& dipoles) {
 
 }  // namespace
 
-void inducegk() {}
-void inducepb() {}
-
 void induce() {
   const std::string& model = solvation_settings.solvation_type;
   const std::string two = model.substr(0, std::min<std::size_t>(2, model.size()));
@@ -127,11 +124,8 @@ void induce_report() {
 void inducestd() {
   const int n = mpole_sites.mpole_count;
   InducedDipoles& u = induced_dipoles;
-  if (u.induced_d.size1() != 3 || u.induced_d.size2() < n) u.induced_d.assign(3, n, 0.0);
-  if (u.induced_p.size1() != 3 || u.induced_p.size2() < n) u.induced_p.assign(3, n, 0.0);
   const long size = 3L * n;
-  std::fill(u.induced_d.data(), u.induced_d.data() + size, 0.0);
-  std::fill(u.induced_p.data(), u.induced_p.data() + size, 0.0);
+  clear_induced_sets(false);
   if (!term_switches.polarizeterm) return;
 
   Array2<double> field_d(3, n), field_p(3, n), direct_d(3, n), direct_p(3, n);
@@ -161,14 +155,8 @@ void inducestd() {
   dir_d = z_d;
   dir_p = z_p;
 
-  const bool debug = output_control.debug;
-  const int limit = polar_solver_settings.polar_iter;
-  const double eps = polar_solver_settings.polar_eps;
-  const int polar_count = polar_sites.polar_count;
-  int iter = 0;
-  double rms = 100.0, previous = 100.0;
+  InducedConvergence convergence;
   while (true) {
-    ++iter;
     // The field of the search directions, with the dipoles kept aside.
     std::swap(prod_d, u.induced_d);
     std::swap(prod_p, u.induced_p);
@@ -205,25 +193,51 @@ void inducestd() {
       e_d += res_d.data()[q] * res_d.data()[q];
       e_p += res_p.data()[q] * res_p.data()[q];
     }
-    previous = rms;
-    rms = DEBYE * std::sqrt(std::max(e_d, e_p) / polar_count);
-    if (debug) {
-      if (iter == 1) {
-        write_line("");
-        write_line(" Determination of Induced Dipole Moments :");
-        write_line("");
-        write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
-        write_line("");
-      }
-      write_line(I(iter, 8) + X(7) + F(rms, 16, 10));
+    if (convergence.pass_ends({e_d, e_p})) break;
+  }
+  convergence.finish();
+}
+
+void clear_induced_sets(bool solvated) {
+  const int n = mpole_sites.mpole_count;
+  InducedDipoles& u = induced_dipoles;
+  Array2<double>* sets[4] = {&u.induced_d, &u.induced_p, &u.induced_solv_d, &u.induced_solv_p};
+  for (int s = 0; s < (solvated ? 4 : 2); ++s) {
+    Array2<double>& set = *sets[s];
+    if (set.size1() != 3 || set.size2() < n) set.assign(3, n, 0.0);
+    std::fill(set.data(), set.data() + 3L * n, 0.0);
+  }
+}
+
+bool InducedConvergence::pass_ends(std::initializer_list<double> sums_of_squares) {
+  ++iter_;
+  previous_ = rms_;
+  // The worst set decides; a sum that is not a number wins, so that such a
+  // set can never pass as converged.
+  double largest = *sums_of_squares.begin();
+  for (double sum : sums_of_squares)
+    if (!(sum <= largest)) largest = sum;
+  const int count = polar_sites.polar_count;
+  rms_ = count > 0 ? DEBYE * std::sqrt(largest / count) : 0.0;
+  if (output_control.debug) {
+    if (iter_ == 1) {
+      write_line("");
+      write_line(" Determination of Induced Dipole Moments :");
+      write_line("");
+      write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
+      write_line("");
     }
-    if (rms < eps || rms > previous || iter >= limit) break;
+    write_line(I(iter_, 8) + X(7) + F(rms_, 16, 10));
   }
-  if (debug) {
+  return rms_ < polar_solver_settings.polar_eps || rms_ > previous_ || iter_ >= polar_solver_settings.polar_iter;
+}
+
+void InducedConvergence::finish() const {
+  if (output_control.debug) {
     write_line("");
-    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter, 5) + X(6) + "RMS Change" + F(rms, 15, 10));
+    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter_, 5) + X(6) + "RMS Change" + F(rms_, 15, 10));
   }
-  if (iter >= limit || rms > previous) {
+  if (iter_ >= polar_solver_settings.polar_iter || rms_ > previous_) {
     write_line("");
     write_line(" INDUCE  --  Warning, Induced Dipoles are not Converged");
     dumperrfile();

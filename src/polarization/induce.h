@@ -15,6 +15,7 @@
 // directions there for the length of a call.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -29,12 +30,47 @@ constexpr double DEBYE = 4.80321;
 void induce();
 // Vacuum dipoles with or without Ewald summation.
 void inducestd();
-// Solvers of the continuum models; the set-up stops every run that would
-// reach them (their models are built later).
+// Vacuum and solvated dipoles under generalized-Kirkwood solvation: runs
+// when the polarisation or the solvation term is on.
 void inducegk();
+// The same under Poisson-Boltzmann solvation, with the fields of the
+// external solver's hooks: runs only when both terms are on.
 void inducepb();
 // The debug tables of induce().
 void induce_report();
+
+// A field routine of the continuum solvers: four (3, mpole_count) arrays in
+// the set order d, p, solvated d, solvated p, each overwritten.
+using ContinuumFieldRoutine = void (*)(Array2<double>& field_d, Array2<double>& field_p,
+                                       Array2<double>& field_solv_d, Array2<double>& field_solv_p);
+// The four dipole sets of induced_dipoles, cleared, answered by the fields of
+// `direct` and `mutual`: the direct dipoles, and under "MUTUAL" the four
+// sets solved side by side by conjugate gradients with the floored
+// polarisabilities as preconditioner and one shared convergence measure.
+// The caller has cleared the sets and passed its entry test.
+void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual);
+
+// Pieces shared by the solvers.  Sizes the sets for mpole_count sites and
+// clears them (the two solvated sets only when `solvated`).
+void clear_induced_sets(bool solvated);
+// The stop test of the solvers' iteration, with its reports.
+class InducedConvergence {
+ public:
+  // Counts one pass with the per-set sums of squared residuals: the measure
+  // becomes the RMS of the worst set over the polarisable sites in Debye (0
+  // without a polarisable site, where every residual is zero; not a number
+  // when any set's sum is not), under DEBUG its row is written (the header
+  // before pass 1).  True when the iteration ends: the measure below
+  // POLAR-EPS, grown, or POLAR-ITER passes made.
+  bool pass_ends(std::initializer_list<double> sums_of_squares);
+  // After the iteration: the summary under DEBUG; when the last pass reached
+  // POLAR-ITER or grew, the warning, the error dump and the fatal stop.
+  void finish() const;
+
+ private:
+  int iter_ = 0;
+  double rms_ = 100.0, previous_ = 100.0;
+};
 
 // Direct field (permanent multipoles) without Ewald summation: all pairs
 // with the minimum image and the replica cells, or the multipole list.
