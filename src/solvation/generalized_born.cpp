@@ -18,6 +18,7 @@
 #include "system/groups.h"
 #include "system/molecules.h"
 #include "electrostatics/charge_pairs.h"
+#include "system/pair_block_sums.h"
 #include "system/pair_layer.h"
 #include "system/vector_exp.h"
 
@@ -171,7 +172,8 @@ struct GbWork {
 GbWork gb_work;
 
 // The pairs of one charged atom with the charged atoms after it, in blocks
-// of the pair layer: the pair terms as a vector loop, then their sums.
+// of the pair layer: the pair terms as a vector loop, then their radius
+// derivatives and the block sums.
 template <bool Smooth, bool Damped, bool Grad, bool Diag>
 struct GbPair {
   const GbConstants* k;
@@ -208,9 +210,10 @@ struct GbPair {
     for (int j = 0; j < n; ++j) {
       const PairTerms p = pair_terms<Smooth, Damped, Grad>(c, b.r2[j], BB[j], w[j]);
       const double r = std::sqrt(b.r2[j]);
-      e[j] = p.e;
-      gr[j] = p.G / r;
-      D[j] = p.D;
+      const double wg = b.weight[j];
+      e[j] = p.e * wg;
+      gr[j] = p.G / r * wg;
+      D[j] = p.D * wg;
       if (Diag) {
         double de, d2e;
         pair_second<Smooth, Damped>(c, b.r2[j], BB[j], w[j], de, d2e);
@@ -218,41 +221,16 @@ struct GbPair {
         g2[j] = (d2e - g1[j]) / b.r2[j];
       }
     }
-    double* bd = Grad ? born[threaded ? omp_get_thread_num() : 0] : nullptr;
-    for (int j = 0; j < n; ++j) {
-      const int a = b.k[j];
-      const double wg = b.weight[j];
-      const double ej = e[j] * wg;
-      s.energy += ej;
-      if (Grad) {
-        const double g = gr[j] * wg, Dj = D[j] * wg;
-        bd[o.i] += R[a] * Dj;
-        bd[a] += o.Ri * Dj;
-        const double xr = b.xr[j], yr = b.yr[j], zr = b.zr[j];
-        const double fx = g * xr, fy = g * yr, fz = g * zr;
-        s.add(o.i, fx, fy, fz);
-        s.add(a, -fx, -fy, -fz);
-        s.vxx += xr * fx;
-        s.vyx += yr * fx;
-        s.vzx += zr * fx;
-        s.vyy += yr * fy;
-        s.vzy += zr * fy;
-        s.vzz += zr * fz;
-        if (molecule[o.i] != molecule[a]) s.inter += ej;
-      }
-      if (Diag) {
-        // Rows ignore group weights; this loop runs only without groups.
-        const double hx = b.xr[j] * b.xr[j] * g2[j] + g1[j], hy = b.yr[j] * b.yr[j] * g2[j] + g1[j],
-                     hz = b.zr[j] * b.zr[j] * g2[j] + g1[j];
-        for (const int t : {o.i, a}) {
-          if (!act[t]) continue;
-          double* d = s.diag + 3L * (t - 1);
-          d[0] += hx;
-          d[1] += hy;
-          d[2] += hz;
-        }
+    if (Grad) {
+      double* bd = born[threaded ? omp_get_thread_num() : 0];
+      for (int j = 0; j < n; ++j) {
+        const int a = b.k[j];
+        bd[o.i] += R[a] * D[j];
+        bd[a] += o.Ri * D[j];
       }
     }
+    // Rows ignore group weights; the diagonal is formed only without groups.
+    pairs::add_block_sums<Grad, Diag>(o.i, molecule[o.i], molecule, b, e, gr, g1, g2, s, act);
   }
 };
 

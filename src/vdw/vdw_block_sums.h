@@ -4,10 +4,10 @@
 // the atoms that receive it, from each pair's energy e, gradient factor g
 // and Hessian factor v.  Plain (no groups, no reduced site and, with the
 // diagonal, every site atom receiving, decided once per call): a pair adds
-// to its two atoms alone, and the outer atom's shares are summed over the
-// block and added once.
+// to its two atoms alone (pairs::add_block_sums).
 #pragma once
 
+#include "system/pair_block_sums.h"
 #include "system/pair_layer.h"
 #include "vdw/vdw_loops.h"
 
@@ -21,64 +21,9 @@ struct BlockSums {
   void add(const OuterSite& o, const pairs::PairBlock& b, const double* e, const double* g, const double* v,
            Sums& s) const {
     if constexpr (Plain) {
-      accumulate_plain(o, b, e, g, v, s);
+      pairs::add_block_sums<Grad, Diag>(o.i, o.mol, t.molecule, b, e, g, g, v, s);
     } else {
       for (int q = 0; q < b.count; ++q) accumulate(o, b, q, e[q], g[q], Diag ? v[q] : 0.0, s);
-    }
-  }
-
-  void accumulate_plain(const OuterSite& o, const pairs::PairBlock& b, const double* e, const double* g,
-                        const double* v, Sums& s) const {
-    double energy = 0.0, inter = 0.0, gx = 0.0, gy = 0.0, gz = 0.0, dx = 0.0, dy = 0.0, dz = 0.0;
-    double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
-    for (int q = 0; q < b.count; ++q) {
-      const int k = b.k[q];
-      energy += e[q];
-      const double xr = b.xr[q], yr = b.yr[q], zr = b.zr[q];
-      if constexpr (Grad) {
-        const double dedx = g[q] * xr, dedy = g[q] * yr, dedz = g[q] * zr;
-        gx += dedx;
-        gy += dedy;
-        gz += dedz;
-        double* pk = s.grad + 3L * (k - 1);
-        pk[0] -= dedx;
-        pk[1] -= dedy;
-        pk[2] -= dedz;
-        vxx += xr * dedx;
-        vyx += yr * dedx;
-        vzx += zr * dedx;
-        vyy += yr * dedy;
-        vzy += zr * dedy;
-        vzz += zr * dedz;
-        if (o.mol != t.molecule[k]) inter += e[q];
-      }
-      if constexpr (Diag) {
-        const double txx = v[q] * xr * xr + g[q], tyy = v[q] * yr * yr + g[q], tzz = v[q] * zr * zr + g[q];
-        dx += txx;
-        dy += tyy;
-        dz += tzz;
-        double* dk = s.diag + 3L * (k - 1);
-        dk[0] += txx;
-        dk[1] += tyy;
-        dk[2] += tzz;
-      }
-    }
-    s.energy += energy;
-    if constexpr (Grad) {
-      s.add(o.i, gx, gy, gz);
-      s.vxx += vxx;
-      s.vyx += vyx;
-      s.vzx += vzx;
-      s.vyy += vyy;
-      s.vzy += vzy;
-      s.vzz += vzz;
-      s.inter += inter;
-    }
-    if constexpr (Diag) {
-      double* di = s.diag + 3L * (o.i - 1);
-      di[0] += dx;
-      di[1] += dy;
-      di[2] += dz;
     }
   }
 
