@@ -2,11 +2,10 @@
 // the dispatchers, the neighbour-list and double-loop variants, and the
 // numerically differentiated Hessian rows.
 //
-// One pair walk serves every variant: it sets the pair-scale arrays of the
-// outer site, applies the group and activity rules, forms the imaged pair
-// vector and hands each pair within the cut-off to a visitor that evaluates
-// the energy (empole0a/b) or the energy, forces, torques and virial
-// (empole1a/b, and the Hessian's gradient without energy and virial).
+// One pair walk (MpolePairWalk, with the group and activity rules) serves
+// every variant, handing each pair to a visitor that evaluates the energy
+// (empole0a/b) or the energy, forces, torques and virial (empole1a/b, and
+// the Hessian's gradient without energy and virial).
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "electrostatics/empole.h"
 #include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
+#include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
@@ -33,146 +33,6 @@ namespace varnos {
 
 namespace {
 
-// The activity of every site (index 0 unused).
-std::vector<char> site_activity() {
-  const int n = mpole_sites.mpole_count;
-  std::vector<char> a(static_cast<std::size_t>(n) + 1, 0);
-  for (int k = 1; k <= n; ++k) a[static_cast<std::size_t>(k)] = mpole_site_active(k);
-  return a;
-}
-
-// One pair handed to a visitor: sites i and k, their atoms, the imaged vector
-// from i's atom to k's, the four scale factors, the group weight and the
-// weight of the pair (1/2 for a site with its own image).
-struct PairInput {
-  int i, k, ii, kk;
-  double r[3], r2;
-  double m, p, d, u;
-  double omega, half;
-};
-
-// Walks the pairs of the neighbour list or of the double loop with its
-// replica pass, calling visit(PairInput) for each admitted pair within the
-// cut-off.
-class PairWalk {
- public:
-  explicit PairWalk(bool group_scales) : groups_(group_scales) {
-    scales_.allocate(atom_table.atom_count);
-    active_ = site_activity();
-    cut2_ = cutoff_state.current_cutoff_squared;
-  }
-
-  template <class Visit>
-  void list_pairs(Visit& visit) {
-    const NeighborLists& nl = neighbor_lists;
-    for (int i = 1; i <= mpole_sites.mpole_count; ++i) {
-      const int ii = mpole_sites.mpole_atom(i);
-      scales_.set_site(ii, false, groups_);
-      const int count = nl.mpole_list_count(i);
-      for (int n = 1; n <= count; ++n) central_pair(i, nl.mpole_list(n, i), visit);
-      scales_.reset_site(ii, groups_);
-    }
-  }
-
-  template <class Visit>
-  void double_loop(Visit& visit) {
-    const int count = mpole_sites.mpole_count;
-    for (int i = 1; i < count; ++i) {
-      const int ii = mpole_sites.mpole_atom(i);
-      scales_.set_site(ii, false, groups_);
-      for (int k = i + 1; k <= count; ++k) central_pair(i, k, visit);
-      scales_.reset_site(ii, groups_);
-    }
-    if (periodic_box.use_replicas) replica_pass(visit);
-  }
-
-  // The pairs in which a listed site (ascending) takes part, each once, from
-  // the lower-numbered listed site, at the minimum image.
-  template <class Visit>
-  void listed_pairs(const std::vector<int>& listed, Visit& visit) {
-    const int count = mpole_sites.mpole_count;
-    std::vector<char> in_list(static_cast<std::size_t>(count) + 1, 0);
-    for (int s : listed) in_list[static_cast<std::size_t>(s)] = 1;
-    for (int i : listed) {
-      const int ii = mpole_sites.mpole_atom(i);
-      scales_.set_site(ii, false, groups_);
-      for (int k = 1; k <= count; ++k)
-        if (k > i || (k < i && !in_list[static_cast<std::size_t>(k)])) central_pair(i, k, visit);
-      scales_.reset_site(ii, groups_);
-    }
-  }
-
- private:
-  template <class Visit>
-  void central_pair(int i, int k, Visit& visit) {
-    PairInput p;
-    if (!admit(i, k, true, p)) return;
-    bond_vector(p.ii, p.kk, p.r);
-    if (periodic_box.use_periodic) minimage(p.r[0], p.r[1], p.r[2]);
-    p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
-    if (p.r2 > cut2_) return;
-    const std::size_t kk = static_cast<std::size_t>(p.kk);
-    p.m = scales_.mpole[kk];
-    p.p = scales_.polar[kk];
-    p.d = scales_.direct[kk];
-    p.u = scales_.mutual[kk];
-    p.half = 1.0;
-    visit(p);
-  }
-
-  // A site with every site from itself upward in every replica cell; the
-  // bonded factors hold only for a polymer image within the polymer cut-off.
-  template <class Visit>
-  void replica_pass(Visit& visit) {
-    const int count = mpole_sites.mpole_count;
-    const PeriodicBox& b = periodic_box;
-    for (int i = 1; i <= count; ++i) {
-      const int ii = mpole_sites.mpole_atom(i);
-      scales_.set_site(ii, true, groups_);
-      for (int k = i; k <= count; ++k) {
-        PairInput p;
-        if (!admit(i, k, false, p)) continue;
-        const std::size_t kk = static_cast<std::size_t>(p.kk);
-        p.half = p.kk == p.ii ? 0.5 : 1.0;
-        for (int c = 1; c <= replica_cells.replica_count; ++c) {
-          bond_vector(p.ii, p.kk, p.r);
-          replimage(p.r[0], p.r[1], p.r[2], c);
-          p.r2 = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
-          if (p.r2 > cut2_) continue;
-          const bool bonded = b.use_polymer && p.r2 <= b.polymer_cutoff_squared;
-          p.m = bonded ? scales_.mpole[kk] : 1.0;
-          p.p = bonded ? scales_.polar[kk] : 1.0;
-          p.d = bonded ? scales_.direct[kk] : 1.0;
-          p.u = bonded ? scales_.mutual[kk] : 1.0;
-          visit(p);
-        }
-      }
-      scales_.reset_site(ii, groups_);
-    }
-  }
-
-  // Group weight and activity; the keep flag of the groups counts only under
-  // GROUP-INTRA and never in the replica pass.
-  bool admit(int i, int k, bool use_keep, PairInput& p) const {
-    p.i = i;
-    p.k = k;
-    p.ii = mpole_sites.mpole_atom(i);
-    p.kk = mpole_sites.mpole_atom(k);
-    p.omega = 1.0;
-    if (atom_groups.use_groups) {
-      bool keep = true;
-      groupweight(keep, p.omega, p.ii, p.kk);
-      if (use_keep && atom_groups.use_intra_groups && !keep) return false;
-    }
-    return active_[static_cast<std::size_t>(i)] || active_[static_cast<std::size_t>(k)];
-  }
-
-  MpolePairScales scales_;
-  std::vector<char> active_;
-  double cut2_ = 0.0;
-  bool groups_;
-};
-
 // One pair: the energies into energy_mpole and energy_polar and, with
 // Grad, the inter-molecular energy, the gradients, the torques through
 // torquesite and the virial; a part whose weight is 0 is not evaluated.
@@ -184,7 +44,7 @@ struct PairVisit {
   MpolePartWeights w;
   bool mutual;
   bool totals;
-  void operator()(const PairInput& p) const {
+  void operator()(const MpolePair& p) const {
     const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
     const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
     double rr[6];
@@ -204,7 +64,7 @@ struct PairVisit {
     if constexpr (Grad) add_gradient(p, pm, pp);
   }
 
-  void add_gradient(const PairInput& p, const PairTerms& pm, const PairTerms& pp) const {
+  void add_gradient(const MpolePair& p, const PairTerms& pm, const PairTerms& pp) const {
     EnergyGradient& eg = energy_gradient;
     FrameAtomGradients fi, fk;
     for (int c = 0; c < 3; ++c) {
@@ -225,7 +85,7 @@ struct PairVisit {
     bond_vector(mpole_sites.mpole_atom(site), frame_atom, d);
   }
 
-  void add_virial(const PairInput& p, const PairTerms& pm, const PairTerms& pp, const FrameAtomGradients& fi,
+  void add_virial(const MpolePair& p, const PairTerms& pm, const PairTerms& pp, const FrameAtomGradients& fi,
                   const FrameAtomGradients& fk) const {
     const MpoleSites& m = mpole_sites;
     double dix[3], diy[3], diz[3], dkx[3], dky[3], dkz[3];
@@ -265,7 +125,7 @@ void energy_variant(bool use_list) {
   if (mpole_sites.mpole_count == 0) return;
   const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
-  PairWalk walk(false);
+  MpolePairWalk walk(false, true, cutoff_state.current_cutoff_squared);
   PairVisit<false> visit{s, mpole_conversion(), MpolePartWeights{}, true, true};
   if (use_list)
     walk.list_pairs(visit);
@@ -279,7 +139,7 @@ void gradient_variant(bool use_list) {
   if (mpole_sites.mpole_count == 0) return;
   const std::vector<SiteMoments> s = mpole_site_moments();
   cuttaper("MPOLE ");
-  PairWalk walk(true);
+  MpolePairWalk walk(true, true, cutoff_state.current_cutoff_squared);
   PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), true};
   if (use_list)
     walk.list_pairs(visit);
@@ -297,7 +157,7 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   cuttaper("MPOLE ");
   if (refresh) refresh_sites();
   const std::vector<SiteMoments> s = mpole_site_moments();
-  PairWalk walk(true);
+  MpolePairWalk walk(true, true, cutoff_state.current_cutoff_squared);
   PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
   walk.listed_pairs(listed, visit);
   if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);

@@ -9,6 +9,7 @@
 #include "electrostatics/empole.h"
 #include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
+#include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/thole_damping.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
@@ -45,7 +46,6 @@ namespace {
 struct Context {
   int sites = 0;
   const int* atom = nullptr;  // by site
-  const double *x = nullptr, *y = nullptr, *z = nullptr;
   const int* molecule = nullptr;
   double f = 0.0, alpha = 0.0, cut2 = 0.0;
   bool mutual = true;          // induced-induced terms in the polarisation force
@@ -55,12 +55,8 @@ struct Context {
 
   explicit Context(bool with_second_set) {
     const MpoleSites& ms = mpole_sites;
-    const AtomTable& at = atom_table;
     sites = ms.mpole_count;
     atom = ms.mpole_atom.data() - 1;
-    x = at.x.data() - 1;
-    y = at.y.data() - 1;
-    z = at.z.data() - 1;
     molecule = molecules.atom_molecule.allocated() ? molecules.atom_molecule.data() - 1 : nullptr;
     f = mpole_conversion();
     alpha = ewald_settings.ewald_alpha;
@@ -182,47 +178,15 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
   }
 }
 
-// The pairs of site i with the sites of its neighbour list, or with the sites
-// after it, at the minimum image.
+// The visitor of the pair walk: each pair into the sums of its thread.
 template <bool Grad>
-void central_pairs(const Context& c, int i, bool list, const MpolePairScales& s, Sums& sums) {
-  const NeighborLists& nl = neighbor_lists;
-  const int ii = c.atom[i];
-  const int count = list ? nl.mpole_list_count(i) : c.sites - i;
-  const int* row = list && count > 0 ? nl.mpole_list.column(i) : nullptr;
-  for (int j = 0; j < count; ++j) {
-    const int k = list ? row[j] : i + 1 + j;
-    const int kk = c.atom[k];
-    double r[3] = {c.x[kk] - c.x[ii], c.y[kk] - c.y[ii], c.z[kk] - c.z[ii]};
-    minimage(r[0], r[1], r[2]);
-    const double r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-    if (r2 > c.cut2) continue;
-    const PairScales sc{s.mpole[kk], s.polar[kk], s.direct[kk], s.mutual[kk]};
-    ewald_pair<Grad>(c, i, k, r, r2, sc, 1.0, sums);
+struct EwaldVisit {
+  const Context& c;
+  Sums& sums;
+  void operator()(const MpolePair& p) const {
+    ewald_pair<Grad>(c, p.i, p.k, p.r, p.r2, PairScales{p.m, p.p, p.d, p.u}, p.half, sums);
   }
-}
-
-// The pairs of site i with the replica images of the sites from i on; the
-// bonded factors apply to an image only within the polymer cut-off of an
-// infinite polymer.
-template <bool Grad>
-void replica_pairs(const Context& c, int i, const MpolePairScales& s, Sums& sums) {
-  const PeriodicBox& b = periodic_box;
-  const int cells = replica_cells.replica_count;
-  const int ii = c.atom[i];
-  for (int k = i; k <= c.sites; ++k) {
-    const int kk = c.atom[k];
-    for (int cell = 1; cell <= cells; ++cell) {
-      double r[3] = {c.x[kk] - c.x[ii], c.y[kk] - c.y[ii], c.z[kk] - c.z[ii]};
-      replimage(r[0], r[1], r[2], cell);
-      const double r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-      if (r2 > c.cut2) continue;
-      PairScales sc;
-      if (b.use_polymer && r2 <= b.polymer_cutoff_squared) sc = {s.mpole[kk], s.polar[kk], s.direct[kk], s.mutual[kk]};
-      ewald_pair<Grad>(c, i, k, r, r2, sc, ii == kk ? 0.5 : 1.0, sums);
-    }
-  }
-}
+};
 
 void add_to_outputs(Sums& total, bool grad, double& intra_energy) {
   EnergyComponents& e = energy_components;
@@ -257,20 +221,9 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     total.gp.fill(0.0);
   }
   if (!list) {
-    MpolePairScales s;
-    s.allocate(n);
-    for (int i = 1; i < c.sites; ++i) {
-      s.set_site(c.atom[i], false, Grad);
-      central_pairs<Grad>(c, i, false, s, total);
-      s.reset_site(c.atom[i], Grad);
-    }
-    if (periodic_box.use_replicas) {
-      for (int i = 1; i <= c.sites; ++i) {
-        s.set_site(c.atom[i], true, Grad);
-        replica_pairs<Grad>(c, i, s, total);
-        s.reset_site(c.atom[i], Grad);
-      }
-    }
+    MpolePairWalk walk(Grad, false, c.cut2);
+    EwaldVisit<Grad> visit{c, total};
+    walk.double_loop(visit);
     add_to_outputs(total, Grad, intra_energy);
     return;
   }
@@ -288,14 +241,10 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
       mine.gm.fill(0.0);
       mine.gp.fill(0.0);
     }
-    MpolePairScales s;
-    s.allocate(n);
+    MpolePairWalk walk(Grad, false, c.cut2);
+    EwaldVisit<Grad> visit{c, mine};
 #pragma omp for schedule(guided, 1)
-    for (int i = 1; i <= c.sites; ++i) {
-      s.set_site(c.atom[i], false, Grad);
-      central_pairs<Grad>(c, i, true, s, mine);
-      s.reset_site(c.atom[i], Grad);
-    }
+    for (int i = 1; i <= c.sites; ++i) walk.list_site(i, visit);
   }
   for (const Sums& p : part) {
     total.em += p.em;
