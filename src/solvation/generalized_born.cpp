@@ -221,16 +221,15 @@ struct GbPair {
         g2[j] = (d2e - g1[j]) / b.r2[j];
       }
     }
-    if (Grad) {
-      double* bd = born[threaded ? omp_get_thread_num() : 0];
-      for (int j = 0; j < n; ++j) {
-        const int a = b.k[j];
-        bd[o.i] += R[a] * D[j];
-        bd[a] += o.Ri * D[j];
-      }
-    }
-    // Rows ignore group weights; the diagonal is formed only without groups.
-    pairs::add_block_sums<Grad, Diag>(o.i, molecule[o.i], molecule, b, e, gr, g1, g2, s, act);
+    // The radius derivatives in the pass of the sums; the diagonal is
+    // formed only without groups (rows ignore group weights).
+    double* bd = Grad ? born[threaded ? omp_get_thread_num() : 0] : nullptr;
+    const auto born_terms = [&](int j, int a) {
+      if (!Grad) return;
+      bd[o.i] += R[a] * D[j];
+      bd[a] += o.Ri * D[j];
+    };
+    pairs::add_block_sums<Grad, Diag>(o.i, molecule[o.i], molecule, b, e, gr, g1, g2, s, act, born_terms);
   }
 };
 

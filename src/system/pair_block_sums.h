@@ -17,17 +17,26 @@ struct EveryAtom {
   bool operator[](int) const { return true; }
 };
 
+// Nothing more of a pair.
+struct NoPairExtra {
+  void operator()(int, int) const {}
+};
+
 // Adds the pairs of block b of the outer atom i (molecule mol_i) to s.
-// molecule: by atom; receives[a]: whether atom a's diagonal is formed.
-template <bool Grad, bool Diag, class Receives = EveryAtom>
+// molecule: by atom; receives[a]: whether atom a's diagonal is formed;
+// extra(q, k) adds what else the term sums of pair q with partner k, in the
+// same pass.
+template <bool Grad, bool Diag, class Receives = EveryAtom, class Extra = NoPairExtra>
 [[gnu::always_inline]] inline void add_block_sums(int i, int mol_i, const int* molecule, const PairBlock& b,
                                                   const double* e, const double* g, const double* h,
                                                   const double* v, PairSums& s,
-                                                  const Receives& receives = Receives{}) {
+                                                  const Receives& receives = Receives{},
+                                                  const Extra& extra = Extra{}) {
   double energy = 0.0, inter = 0.0, gx = 0.0, gy = 0.0, gz = 0.0, dx = 0.0, dy = 0.0, dz = 0.0;
   double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
   for (int q = 0; q < b.count; ++q) {
     const int k = b.k[q];
+    extra(q, k);
     energy += e[q];
     const double xr = b.xr[q], yr = b.yr[q], zr = b.zr[q];
     if constexpr (Grad) {
