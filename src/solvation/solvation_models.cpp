@@ -1,20 +1,41 @@
 // Polar parts of the generalized Kirkwood and Poisson-Boltzmann models as the
 // solvation dispatch calls them.  The nonpolar parts of those models are the
 // cavity and dispersion terms (nonpolar.cpp, water_dispersion.cpp) and the
-// hydrophobic term (hydrophobic.cpp).  The Kirkwood models are refused at
-// set-up and the Poisson-Boltzmann set-up ends the run without an external
-// solver, so none of these is reached in a run of this version.
+// hydrophobic term (hydrophobic.cpp).  The Poisson-Boltzmann set-up ends the
+// run without an external solver, so its branches are reached only from
+// tests that install a solver of their own.
+//
+// Both models read the induced dipoles as the multipole term of the same
+// evaluation left them (its solver fills the solvated sets beside the vacuum
+// ones); they never run the solver themselves.
 #include "solvation/solvation_models.h"
 
 #include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
 #include "solvation/polarization_solvation.h"
+#include "solvation/solvation_tables.h"
 
 namespace varnos {
 
-// Kirkwood energy and gradient: not evaluated by this version.
-void esolvgk() {}
-void esolvgk1() {}
+// Kirkwood gradient: not yet evaluated by this version.
+void egk1();
+void egk1() {}
+
+// The Kirkwood energy of the permanent multipoles and solvated d dipoles,
+// then the polarisation solvation energy, added to energy_solv.
+void esolvgk() {
+  egk();
+  epolsolv();
+}
+
+// The Kirkwood energy and gradient, the Born-radius chain rule of the radius
+// derivatives it accumulated (and those of the nonpolar part before it), then
+// the polarisation solvation energy and gradient.
+void esolvgk1() {
+  egk1();
+  bornchain();
+  epolsolv1();
+}
 
 // The solver's polar energy, then the polarisation solvation energy, added
 // to energy_solv.
