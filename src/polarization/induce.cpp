@@ -97,9 +97,6 @@ void dipole_table(const char* title, const Array2<double>& dipoles) {
 
 }  // namespace
 
-void inducegk() {}
-void inducepb() {}
-
 void induce() {
   const std::string& model = solvation_settings.solvation_type;
   const std::string two = model.substr(0, std::min<std::size_t>(2, model.size()));
@@ -127,11 +124,8 @@ void induce_report() {
 void inducestd() {
   const int n = mpole_sites.mpole_count;
   InducedDipoles& u = induced_dipoles;
-  if (u.induced_d.size1() != 3 || u.induced_d.size2() < n) u.induced_d.assign(3, n, 0.0);
-  if (u.induced_p.size1() != 3 || u.induced_p.size2() < n) u.induced_p.assign(3, n, 0.0);
   const long size = 3L * n;
-  std::fill(u.induced_d.data(), u.induced_d.data() + size, 0.0);
-  std::fill(u.induced_p.data(), u.induced_p.data() + size, 0.0);
+  clear_induced_sets(false);
   if (!term_switches.polarizeterm) return;
 
   Array2<double> field_d(3, n), field_p(3, n), direct_d(3, n), direct_p(3, n);
@@ -161,10 +155,8 @@ void inducestd() {
   dir_d = z_d;
   dir_p = z_p;
 
-  const bool debug = output_control.debug;
   const int limit = polar_solver_settings.polar_iter;
   const double eps = polar_solver_settings.polar_eps;
-  const int polar_count = polar_sites.polar_count;
   int iter = 0;
   double rms = 100.0, previous = 100.0;
   while (true) {
@@ -206,24 +198,49 @@ void inducestd() {
       e_p += res_p.data()[q] * res_p.data()[q];
     }
     previous = rms;
-    rms = DEBYE * std::sqrt(std::max(e_d, e_p) / polar_count);
-    if (debug) {
-      if (iter == 1) {
-        write_line("");
-        write_line(" Determination of Induced Dipole Moments :");
-        write_line("");
-        write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
-        write_line("");
-      }
-      write_line(I(iter, 8) + X(7) + F(rms, 16, 10));
-    }
+    rms = induced_rms_change(std::max(e_d, e_p));
+    induce_iteration_report(iter, rms);
     if (rms < eps || rms > previous || iter >= limit) break;
   }
-  if (debug) {
-    write_line("");
-    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter, 5) + X(6) + "RMS Change" + F(rms, 15, 10));
+  induce_finish(iter, rms, previous);
+}
+
+void clear_induced_sets(bool solvated) {
+  const int n = mpole_sites.mpole_count;
+  InducedDipoles& u = induced_dipoles;
+  Array2<double>* sets[4] = {&u.induced_d, &u.induced_p, &u.induced_solv_d, &u.induced_solv_p};
+  for (int s = 0; s < (solvated ? 4 : 2); ++s) {
+    Array2<double>& set = *sets[s];
+    if (set.size1() != 3 || set.size2() < n) set.assign(3, n, 0.0);
+    std::fill(set.data(), set.data() + 3L * n, 0.0);
   }
-  if (iter >= limit || rms > previous) {
+}
+
+double induced_rms_change(double largest_sum_of_squares) {
+  const int count = polar_sites.polar_count;
+  if (count <= 0) return 0.0;
+  return DEBYE * std::sqrt(largest_sum_of_squares / count);
+}
+
+void induce_iteration_report(int iter, double rms_change) {
+  if (!output_control.debug) return;
+  if (iter == 1) {
+    write_line("");
+    write_line(" Determination of Induced Dipole Moments :");
+    write_line("");
+    write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
+    write_line("");
+  }
+  write_line(I(iter, 8) + X(7) + F(rms_change, 16, 10));
+}
+
+void induce_finish(int iter, double rms_change, double previous) {
+  if (output_control.debug) {
+    write_line("");
+    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter, 5) + X(6) + "RMS Change" +
+               F(rms_change, 15, 10));
+  }
+  if (iter >= polar_solver_settings.polar_iter || rms_change > previous) {
     write_line("");
     write_line(" INDUCE  --  Warning, Induced Dipoles are not Converged");
     dumperrfile();

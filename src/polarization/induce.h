@@ -29,12 +29,38 @@ constexpr double DEBYE = 4.80321;
 void induce();
 // Vacuum dipoles with or without Ewald summation.
 void inducestd();
-// Solvers of the continuum models; the set-up stops every run that would
-// reach them (their models are built later).
+// Vacuum and solvated dipoles under generalized-Kirkwood solvation: runs
+// when the polarisation or the solvation term is on.
 void inducegk();
+// The same under Poisson-Boltzmann solvation, with the fields of the
+// external solver's hooks: runs only when both terms are on.
 void inducepb();
 // The debug tables of induce().
 void induce_report();
+
+// A field routine of the continuum solvers: four (3, mpole_count) arrays in
+// the set order d, p, solvated d, solvated p, each overwritten.
+using ContinuumFieldRoutine = void (*)(Array2<double>& field_d, Array2<double>& field_p,
+                                       Array2<double>& field_solv_d, Array2<double>& field_solv_p);
+// The four dipole sets of induced_dipoles, cleared, answered by the fields of
+// `direct` and `mutual`: the direct dipoles, and under "MUTUAL" the four
+// sets solved side by side by conjugate gradients with the floored
+// polarisabilities as preconditioner and one shared convergence measure.
+// The caller has cleared the sets and passed its entry test.
+void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual);
+
+// Pieces shared by the solvers.  Sizes the sets for mpole_count sites and
+// clears them (the two solvated sets only when `solvated`).
+void clear_induced_sets(bool solvated);
+// The convergence measure in Debye from the largest per-set sum of squared
+// residuals: the RMS over the polarisable sites.  Without a polarisable site
+// every residual is zero and so is the measure.
+double induced_rms_change(double largest_sum_of_squares);
+// Under DEBUG the iteration row of pass `iter` (the header before pass 1).
+void induce_iteration_report(int iter, double rms_change);
+// After the iteration: the summary under DEBUG; when the last pass reached
+// POLAR-ITER or grew, the warning, the error dump and the fatal stop.
+void induce_finish(int iter, double rms_change, double previous);
 
 // Direct field (permanent multipoles) without Ewald summation: all pairs
 // with the minimum image and the replica cells, or the multipole list.

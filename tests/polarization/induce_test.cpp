@@ -96,30 +96,6 @@ void damped_cluster() {
   testing::complete_lists();
 }
 
-// x solving A x = b by elimination with partial pivoting.
-std::vector<double> dense_solve(std::vector<std::vector<double>> a, std::vector<double> b) {
-  const int n = static_cast<int>(b.size());
-  for (int c = 0; c < n; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < n; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-    std::swap(a[c], a[pivot]);
-    std::swap(b[c], b[pivot]);
-    for (int r = c + 1; r < n; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int k = c; k < n; ++k) a[r][k] -= f * a[c][k];
-      b[r] -= f * b[c];
-    }
-  }
-  std::vector<double> x(n);
-  for (int r = n - 1; r >= 0; --r) {
-    double s = b[r];
-    for (int k = r + 1; k < n; ++k) s -= a[r][k] * x[k];
-    x[r] = s / a[r][r];
-  }
-  return x;
-}
-
 TEST(Induce, ConjugateGradientsMatchTheDenseSolve) {
   damped_cluster();
   const int n = mpole_sites.mpole_count, size = 3 * n;
@@ -138,8 +114,8 @@ TEST(Induce, ConjugateGradientsMatchTheDenseSolve) {
   for (int r = 0; r < size; ++r)
     for (int c = 0; c < size; ++c) EXPECT_NEAR(a[r][c], a[c][r], 1e-13);
   dirfieldpair(fd, fp);
-  const std::vector<double> want_d = dense_solve(a, std::vector<double>(fd.data(), fd.data() + size));
-  const std::vector<double> want_p = dense_solve(a, std::vector<double>(fp.data(), fp.data() + size));
+  const std::vector<double> want_d = testing::dense_solve(a, std::vector<double>(fd.data(), fd.data() + size));
+  const std::vector<double> want_p = testing::dense_solve(a, std::vector<double>(fp.data(), fp.data() + size));
 
   struct Case {
     const char* name;
