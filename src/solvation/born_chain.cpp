@@ -1,5 +1,8 @@
 // Chain rule of the Born radii: each atom's dE/dR times the derivative of its
-// radius over its distances to every other atom, as pair forces.
+// radius over its distances to every other atom, as pair forces.  The
+// derivative of the induced-dipole part (born_deriv_polar) goes through the
+// same radius derivative as born_deriv for every method, whenever multipoles
+// or polarisation are on.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -70,7 +73,9 @@ void bornchain() {
           Cp = 2.0 * c * theta * std::sin(theta);
         }
         const double d6 = d * d * d * d * d * d;
-        add_pair(i, k, b.born_deriv(i) * factor * Ri * Ri * s.gb_atom_f(k) / d6 * (4.0 * C - Cp));
+        const double g0 = factor * Ri * Ri * s.gb_atom_f(k) / d6 * (4.0 * C - Cp);
+        add_pair(i, k, b.born_deriv(i) * g0);
+        if (polar) add_pair(i, k, b.born_deriv_polar(i) * g0);
       }
     }
   } else if (m == "HCT" || m == "OBC") {
@@ -91,7 +96,7 @@ void bornchain() {
         if (ai < d - sk) o += 0.25 * ((sk2 * L3 - L) / d - d * L3) + 0.5 * L2;
         const double g0 = Ri * Ri * o / d * (obc ? b.born_chain_factor(i) : 1.0);
         add_pair(i, k, b.born_deriv(i) * g0);
-        if (obc && polar) add_pair(i, k, b.born_deriv_polar(i) * g0);
+        if (polar) add_pair(i, k, b.born_deriv_polar(i) * g0);
       }
     }
   } else if (m == "GRYCUK") {
@@ -133,11 +138,12 @@ void bornchain() {
         const double d2 = d * d, d4 = d2 * d2;
         const double e = d4 + c * c * c * c;
         const double q = d2 * d / e;
-        const double h = b.born_deriv(i) * Ri * Ri / d *
-                         ((s.gb_atom_f(k) * 0.3183098861837907) * (3.0 / e - 4.0 * d4 / (e * e)) * d2 * q * q * q -
-                          4.0 * (A / Wd) * std::exp(-d2 / Wd) * d);
+        const double h0 = Ri * Ri / d *
+                          ((s.gb_atom_f(k) * 0.3183098861837907) * (3.0 / e - 4.0 * d4 / (e * e)) * d2 * q * q * q -
+                           4.0 * (A / Wd) * std::exp(-d2 / Wd) * d);
         // The vector runs from k to i.
-        add_pair(i, k, -h);
+        add_pair(i, k, -b.born_deriv(i) * h0);
+        if (polar) add_pair(i, k, -b.born_deriv_polar(i) * h0);
       }
     }
   }

@@ -10,6 +10,13 @@ namespace varnos {
 // radii of the current coordinates.
 void egk();
 
+// As egk, and adds its derivatives: pair forces and, through the multipole
+// frames, torques to gradient_solv, dE/dR of the permanent moments to
+// born_deriv and of the induced dipoles (d and p sets together) to
+// born_deriv_polar, the permanent pair forces to the virial, and the energy
+// of pairs in different molecules to energy_intermolecular.
+void egk1();
+
 // Adds the polarisation solvation energy to energy_solv: the permanent
 // multipoles in the field of the solvated minus the vacuum induced dipoles.
 void epolsolv();

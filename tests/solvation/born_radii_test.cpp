@@ -13,6 +13,7 @@
 #include "forcefield/atom_properties.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
@@ -172,24 +173,33 @@ TEST_F(BornRadiiTest, ChainRuleAgainstDifferencedRadii) {
       for (int i = 1; i <= 6; ++i) e += w[i - 1] * born_radii.born_radius(i);
       return e;
     };
-    weighted_radii();
-    for (int i = 1; i <= 6; ++i) {
-      ASSERT_LT(born_radii.born_radius(i), 500.0);
-      born_radii.born_deriv(i) = w[i - 1];
-    }
-    energy_gradient.resize(6);
-    bornchain();
-    const Array2<double> analytic = energy_gradient.gradient_solv;
     const Array2<double> numeric = testing::numerical_gradient(weighted_radii, 1e-6);
-    double sum[3] = {0.0, 0.0, 0.0};
-    for (int i = 1; i <= 6; ++i)
-      for (int a = 1; a <= 3; ++a) {
-        EXPECT_NEAR(analytic(a, i), numeric(a, i), 1e-7 * std::max(1.0, std::abs(numeric(a, i))));
-        sum[a - 1] += analytic(a, i);
+    // The weights as dE/dR of the permanent terms, and as that of the
+    // induced-dipole part with multipoles on, which takes the same path.
+    for (const bool polar : {false, true}) {
+      SCOPED_TRACE(polar ? "born_deriv_polar" : "born_deriv");
+      weighted_radii();
+      born_radii.born_deriv.assign(6, 0.0);
+      born_radii.born_deriv_polar.assign(6, 0.0);
+      for (int i = 1; i <= 6; ++i) {
+        ASSERT_LT(born_radii.born_radius(i), 500.0);
+        (polar ? born_radii.born_deriv_polar : born_radii.born_deriv)(i) = w[i - 1];
       }
-    for (double t : sum) EXPECT_NEAR(t, 0.0, 1e-10);
-    const auto& v = energy_gradient.virial;
-    EXPECT_NEAR(v(1, 2), v(2, 1), 1e-10);
+      term_switches.mpoleterm = polar;
+      energy_gradient.resize(6);
+      bornchain();
+      term_switches.mpoleterm = false;
+      const Array2<double> analytic = energy_gradient.gradient_solv;
+      double sum[3] = {0.0, 0.0, 0.0};
+      for (int i = 1; i <= 6; ++i)
+        for (int a = 1; a <= 3; ++a) {
+          EXPECT_NEAR(analytic(a, i), numeric(a, i), 1e-7 * std::max(1.0, std::abs(numeric(a, i))));
+          sum[a - 1] += analytic(a, i);
+        }
+      for (double t : sum) EXPECT_NEAR(t, 0.0, 1e-10);
+      const auto& v = energy_gradient.virial;
+      EXPECT_NEAR(v(1, 2), v(2, 1), 1e-10);
+    }
   }
 }
 
