@@ -25,6 +25,7 @@
 #include "frame/run_control.h"
 #include "globular_points.h"
 #include "polarization/induce.h"
+#include "solvation/kirkwood_energy.h"
 #include "solvation/solvation_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
@@ -32,10 +33,6 @@
 #include "system/groups.h"
 #include "system/molecules.h"
 #include "system/topology.h"
-
-namespace varnos {
-void egk1();
-}
 
 namespace {
 

@@ -6,10 +6,13 @@
 // tests that install a solver of their own.
 //
 // Both models read the induced dipoles as the multipole term of the same
-// evaluation left them (its solver fills the solvated sets beside the vacuum
-// ones); they never run the solver themselves.
+// evaluation left them: its solver fills the solvated sets beside the
+// vacuum ones.
 #include "solvation/solvation_models.h"
 
+#include "electrostatics/mpole_frames.h"
+#include "forcefield/term_switches.h"
+#include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
 #include "solvation/polarization_solvation.h"
@@ -17,13 +20,26 @@
 
 namespace varnos {
 
-// Kirkwood gradient: not yet evaluated by this version.
-void egk1();
-void egk1() {}
+namespace {
+
+// With the multipole and the polarisation terms both off no term has run the
+// solver in this evaluation, yet the Kirkwood solver answers the solvent
+// alone: the solvated dipoles of the current coordinates are solved here,
+// so that the solvation energy does not depend on the vacuum multipole
+// switch.
+void kirkwood_dipoles() {
+  if (term_switches.mpoleterm || term_switches.polarizeterm) return;
+  mpolechiral();
+  mpolerotate();
+  induce();
+}
+
+}  // namespace
 
 // The Kirkwood energy of the permanent multipoles and solvated d dipoles,
 // then the polarisation solvation energy, added to energy_solv.
 void esolvgk() {
+  kirkwood_dipoles();
   egk();
   epolsolv();
 }
@@ -32,6 +48,7 @@ void esolvgk() {
 // derivatives it accumulated (and those of the nonpolar part before it), then
 // the polarisation solvation energy and gradient.
 void esolvgk1() {
+  kirkwood_dipoles();
   egk1();
   bornchain();
   epolsolv1();
