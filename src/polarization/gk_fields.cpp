@@ -132,8 +132,12 @@ void set_polar_bonded_factors(int ii, Array1<double>& scale, bool restore) {
   for (int j = 1; j <= c.count_15(ii); ++j) scale(c.list_15(j, ii)) = restore ? 1.0 : ps.polar_15_scale;
 }
 
-void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
-                Array2<double>& field_solv_p) {
+namespace {
+
+// The direct fields, with the reaction field of the permanent multipoles
+// unless `vacuum_only` (then Born radii are not read).
+void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                   Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
   for (Array2<double>* f : {&field_d, &field_p, &field_solv_d, &field_solv_p}) zero_columns(*f, n);
   const PolarScales& ps = polar_scales;
@@ -145,7 +149,7 @@ void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
     set_group_factors(ii, scale_d, ps.direct_11_scale, ps.direct_12_scale, ps.direct_13_scale,
                       ps.direct_14_scale);
     const SiteMultipole mi = site_multipole(global, i);
-    for (int k = i; k <= n; ++k) {
+    for (int k = vacuum_only ? i + 1 : i; k <= n; ++k) {
       const int kk = mpole_sites.mpole_atom(k);
       Vec3 r;
       double r2;
@@ -168,6 +172,7 @@ void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
         add_column(field_d, k, ek, scale_d(kk));
         add_column(field_p, k, ek, scale_p(kk));
       }
+      if (vacuum_only) continue;
       // Reaction field; charge and quadrupole terms are odd in R, the dipole term even.
       const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
       const double half = k == i ? 0.5 : 1.0;
@@ -190,8 +195,10 @@ void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
     }
 }
 
-void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
-                Array2<double>& field_solv_p) {
+// The mutual fields, with the reaction field of the solvated sets unless
+// `vacuum_only`.
+void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                   Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
   Array2<double>* fields[4] = {&field_d, &field_p, &field_solv_d, &field_solv_p};
   const InducedDipoles& u = induced_dipoles;
@@ -203,7 +210,7 @@ void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
     const int ii = mpole_sites.mpole_atom(i);
     set_group_factors(ii, scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
                       ps.mutual_14_scale);
-    for (int k = i; k <= n; ++k) {
+    for (int k = vacuum_only ? i + 1 : i; k <= n; ++k) {
       const int kk = mpole_sites.mpole_atom(k);
       Vec3 r;
       double r2;
@@ -219,6 +226,7 @@ void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
           add_column(*fields[set], k, {-c3 * mi.x + tk * r.x, -c3 * mi.y + tk * r.y, -c3 * mi.z + tk * r.z});
         }
       }
+      if (vacuum_only) continue;
       const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
       const double half = k == i ? 0.5 : 1.0;
       for (int set = 2; set < 4; ++set) {
@@ -228,6 +236,28 @@ void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
     }
     set_group_factors(ii, scale_u, 1.0, 1.0, 1.0, 1.0);
   }
+}
+
+}  // namespace
+
+void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                Array2<double>& field_solv_p) {
+  direct_fields(field_d, field_p, field_solv_d, field_solv_p, false);
+}
+
+void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                Array2<double>& field_solv_p) {
+  mutual_fields(field_d, field_p, field_solv_d, field_solv_p, false);
+}
+
+void dirfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                     Array2<double>& field_solv_p) {
+  direct_fields(field_d, field_p, field_solv_d, field_solv_p, true);
+}
+
+void mutfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                     Array2<double>& field_solv_p) {
+  mutual_fields(field_d, field_p, field_solv_d, field_solv_p, true);
 }
 
 }  // namespace varnos

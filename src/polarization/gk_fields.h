@@ -48,4 +48,13 @@ void dirfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
 void mutfieldgk(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                 Array2<double>& field_solv_p);
 
+// The same pair walks without any reaction field, for solvers whose
+// reaction field comes from elsewhere: the solvated arrays receive the
+// vacuum field of their own sets (the direct ones that of the d and p sets);
+// Born radii are not read.
+void dirfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                     Array2<double>& field_solv_p);
+void mutfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
+                     Array2<double>& field_solv_p);
+
 }  // namespace varnos

@@ -155,12 +155,8 @@ void inducestd() {
   dir_d = z_d;
   dir_p = z_p;
 
-  const int limit = polar_solver_settings.polar_iter;
-  const double eps = polar_solver_settings.polar_eps;
-  int iter = 0;
-  double rms = 100.0, previous = 100.0;
+  InducedConvergence convergence;
   while (true) {
-    ++iter;
     // The field of the search directions, with the dipoles kept aside.
     std::swap(prod_d, u.induced_d);
     std::swap(prod_p, u.induced_p);
@@ -197,12 +193,9 @@ void inducestd() {
       e_d += res_d.data()[q] * res_d.data()[q];
       e_p += res_p.data()[q] * res_p.data()[q];
     }
-    previous = rms;
-    rms = induced_rms_change(std::max(e_d, e_p));
-    induce_iteration_report(iter, rms);
-    if (rms < eps || rms > previous || iter >= limit) break;
+    if (convergence.pass_ends({e_d, e_p})) break;
   }
-  induce_finish(iter, rms, previous);
+  convergence.finish();
 }
 
 void clear_induced_sets(bool solvated) {
@@ -216,31 +209,35 @@ void clear_induced_sets(bool solvated) {
   }
 }
 
-double induced_rms_change(double largest_sum_of_squares) {
+bool InducedConvergence::pass_ends(std::initializer_list<double> sums_of_squares) {
+  ++iter_;
+  previous_ = rms_;
+  // The worst set decides; a sum that is not a number wins, so that such a
+  // set can never pass as converged.
+  double largest = *sums_of_squares.begin();
+  for (double sum : sums_of_squares)
+    if (!(sum <= largest)) largest = sum;
   const int count = polar_sites.polar_count;
-  if (count <= 0) return 0.0;
-  return DEBYE * std::sqrt(largest_sum_of_squares / count);
-}
-
-void induce_iteration_report(int iter, double rms_change) {
-  if (!output_control.debug) return;
-  if (iter == 1) {
-    write_line("");
-    write_line(" Determination of Induced Dipole Moments :");
-    write_line("");
-    write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
-    write_line("");
+  rms_ = count > 0 ? DEBYE * std::sqrt(largest / count) : 0.0;
+  if (output_control.debug) {
+    if (iter_ == 1) {
+      write_line("");
+      write_line(" Determination of Induced Dipole Moments :");
+      write_line("");
+      write_line(X(4) + "Iter" + X(8) + "RMS Change (Debyes)");
+      write_line("");
+    }
+    write_line(I(iter_, 8) + X(7) + F(rms_, 16, 10));
   }
-  write_line(I(iter, 8) + X(7) + F(rms_change, 16, 10));
+  return rms_ < polar_solver_settings.polar_eps || rms_ > previous_ || iter_ >= polar_solver_settings.polar_iter;
 }
 
-void induce_finish(int iter, double rms_change, double previous) {
+void InducedConvergence::finish() const {
   if (output_control.debug) {
     write_line("");
-    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter, 5) + X(6) + "RMS Change" +
-               F(rms_change, 15, 10));
+    write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter_, 5) + X(6) + "RMS Change" + F(rms_, 15, 10));
   }
-  if (iter >= polar_solver_settings.polar_iter || rms_change > previous) {
+  if (iter_ >= polar_solver_settings.polar_iter || rms_ > previous_) {
     write_line("");
     write_line(" INDUCE  --  Warning, Induced Dipoles are not Converged");
     dumperrfile();

@@ -15,6 +15,7 @@
 // directions there for the length of a call.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -52,15 +53,24 @@ void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual
 // Pieces shared by the solvers.  Sizes the sets for mpole_count sites and
 // clears them (the two solvated sets only when `solvated`).
 void clear_induced_sets(bool solvated);
-// The convergence measure in Debye from the largest per-set sum of squared
-// residuals: the RMS over the polarisable sites.  Without a polarisable site
-// every residual is zero and so is the measure.
-double induced_rms_change(double largest_sum_of_squares);
-// Under DEBUG the iteration row of pass `iter` (the header before pass 1).
-void induce_iteration_report(int iter, double rms_change);
-// After the iteration: the summary under DEBUG; when the last pass reached
-// POLAR-ITER or grew, the warning, the error dump and the fatal stop.
-void induce_finish(int iter, double rms_change, double previous);
+// The stop test of the solvers' iteration, with its reports.
+class InducedConvergence {
+ public:
+  // Counts one pass with the per-set sums of squared residuals: the measure
+  // becomes the RMS of the worst set over the polarisable sites in Debye (0
+  // without a polarisable site, where every residual is zero; not a number
+  // when any set's sum is not), under DEBUG its row is written (the header
+  // before pass 1).  True when the iteration ends: the measure below
+  // POLAR-EPS, grown, or POLAR-ITER passes made.
+  bool pass_ends(std::initializer_list<double> sums_of_squares);
+  // After the iteration: the summary under DEBUG; when the last pass reached
+  // POLAR-ITER or grew, the warning, the error dump and the fatal stop.
+  void finish() const;
+
+ private:
+  int iter_ = 0;
+  double rms_ = 100.0, previous_ = 100.0;
+};
 
 // Direct field (permanent multipoles) without Ewald summation: all pairs
 // with the minimum image and the replica cells, or the multipole list.

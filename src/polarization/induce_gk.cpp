@@ -69,12 +69,8 @@ void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual
       }
   }
 
-  const int limit = polar_solver_settings.polar_iter;
-  const double eps = polar_solver_settings.polar_eps;
-  int iter = 0;
-  double rms = 100.0, previous = 100.0;
+  InducedConvergence convergence;
   while (true) {
-    ++iter;
     for (int s = 0; s < kSets; ++s) {
       double* dipoles = sets[s];
       double* saved = product[s].data();
@@ -125,17 +121,9 @@ void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual
         squares[s] += res[q] * res[q];
       }
     }
-    // The worst set decides; a set whose sum is not a number makes the
-    // measure not a number, so the iteration cannot pass as converged.
-    double largest = squares[0];
-    for (int s = 1; s < kSets; ++s)
-      if (!(squares[s] <= largest)) largest = squares[s];
-    previous = rms;
-    rms = induced_rms_change(largest);
-    induce_iteration_report(iter, rms);
-    if (rms < eps || rms > previous || iter >= limit) break;
+    if (convergence.pass_ends({squares[0], squares[1], squares[2], squares[3]})) break;
   }
-  induce_finish(iter, rms, previous);
+  convergence.finish();
 }
 
 void inducegk() {
@@ -143,8 +131,5 @@ void inducegk() {
   if (!term_switches.polarizeterm && !term_switches.solvateterm) return;
   induce_continuum(dirfieldgk, mutfieldgk);
 }
-
-// The Poisson-Boltzmann models are stopped at set-up.
-void inducepb() { clear_induced_sets(true); }
 
 }  // namespace varnos

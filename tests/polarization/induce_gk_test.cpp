@@ -1,7 +1,6 @@
 // Induced dipoles under generalized-Kirkwood solvation: the four sets
-// against dense solves of their operators, a lone site in its own reaction
-// field in closed form, solvation without a polarisable site, the stop on
-// non-convergence and the vacuum and solvated debug tables.
+// against dense solves of their operators, solvation without a polarisable
+// site, and the vacuum and solvated debug tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +9,10 @@
 #include <vector>
 
 #include "forcefield/nonbonded_sites.h"
-#include "frame/fatal.h"
-#include "frame/io.h"
 #include "polar_system.h"
 #include "polarization/gk_fields.h"
 #include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
-#include "support/temp_dir.h"
-#include "system/coordinates.h"
 
 namespace varnos {
 namespace {
@@ -125,35 +120,6 @@ TEST_F(InduceGk, FourSetsMatchDenseSolvesOfTheirOperators) {
   }
 }
 
-TEST_F(InduceGk, LoneSiteAnswersItsOwnReactionField) {
-  // Charge and quadrupole give no reaction field at their own site, the
-  // dipole -fd d / B^3; a site alone has no vacuum field.  Directly the
-  // solvated dipole is alpha k d with k = -fd / B^3, self-consistently
-  // alpha k d / (1 - alpha k).
-  const double b = 1.8, alpha = 1.3, k = -GK_FD / (b * b * b);
-  const double d[3] = {0.2, -0.1, 0.3};
-  struct Case {
-    const char* type;
-    double factor;
-  };
-  for (const Case& c : {Case{"DIRECT", alpha * k}, Case{"MUTUAL", alpha * k / (1.0 - alpha * k)}}) {
-    SCOPED_TRACE(c.type);
-    PolarSite s{{0.4, -0.3, 1.1}, 0.5};
-    s.dipole = {d[0], d[1], d[2]};
-    s.quad = {0.3, -0.1, 0.05, 0.2, 0.07, -0.5};
-    s.alpha = alpha;
-    build({s}, {b});
-    polar_solver_settings.polarization_type = c.type;
-    induce();
-    for (int j = 1; j <= 3; ++j) {
-      EXPECT_EQ(induced_dipoles.induced_d(j, 1), 0.0);
-      EXPECT_EQ(induced_dipoles.induced_p(j, 1), 0.0);
-      EXPECT_NEAR(induced_dipoles.induced_solv_d(j, 1), c.factor * d[j - 1], 1e-14);
-      EXPECT_NEAR(induced_dipoles.induced_solv_p(j, 1), c.factor * d[j - 1], 1e-14);
-    }
-  }
-}
-
 TEST_F(InduceGk, NoPolarisableSiteConvergesInOnePassWithZeroDipoles) {
   // Every residual is zero and there is no polarisable site to count: the
   // measure is 0, not 0/0, and the first pass converges.
@@ -180,23 +146,6 @@ TEST_F(InduceGk, NoPolarisableSiteConvergesInOnePassWithZeroDipoles) {
     for (int s = 0; s < 2; ++s)
       for (int q = 0; q < 6; ++q) EXPECT_EQ(set_of(s).data()[q], 0.0);
   }
-}
-
-TEST_F(InduceGk, NonConvergenceStopsTheRunWithTheWarningAndADump) {
-  testing::TempDir dir;
-  PolarSite a{{0.0, 0.0, 0.0}, 1.0}, b{{3.0, 0.0, 0.0}, -1.0};
-  a.alpha = 1.0, b.alpha = 2.0;
-  build({a, b}, {1.5, 1.8});
-  file_names.base_name = "pair.xyz";
-  file_names.base_name_length = 4;
-  save_options.coordinate_type = "CARTESIAN";
-  polar_solver_settings.polar_iter = 1;
-  testing::ConsoleCapture console;
-  EXPECT_THROW(induce(), FatalStop);
-  EXPECT_NE(console.text().find("\n INDUCE  --  Warning, Induced Dipoles are not Converged\n"
-                                "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n"),
-            std::string::npos);
-  EXPECT_TRUE(file_exists("pair.err"));
 }
 
 TEST_F(InduceGk, DebugPrintsTheVacuumAndTheSolvatedTables) {

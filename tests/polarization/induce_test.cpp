@@ -1,14 +1,17 @@
 // The induced-dipole solver: two mutually polarising point polarisabilities
 // in closed form, the conjugate-gradient solve against a dense solve of the
-// same operator, the stop on non-convergence and the debug tables.
+// same operator, the stop on non-convergence of every solver and the debug
+// tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
 #include "polar_system.h"
+#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "system/coordinates.h"
@@ -140,21 +143,66 @@ TEST(Induce, ConjugateGradientsMatchTheDenseSolve) {
 }
 
 TEST(Induce, IterationLimitStopsTheRunWithTheWarningAndADump) {
+  // Every solver, vacuum, generalized Kirkwood and Poisson-Boltzmann (null
+  // solver), takes the same failure path; each dump is a new version.
   testing::TempDir dir;
-  ion_pair();
-  file_names.base_name = "pair.xyz";
-  file_names.base_name_length = 4;
-  save_options.coordinate_type = "CARTESIAN";
-  for (const char* want : {"pair.err", "pair.err_2"}) {
-    SCOPED_TRACE(want);
+  const SolvationSettings saved = solvation_settings;
+  struct Case {
+    const char* model;
+    const char* want;
+  };
+  for (const Case& c : {Case{"", "pair.err"}, Case{"GK", "pair.err_2"}, Case{"PB", "pair.err_3"}}) {
+    SCOPED_TRACE(c.model);
+    ion_pair();
+    born_radii.born_radius.assign(2, 1.6);
+    solvation_atoms.resize(2);
+    solvation_atoms.gk_mixing = 2.455;
+    solvation_settings.solvation_type = c.model;
+    term_switches.solvateterm = c.model[0] != '\0';
+    file_names.base_name = "pair.xyz";
+    file_names.base_name_length = 4;
+    save_options.coordinate_type = "CARTESIAN";
     polar_solver_settings.polar_iter = 1;
     testing::ConsoleCapture console;
     EXPECT_THROW(induce(), FatalStop);
     EXPECT_NE(console.text().find("\n INDUCE  --  Warning, Induced Dipoles are not Converged\n"
                                   "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n"),
               std::string::npos);
-    EXPECT_TRUE(file_exists(want));
+    EXPECT_TRUE(file_exists(c.want));
   }
+  solvation_settings = saved;
+  term_switches.solvateterm = false;
+}
+
+TEST(Induce, SetThatIsNotANumberRunsToTheLimitAndStops) {
+  // A bonded factor that is not a number spoils the p set alone; the d set
+  // converges, but the worst set decides, so no solver may end as converged.
+  testing::TempDir dir;
+  const SolvationSettings saved = solvation_settings;
+  for (const char* model : {"", "GK"}) {
+    SCOPED_TRACE(model);
+    ion_pair();
+    testing::bond_atoms({{1, 2}});
+    polar_scales.polar_12_scale = std::nan("");
+    born_radii.born_radius.assign(2, 1.6);
+    solvation_atoms.resize(2);
+    solvation_atoms.gk_mixing = 2.455;
+    solvation_settings.solvation_type = model;
+    term_switches.solvateterm = model[0] != '\0';
+    file_names.base_name = "pair.xyz";
+    file_names.base_name_length = 4;
+    save_options.coordinate_type = "CARTESIAN";
+    polar_solver_settings.polar_iter = 4;
+    output_control.debug = true;
+    testing::ConsoleCapture console;
+    EXPECT_THROW(induce(), FatalStop);
+    output_control.debug = false;
+    EXPECT_NE(console.text().find("\n Induced Dipoles :      Iterations    4      RMS Change            NaN\n"),
+              std::string::npos)
+        << console.text();
+  }
+  solvation_settings = saved;
+  term_switches.solvateterm = false;
 }
 
 TEST(Induce, DebugTablesInTheLayoutsOfDigits) {
