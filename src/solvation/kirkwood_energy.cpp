@@ -60,7 +60,8 @@ void egk() {
   const Array1<double>& born = born_radii.born_radius;
   const Array2<double>& solv = induced_dipoles.induced_solv_d;
   Radial rad;
-  Tables g, h;
+  FullTables g;
+  Tables h;
   double hi[10], hk[10], di[3], dk[3], r[3], r2, weight;
   for (int i = 1; i <= n; ++i) {
     const int a = mpole_sites.mpole_atom(i);
@@ -70,14 +71,12 @@ void egk() {
       const int b = mpole_sites.mpole_atom(k);
       if (!select_pair(a, b, cut2, r, r2, weight)) continue;
       radial(r2, born(a), born(b), c, rad);
-      source_tables(r, rad.a, f.fc, f.fd, f.fq, g);
-      symmetrize(g, h);
+      source_tables(r, rad.a, 2, f.fc, f.fd, f.fq, g);
+      symmetrize(g, IDENTITY, h);
       dipole_of(solv, k, dk);
       double e, ei;
       pair_energies(h, si, permanent_moments(k), di, dk, hi, hk, e, ei);
-      if (atom_groups.use_groups) e *= weight, ei *= weight;
-      if (a == b) e *= 0.5, ei *= 0.5;
-      energy_components.energy_solv += e + ei;
+      energy_components.energy_solv += counted_energy(e, ei, atom_groups.use_groups, weight, a == b);
     }
   }
 }

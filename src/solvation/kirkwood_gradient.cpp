@@ -57,18 +57,20 @@ struct PairDipoles {
   double di[3], dk[3], pi[3], pk[3], si[3], sk[3];
 };
 
-// e = P(Mi, Mk) and the induced derivative function G of one set of tables.
+// e = P(Mi, Mk) and the induced derivative function G of one set of tables
+// (only the dipole rows of h si enter G).
 struct PairValues {
   double e, G;
 };
 
-PairValues pair_values(const Tables h, const Moments& si, const Moments& mk, const PairDipoles& u, bool mutual,
-                       double hi[10], double hk[10]) {
+PairValues pair_values(const Tables h, const Moments& si, const Moments& mk, const PairDipoles& u, bool mutual) {
+  double hk[10];
   apply(h, mk.m, hk);
-  apply(h, si.m, hi);
+  double hi[3];
+  for (int a = 0; a < 3; ++a) hi[a] = dot10(h[1 + a], si.m);
   PairValues v;
   v.e = dot10(si.m, hk);
-  v.G = 0.5 * (dot3(hi + 1, u.sk) - dot3(u.si, hk + 1));
+  v.G = 0.5 * (dot3(hi, u.sk) - dot3(u.si, hk + 1));
   if (mutual) v.G += 0.5 * (dipole_pair(h, u.di, u.pk) + dipole_pair(h, u.pi, u.dk));
   return v;
 }
@@ -102,10 +104,10 @@ void egk1() {
   Array2<double> tperm(3, atom_table.atom_count, 0.0), tind(3, atom_table.atom_count, 0.0);
 
   Radial rad;
-  Tables g, third, shifted, h, hd[3], hb;
+  FullTables g, gb;
+  Tables h, hd[3], hb;
   double b[6][4] = {};
   double hi[10], hk[10], r[3], r2, w;
-  double energy = 0.0, inter = 0.0;
   PairDipoles u;
   for (int i = 1; i <= n; ++i) {
     const int a = mpole_sites.mpole_atom(i);
@@ -124,21 +126,15 @@ void egk1() {
       const bool self = a == bk;
 
       radial(r2, Ra, Rb, c, rad);
-      source_tables(r, rad.a, f.fc, f.fd, f.fq, g);
-      symmetrize(g, h);
+      source_tables(r, rad.a, self ? 2 : 3, f.fc, f.fd, f.fq, g);
+      symmetrize(g, IDENTITY, h);
       born_radial(r2, c, rad, b);
-      source_tables(r, b, f.fc, f.fd, f.fq, shifted);
-      symmetrize(shifted, hb);
-      if (!self) {
-        third_tables(r, rad.a, f.fc, f.fd, f.fq, third);
-        for (int axis = 0; axis < 3; ++axis) {
-          shifted_tables(g, third, axis, shifted);
-          symmetrize(shifted, hd[axis]);
-        }
-      }
+      source_tables(r, b, 2, f.fc, f.fd, f.fq, gb);
+      symmetrize(gb, IDENTITY, hb);
+      if (!self)
+        for (int axis = 0; axis < 3; ++axis) symmetrize(g, SHIFT[axis], hd[axis]);
 
       // Energies and moment derivatives at the pair's separation.
-      double ti[10], tk[10];
       double e, ei;
       pair_energies(h, si, mk, u.di, u.dk, hi, hk, e, ei);
       const double scale = groups ? w : 1.0;
@@ -153,17 +149,17 @@ void egk1() {
       site_torque(mi.m, gi, scale, taui);
       site_torque(mk.m, gk, scale, tauk);
 
-      const PairValues vb = pair_values(hb, si, mk, u, mutual, ti, tk);
+      const PairValues vb = pair_values(hb, si, mk, u, mutual);
+      const double counted = counted_energy(e, ei, groups, w, self);
+      energy_components.energy_solv += counted;
       if (self) {
-        energy += 0.5 * scale * (e + ei);
         drb(a) += scale * Ra * vb.e;
         dpb(a) += scale * Ra * vb.G;
         for (int j = 0; j < 3; ++j) taui[j] = 0.5 * (taui[j] + tauk[j]);
         add3(tind, i, taui);
         continue;
       }
-      energy += scale * (e + ei);
-      if (molecule(a) != molecule(bk)) inter += scale * (e + ei);
+      if (molecule(a) != molecule(bk)) energy_components.energy_intermolecular += counted;
       drb(a) += scale * Rb * vb.e;
       drb(bk) += scale * Ra * vb.e;
       dpb(a) += scale * Rb * vb.G;
@@ -181,7 +177,7 @@ void egk1() {
 
       double d[3], p[3];
       for (int axis = 0; axis < 3; ++axis) {
-        const PairValues vd = pair_values(hd[axis], si, mk, u, mutual, ti, tk);
+        const PairValues vd = pair_values(hd[axis], si, mk, u, mutual);
         d[axis] = scale * vd.e;
         p[axis] = scale * vd.G;
       }
@@ -194,8 +190,6 @@ void egk1() {
       vir(1, 3) += r[2] * d[0], vir(2, 3) += r[2] * d[1], vir(3, 3) += r[2] * d[2];
     }
   }
-  energy_components.energy_solv += energy;
-  energy_components.energy_intermolecular += inter;
   torqueall(tperm, grad);
   torqueall(tind, grad);
 }

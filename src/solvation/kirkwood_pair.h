@@ -29,8 +29,11 @@
 
 namespace varnos::kirkwood {
 
-// Component-by-entry tables of one pair: [source component][entry].
+// Symmetrized tables of one pair, H[source component][entry].
 using Tables = double[10][10];
+// Full tables of one pair: [source component][entry], entries 10..19 the
+// third derivatives in the order of TRIPLE_OF.
+using FullTables = double[10][20];
 
 // Weighted moments of one site (see above).
 struct Moments {
@@ -90,98 +93,85 @@ inline void born_radial(double r2, double c, const Radial& k, double b[6][4]) {
     b[n][2] = k.expc1 * b[n + 1][1] - dexpcr * a[n + 1][1] + k.expcdexp * b[n + 1][0] + dexpcdexp * a[n + 1][0];
 }
 
-// Entries 0..9 of the reaction-potential tables at separation r from the
-// radial entries a[n][m] (n, m <= 2): charge S = fc A0, dipole component al
-// S = fd r_al A1, quadrupole component (al, be) S = fq r_al r_be A2, with no
-// trace term.
-inline void source_tables(const double r[3], const double a[6][4], double fc, double fd, double fq, Tables g) {
-  g[0][0] = fc * a[0][0];
-  for (int k = 0; k < 3; ++k) g[0][1 + k] = fc * r[k] * a[0][1];
+// Multiplicities of the product rule: COUNT_IN_PAIR[p][al] is how often axis
+// al occurs in pair p; PAIR_FACTOR[s] is the second derivative of r_al r_be
+// along (al, be) for quadrupole component s (2 on the diagonal).
+inline constexpr double COUNT_IN_PAIR[6][3] = {{2, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 2, 0}, {0, 1, 1}, {0, 0, 2}};
+inline constexpr double PAIR_FACTOR[6] = {2, 1, 1, 2, 1, 2};
+// Entry of table j (0..9) after one more derivative along each axis.
+inline constexpr int SHIFT[3][10] = {{1, 4, 5, 6, 10, 11, 12, 13, 14, 15},
+                                     {2, 5, 7, 8, 11, 13, 14, 16, 17, 18},
+                                     {3, 6, 8, 9, 12, 14, 15, 17, 18, 19}};
+inline constexpr int IDENTITY[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+// Separation derivatives (value, first, second and, with order 3, third) of
+// a radial factor h(v), v = r^2 / 2, whose derivatives in v are A[0..3]:
+//   h_k = r_k A1, h_kl = d_kl A1 + r_k r_l A2,
+//   h_klm = (d_kl r_m + d_km r_l + d_lm r_k) A2 + r_k r_l r_m A3.
+inline void radial_derivatives(const double r[3], const double A[4], int order, double h[20]) {
+  h[0] = A[0];
+  for (int k = 0; k < 3; ++k) h[1 + k] = r[k] * A[1];
   for (int p = 0; p < 6; ++p) {
     const int k = PAIR_OF[p][0], l = PAIR_OF[p][1];
-    g[0][4 + p] = fc * (kd(k, l) * a[0][1] + r[k] * r[l] * a[0][2]);
+    h[4 + p] = kd(k, l) * A[1] + r[k] * r[l] * A[2];
   }
+  if (order < 3) return;
+  for (int j = 0; j < 10; ++j) {
+    const int k = TRIPLE_OF[j][0], l = TRIPLE_OF[j][1], m = TRIPLE_OF[j][2];
+    h[10 + j] = (kd(k, l) * r[m] + kd(k, m) * r[l] + kd(l, m) * r[k]) * A[2] + r[k] * r[l] * r[m] * A[3];
+  }
+}
+
+// The part of the derivatives of r_al h in which one derivative falls on r_al:
+// D_K(r_al h) = r_al h_K + delta[al][K], the sum over the positions of al in
+// K of h differentiated along the rest of K.
+inline void single_factor(const double h[20], int order, double delta[3][20]) {
   for (int al = 0; al < 3; ++al) {
-    double* t = g[1 + al];
-    t[0] = fd * r[al] * a[1][0];
-    for (int k = 0; k < 3; ++k) t[1 + k] = fd * (kd(al, k) * a[1][0] + r[al] * r[k] * a[1][1]);
-    for (int p = 0; p < 6; ++p) {
-      const int k = PAIR_OF[p][0], l = PAIR_OF[p][1];
-      t[4 + p] = fd * ((kd(al, k) * r[l] + kd(al, l) * r[k] + kd(k, l) * r[al]) * a[1][1] +
-                       r[al] * r[k] * r[l] * a[1][2]);
-    }
+    double* d = delta[al];
+    for (int j = 0; j < 20; ++j) d[j] = 0.0;
+    d[1 + al] = h[0];
+    for (int l = 0; l < 3; ++l) d[4 + PAIR_INDEX[al][l]] = (l == al ? 2.0 : 1.0) * h[1 + l];
+    if (order < 3) continue;
+    for (int p = 0; p < 6; ++p) d[10 + TRIPLE_INDEX[p][al]] = (1.0 + COUNT_IN_PAIR[p][al]) * h[4 + p];
   }
+}
+
+// Reaction-potential tables of a pair at separation r from the radial entries
+// a[n][m] (m <= order): charge S = fc A0, dipole component al S = fd r_al A1,
+// quadrupole component (al, be) S = fq r_al r_be A2, with no trace term.
+// Entries 0..9 always, 10..19 with order 3.
+inline void source_tables(const double r[3], const double a[6][4], int order, double fc, double fd, double fq,
+                          FullTables g) {
+  const int entries = order < 3 ? 10 : 20;
+  double h0[20], h1[20], h2[20], d1[3][20], d2[3][20];
+  radial_derivatives(r, a[0], order, h0);
+  radial_derivatives(r, a[1], order, h1);
+  radial_derivatives(r, a[2], order, h2);
+  single_factor(h1, order, d1);
+  single_factor(h2, order, d2);
+  for (int j = 0; j < entries; ++j) g[0][j] = fc * h0[j];
+  for (int al = 0; al < 3; ++al)
+    for (int j = 0; j < entries; ++j) g[1 + al][j] = fd * (r[al] * h1[j] + d1[al][j]);
   for (int s = 0; s < 6; ++s) {
     const int al = PAIR_OF[s][0], be = PAIR_OF[s][1];
     double* t = g[4 + s];
-    t[0] = fq * r[al] * r[be] * a[2][0];
-    for (int k = 0; k < 3; ++k)
-      t[1 + k] = fq * ((kd(al, k) * r[be] + kd(be, k) * r[al]) * a[2][0] + r[al] * r[be] * r[k] * a[2][1]);
-    for (int p = 0; p < 6; ++p) {
-      const int k = PAIR_OF[p][0], l = PAIR_OF[p][1];
-      t[4 + p] = fq * ((kd(al, k) * kd(be, l) + kd(be, k) * kd(al, l)) * a[2][0] +
-                       (kd(al, k) * r[be] * r[l] + kd(be, k) * r[al] * r[l] + kd(al, l) * r[be] * r[k] +
-                        kd(be, l) * r[al] * r[k] + kd(k, l) * r[al] * r[be]) *
-                           a[2][1] +
-                       r[al] * r[be] * r[k] * r[l] * a[2][2]);
-    }
+    for (int j = 0; j < entries; ++j) t[j] = r[al] * r[be] * h2[j] + r[be] * d2[al][j] + r[al] * d2[be][j];
+    // Both derivatives on r_al r_be: the pair (al, be) itself, and each
+    // triple (al, be, m) once per position of m.
+    t[4 + s] += PAIR_FACTOR[s] * h2[0];
+    if (order == 3)
+      for (int m = 0; m < 3; ++m)
+        t[10 + TRIPLE_INDEX[s][m]] += (1.0 + kd(m, al) + kd(m, be)) * PAIR_FACTOR[s] * h2[1 + m];
+    for (int j = 0; j < entries; ++j) t[j] *= fq;
   }
 }
 
-// Third separation derivatives of every source function (order of
-// TRIPLE_OF), from a[n][m] with m <= 3, by the product rule over the
-// source polynomial and the radial factor h(v):
-//   h_k = r_k A1, h_kl = d_kl A1 + r_k r_l A2,
-//   h_klm = (d_kl r_m + d_km r_l + d_lm r_k) A2 + r_k r_l r_m A3.
-inline void third_tables(const double r[3], const double a[6][4], double fc, double fd, double fq, Tables t) {
-  for (int j = 0; j < 10; ++j) {
-    const int k = TRIPLE_OF[j][0], l = TRIPLE_OF[j][1], m = TRIPLE_OF[j][2];
-    const int ax[3] = {k, l, m};
-    // Radial derivatives of order n: h3 of the triple, h2 of the pair left
-    // when one axis is taken, h1 of the axis left when two are taken.
-    auto h3 = [&](int n) {
-      return (kd(k, l) * r[m] + kd(k, m) * r[l] + kd(l, m) * r[k]) * a[n][2] + r[k] * r[l] * r[m] * a[n][3];
-    };
-    auto h2 = [&](int n, int drop) {
-      const int p = ax[drop == 0 ? 1 : 0], q = ax[drop == 2 ? 1 : 2];
-      return kd(p, q) * a[n][1] + r[p] * r[q] * a[n][2];
-    };
-    auto h1 = [&](int n, int keep) { return r[ax[keep]] * a[n][1]; };
-    t[0][j] = fc * h3(0);
-    for (int al = 0; al < 3; ++al) {
-      double v = r[al] * h3(1);
-      for (int d = 0; d < 3; ++d) v += kd(al, ax[d]) * h2(1, d);
-      t[1 + al][j] = fd * v;
-    }
-    for (int s = 0; s < 6; ++s) {
-      const int al = PAIR_OF[s][0], be = PAIR_OF[s][1];
-      double v = r[al] * r[be] * h3(2);
-      for (int d = 0; d < 3; ++d) v += (kd(al, ax[d]) * r[be] + kd(be, ax[d]) * r[al]) * h2(2, d);
-      // Two axes taken by the polynomial, the third left to the radial factor.
-      for (int keep = 0; keep < 3; ++keep) {
-        const int p = ax[keep == 0 ? 1 : 0], q = ax[keep == 2 ? 1 : 2];
-        v += (kd(al, p) * kd(be, q) + kd(be, p) * kd(al, q)) * h1(2, keep);
-      }
-      t[4 + s][j] = fq * v;
-    }
-  }
-}
-
-// The tables of the separation derivative along axis: every entry replaced by
-// its derivative with respect to r_axis.
-inline void shifted_tables(const Tables g, const Tables third, int axis, Tables out) {
+// h = (g' + g'^T) / 2 for the tables g'[s][j] = g[s][map[j]]: map IDENTITY
+// for the tables themselves, SHIFT[axis] for their derivatives along axis.
+inline void symmetrize(const FullTables g, const int map[10], Tables h) {
   for (int s = 0; s < 10; ++s) {
-    out[s][0] = g[s][1 + axis];
-    for (int k = 0; k < 3; ++k) out[s][1 + k] = g[s][4 + PAIR_INDEX[k][axis]];
-    for (int p = 0; p < 6; ++p) out[s][4 + p] = third[s][TRIPLE_INDEX[p][axis]];
-  }
-}
-
-// h = (g + g^T) / 2.
-inline void symmetrize(const Tables g, Tables h) {
-  for (int s = 0; s < 10; ++s) {
-    h[s][s] = g[s][s];
-    for (int j = s + 1; j < 10; ++j) h[s][j] = h[j][s] = 0.5 * (g[s][j] + g[j][s]);
+    h[s][s] = g[s][map[s]];
+    for (int j = s + 1; j < 10; ++j) h[s][j] = h[j][s] = 0.5 * (g[s][map[j]] + g[j][map[s]]);
   }
 }
 
@@ -247,6 +237,14 @@ inline Moments permanent_moments(int site) {
 
 inline void dipole_of(const Array2<double>& set, int site, double u[3]) {
   for (int j = 0; j < 3; ++j) u[j] = set(1 + j, site);
+}
+
+// Energy of a pair as added to the total: permanent and induced parts times
+// the group weight, halved for a site with itself.
+inline double counted_energy(double e, double ei, bool groups, double weight, bool self) {
+  if (groups) e *= weight, ei *= weight;
+  if (self) e *= 0.5, ei *= 0.5;
+  return e + ei;
 }
 
 // Dielectric factors of the charge, dipole and quadrupole sources, times the

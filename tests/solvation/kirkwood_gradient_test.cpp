@@ -1,9 +1,8 @@
 // Generalized Kirkwood gradient: the energy of egk; forces with the torques
-// resolved through the local frames against central differences of the
-// energy at fixed Born radii and induced dipoles; both Born-radius
-// derivatives against differences in each radius; a lone site adds no force
+// resolved through the local frames and both Born-radius derivatives against
+// central differences at fixed induced dipoles; a lone site adds no force
 // or virial; the virial of charges against a strain; the energy and forces
-// under rotation.
+// under rotation; a group weight scales every result alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +15,8 @@
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "support/finite_difference.h"
+#include "energy/small_system.h"
+#include "system/groups.h"
 
 namespace varnos {
 namespace {
@@ -149,7 +150,10 @@ TEST(KirkwoodGradient, EnergyEqualsThatOfTheEnergyRoutine) {
   EXPECT_NEAR(inter, e - self, 1e-10 * std::abs(e));
 }
 
-TEST(KirkwoodGradient, ForcesAndTorquesAgainstCentralDifferences) {
+// Forces with the torques of the local frames against differences of the
+// function whose derivatives they are, and both Born-radius derivatives
+// against differences in each radius.
+TEST(KirkwoodGradient, ForcesTorquesAndRadiusDerivativesAgainstCentralDifferences) {
   for (const char* type : {"DIRECT", "MUTUAL"}) {
     SCOPED_TRACE(type);
     place_framed_cluster();
@@ -157,29 +161,16 @@ TEST(KirkwoodGradient, ForcesAndTorquesAgainstCentralDifferences) {
     polar_solver_settings.polarization_type = type;
     kirkwood_gradient();
     const Array2<double> grad = energy_gradient.gradient_solv;
+    const Array1<double> drb = born_radii.born_deriv, dpb = born_radii.born_deriv_polar;
     const Array2<double> numeric =
         testing::numerical_gradient([&] { return permanent_energy() + induced_function(mutual); }, 1e-5);
     double largest = 0.0;
-    for (int a = 1; a <= 4; ++a)
+    const double h = 1e-5;
+    for (int a = 1; a <= 4; ++a) {
       for (int j = 1; j <= 3; ++j) {
         EXPECT_NEAR(grad(j, a), numeric(j, a), 1e-6) << "atom " << a << " axis " << j;
         largest = std::max(largest, std::abs(grad(j, a)));
       }
-    EXPECT_GT(largest, 1.0);
-  }
-  polar_solver_settings.polarization_type = "MUTUAL";
-}
-
-TEST(KirkwoodGradient, BornRadiusDerivativesAgainstDifferencesInEachRadius) {
-  for (const char* type : {"DIRECT", "MUTUAL"}) {
-    SCOPED_TRACE(type);
-    place_framed_cluster();
-    const bool mutual = std::string(type) == "MUTUAL";
-    polar_solver_settings.polarization_type = type;
-    kirkwood_gradient();
-    const Array1<double> drb = born_radii.born_deriv, dpb = born_radii.born_deriv_polar;
-    const double h = 1e-5;
-    for (int a = 1; a <= 4; ++a) {
       double& R = born_radii.born_radius(a);
       const double R0 = R;
       R = R0 + h;
@@ -192,6 +183,7 @@ TEST(KirkwoodGradient, BornRadiusDerivativesAgainstDifferencesInEachRadius) {
       EXPECT_GT(std::abs(drb(a)), 1.0);
       EXPECT_GT(std::abs(dpb(a)), 0.1);
     }
+    EXPECT_GT(largest, 1.0);
   }
   polar_solver_settings.polarization_type = "MUTUAL";
 }
@@ -295,6 +287,39 @@ TEST(KirkwoodGradient, EnergyInvariantAndForcesTurnUnderRotation) {
     EXPECT_NEAR(born_radii.born_deriv(a), drb0(a), 1e-9);
     EXPECT_NEAR(born_radii.born_deriv_polar(a), dpb0(a), 1e-9);
   }
+}
+
+TEST(KirkwoodGradient, GroupWeightScalesEveryResult) {
+  // Sites 1, 2 in group 1 and 3, 4 in group 2; the results at the weight 1/2
+  // between the groups are the mean of those at weights 0 and 1.
+  struct Results {
+    double energy, inter;
+    Array2<double> grad;
+    Array1<double> drb, dpb;
+    double virial[9];
+  };
+  auto run = [](double weight) {
+    place_framed_cluster();
+    testing::set_groups({1, 1, 2, 2}, 2);
+    atom_groups.group_weight(1, 2) = atom_groups.group_weight(2, 1) = weight;
+    kirkwood_gradient();
+    Results r{energy_components.energy_solv, energy_components.energy_intermolecular, energy_gradient.gradient_solv,
+              born_radii.born_deriv, born_radii.born_deriv_polar, {}};
+    for (int j = 0; j < 9; ++j) r.virial[j] = energy_gradient.virial(1 + j % 3, 1 + j / 3);
+    return r;
+  };
+  const Results none = run(0.0), full = run(1.0), half = run(0.5);
+  atom_groups = AtomGroups{};
+  auto mean = [](double a, double b) { return 0.5 * (a + b); };
+  EXPECT_GT(std::abs(full.energy - none.energy), 1.0);
+  EXPECT_NEAR(half.energy, mean(none.energy, full.energy), 1e-9);
+  EXPECT_NEAR(half.inter, mean(none.inter, full.inter), 1e-9);
+  for (int a = 1; a <= 4; ++a) {
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(half.grad(j, a), mean(none.grad(j, a), full.grad(j, a)), 1e-9);
+    EXPECT_NEAR(half.drb(a), mean(none.drb(a), full.drb(a)), 1e-9);
+    EXPECT_NEAR(half.dpb(a), mean(none.dpb(a), full.dpb(a)), 1e-9);
+  }
+  for (int j = 0; j < 9; ++j) EXPECT_NEAR(half.virial[j], mean(none.virial[j], full.virial[j]), 1e-9);
 }
 
 }  // namespace
