@@ -33,15 +33,11 @@
 #include "system/groups.h"
 #include "system/molecules.h"
 #include "system/topology.h"
+#include "water_sites.h"
 
 namespace {
 
 using namespace varnos;
-
-void unit(double v[3]) {
-  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  for (int k = 0; k < 3; ++k) v[k] /= l;
-}
 
 void water_cluster(int atoms) {
   reset_run_state();
@@ -60,69 +56,26 @@ void water_cluster(int atoms) {
   active_atoms.active_count = n;
   molecules.atom_molecule.assign(n, 0);
   atom_groups.use_groups = false;
+  bench::size_water_sites(n);
   MpoleSites& m = mpole_sites;
-  m.mpole_count = n;
-  m.mpole_atom.assign(n, 0);
-  m.mpole_site_of_atom.assign(n, 0);
   m.mpole_zaxis.assign(n, 0);
   m.mpole_xaxis.assign(n, 0);
   m.mpole_yaxis.assign(n, 0);
   m.mpole_frame.assign(n, std::string("Z-then-X"));
-  Array2<double>& pole = global_multipoles.mpole_global;
-  pole.assign(MPOLE_VALUES, n, 0.0);
-  PolarSites& p = polar_sites;
-  p.polar_alpha.assign(n, 0.0);
-  p.polar_damp.assign(n, 0.0);
-  p.polar_alpha_root6.assign(n, 0.0);
-  p.polar_count = n;
-  PolarGroups& g = polar_groups;
-  g.clear(n);
-  g.polgroup_atoms.assign(3, n, 0);
   SolvationAtoms& s = solvation_atoms;
   s.resize(n);
   s.gk_mixing = 2.455;
   std::normal_distribution<double> gauss;
-  const double bond = 0.9572, half = 0.5 * 104.52 * 3.141592653589793 / 180.0;
   for (int w = 0; w < count; ++w) {
     const int o = 3 * w + 1;
-    double b[3] = {gauss(rng), gauss(rng), gauss(rng)}, e[3] = {gauss(rng), gauss(rng), gauss(rng)};
-    unit(b);
-    const double be = b[0] * e[0] + b[1] * e[1] + b[2] * e[2];
-    for (int k = 0; k < 3; ++k) e[k] -= be * b[k];
-    unit(e);
-    for (int a = 0; a < 3; ++a) {
-      const int i = o + a;
-      const double sign = a == 1 ? 1.0 : -1.0;
-      const double xyz[3] = {centres[w][0] * stretch, centres[w][1] * stretch, centres[w][2] * stretch};
-      double at[3];
-      for (int k = 0; k < 3; ++k)
-        at[k] = xyz[k] + (a == 0 ? 0.0 : bond * (std::cos(half) * b[k] + sign * std::sin(half) * e[k]));
-      atom_table.x(i) = at[0], atom_table.y(i) = at[1], atom_table.z(i) = at[2];
+    const double c[3] = {centres[w][0] * stretch, centres[w][1] * stretch, centres[w][2] * stretch};
+    bench::place_water(o, c, rng, gauss);
+    for (int i = o; i <= o + 2; ++i) {
       molecules.atom_molecule(i) = w + 1;
-      m.mpole_atom(i) = m.mpole_site_of_atom(i) = i;
-      m.mpole_zaxis(i) = a == 0 ? o + 1 : o;
-      m.mpole_xaxis(i) = a == 2 ? o + 1 : o + 2;
-      pole(1, i) = a == 0 ? -0.52 : 0.26;
-      for (int k = 0; k < 3; ++k) pole(2 + k, i) = (a == 0 ? 0.15 : -0.05) * b[k];
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) pole(5 + 3 * k + l, i) = 0.1 * (b[k] * b[l] - (k == l ? 1.0 / 3.0 : 0.0));
-      p.polar_alpha(i) = a == 0 ? 0.837 : 0.496;
-      p.polar_damp(i) = 0.39;
-      p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
-      g.polgroup_count(i) = 3;
-      for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
-      s.solvation_radius(i) = 1.03 * (a == 0 ? 1.52 : 1.2);
+      m.mpole_zaxis(i) = i == o ? o + 1 : o;
+      m.mpole_xaxis(i) = i == o + 2 ? o + 1 : o + 2;
+      s.solvation_radius(i) = 1.03 * (i == o ? 1.52 : 1.2);
       s.descreen_scale(i) = 0.69;
-    }
-    Connectivity& t = connectivity;
-    t.count_12(o) = 2;
-    t.list_12(1, o) = o + 1;
-    t.list_12(2, o) = o + 2;
-    for (int h : {o + 1, o + 2}) {
-      t.count_12(h) = 1;
-      t.list_12(1, h) = o;
-      t.count_13(h) = 1;
-      t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
     }
   }
   InducedDipoles& u = induced_dipoles;
