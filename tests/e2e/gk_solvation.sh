@@ -5,8 +5,8 @@
 # gradient with GRYCUK Born radii and tightly converged induced dipoles agrees
 # with central differences of the energy ("MUTUAL" and "DIRECT", and with the
 # polarisation term switched off, also with the multipole term off, which
-# leaves the solvation energy as it was); DEBUG prints the vacuum and the
-# solvated dipole tables.
+# leaves the solvation energy as it was; and without any polarisable site);
+# DEBUG prints the vacuum and the solvated dipole tables.
 set -u
 gda="$1"; data="$2"; build="$3"
 probe="$build/tests/energy_probe"
@@ -53,6 +53,14 @@ GK, no polarisation|1e-6|solvate GK;solvent-pressure 0.0;polarizeterm none
 GK, no multipoles|1e-6|solvate GK;solvent-pressure 0.0;polarizeterm none;mpoleterm none
 GK-HPMF|1e-6|solvate GK-HPMF
 EOF2
+
+# No polarisable site: the solver's first pass converges with zero dipoles.
+grep -v "^polarize" methanol.prm > rigid.prm
+keys "solvate GK" "born-radius GRYCUK" "solvent-pressure 0.0"
+out=$("$probe" mol.xyz rigid.prm --fd 2>&1); rc=$?
+if [ $rc != 0 ]; then fail "no polarisable site: probe status $rc"$'\n'"$(tail -5 <<<"$out")"
+elif ! below "$(value FD-max-deviation "$out")" 1e-6; then fail "no polarisable site: FD deviation"$'\n'"$out"
+else pass; fi
 
 # The solvated dipoles do not depend on whether the vacuum multipole term runs.
 with="${solvation_of[GK, no polarisation]:-}" without="${solvation_of[GK, no multipoles]:-}"
