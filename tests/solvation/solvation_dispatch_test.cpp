@@ -12,7 +12,6 @@
 #include "energy/terms.h"
 #include "forcefield/charges.h"
 #include "forcefield/smoothing.h"
-#include "frame/fatal.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
