@@ -1,7 +1,6 @@
 #include "ewald/empole_pme.h"
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
 #include <vector>
 
 #include "electrostatics/ereal.h"
@@ -10,6 +9,7 @@
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_bsplines.h"
+#include "ewald/pme_influence.h"
 #include "ewald/pme_potential.h"
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
@@ -31,26 +31,6 @@ constexpr int kDerivC[10] = {4, 9, 10, 7, 15, 17, 13, 20, 18, 19};
 
 double conversion_factor() { return charge_settings.electric / charge_settings.dielectric; }
 
-// Cartesian multipoles of every site: charge, dipole, Qxx, Qyy, Qzz, 2 Qxy, 2 Qxz, 2 Qyz.
-void cartesian_multipoles(Array2<double>& cart) {
-  const int n = mpole_sites.mpole_count;
-  const Array2<double>& g = global_multipoles.mpole_global;
-  cart.allocate(1, 10, 1, std::max(1, n));
-  cart.fill(0.0);
-  for (int s = 1; s <= n; ++s) {
-    cart(1, s) = g(1, s);
-    cart(2, s) = g(2, s);
-    cart(3, s) = g(3, s);
-    cart(4, s) = g(4, s);
-    cart(5, s) = g(5, s);
-    cart(6, s) = g(9, s);
-    cart(7, s) = g(13, s);
-    cart(8, s) = 2.0 * g(6, s);
-    cart(9, s) = 2.0 * g(7, s);
-    cart(10, s) = 2.0 * g(10, s);
-  }
-}
-
 void current_bsplines() {
   const AtomTable& a = atom_table;
   pme_bsplines(pme_state, periodic_box.reciprocal_vectors, a.atom_count, a.x, a.y, a.z, true);
@@ -65,89 +45,37 @@ void spread_multipoles(const Array2<double>& cart, Array2<double>& frac) {
   fftforward();
 }
 
-// Visits every grid point but the zero vector in storage order with its
-// wave vector h, |h|^2, the exponent -(pi/alpha)^2 |h|^2 and its influence
-// factor (0 at or below an exponent of -50; octahedron parity; the
-// non-periodic cube's 1 - cos(pi L |h|)).
-template <class Visit>
-void for_each_wave(double alpha, Visit&& visit) {
-  const PmeState& s = pme_state;
-  const PeriodicBox& box = periodic_box;
-  const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2), kc = s.pme_grid_size(3);
-  const Fixed2<double, 3, 3>& r = box.reciprocal_vectors;
-  const double p = (std::numbers::pi / alpha) * (std::numbers::pi / alpha);
-  const double v = std::numbers::pi * box.box_volume;
-  const long total = s.grid_points();
-  for (long t = 1; t < total; ++t) {
-    const int k3 = static_cast<int>(t / (static_cast<long>(ka) * kb)) + 1;
-    const long j = t - static_cast<long>(k3 - 1) * ka * kb;
-    const int k2 = static_cast<int>(j / ka) + 1;
-    const int k1 = static_cast<int>(j - static_cast<long>(k2 - 1) * ka) + 1;
-    const int m1 = k1 > (ka + 1) / 2 ? k1 - 1 - ka : k1 - 1;
-    const int m2 = k2 > (kb + 1) / 2 ? k2 - 1 - kb : k2 - 1;
-    const int m3 = k3 > (kc + 1) / 2 ? k3 - 1 - kc : k3 - 1;
-    double h[3];
-    for (int c = 0; c < 3; ++c) h[c] = m1 * r(c + 1, 1) + m2 * r(c + 1, 2) + m3 * r(c + 1, 3);
-    const double hsq = h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
-    const double term = -p * hsq;
-    double factor = 0.0;
-    if (term > -50.0) {
-      factor = std::exp(term) / (v * hsq * s.bspline_moduli(k1, 1) * s.bspline_moduli(k2, 2) * s.bspline_moduli(k3, 3));
-      if (box.use_periodic) {
-        if (box.box_octahedron && (m1 + m2 + m3) % 2 != 0) factor = 0.0;
-      } else {
-        factor *= 1.0 - std::cos(std::numbers::pi * box.box_length(1) * std::sqrt(hsq));
-      }
-    }
-    visit(t, h, hsq, term, factor);
-  }
-}
-
-// Factor of the zero vector: 0 in a periodic cell, pi / (2L) for the cube of
-// a system without one.
-double zero_wave_factor() {
-  return periodic_box.use_periodic ? 0.0 : (std::numbers::pi / 2.0) / periodic_box.box_length(1);
-}
-
-// Multiplies every grid point by its stored influence factor.
-void convolve_grid() {
-  PmeState& s = pme_state;
-  double* grid = s.pme_grid.data();
-  const double* factor = s.pme_influence.data();
-  const long total = s.grid_points();
-  for (long t = 0; t < total; ++t) {
-    grid[2 * t] *= factor[t];
-    grid[2 * t + 1] *= factor[t];
-  }
-}
-
-// Fills the influence factors of the current cell and convolves the grid.
-void fill_influence_and_convolve(double alpha) {
-  double* factor = pme_state.pme_influence.data();
-  for_each_wave(alpha, [&](long t, const double*, double, double, double f) { factor[t] = f; });
-  factor[0] = zero_wave_factor();
-  convolve_grid();
-}
-
 // Adds sign times the reciprocal virial of the structure-factor product of
 // the grid with a copy of it, (f/2) factor Re(G conj G'), to v (xx, yy, zz,
-// xy, xz, yz); with store, the influence factors are kept.
-void grid_virial(double alpha, double f, const std::vector<double>& copy, double sign, bool store, double v[6]) {
-  const double* grid = pme_state.pme_grid.data();
-  double* stored = pme_state.pme_influence.data();
-  for_each_wave(alpha, [&](long t, const double* h, double hsq, double term, double factor) {
-    if (store) stored[t] = factor;
-    if (!(term > -50.0)) return;
-    const double struc = grid[2 * t] * copy[2 * t] + grid[2 * t + 1] * copy[2 * t + 1];
-    const double e = 0.5 * f * factor * struc;
-    const double w = (2.0 / hsq) * (1.0 - term) * e;
-    v[0] += sign * (h[0] * h[0] * w - e);
-    v[1] += sign * (h[1] * h[1] * w - e);
-    v[2] += sign * (h[2] * h[2] * w - e);
-    v[3] += sign * h[0] * h[1] * w;
-    v[4] += sign * h[0] * h[2] * w;
-    v[5] += sign * h[1] * h[2] * w;
-  });
+// xy, xz, yz), with the influence factors of pme_state.  Planes of constant c
+// index are summed separately and added in order, so the result does not
+// depend on the thread count.
+void grid_virial(double alpha, double f, const std::vector<double>& copy, double sign, double v[6]) {
+  const PmeState& s = pme_state;
+  const double* grid = s.pme_grid.data();
+  const double* factor = s.pme_influence.data();
+  const int kc = s.pme_grid_size(3);
+  std::vector<double> plane(6 * static_cast<std::size_t>(std::max(kc, 0)), 0.0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(pme_plane_threads(s, 8))
+  for (int k3 = 0; k3 < kc; ++k3) {
+    double pv[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    for_each_wave_in_plane(s, periodic_box, alpha, k3, [&](const WavePoint& w) {
+      if (!(w.term > -50.0)) return;
+      const double struc = grid[2 * w.t] * copy[2 * w.t] + grid[2 * w.t + 1] * copy[2 * w.t + 1];
+      const double e = 0.5 * f * factor[w.t] * struc;
+      const double q = (2.0 / w.hsq) * (1.0 - w.term) * e;
+      const double* h = w.h;
+      pv[0] += sign * (h[0] * h[0] * q - e);
+      pv[1] += sign * (h[1] * h[1] * q - e);
+      pv[2] += sign * (h[2] * h[2] * q - e);
+      pv[3] += sign * h[0] * h[1] * q;
+      pv[4] += sign * h[0] * h[2] * q;
+      pv[5] += sign * h[1] * h[2] * q;
+    });
+    std::copy(pv, pv + 6, plane.begin() + 6 * static_cast<std::ptrdiff_t>(k3));
+  }
+  for (int k3 = 0; k3 < kc; ++k3)
+    for (int j = 0; j < 6; ++j) v[j] += plane[6 * static_cast<std::size_t>(k3) + j];
 }
 
 std::vector<double> grid_copy() {
@@ -212,13 +140,9 @@ void add_torque_forces(const Array2<double>& cart, const Array2<double>& cart_ph
 
 // Induced dipoles (3, site) in fractional form.
 void fractional_dipoles(const Array2<double>& ind, Array2<double>& frac) {
-  const int n = mpole_sites.mpole_count;
-  const Fixed2<double, 3, 3>& r = periodic_box.reciprocal_vectors;
-  const Fixed1<int, 3>& k = pme_state.pme_grid_size;
-  frac.allocate(1, 3, 1, std::max(1, n));
+  frac.allocate(1, 3, 1, std::max(1, mpole_sites.mpole_count));
   frac.fill(0.0);
-  for (int s = 1; s <= n; ++s)
-    for (int p = 1; p <= 3; ++p) frac(p, s) = k(p) * (r(1, p) * ind(1, s) + r(2, p) * ind(2, s) + r(3, p) * ind(3, s));
+  dipoletofrac(ind, frac);
 }
 
 }  // namespace
@@ -229,10 +153,11 @@ void empolepme() {
   const int n = mpole_sites.mpole_count;
   const double f = conversion_factor();
   Array2<double> cart, frac, phi(20, std::max(1, n), 0.0);
-  cartesian_multipoles(cart);
+  globaltocart(cart);
   current_bsplines();
   spread_multipoles(cart, frac);
-  fill_influence_and_convolve(alpha);
+  pme_influence(pme_state, periodic_box, alpha);
+  pme_convolve(pme_state);
   fftbackward();
   fphi_mpole(phi);
   double em = 0.0;
@@ -264,8 +189,9 @@ void empolepme1_with(SiteTorqueResolver resolve) {
   const InducedDipoles& ind = induced_dipoles;
   EnergyGradient& eg = energy_gradient;
   Array2<double> cart, frac;
-  cartesian_multipoles(cart);
+  globaltocart(cart);
   current_bsplines();
+  pme_influence(pme_state, periodic_box, alpha);
   double v[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
   // Grid virial: the structure factors of the permanent multipoles with the
@@ -287,7 +213,7 @@ void empolepme1_with(SiteTorqueResolver resolve) {
     spread_multipoles(cart, frac);
     copy = grid_copy();
   }
-  grid_virial(alpha, f, copy, 1.0, true, v);
+  grid_virial(alpha, f, copy, 1.0, v);
   if (polar && direct) {
     // Take out the product of the two dipole sets' structure factors.
     Array2<double> dip(10, sites, 0.0);
@@ -298,22 +224,21 @@ void empolepme1_with(SiteTorqueResolver resolve) {
     for (int s = 1; s <= n; ++s)
       for (int j = 1; j <= 3; ++j) dip(1 + j, s) = ind.induced_d(j, s);
     spread_multipoles(dip, frac);
-    grid_virial(alpha, f, copy, -1.0, false, v);
+    grid_virial(alpha, f, copy, -1.0, v);
   }
   if (polar) {
     spread_multipoles(cart, frac);
     // Without the permanent part, its own structure factor leaves the sum.
     if (!permanent) {
       copy = grid_copy();
-      grid_virial(alpha, f, copy, -1.0, false, v);
+      grid_virial(alpha, f, copy, -1.0, v);
     }
   }
   copy.clear();
   copy.shrink_to_fit();
 
   // Potential of the permanent multipoles.
-  pme_state.pme_influence(1) = zero_wave_factor();
-  convolve_grid();
+  pme_convolve(pme_state);
   fftbackward();
   Array2<double> phi(20, sites, 0.0), cart_phi(10, sites, 0.0);
   fphi_mpole(phi);
@@ -343,7 +268,7 @@ void empolepme1_with(SiteTorqueResolver resolve) {
     fractional_dipoles(ind.induced_p, fp);
     grid_uind(fd, fp);
     fftforward();
-    convolve_grid();
+    pme_convolve(pme_state);
     fftbackward();
     Array2<double> phid(10, sites, 0.0), phip(10, sites, 0.0), phis(20, sites, 0.0);
     fphi_uind(phid, phip, phis);

@@ -147,11 +147,17 @@ void pme_layout(PmeState& s, const Fixed1<int, 3>& sizes, int order, int threads
   s.pme_chunk_touch.allocate(1, n, 1, s.pme_chunk_count);
   s.pme_grid.allocate(1, 2 * s.grid_points());
   s.pme_influence.allocate(1, s.grid_points());
+  s.pme_influence_key.clear();
 
   const std::vector<double> c = bspline_knots(order);
   std::vector<double> knots(MAXFFT, 0.0);
   for (int j = 1; j <= order && j < MAXFFT; ++j) knots[j] = c[j];  // knot m + 1 holds c(m)
   for (int axis = 1; axis <= 3; ++axis) pmemoduli(&s.bspline_moduli(1, axis), knots.data(), sizes(axis), order);
+}
+
+int pme_stage_threads(long items, long per_thread) {
+  const long most = std::max(1, openmp_settings.thread_count);
+  return static_cast<int>(std::clamp(items / std::max(1L, per_thread), 1L, most));
 }
 
 void fftsetup() {

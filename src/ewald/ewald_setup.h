@@ -42,12 +42,23 @@ struct PmeState {
   Array2<unsigned char> pme_chunk_touch;     // (atom, chunk): 1 when the atom's stencil reaches the chunk
   Array1<double> pme_grid;                   // 2 Ka Kb Kc: real and imaginary part per point, a fastest
   Array1<double> pme_influence;              // Ka Kb Kc: reciprocal-space factor per point
+  std::vector<double> pme_influence_key;     // cell, coefficient and grid of pme_influence (empty: not filled)
+  std::vector<double> pme_site_work;         // per-site results of a threaded gather, kept between calls
 
   long grid_points() const {
     return static_cast<long>(pme_grid_size(1)) * pme_grid_size(2) * pme_grid_size(3);
   }
 };
 extern PmeState pme_state;
+
+// Threads for a particle-mesh stage over `items` independent items (sites,
+// grid planes, grid points): the run's thread count, lowered so that every
+// thread gets at least `per_thread` items, and 1 for a small job, where
+// waking the threads costs more than the work.  Stages whose results do not
+// depend on the thread count use it freely and hand out their items
+// dynamically in small runs, so that on a loaded machine the threads that
+// have a processor take over the work of those that wait for one.
+int pme_stage_threads(long items, long per_thread);
 
 // The Ewald and particle-mesh set-up of the run (called by mechanic()).
 void kewald();

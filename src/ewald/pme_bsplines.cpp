@@ -1,5 +1,6 @@
 #include "ewald/pme_bsplines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "forcefield/term_switches.h"
@@ -56,10 +57,17 @@ void pme_stencil_place(double w, int size, int order, int& start, double& u) {
   u = fr - ifr;
 }
 
+// Points at least per thread in the threaded B-spline and chunk loops: each
+// point costs about a tenth of a microsecond, a wake-up of the threads tens.
+constexpr long kPointsPerThread = 512;
+
 void pme_bsplines(PmeState& s, const Fixed2<double, 3, 3>& recip, int count, const Array1<double>& x,
                   const Array1<double>& y, const Array1<double>& z, bool higher) {
   const int n = s.pme_order;
   Array3<double>* theta[3] = {&s.bspline_theta_a, &s.bspline_theta_b, &s.bspline_theta_c};
+  // Every point writes only its own table entries: any thread count gives
+  // the same tables.
+#pragma omp parallel for schedule(dynamic, 128) num_threads(pme_stage_threads(count, kPointsPerThread))
   for (int i = 1; i <= count; ++i) {
     for (int axis = 1; axis <= 3; ++axis) {
       const double w = x(i) * recip(1, axis) + y(i) * recip(2, axis) + z(i) * recip(3, axis);
@@ -71,9 +79,17 @@ void pme_bsplines(PmeState& s, const Fixed2<double, 3, 3>& recip, int count, con
 }
 
 void pme_chunks(PmeState& s, int count) {
-  s.pme_chunk_touch.fill(0);
   const int na = s.pme_chunks_per_axis(1), nb = s.pme_chunks_per_axis(2);
+  const int chunks = s.pme_chunk_count;
+  if (chunks == 1) {
+    // One chunk holds the whole grid: every stencil reaches it.
+    std::fill(s.pme_chunk_touch.column(1), s.pme_chunk_touch.column(1) + count, 1);
+    return;
+  }
+  // Each point clears and sets its own flags only.
+#pragma omp parallel for schedule(dynamic, 128) num_threads(pme_stage_threads(count, kPointsPerThread))
   for (int i = 1; i <= count; ++i) {
+    for (int k = 1; k <= chunks; ++k) s.pme_chunk_touch(i, k) = 0;
     int home[3];
     bool below[3], above[3];
     for (int axis = 1; axis <= 3; ++axis) {

@@ -1,11 +1,10 @@
 #include "ewald/pme_charges.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "ewald/pme_bsplines.h"
+#include "ewald/pme_influence.h"
 #include "ewald/pme_spread.h"
 #include "energy/energy.h"
 #include "forcefield/charges.h"
@@ -25,70 +24,43 @@ void spread_and_transform(PmeState& s, const GridFft& fft, const PeriodicBox& bo
   fft.forward(s.pme_grid.data());
 }
 
-// Wave numbers of the grid indices of one axis: k, or k - K from (K + 1) / 2 on.
-std::vector<int> wave_numbers(int k) {
-  std::vector<int> m(static_cast<std::size_t>(k));
-  for (int i = 0; i < k; ++i) m[i] = i < (k + 1) / 2 ? i : i - k;
-  return m;
-}
-
 // The convolution over every grid point but the zero vector: energy and,
 // with Grad, the virial and the scaling of the grid by the influence factor.
 // Planes of constant c index are summed separately and added in order, so
 // the result does not depend on the thread count.
 template <bool Grad>
 double convolve(PmeState& s, double alpha, const PeriodicBox& box, double f, Fixed2<double, 3, 3>* virial) {
-  const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2), kc = s.pme_grid_size(3);
-  const std::vector<int> ma = wave_numbers(ka), mb = wave_numbers(kb), mc = wave_numbers(kc);
-  const Fixed2<double, 3, 3>& r = box.reciprocal_vectors;
-  const double p = (std::numbers::pi / alpha) * (std::numbers::pi / alpha);
-  const double v = std::numbers::pi * box.box_volume;
-  const double edge = box.box_length(1);
-  const bool periodic = box.use_periodic, octahedron = box.box_octahedron;
+  pme_influence(s, box, alpha);
+  const int kc = s.pme_grid_size(3);
+  const double* factor = s.pme_influence.data();
   double* grid = s.pme_grid.data();
   std::vector<double> plane_energy(static_cast<std::size_t>(kc), 0.0);
   std::vector<double> plane_virial(Grad ? 9 * static_cast<std::size_t>(kc) : 0, 0.0);
 
-#pragma omp parallel for schedule(static) num_threads(std::max(1, openmp_settings.thread_count))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(pme_plane_threads(s, Grad ? 8 : 2))
   for (int k3 = 0; k3 < kc; ++k3) {
     double energy = 0.0;
     double vir[9] = {};
-    for (int k2 = 0; k2 < kb; ++k2) {
-      for (int k1 = 0; k1 < ka; ++k1) {
-        if (k1 == 0 && k2 == 0 && k3 == 0) continue;
-        const long t = k1 + static_cast<long>(ka) * (k2 + static_cast<long>(kb) * k3);
-        const int m1 = ma[k1], m2 = mb[k2], m3 = mc[k3];
-        double h[3];
-        for (int j = 0; j < 3; ++j) h[j] = m1 * r(j + 1, 1) + m2 * r(j + 1, 2) + m3 * r(j + 1, 3);
-        const double hsq = h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
-        const double term = -p * hsq;
-        double expterm = 0.0;
-        if (term > -50.0) {
-          expterm = std::exp(term) /
-                    (v * hsq * s.bspline_moduli(k1 + 1, 1) * s.bspline_moduli(k2 + 1, 2) * s.bspline_moduli(k3 + 1, 3));
-          if (periodic) {
-            if (octahedron && (m1 + m2 + m3) % 2 != 0) expterm = 0.0;
-          } else {
-            expterm *= 1.0 - std::cos(std::numbers::pi * edge * std::sqrt(hsq));
-          }
-          const double re = grid[2 * t], im = grid[2 * t + 1];
-          const double eterm = 0.5 * f * expterm * (re * re + im * im);
-          energy += eterm;
-          if constexpr (Grad) {
-            const double vterm = (2.0 / hsq) * (1.0 - term) * eterm;
-            for (int b = 0; b < 3; ++b)
-              for (int a = 0; a < 3; ++a) vir[a + 3 * b] += h[a] * h[b] * vterm;
-            vir[0] -= eterm;
-            vir[4] -= eterm;
-            vir[8] -= eterm;
-          }
-        }
+    for_each_wave_in_plane(s, box, alpha, k3, [&](const WavePoint& w) {
+      const double expterm = factor[w.t];
+      if (w.term > -50.0) {
+        const double re = grid[2 * w.t], im = grid[2 * w.t + 1];
+        const double eterm = 0.5 * f * expterm * (re * re + im * im);
+        energy += eterm;
         if constexpr (Grad) {
-          grid[2 * t] *= expterm;
-          grid[2 * t + 1] *= expterm;
+          const double vterm = (2.0 / w.hsq) * (1.0 - w.term) * eterm;
+          for (int b = 0; b < 3; ++b)
+            for (int a = 0; a < 3; ++a) vir[a + 3 * b] += w.h[a] * w.h[b] * vterm;
+          vir[0] -= eterm;
+          vir[4] -= eterm;
+          vir[8] -= eterm;
         }
       }
-    }
+      if constexpr (Grad) {
+        grid[2 * w.t] *= expterm;
+        grid[2 * w.t + 1] *= expterm;
+      }
+    });
     plane_energy[k3] = energy;
     if constexpr (Grad) std::copy(vir, vir + 9, plane_virial.begin() + 9 * k3);
   }
@@ -101,8 +73,8 @@ double convolve(PmeState& s, double alpha, const PeriodicBox& box, double f, Fix
         for (int a = 0; a < 3; ++a) (*virial)(a + 1, b + 1) += plane_virial[9 * k3 + a + 3 * b];
   }
   // The zero vector counts only for the cube of a non-periodic system.
-  if (!periodic) {
-    const double e0 = (std::numbers::pi / 2.0) / edge;
+  if (!box.use_periodic) {
+    const double e0 = factor[0];
     energy += 0.5 * f * e0 * (grid[0] * grid[0] + grid[1] * grid[1]);
     if constexpr (Grad) {
       grid[0] *= e0;
@@ -134,12 +106,17 @@ double pme_charge_gradient(PmeState& s, const GridFft& fft, double alpha, const 
   return energy;
 }
 
-void pme_charge_gather(const PmeState& s, const PeriodicBox& box, const PmeCharges& q, double f,
+void pme_charge_gather(PmeState& s, const PeriodicBox& box, const PmeCharges& q, double f,
                        Array2<double>& gradient) {
   const int n = s.pme_order;
   const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2), kc = s.pme_grid_size(3);
   const Fixed2<double, 3, 3>& r = box.reciprocal_vectors;
   const double* grid = s.pme_grid.data();
+  // The sites' gradients are found in parallel and added in site order, so
+  // that sites sharing an atom add in the same order for any thread count.
+  std::vector<double>& site_gradient = s.pme_site_work;
+  site_gradient.resize(3 * static_cast<std::size_t>(std::max(q.site_count, 0)));
+#pragma omp parallel for schedule(dynamic, 64) num_threads(pme_stage_threads(q.site_count, 256))
   for (int site = 1; site <= q.site_count; ++site) {
     const int atom = q.site_atom(site);
     const double fi = f * q.charge(site);
@@ -165,7 +142,12 @@ void pme_charge_gather(const PmeState& s, const PeriodicBox& box, const PmeCharg
     de1 *= ka;
     de2 *= kb;
     de3 *= kc;
-    for (int j = 1; j <= 3; ++j) gradient(j, atom) += fi * (r(j, 1) * de1 + r(j, 2) * de2 + r(j, 3) * de3);
+    double* g = &site_gradient[3 * static_cast<std::size_t>(site - 1)];
+    for (int j = 1; j <= 3; ++j) g[j - 1] = fi * (r(j, 1) * de1 + r(j, 2) * de2 + r(j, 3) * de3);
+  }
+  for (int site = 1; site <= q.site_count; ++site) {
+    const int atom = q.site_atom(site);
+    for (int j = 1; j <= 3; ++j) gradient(j, atom) += site_gradient[3 * static_cast<std::size_t>(site - 1) + j - 1];
   }
 }
 

@@ -49,8 +49,9 @@ void echargepme1();
 // gradient form's scaling of every point by its factor.
 double pme_charge_convolution(PmeState& s, double alpha, const PeriodicBox& box, double f,
                               Fixed2<double, 3, 3>* virial);
-// The gradient of every charged atom from the back-transformed grid.
-void pme_charge_gather(const PmeState& s, const PeriodicBox& box, const PmeCharges& q, double f,
+// The gradient of every charged atom from the back-transformed grid (the
+// state lends its per-site work array).
+void pme_charge_gather(PmeState& s, const PeriodicBox& box, const PmeCharges& q, double f,
                        Array2<double>& gradient);
 
 }  // namespace varnos

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <utility>
 
@@ -17,6 +20,101 @@ inline void times_i(double& x, double& y) {
   const double t = x;
   x = -y;
   y = t;
+}
+
+// The process-wide FFTW plans, by grid shape, thread count, planner flags
+// and alignment of the grid (FFTW executes a plan on another array only when
+// that array has the alignment of the one it was planned on).
+struct PlanKind {
+  int ka, kb, kc, threads;
+  unsigned flags;
+  int alignment;
+  auto operator<=>(const PlanKind&) const = default;
+};
+
+}  // namespace
+
+// The slabs and line groups of a grid kind: slab s holds planes
+// plane_first[s] .. plane_first[s + 1] - 1, group g lines (a + ka b)
+// line_first[g] .. line_first[g + 1] - 1; one plan per slab or group and
+// direction (index 0: forward, 1: backward).
+struct GridPlans {
+  std::vector<long> plane_first, line_first;
+  std::vector<fftw_plan> slab[2], lines[2];
+  ~GridPlans() {
+    for (int d = 0; d < 2; ++d) {
+      for (fftw_plan p : slab[d])
+        if (p) fftw_destroy_plan(p);
+      for (fftw_plan p : lines[d])
+        if (p) fftw_destroy_plan(p);
+    }
+  }
+};
+
+namespace {
+
+std::mutex& plan_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<PlanKind, std::unique_ptr<GridPlans>>& plan_set() {
+  static std::map<PlanKind, std::unique_ptr<GridPlans>> plans;
+  return plans;
+}
+
+// Boundaries of `parts` nearly equal runs of `count` items.
+std::vector<long> split(long count, int parts) {
+  std::vector<long> first(static_cast<std::size_t>(parts) + 1);
+  for (int p = 0; p <= parts; ++p) first[p] = count * p / parts;
+  return first;
+}
+
+// Plans of one kind, made on first request; null when FFTW cannot make them
+// (nothing is kept then, so a later request tries again).
+const GridPlans* shared_plans(const PlanKind& kind) {
+  std::lock_guard<std::mutex> lock(plan_mutex());
+  auto found = plan_set().find(kind);
+  if (found != plan_set().end()) return found->second.get();
+  const long plane = static_cast<long>(kind.ka) * kind.kb;
+  const int slabs = std::max(1, std::min(kind.threads, kind.kc));
+  const int groups = static_cast<int>(std::max(1L, std::min<long>(kind.threads, plane)));
+  auto plans = std::make_unique<GridPlans>();
+  plans->plane_first = split(kind.kc, slabs);
+  plans->line_first = split(plane, groups);
+  // Scratch grid with the grid's alignment: fftw_malloc returns memory
+  // aligned for every SIMD width, so the grid's offset reproduces its
+  // alignment, and a slab or group has the alignment it has in the grid.
+  // Measurement overwrites the scratch grid only.
+  const std::size_t points = static_cast<std::size_t>(plane) * kind.kc;
+  char* base = static_cast<char*>(fftw_malloc(points * sizeof(fftw_complex) + 64));
+  bool made = base != nullptr;
+  if (made) {
+    static const bool threads_ready = fftw_init_threads() != 0;
+    (void)threads_ready;
+    fftw_plan_with_nthreads(1);
+    auto* g = reinterpret_cast<fftw_complex*>(base + kind.alignment);
+    const int dims[2] = {kind.kb, kind.ka};  // row-major: b is the slower index of a plane
+    const int signs[2] = {FFTW_FORWARD, FFTW_BACKWARD};
+    for (int d = 0; d < 2; ++d) {
+      for (int s = 0; s < slabs; ++s) {
+        fftw_complex* at = g + plans->plane_first[s] * plane;
+        const int count = static_cast<int>(plans->plane_first[s + 1] - plans->plane_first[s]);
+        plans->slab[d].push_back(fftw_plan_many_dft(2, dims, count, at, nullptr, 1, static_cast<int>(plane), at,
+                                                    nullptr, 1, static_cast<int>(plane), signs[d], kind.flags));
+        made = made && plans->slab[d].back();
+      }
+      for (int l = 0; l < groups; ++l) {
+        fftw_complex* at = g + plans->line_first[l];
+        const int count = static_cast<int>(plans->line_first[l + 1] - plans->line_first[l]);
+        plans->lines[d].push_back(fftw_plan_many_dft(1, &kind.kc, count, at, nullptr, static_cast<int>(plane), 1, at,
+                                                     nullptr, static_cast<int>(plane), 1, signs[d], kind.flags));
+        made = made && plans->lines[d].back();
+      }
+    }
+    fftw_free(base);
+  }
+  if (!made) return nullptr;
+  return plan_set().emplace(kind, std::move(plans)).first->second.get();
 }
 
 }  // namespace
@@ -187,8 +285,7 @@ GridFft::GridFft(GridFft&& other) noexcept { *this = std::move(other); }
 GridFft& GridFft::operator=(GridFft&& other) noexcept {
   if (this != &other) {
     release();
-    fftw_plan_forward = std::exchange(other.fftw_plan_forward, nullptr);
-    fftw_plan_backward = std::exchange(other.fftw_plan_backward, nullptr);
+    plans_ = std::exchange(other.plans_, nullptr);
     for (int a = 0; a < 3; ++a) {
       axis_fft[a] = std::move(other.axis_fft[a]);
       k_[a] = std::exchange(other.k_[a], 0);
@@ -198,9 +295,7 @@ GridFft& GridFft::operator=(GridFft&& other) noexcept {
 }
 
 void GridFft::release() {
-  if (fftw_plan_forward) fftw_destroy_plan(fftw_plan_forward);
-  if (fftw_plan_backward) fftw_destroy_plan(fftw_plan_backward);
-  fftw_plan_forward = fftw_plan_backward = nullptr;
+  plans_ = nullptr;
   for (int a = 0; a < 3; ++a) {
     axis_fft[a] = ComplexFft();
     k_[a] = 0;
@@ -213,14 +308,9 @@ void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int thr
   k_[1] = kb;
   k_[2] = kc;
   if (use_fftw) {
-    static const bool threads_ready = fftw_init_threads() != 0;
-    (void)threads_ready;
-    fftw_plan_with_nthreads(std::max(1, threads));
-    auto* g = reinterpret_cast<fftw_complex*>(grid);
-    // FFTW counts dimensions row-major: the c index is the slowest.
-    fftw_plan_forward = fftw_plan_dft_3d(kc, kb, ka, g, g, FFTW_FORWARD, flags);
-    fftw_plan_backward = fftw_plan_dft_3d(kc, kb, ka, g, g, FFTW_BACKWARD, flags);
-    if (!fftw_plan_forward || !fftw_plan_backward) {
+    const PlanKind kind{ka, kb, kc, std::max(1, threads), flags, fftw_alignment_of(grid)};
+    plans_ = shared_plans(kind);
+    if (!plans_) {
       release();
       write_message(" FFTSETUP  --  FFTW could not Plan the Transforms of the Charge Grid");
       fatalstop();
@@ -231,9 +321,25 @@ void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int thr
 }
 
 void GridFft::apply(double* grid, int sign) const {
-  if (fftw_plan_forward) {
+  if (plans_) {
+    // The (a, b) planes slab by slab, then the c lines group by group; every
+    // slab and group has its own plan, so the bits do not depend on which
+    // thread runs it.
     auto* g = reinterpret_cast<fftw_complex*>(grid);
-    fftw_execute_dft(sign < 0 ? fftw_plan_forward : fftw_plan_backward, g, g);
+    const GridPlans& p = *plans_;
+    const int d = sign < 0 ? 0 : 1;
+    const long plane = static_cast<long>(k_[0]) * k_[1];
+    const int slabs = static_cast<int>(p.slab[d].size()), groups = static_cast<int>(p.lines[d].size());
+#pragma omp parallel for schedule(static) num_threads(slabs)
+    for (int s = 0; s < slabs; ++s) {
+      fftw_complex* at = g + p.plane_first[s] * plane;
+      fftw_execute_dft(p.slab[d][s], at, at);
+    }
+#pragma omp parallel for schedule(static) num_threads(groups)
+    for (int l = 0; l < groups; ++l) {
+      fftw_complex* at = g + p.line_first[l];
+      fftw_execute_dft(p.lines[d][l], at, at);
+    }
     return;
   }
   const int ka = k_[0], kb = k_[1], kc = k_[2];

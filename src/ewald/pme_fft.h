@@ -10,6 +10,16 @@
 // different lengths live side by side and nothing is global.  GridFft applies
 // either FFTW 3 (with its threads) or ComplexFft along every axis of a
 // three-dimensional complex grid stored with the a index fastest.
+//
+// FFTW plans are made once per process for each grid shape, thread count,
+// planner flags and memory alignment, on a scratch array (so planning never
+// touches the caller's grid), and shared by every GridFft of that kind, so
+// that grids of one kind get the same operations, hence the same bits.  The
+// plans are single-threaded: with T threads the grid is cut into T slabs of
+// (a, b) planes and T groups of c lines, each with a plan of its own, and our
+// threads run one slab, then one group, each.  A measured multi-threaded
+// FFTW plan would time its candidates with thousands of thread wake-ups,
+// which cost seconds of system time on a loaded machine.
 #pragma once
 
 #include <fftw3.h>
@@ -41,6 +51,9 @@ class ComplexFft {
   std::vector<double> twiddle_;  // cos and sin of 2 pi j / n, j = 0 .. n-1, interleaved
 };
 
+// Plans of one grid kind (defined in pme_fft.cpp).
+struct GridPlans;
+
 class GridFft {
  public:
   GridFft() = default;
@@ -51,27 +64,28 @@ class GridFft {
   GridFft& operator=(GridFft&& other) noexcept;
 
   // Prepares the transforms of the grid of ka x kb x kc complex values at
-  // `grid` (which must stay in place for the object's life).  With use_fftw
-  // the FFTW plans are made with `threads` threads and the given planner
-  // flags (measurement may overwrite the grid); a plan that FFTW cannot make
-  // stops the run with a message.  Otherwise each axis gets its own
-  // ComplexFft.
+  // `grid` (whose alignment the arrays given to forward() and backward()
+  // must share).  With use_fftw the FFTW plans for `threads` threads and the
+  // given planner flags are taken from the process-wide set, made there on
+  // first use (the grid is left as it was); plans that FFTW cannot make stop
+  // the run with a message.  Otherwise each axis gets its own ComplexFft.
   void setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags = FFTW_MEASURE);
-  // Releases the plans; the object then transforms nothing.
+  // Lets go of the plans (the process-wide set keeps them); the object then
+  // transforms nothing.
   void release();
 
-  bool uses_fftw() const { return fftw_plan_forward != nullptr; }
+  bool uses_fftw() const { return plans_ != nullptr; }
+  // The FFTW plans in use (shared by every grid of the same kind), or null.
+  const GridPlans* fftw_plans() const { return plans_; }
   void forward(double* grid) const { apply(grid, -1); }
   void backward(double* grid) const { apply(grid, +1); }
 
-  // FFTW plans of the two directions (null on the other path).
-  fftw_plan fftw_plan_forward = nullptr;
-  fftw_plan fftw_plan_backward = nullptr;
   // Our transforms of the lengths of axes a, b, c.
   ComplexFft axis_fft[3];
 
  private:
   void apply(double* grid, int sign) const;
+  const GridPlans* plans_ = nullptr;
   int k_[3] = {0, 0, 0};
 };
 

@@ -36,17 +36,23 @@ inline void clip_axis(int start, int order, int size, int lo, int hi, AxisPart& 
 template <class Add>
 void spread_sites(PmeState& s, int sites, const Array1<int>& site_atom, Add add) {
   double* grid = s.pme_grid.data();
-  std::fill(grid, grid + 2 * s.grid_points(), 0.0);
-  if (sites <= 0) return;
   const int n = s.pme_order;
   const int ka = s.pme_grid_size(1), kb = s.pme_grid_size(2), kc = s.pme_grid_size(3);
   const int na = s.pme_chunks_per_axis(1), nb = s.pme_chunks_per_axis(2), nc = s.pme_chunks_per_axis(3);
   const int chunks = s.pme_chunk_count;
   const long stride_b = ka, stride_c = static_cast<long>(ka) * kb;
-#pragma omp parallel for schedule(static) num_threads(std::max(1, openmp_settings.thread_count))
+  // The chunks tile the grid, so the thread of a chunk clears it before its
+  // sums: the grid is cleared in parallel and each chunk stays in the cache
+  // of the thread that fills it.
+#pragma omp parallel for schedule(static) num_threads(std::clamp(openmp_settings.thread_count, 1, chunks))
   for (int k = 1; k <= chunks; ++k) {
     const int ca = (k - 1) % na, cb = ((k - 1) / na) % nb, cc = ((k - 1) / (na * nb)) % nc;
     const int pa = s.pme_chunk_points(1), pb = s.pme_chunk_points(2), pc = s.pme_chunk_points(3);
+    for (int c = cc * pc; c < cc * pc + pc; ++c)
+      for (int b = cb * pb; b < cb * pb + pb; ++b) {
+        double* row = grid + 2 * (c * stride_c + b * stride_b + static_cast<long>(ca) * pa);
+        std::fill(row, row + 2 * pa, 0.0);
+      }
     const unsigned char* touch = s.pme_chunk_touch.column(k);
     AxisPart ax, bx, cx;
     for (int site = 1; site <= sites; ++site) {

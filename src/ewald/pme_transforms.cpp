@@ -1,5 +1,8 @@
 #include "ewald/pme_transforms.h"
 
+#include <algorithm>
+
+#include "electrostatics/mpole_frames.h"
 #include "forcefield/nonbonded_sites.h"
 #include "system/periodic_box.h"
 
@@ -75,6 +78,44 @@ void phitocart(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, i
   for (int site = 1; site <= sites; ++site) apply_blocks(n, frac_phi.column(site), cart_phi.column(site));
 }
 
+void dipoletofrac(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
+                  const Array2<double>& cart_dipole, Array2<double>& frac_dipole) {
+  Matrix10 m;
+  fracmatrix(sizes, recip, m);
+  for (int site = 1; site <= sites; ++site)
+    for (int r = 1; r <= 3; ++r) {
+      double v = 0.0;
+      for (int c = 1; c <= 3; ++c) v += m(1 + r, 1 + c) * cart_dipole(c, site);
+      frac_dipole(r, site) = v;
+    }
+}
+
+void subtract_cart_field(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
+                         const Array2<double>& frac_phi, Array2<double>& cart_field) {
+  Matrix10 m;
+  fracmatrix(sizes, recip, m);
+  for (int site = 1; site <= sites; ++site)
+    for (int r = 1; r <= 3; ++r) {
+      double v = 0.0;
+      for (int c = 1; c <= 3; ++c) v += m(1 + c, 1 + r) * frac_phi(1 + c, site);
+      cart_field(r, site) -= v;
+    }
+}
+
+void globaltocart(int sites, const Array2<double>& global, Array2<double>& cart) {
+  cart.allocate(1, 10, 1, std::max(1, sites));
+  cart.fill(0.0);
+  for (int s = 1; s <= sites; ++s) {
+    for (int j = 1; j <= 4; ++j) cart(j, s) = global(j, s);
+    cart(5, s) = global(5, s);
+    cart(6, s) = global(9, s);
+    cart(7, s) = global(13, s);
+    cart(8, s) = 2.0 * global(6, s);
+    cart(9, s) = 2.0 * global(7, s);
+    cart(10, s) = 2.0 * global(10, s);
+  }
+}
+
 void fracmatrix(Matrix10& m) { fracmatrix(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, m); }
 void cartmatrix(Matrix10& n) { cartmatrix(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, n); }
 
@@ -85,6 +126,20 @@ void mpoletofrac(const Array2<double>& cart_mpole, Array2<double>& frac_mpole) {
 
 void phitocart(const Array2<double>& frac_phi, Array2<double>& cart_phi) {
   phitocart(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, mpole_sites.mpole_count, frac_phi, cart_phi);
+}
+
+void dipoletofrac(const Array2<double>& cart_dipole, Array2<double>& frac_dipole) {
+  dipoletofrac(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, mpole_sites.mpole_count, cart_dipole,
+               frac_dipole);
+}
+
+void subtract_cart_field(const Array2<double>& frac_phi, Array2<double>& cart_field) {
+  subtract_cart_field(pme_state.pme_grid_size, periodic_box.reciprocal_vectors, mpole_sites.mpole_count, frac_phi,
+                      cart_field);
+}
+
+void globaltocart(Array2<double>& cart) {
+  globaltocart(mpole_sites.mpole_count, global_multipoles.mpole_global, cart);
 }
 
 }  // namespace varnos

@@ -29,10 +29,26 @@ void mpoletofrac(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip,
 void phitocart(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
                const Array2<double>& frac_phi, Array2<double>& cart_phi);
 
+// frac_dipole (3, site) := the dipole block of M times cart_dipole (3, site)
+// (the scaled fractional components of induced dipoles) for sites 1..sites.
+void dipoletofrac(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
+                  const Array2<double>& cart_dipole, Array2<double>& frac_dipole);
+// cart_field (3, site) -= the dipole block of N times terms 2..4 of frac_phi
+// (the Cartesian field of a fractional potential) for sites 1..sites.
+void subtract_cart_field(const Fixed1<int, 3>& sizes, const Fixed2<double, 3, 3>& recip, int sites,
+                         const Array2<double>& frac_phi, Array2<double>& cart_field);
+// Cartesian multipoles (10, site) in the column order above from the global
+// multipoles (13, site: charge, dipole, the 3 x 3 quadrupole by rows) of
+// sites 1..sites; cart is sized (10, max(1, sites)).
+void globaltocart(int sites, const Array2<double>& global, Array2<double>& cart);
+
 // The same for the grid of pme_state, the current cell and the multipole sites.
 void fracmatrix(Matrix10& m);
 void cartmatrix(Matrix10& n);
 void mpoletofrac(const Array2<double>& cart_mpole, Array2<double>& frac_mpole);
 void phitocart(const Array2<double>& frac_phi, Array2<double>& cart_phi);
+void dipoletofrac(const Array2<double>& cart_dipole, Array2<double>& frac_dipole);
+void subtract_cart_field(const Array2<double>& frac_phi, Array2<double>& cart_field);
+void globaltocart(Array2<double>& cart);
 
 }  // namespace varnos

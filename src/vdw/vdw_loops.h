@@ -303,6 +303,10 @@ int vdw_thread_count();
 struct VdwThreadWork {
   double list_pairs = 20000.0;    // neighbour-list pairs
   double direct_pairs = 20000.0;  // all-pairs loops
+  // The packed all-pairs passes (vdw_packed_pairs.h) for calls whose pairs
+  // need no test; false leaves every call to the general drivers (the tests
+  // compare the two).
+  bool packed = true;
 };
 extern VdwThreadWork vdw_thread_work;
 

@@ -12,6 +12,7 @@
 #include "system/vector_exp.h"
 #include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
+#include "vdw/vdw_packed_pairs.h"
 #include "vdw/vdw_pair_functions.h"
 
 namespace varnos::vdw {
@@ -60,7 +61,9 @@ template <int Terms>
 [[gnu::always_inline]] inline void block_kernel(const GaussTerms& terms, int n, const double* r2,
                                                 const double* inv_rv2, const double* eps, const double* w, double* e,
                                                 double* g, double* v) {
-#pragma omp simd
+  // Two or four vectors per step: the exponentials' polynomials are chains
+  // of dependent operations, which independent vectors overlap.
+#pragma omp simd simdlen(16)
   for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
 }
 
@@ -164,6 +167,120 @@ void run_driver(const CallTables& t, const pairs::SiteSet& sites, const unsigned
   pairs::direct_block_driver(sites, pair, threads, vdw_work().pairs, sums);
 }
 
+// The packed pass (vdw_packed_pairs.h): what a row needs besides its sites.
+struct PackedRowContext {
+  const packed::PackedSites& p;
+  const ClassPairFactors& f;
+  int class_rows;
+  GaussTerms terms;
+  SmoothingWidthRule rule;
+};
+
+// The pairs of outer site s (0-based) with the sites after it, chunk by
+// chunk: pair inputs, the values of the block kernel, then the sums.
+template <int Terms, bool Grad, bool Diag>
+[[gnu::always_inline]] inline void packed_row_terms(const PackedRowContext& x, int s, packed::SiteArrays& a,
+                                                    Sums& sums) {
+  const packed::PackedSites& p = x.p;
+  const int n = p.count;
+  const double xi = p.x[s], yi = p.y[s], zi = p.z[s], m2i = p.m2[s];
+  const long column = static_cast<long>(x.class_rows) * (p.cls[s] - 1) - 1;
+  const double* m2 = p.m2.data();
+  packed::Chunk c;
+  packed::RowSums out;
+  double inv_rv2[packed::kChunk], eps[packed::kChunk], w[packed::kChunk];
+  double e[packed::kChunk], g[packed::kChunk], v[packed::kChunk];
+  if (p.one_class) {
+    const double a0 = x.f.inv_r2[column + p.cls[0]], e0 = x.f.eps[column + p.cls[0]];
+    for (int q = 0; q < packed::kChunk; ++q) {
+      inv_rv2[q] = a0;
+      eps[q] = e0;
+    }
+  }
+  if (!x.rule.per_pair)
+    for (int q = 0; q < packed::kChunk; ++q) w[q] = x.rule.width;
+  for (int first = s + 1; first < n; first += packed::kChunk) {
+    const int m = n - first < packed::kChunk ? n - first : packed::kChunk;
+    packed::separations(p, xi, yi, zi, first, m, c);
+    if (!p.one_class) {
+      const int* cls = p.cls.data() + first;
+      for (int q = 0; q < m; ++q) {
+        inv_rv2[q] = x.f.inv_r2[column + cls[q]];
+        eps[q] = x.f.eps[column + cls[q]];
+      }
+    }
+    if (x.rule.per_pair) {
+      const double gf = x.rule.gda_factor;
+#pragma omp simd
+      for (int q = 0; q < m; ++q) w[q] = gf * (m2i + m2[first + q]);
+    }
+    block_kernel<Terms>(x.terms, m, c.r2, inv_rv2, eps, w, e, g, v);
+    packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out);
+  }
+  packed::store_row<Grad, Diag>(s, out, a, sums);
+}
+
+template <bool Grad, bool Diag>
+[[gnu::always_inline]] inline void packed_row_modes(const PackedRowContext& x, int s, packed::SiteArrays& a,
+                                                    Sums& sums) {
+  switch (x.terms.count) {
+    case 1:
+      packed_row_terms<1, Grad, Diag>(x, s, a, sums);
+      break;
+    case 2:
+      packed_row_terms<2, Grad, Diag>(x, s, a, sums);
+      break;
+    case 3:
+      packed_row_terms<3, Grad, Diag>(x, s, a, sums);
+      break;
+    case 4:
+      packed_row_terms<4, Grad, Diag>(x, s, a, sums);
+      break;
+    default:
+      packed_row_terms<0, Grad, Diag>(x, s, a, sums);
+  }
+}
+
+// One row of the packed pass; outputs: 0 energy, 1 gradient, 2 gradient and
+// diagonal, 3 diagonal.  Compiled also for AVX2 and AVX-512 and chosen at
+// load time (the same bits at every width, as block_values).
+[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_row(int outputs, const PackedRowContext& x, int s,
+                                                                    packed::SiteArrays& a, Sums& sums) {
+  switch (outputs) {
+    case 0:
+      packed_row_modes<false, false>(x, s, a, sums);
+      break;
+    case 1:
+      packed_row_modes<true, false>(x, s, a, sums);
+      break;
+    case 2:
+      packed_row_modes<true, true>(x, s, a, sums);
+      break;
+    default:
+      packed_row_modes<false, true>(x, s, a, sums);
+  }
+}
+
+// The packed pass of a call whose pairs need no test; false (nothing done)
+// otherwise.
+template <bool Grad, bool Diag>
+bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
+  static packed::PackedSites p;
+  const SmoothingWidthRule rule = smoothing_width_rule();
+  if (!packed::pack_plain_sites(t, sites, rule.per_pair ? potential_smoothing.m2.data() - 1 : nullptr, p))
+    return false;
+  static ClassPairFactors factors;
+  factors.load(t);
+  const PackedRowContext x{p, factors, t.class_rows, GaussTerms::current(), rule};
+  const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
+  const double m = sites.count;
+  const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
+  packed::run_pass(p, threads, sums, [&](int s, packed::SiteArrays& a, Sums& row_sums) {
+    packed_row(outputs, x, s, a, row_sums);
+  });
+  return true;
+}
+
 template <bool Grad, bool Diag>
 void run_pairs(bool write_energy, Array1<double>* diag) {
   const int n = atom_table.atom_count;
@@ -185,7 +302,9 @@ void run_pairs(bool write_energy, Array1<double>* diag) {
   Sums sums;
   if (Grad) sums.grad = energy_gradient.gradient_vdw.data();
   if (Diag) sums.diag = diag->data();
-  if (plain)
+  if (vdw_thread_work.packed && run_packed<Grad, Diag>(t, sites, sums)) {
+    // done
+  } else if (plain)
     run_driver<Grad, Diag, true>(t, sites, receives.data(), sums);
   else
     run_driver<Grad, Diag, false>(t, sites, receives.data(), sums);

@@ -2,7 +2,9 @@
 // against FFTW, on single lines and on the three-dimensional grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -133,6 +135,33 @@ TEST(GridFft, DeltaGivesOnesAndTheRoundTripScalesByThePointCount) {
     fft.backward(g.values.data());
     for (std::size_t i = 0; i < start.size(); ++i) EXPECT_NEAR(g.values[i], 480.0 * start[i], 1e-11);
   }
+}
+
+// Measured planning runs on scratch memory, and grids of one shape share the
+// plans: a grid keeps its values through set-up, and a second grid's
+// transform is that of the first, bit for bit, after the first is gone.
+TEST(GridFft, MeasuredPlansLeaveTheGridAndAreSharedByGridsOfOneShape) {
+  const std::size_t n = 2 * 8 * 6 * 10;
+  const std::vector<double> start = random_values(n, 21);
+  // Two grids of the same (SIMD) alignment, as fftw_malloc gives.
+  struct Free {
+    void operator()(double* p) const { fftw_free(p); }
+  };
+  std::unique_ptr<double[], Free> a(fftw_alloc_real(n)), b(fftw_alloc_real(n));
+  std::copy(start.begin(), start.end(), a.get());
+  std::copy(start.begin(), start.end(), b.get());
+  auto first = std::make_unique<GridFft>();
+  first->setup(a.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), a.get()));
+  GridFft second;
+  second.setup(b.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), b.get()));
+  ASSERT_TRUE(second.uses_fftw());
+  EXPECT_EQ(first->fftw_plans(), second.fftw_plans());
+  first->forward(a.get());
+  first.reset();
+  second.forward(b.get());
+  EXPECT_TRUE(std::equal(a.get(), a.get() + n, b.get()));
 }
 
 TEST(GridFft, AFailedFftwPlanStopsWithAMessage) {

@@ -1,0 +1,332 @@
+// All site pairs at their direct distance for a call whose pairs need no
+// test (no groups, no exclusions, no reduced site and every site atom
+// active, decided once per call): the sites are packed by site index into
+// contiguous arrays, so that the partners of an outer site s are the
+// contiguous run s + 1 .. count, read and written as vectors.
+//
+// The partners' gradient and diagonal go to per-site arrays that the
+// partners' slots are added to as vectors (each partner once per outer
+// site, in the order of the outer sites); the outer site's own sums run in
+// four fixed lanes per chunk of partners, so that every vector width gives
+// the same bits.  On several threads each thread has its own per-site
+// arrays and sums, the threads take the outer sites in a fixed round-robin
+// of chunks and their results are added in thread order: a run is
+// bit-reproducible for a given thread count.
+#pragma once
+
+#include <omp.h>
+
+#include <vector>
+
+#include "vdw/vdw_loops.h"
+
+namespace varnos::vdw::packed {
+
+// Partners evaluated together: the chunk's values stay in the first-level cache.
+constexpr int kChunk = 128;
+
+// The sites of a call by site index (0-based): reduced positions, the
+// per-atom mean squared width (GDA), van der Waals class and molecule.
+struct PackedSites {
+  int count = 0;
+  std::vector<double> x, y, z, m2;
+  std::vector<int> atom, cls, mol;  // mol: four slots of padding after the last site
+  bool one_class = true;  // every site has the same class
+};
+
+// Packs the sites of a call; false when some pair would need a test (groups,
+// exclusions, a reduced site or an inactive site atom), which leaves the
+// call to the general drivers.  m2: the widths by atom (index 1 first), or
+// null.
+// Whether no pair of the call needs a test: no groups, no exclusions, no
+// reduced site and every site atom active.
+inline bool plain_call(const CallTables& t, const pairs::SiteSet& sites) {
+  if (t.use_groups || sites.exclusions || !sites.all_active) return false;
+  for (int s = 1; s <= sites.count; ++s)
+    if (t.red_atom[sites.atom[s]] != sites.atom[s]) return false;
+  return true;
+}
+
+inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, const double* m2, PackedSites& p) {
+  if (!plain_call(t, sites)) return false;
+  const int n = sites.count;
+  p.count = n;
+  p.x.resize(n);
+  p.y.resize(n);
+  p.z.resize(n);
+  p.m2.assign(n, 0.0);
+  p.atom.resize(n);
+  p.cls.resize(n);
+  p.mol.assign(n + 4, 0);
+  p.one_class = true;
+  for (int s = 0; s < n; ++s) {
+    const int i = sites.atom[s + 1];
+    p.atom[s] = i;
+    p.x[s] = sites.x[i];
+    p.y[s] = sites.y[i];
+    p.z[s] = sites.z[i];
+    if (m2) p.m2[s] = m2[i];
+    p.cls[s] = t.vdw_class[i];
+    p.mol[s] = t.molecule[i];
+    p.one_class = p.one_class && p.cls[s] == p.cls[0];
+  }
+  return true;
+}
+
+// Per-site gradient and diagonal of one thread, by site index.
+struct SiteArrays {
+  std::vector<double> gx, gy, gz, dx, dy, dz;
+  // n sites and the four slots of padding after them.
+  void clear(int n, bool grad, bool diag) {
+    n += 4;
+    if (grad) {
+      gx.assign(n, 0.0);
+      gy.assign(n, 0.0);
+      gz.assign(n, 0.0);
+    }
+    if (diag) {
+      dx.assign(n, 0.0);
+      dy.assign(n, 0.0);
+      dz.assign(n, 0.0);
+    }
+  }
+};
+
+// The separations of one chunk of partners.
+struct Chunk {
+  double xr[kChunk], yr[kChunk], zr[kChunk], r2[kChunk];
+};
+
+
+// The separations of the partners first .. first + n - 1 from (xi, yi, zi).
+[[gnu::always_inline]] inline void separations(const PackedSites& p, double xi, double yi, double zi, int first,
+                                               int n, Chunk& c) {
+  const double *x = p.x.data() + first, *y = p.y.data() + first, *z = p.z.data() + first;
+#pragma omp simd
+  for (int q = 0; q < n; ++q) {
+    const double xr = xi - x[q], yr = yi - y[q], zr = zi - z[q];
+    c.xr[q] = xr;
+    c.yr[q] = yr;
+    c.zr[q] = zr;
+    c.r2[q] = xr * xr + yr * yr + zr * zr;
+  }
+}
+
+// The outer site's sums of one chunk.
+struct RowSums {
+  double energy = 0.0, inter = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
+  double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
+  double dx = 0.0, dy = 0.0, dz = 0.0;
+  // Adds the energy and, with the gradient, the inter-molecular energy and
+  // the virial to the sums of a loop.
+  template <bool Grad>
+  [[gnu::always_inline]] void add_scalars_to(Sums& s) const {
+    s.energy += energy;
+    if constexpr (Grad) {
+      s.inter += inter;
+      s.vxx += vxx;
+      s.vyx += vyx;
+      s.vzx += vzx;
+      s.vyy += vyy;
+      s.vzy += vzy;
+      s.vzz += vzz;
+    }
+  }
+};
+
+// Four lanes of doubles: on any processor the same four IEEE operations per
+// lane (one vector instruction, or two or four narrower ones).  lanes_at
+// views four consecutive doubles as lanes (any alignment).
+typedef double Lanes __attribute__((vector_size(32)));
+typedef double LanesAt __attribute__((vector_size(32), aligned(8), may_alias));
+[[gnu::always_inline]] inline const LanesAt& lanes_at(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
+[[gnu::always_inline]] inline LanesAt& lanes_at(double* p) { return *reinterpret_cast<LanesAt*>(p); }
+[[gnu::always_inline]] inline double lane_sum(const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The outer site's sums over a chunk in four lanes: lane l takes the pairs
+// q = l mod 4 in order, and the lanes are added as (0 + 1) + (2 + 3).
+struct LaneSums {
+  static constexpr Lanes kZero = {0.0, 0.0, 0.0, 0.0};
+  Lanes e = kZero, inter = kZero, gx = kZero, gy = kZero, gz = kZero;
+  Lanes vxx = kZero, vyx = kZero, vzx = kZero, vyy = kZero, vzy = kZero, vzz = kZero;
+  Lanes dx = kZero, dy = kZero, dz = kZero;
+  // The gradient parts of four pairs with separations (xr, yr, zr) and
+  // gradient (dedx, dedy, dedz).
+  [[gnu::always_inline]] void add_gradient(const Lanes& xr, const Lanes& yr, const Lanes& zr, const Lanes& dedx,
+                                           const Lanes& dedy, const Lanes& dedz) {
+    gx += dedx;
+    gy += dedy;
+    gz += dedz;
+    vxx += xr * dedx;
+    vyx += yr * dedx;
+    vzx += zr * dedx;
+    vyy += yr * dedy;
+    vzy += zr * dedy;
+    vzz += zr * dedz;
+  }
+  template <bool Grad, bool Diag>
+  [[gnu::always_inline]] void store(RowSums& out) const {
+    out.energy += lane_sum(e);
+    if constexpr (Grad) {
+      out.inter += lane_sum(inter);
+      out.gx += lane_sum(gx);
+      out.gy += lane_sum(gy);
+      out.gz += lane_sum(gz);
+      out.vxx += lane_sum(vxx);
+      out.vyx += lane_sum(vyx);
+      out.vzx += lane_sum(vzx);
+      out.vyy += lane_sum(vyy);
+      out.vzy += lane_sum(vzy);
+      out.vzz += lane_sum(vzz);
+    }
+    if constexpr (Diag) {
+      out.dx += lane_sum(dx);
+      out.dy += lane_sum(dy);
+      out.dz += lane_sum(dz);
+    }
+  }
+};
+
+// Pads a chunk of n pairs to a multiple of four with pairs that add zero;
+// returns the padded count.
+[[gnu::always_inline]] inline int pad_chunk(int n, Chunk& c, double* e, double* g, double* v) {
+  const int padded = (n + 3) & ~3;
+  for (int q = n; q < padded; ++q) {
+    c.xr[q] = c.yr[q] = c.zr[q] = 0.0;
+    e[q] = g[q] = 0.0;
+    if (v) v[q] = 0.0;
+  }
+  return padded;
+}
+
+// Adds the chunk's pairs to the partners' slots (minus the gradient, plus
+// the diagonal) and forms the outer site's sums in four lanes (LaneSums).
+// The diagonal of the pair block v d d^T + g I is formed as in the general
+// loops.  The chunk is padded to a multiple of four with pairs that add zero
+// (the per-site arrays and the molecules have four slots of padding after
+// the last site, which only such pairs touch).
+template <bool Grad, bool Diag>
+[[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
+                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
+  const int padded = pad_chunk(n, c, e, g, Diag ? v : nullptr);
+  double inter[kChunk];
+  if constexpr (Grad) {
+    const int* mol = p.mol.data() + first;
+#pragma omp simd
+    for (int q = 0; q < padded; ++q) inter[q] = mol[q] != moli ? e[q] : 0.0;
+  }
+  LaneSums sums;
+  for (int q = 0; q < padded; q += 4) {
+    const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q);
+    const Lanes gq = lanes_at(g + q);
+    sums.e += lanes_at(e + q);
+    if constexpr (Grad) {
+      const Lanes dedx = gq * xr, dedy = gq * yr, dedz = gq * zr;
+      const long k = first + q;
+      lanes_at(&a.gx[k]) -= dedx;
+      lanes_at(&a.gy[k]) -= dedy;
+      lanes_at(&a.gz[k]) -= dedz;
+      sums.inter += lanes_at(inter + q);
+      sums.add_gradient(xr, yr, zr, dedx, dedy, dedz);
+    }
+    if constexpr (Diag) {
+      const Lanes vq = lanes_at(v + q);
+      const Lanes txx = vq * xr * xr + gq, tyy = vq * yr * yr + gq, tzz = vq * zr * zr + gq;
+      const long k = first + q;
+      lanes_at(&a.dx[k]) += txx;
+      lanes_at(&a.dy[k]) += tyy;
+      lanes_at(&a.dz[k]) += tzz;
+      sums.dx += txx;
+      sums.dy += tyy;
+      sums.dz += tzz;
+    }
+  }
+  sums.store<Grad, Diag>(out);
+}
+
+// The thread-local results of a pass.
+struct ThreadResults {
+  SiteArrays arrays;
+  Sums sums;
+};
+
+// Runs row(s, arrays, sums) for every outer site s = 0 .. count - 2 (0-based)
+// on the given number of threads and adds the results to total: the per-site
+// gradient (diagonal) to total.grad (total.diag) of the site's atom, the
+// scalars to total's.  row adds the outer site's own sums to its slot of
+// arrays and the scalars to sums.
+template <class Row>
+void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
+  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
+  const int n = p.count;
+  static std::vector<ThreadResults> work;
+  if (threads < 1) threads = 1;
+  if (static_cast<int>(work.size()) < threads) work.resize(threads);
+  auto add_out = [&](int team) {
+    for (int s = 0; s < n; ++s) {
+      const long slot = 3L * (p.atom[s] - 1);
+      if (grad) {
+        double gx = total.grad[slot], gy = total.grad[slot + 1], gz = total.grad[slot + 2];
+        for (int t = 0; t < team; ++t) {
+          gx += work[t].arrays.gx[s];
+          gy += work[t].arrays.gy[s];
+          gz += work[t].arrays.gz[s];
+        }
+        total.grad[slot] = gx;
+        total.grad[slot + 1] = gy;
+        total.grad[slot + 2] = gz;
+      }
+      if (diag) {
+        double dx = total.diag[slot], dy = total.diag[slot + 1], dz = total.diag[slot + 2];
+        for (int t = 0; t < team; ++t) {
+          dx += work[t].arrays.dx[s];
+          dy += work[t].arrays.dy[s];
+          dz += work[t].arrays.dz[s];
+        }
+        total.diag[slot] = dx;
+        total.diag[slot + 1] = dy;
+        total.diag[slot + 2] = dz;
+      }
+    }
+    for (int t = 0; t < team; ++t) total.add_scalars(work[t].sums);
+  };
+  if (threads == 1) {
+    ThreadResults& r = work[0];
+    r.arrays.clear(n, grad, diag);
+    r.sums = Sums{};
+    for (int s = 0; s + 1 < n; ++s) row(s, r.arrays, r.sums);
+    add_out(1);
+    return;
+  }
+  int team_size = 1;
+#pragma omp parallel num_threads(threads)
+  {
+    const int id = omp_get_thread_num();
+    ThreadResults& r = work[id];
+    r.arrays.clear(n, grad, diag);
+    r.sums = Sums{};
+#pragma omp for schedule(static, 8)
+    for (int s = 0; s < n - 1; ++s) row(s, r.arrays, r.sums);
+#pragma omp single
+    team_size = omp_get_num_threads();
+  }
+  add_out(team_size);
+}
+
+// Adds the outer site s's sums to its slot and the scalars to sums.
+template <bool Grad, bool Diag>
+[[gnu::always_inline]] inline void store_row(int s, const RowSums& r, SiteArrays& a, Sums& sums) {
+  r.add_scalars_to<Grad>(sums);
+  if constexpr (Grad) {
+    a.gx[s] += r.gx;
+    a.gy[s] += r.gy;
+    a.gz[s] += r.gz;
+  }
+  if constexpr (Diag) {
+    a.dx[s] += r.dx;
+    a.dy[s] += r.dy;
+    a.dz[s] += r.dz;
+  }
+}
+
+}  // namespace varnos::vdw::packed
