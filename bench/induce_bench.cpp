@@ -81,9 +81,11 @@ void set_up_water(int atoms, bool ewald) {
 void BM_InduceWaterBox(benchmark::State& state) {
   const int atoms = static_cast<int>(state.range(0));
   const bool ewald = state.range(2) != 0;
-  set_up_water(atoms, ewald);
+  // The thread count first: the Ewald set-up sizes its grid chunks and
+  // chooses the transform by it.
   openmp_settings.thread_count =
       state.range(1) > 0 ? static_cast<int>(state.range(1)) : omp_get_num_procs();
+  set_up_water(atoms, ewald);
   output_control.debug = false;
   inducestd();  // first allocations and transform plans
   for (auto _ : state) inducestd();
