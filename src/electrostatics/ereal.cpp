@@ -79,6 +79,14 @@ struct Sums {
   double em = 0.0, ep = 0.0, intra = 0.0;
   double vir[6] = {};     // xx, yy, zz, yx, zx, zy
   Array2<double> gm, gp;  // (3, atom) with the gradient forms
+
+  // Zero gradients of n atoms.
+  void start_gradient(int n) {
+    gm.allocate(1, 3, 1, n);
+    gp.allocate(1, 3, 1, n);
+    gm.fill(0.0);
+    gp.fill(0.0);
+  }
 };
 
 struct PairScales {
@@ -214,12 +222,7 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
   c.cut2 = cutoff_state.current_cutoff_squared;
   c.resolve = resolve;
   Sums total;
-  if (Grad) {
-    total.gm.allocate(1, 3, 1, n);
-    total.gp.allocate(1, 3, 1, n);
-    total.gm.fill(0.0);
-    total.gp.fill(0.0);
-  }
+  if (Grad) total.start_gradient(n);
   if (!list) {
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, total};
@@ -235,12 +238,7 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
   {
     const int id = omp_get_thread_num();
     Sums& mine = part[id];
-    if (Grad) {
-      mine.gm.allocate(1, 3, 1, n);
-      mine.gp.allocate(1, 3, 1, n);
-      mine.gm.fill(0.0);
-      mine.gp.fill(0.0);
-    }
+    if (Grad) mine.start_gradient(n);
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, mine};
 #pragma omp for schedule(guided, 1)
