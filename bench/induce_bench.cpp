@@ -29,6 +29,7 @@
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
+#include "water_sites.h"
 
 namespace {
 
@@ -53,64 +54,14 @@ void set_up_water(int atoms, bool ewald) {
   atom_table.resize(n);
   atom_table.atom_count = n;
   connectivity.resize(n);
-  MpoleSites& m = mpole_sites;
-  m.mpole_count = n;
-  m.mpole_atom.assign(n, 0);
-  m.mpole_site_of_atom.assign(n, 0);
-  global_multipoles.mpole_global.assign(MPOLE_VALUES, n, 0.0);
-  PolarSites& p = polar_sites;
-  p.polar_alpha.assign(n, 0.0);
-  p.polar_damp.assign(n, 0.0);
-  p.polar_alpha_root6.assign(n, 0.0);
-  p.polar_count = n;
-  PolarGroups& g = polar_groups;
-  g.clear(n);
-  g.polgroup_atoms.assign(3, n, 0);
+  bench::size_water_sites(n);
   std::mt19937 rng(11);
   std::normal_distribution<double> gauss;
   std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-  const double bond = 0.9572, half = 0.5 * 104.52 * 3.141592653589793 / 180.0;
   for (int w = 0; w < molecules; ++w) {
-    const int o = 3 * w + 1;
     const double c[3] = {(w % side + 0.5) * spacing + jitter(rng), ((w / side) % side + 0.5) * spacing + jitter(rng),
                          (w / (side * side) + 0.5) * spacing + jitter(rng)};
-    // A random frame: bisector b and in-plane direction e.
-    double b[3] = {gauss(rng), gauss(rng), gauss(rng)}, e[3] = {gauss(rng), gauss(rng), gauss(rng)};
-    normalize_axis(b);
-    const double be = b[0] * e[0] + b[1] * e[1] + b[2] * e[2];
-    for (int k = 0; k < 3; ++k) e[k] -= be * b[k];
-    normalize_axis(e);
-    for (int a = 0; a < 3; ++a) {
-      const int i = o + a;
-      const double sign = a == 1 ? 1.0 : -1.0;
-      double xyz[3];
-      for (int k = 0; k < 3; ++k)
-        xyz[k] = c[k] + (a == 0 ? 0.0 : bond * (std::cos(half) * b[k] + sign * std::sin(half) * e[k]));
-      atom_table.x(i) = xyz[0];
-      atom_table.y(i) = xyz[1];
-      atom_table.z(i) = xyz[2];
-      m.mpole_atom(i) = m.mpole_site_of_atom(i) = i;
-      Array2<double>& pole = global_multipoles.mpole_global;
-      pole(1, i) = a == 0 ? -0.52 : 0.26;
-      for (int k = 0; k < 3; ++k) pole(2 + k, i) = (a == 0 ? 0.15 : -0.05) * b[k];
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) pole(5 + 3 * k + l, i) = 0.1 * (b[k] * b[l] - (k == l ? 1.0 / 3.0 : 0.0));
-      p.polar_alpha(i) = a == 0 ? 0.837 : 0.496;
-      p.polar_damp(i) = 0.39;
-      p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
-      g.polgroup_count(i) = 3;
-      for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
-    }
-    Connectivity& t = connectivity;
-    t.count_12(o) = 2;
-    t.list_12(1, o) = o + 1;
-    t.list_12(2, o) = o + 2;
-    for (int h : {o + 1, o + 2}) {
-      t.count_12(h) = 1;
-      t.list_12(1, h) = o;
-      t.count_13(h) = 1;
-      t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
-    }
+    bench::place_water(3 * w + 1, c, rng, gauss);
   }
   InducedDipoles& u = induced_dipoles;
   u.induced_d.assign(3, n, 0.0);
@@ -130,9 +81,11 @@ void set_up_water(int atoms, bool ewald) {
 void BM_InduceWaterBox(benchmark::State& state) {
   const int atoms = static_cast<int>(state.range(0));
   const bool ewald = state.range(2) != 0;
-  set_up_water(atoms, ewald);
+  // The thread count first: the Ewald set-up sizes its grid chunks and
+  // chooses the transform by it.
   openmp_settings.thread_count =
       state.range(1) > 0 ? static_cast<int>(state.range(1)) : omp_get_num_procs();
+  set_up_water(atoms, ewald);
   output_control.debug = false;
   inducestd();  // first allocations and transform plans
   for (auto _ : state) inducestd();

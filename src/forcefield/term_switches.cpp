@@ -1,5 +1,7 @@
 #include "forcefield/term_switches.h"
 
+#include <array>
+
 #include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
@@ -28,11 +30,8 @@ bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
 
 namespace {
 
-// Solvation models whose terms this version does not evaluate yet.
-constexpr const char* kUnevaluatedSolvationModels[] = {
-    "GK",
-    "GK-HPMF",
-};
+// Solvation models whose terms this version does not evaluate yet (none).
+constexpr std::array<const char*, 0> kUnevaluatedSolvationModels{};
 
 }  // namespace
 

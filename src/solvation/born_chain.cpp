@@ -2,7 +2,8 @@
 // radius over its distances to every other atom, as pair forces.  The
 // derivative of the induced-dipole part (born_deriv_polar) goes through the
 // same radius derivative as born_deriv for every method, whenever multipoles
-// or polarisation are on.
+// or polarisation are on, and always under the Kirkwood models, whose
+// solvated dipoles are solved even with both of those terms off.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -49,7 +50,8 @@ void bornchain() {
   const BornRadii& b = born_radii;
   const Array1<double>& r = s.solvation_radius;
   const std::string& m = solvation_settings.born_radius_type;
-  const bool polar = term_switches.mpoleterm || term_switches.polarizeterm;
+  const bool polar = term_switches.mpoleterm || term_switches.polarizeterm ||
+                     solvation_settings.solvation_type.starts_with("GK");
   const double offset = solvation_settings.dielectric_offset;
 
   if (m == "STILL") {

@@ -107,7 +107,7 @@ TEST_F(ModelBranches, ModelWordChoosesTheParts) {
     Polar polar;
   };
   const std::vector<Case> cases = {
-      {"GK", true, Nonpolar::cavity, Polar::none},  // Kirkwood: not evaluated by this version
+      {"GK", true, Nonpolar::cavity, Polar::none},  // Kirkwood: no multipole sites, no polar part
       {"PB", false, Nonpolar::cavity, Polar::poisson},
       {"GB-HPMF", true, Nonpolar::hydrophobic, Polar::born},
       {"GK-HPMF", true, Nonpolar::hydrophobic, Polar::none},

@@ -1,5 +1,5 @@
 // The solvation term by model word: which nonpolar and polar parts run, the
-// surface term of the Born models, and the models still refused at set-up.
+// surface term of the Born models, and every model passing the set-up.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +12,6 @@
 #include "energy/terms.h"
 #include "forcefield/charges.h"
 #include "forcefield/smoothing.h"
-#include "frame/fatal.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
@@ -137,22 +136,9 @@ TEST(SolvationDispatch, BornSurfaceTermOfOneAtomAndItsRadiusDerivative) {
   EXPECT_EQ(born_radii.born_deriv(3), 0.0);
 }
 
-TEST(SolvationDispatch, ModelsNotYetEvaluatedStopTheSetUp) {
-  const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
-  for (const char* word : {"GK", "GK-HPMF"}) {
-    SCOPED_TRACE(word);
-    three_atoms(word, true);
-    testing::ConsoleCapture console;
-    try {
-      stop_unevaluated_terms();
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.status, 1);
-    }
-    EXPECT_EQ(console.text(), "\n MECHANIC  --  The " + std::string(word) +
-                                  " Solvation Model is not yet Evaluated by this Version\n" + fatal);
-  }
-  for (const char* word : {"ASP", "SASA", "ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "GB-HPMF"}) {
+TEST(SolvationDispatch, EveryModelPassesTheSetUp) {
+  for (const char* word :
+       {"ASP", "SASA", "ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "GB-HPMF", "GK", "GK-HPMF"}) {
     SCOPED_TRACE(word);
     three_atoms(word, true);
     testing::ConsoleCapture console;
