@@ -24,13 +24,6 @@ using packed::kChunk;
 using packed::Lanes;
 using packed::lanes_at;
 
-// The sites of a call by site index: positions from the reduced tables and
-// the van der Waals class.
-struct RowSites {
-  std::vector<double> x, y, z;
-  std::vector<int> atom, cls;
-};
-
 // The six distinct elements of the pair blocks of one chunk.
 struct BlockChunk {
   double rv[kChunk], eps[kChunk];
@@ -80,9 +73,9 @@ struct BlockChunk {
 
 // The rows of the atom of site s (0-based) against every site: each
 // partner's column takes -T, the atom's own column the sum of the T.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_rows(const CallTables& t, const RowSites& p,
-                                                                     int s) {
-  const int n = static_cast<int>(p.atom.size());
+[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_rows(const CallTables& t,
+                                                                     const packed::PackedSites& p, int s) {
+  const int n = p.count;
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s];
   const int i = p.atom[s];
   const OuterSite o(t, i);
@@ -92,15 +85,7 @@ struct BlockChunk {
   Lanes sxx = {0.0, 0.0, 0.0, 0.0}, syx = sxx, szx = sxx, syy = sxx, szy = sxx, szz = sxx;
   for (int first = 0; first < n; first += kChunk) {
     const int m = n - first < kChunk ? n - first : kChunk;
-    const double *x = p.x.data() + first, *y = p.y.data() + first, *z = p.z.data() + first;
-#pragma omp simd
-    for (int q = 0; q < m; ++q) {
-      const double xr = xi - x[q], yr = yi - y[q], zr = zi - z[q];
-      c.xr[q] = xr;
-      c.yr[q] = yr;
-      c.zr[q] = zr;
-      c.r2[q] = xr * xr + yr * yr + zr * zr;
-    }
+    packed::separations(p, xi, yi, zi, first, m, c);
     const int* cls = p.cls.data() + first;
     for (int q = 0; q < m; ++q) {
       b.rv[q] = o.r[cls[q] - 1];
@@ -156,7 +141,9 @@ bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<d
   const CallTables t(false);
   if (t.use_groups || has_bonded_partners(i)) return false;
   const int nsite = vdw_sites.vdw_count;
-  static RowSites p;
+  // The sites by site index: positions from the reduced tables, class.
+  static packed::PackedSites p;
+  p.count = nsite;
   p.x.resize(nsite);
   p.y.resize(nsite);
   p.z.resize(nsite);

@@ -20,19 +20,10 @@ namespace {
 
 using namespace varnos::testing;
 
-// The rows of every atom (reduced sites at their own atoms), atom after atom
-// as 9 n values each, with the packed rows on or off.
+// The rows of every atom, atom after atom as 9 n values each, with the packed rows on or off.
 std::vector<double> all_rows(bool packed, int threads) {
   const int n = atom_table.atom_count;
-  Array1<double> x(n, 0.0), y(n, 0.0), z(n, 0.0);
-  const VdwSites& v = vdw_sites;
-  for (int k = 1; k <= n; ++k) {
-    const int p = v.vdw_reduction_atom(k);
-    const double f = v.vdw_reduction_factor(k);
-    x(k) = atom_table.x(p) + f * (atom_table.x(k) - atom_table.x(p));
-    y(k) = atom_table.y(p) + f * (atom_table.y(k) - atom_table.y(p));
-    z(k) = atom_table.z(p) + f * (atom_table.z(k) - atom_table.z(p));
-  }
+  const Reduced red;
   openmp_settings.thread_count = threads;
   vdw::vdw_thread_work.packed = packed;
   HessianRows& h = hessian_rows;
@@ -41,7 +32,7 @@ std::vector<double> all_rows(bool packed, int threads) {
     h.hessian_x.assign(3, n, 0.0);
     h.hessian_y.assign(3, n, 0.0);
     h.hessian_z.assign(3, n, 0.0);
-    elj2(i, x, y, z);
+    elj2(i, red.x, red.y, red.z);
     for (const Array2<double>* r : {&h.hessian_x, &h.hessian_y, &h.hessian_z})
       out.insert(out.end(), r->data(), r->data() + 3L * n);
   }
