@@ -1,7 +1,9 @@
 // Direct and mutual fields of the generalized-Kirkwood induced-dipole solver.
 #include "polarization/gk_fields.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "electrostatics/mpole_frames.h"
 #include "electrostatics/thole_damping.h"
@@ -53,12 +55,6 @@ inline SiteMultipole site_multipole(const Array2<double>& g, int s) {
 
 inline Vec3 site_dipole(const Array2<double>& u, int s) { return {u(1, s), u(2, s), u(3, s)}; }
 
-inline void add_column(Array2<double>& f, int s, const Vec3& v, double scale = 1.0) {
-  f(1, s) += scale * v.x;
-  f(2, s) += scale * v.y;
-  f(3, s) += scale * v.z;
-}
-
 // Reaction field of a dipole m at the far end of a pair: (D0 + D1 R R^T) m.
 inline Vec3 dipole_reaction(const GkFieldCoefficients& g, const Vec3& r, const Vec3& m) {
   const double t = g.d1 * dot(r, m);
@@ -74,10 +70,6 @@ inline Vec3 charge_quadrupole_reaction(const GkFieldCoefficients& g, const Vec3&
   return {radial * r.x + along * qr.x, radial * r.y + along * qr.y, radial * r.z + along * qr.z};
 }
 
-void zero_columns(Array2<double>& f, int n) {
-  for (int s = 1; s <= n; ++s) f(1, s) = f(2, s) = f(3, s) = 0.0;
-}
-
 // Sets the polarisation-group factors of atom ii (own, 1-2, 1-3 and 1-4
 // groups, a later group winning) on the per-atom array `scale`.
 void set_group_factors(int ii, Array1<double>& scale, double s11, double s12, double s13, double s14) {
@@ -88,30 +80,43 @@ void set_group_factors(int ii, Array1<double>& scale, double s11, double s12, do
   for (int j = 1; j <= pg.polgroup14_count(ii); ++j) scale(pg.polgroup14_atoms(j, ii)) = s14;
 }
 
-// Whether the pair of sites on atoms ii and kk is visited: the group test
-// under GROUP-INTRA and the cut-off (a pair at the cut-off counts); r and r2
-// receive the separation from ii to kk.
-bool pair_visited(int ii, int kk, Vec3& r, double& r2) {
-  if (atom_groups.use_intra_groups) {
+// Geometry and damping data of one site, gathered once per field call: its
+// atom, position, Born radius (zero when not read) and Thole parameters.
+struct FieldSite {
+  int atom;
+  double x, y, z, born, root, damp;
+};
+
+std::vector<FieldSite> gather_field_sites(bool with_born) {
+  const int n = mpole_sites.mpole_count;
+  const AtomTable& at = atom_table;
+  const PolarSites& p = polar_sites;
+  std::vector<FieldSite> sites(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    const int a = mpole_sites.mpole_atom(i);
+    sites[i] = {a, at.x(a), at.y(a), at.z(a), with_born ? born_radii.born_radius(a) : 0.0,
+                p.polar_alpha_root6(i), p.polar_damp(i)};
+  }
+  return sites;
+}
+
+// Whether the pair of sites i and k is visited: the group test under
+// GROUP-INTRA (`intra`) and the cut-off cut2 (a pair at the cut-off counts);
+// r and r2 receive the separation from i to k.
+inline bool pair_visited(const FieldSite& i, const FieldSite& k, bool intra, double cut2, Vec3& r, double& r2) {
+  if (intra) {
     bool keep = true;
     double weight = 1.0;
-    groupweight(keep, weight, ii, kk, 0, 0, 0, 0);
+    groupweight(keep, weight, i.atom, k.atom, 0, 0, 0, 0);
     if (!keep) return false;
   }
-  const AtomTable& a = atom_table;
-  r = {a.x(kk) - a.x(ii), a.y(kk) - a.y(ii), a.z(kk) - a.z(ii)};
+  r = {k.x - i.x, k.y - i.y, k.z - i.z};
   r2 = dot(r, r);
-  return !(r2 > cutoff_state.current_cutoff_squared);
+  return !(r2 > cut2);
 }
 
-GkFieldCoefficients pair_coefficients(int ii, int kk, double r2) {
-  const Array1<double>& born = born_radii.born_radius;
-  return gk_field_coefficients(r2, born(ii) * born(kk), solvation_atoms.gk_mixing);
-}
-
-inline TholeFactors pair_damping(int i, int k, double r) {
-  const PolarSites& p = polar_sites;
-  return thole_damping(r, p.polar_alpha_root6(i), p.polar_alpha_root6(k), p.polar_damp(i), p.polar_damp(k));
+inline TholeFactors pair_damping(const FieldSite& i, const FieldSite& k, double r) {
+  return thole_damping(r, i.root, k.root, i.damp, k.damp);
 }
 
 }  // namespace
@@ -134,108 +139,171 @@ void set_polar_bonded_factors(int ii, Array1<double>& scale, bool restore) {
 
 namespace {
 
+inline void add(Vec3& f, const Vec3& v) { f.x += v.x, f.y += v.y, f.z += v.z; }
+inline void add(Vec3& f, const Vec3& v, double scale) {
+  f.x += scale * v.x, f.y += scale * v.y, f.z += scale * v.z;
+}
+
+inline void store_columns(Array2<double>& f, const std::vector<Vec3>& v, int n) {
+  for (int s = 1; s <= n; ++s) f(1, s) = v[s].x, f(2, s) = v[s].y, f(3, s) = v[s].z;
+}
+
+// Reaction field at site i and at site k of the pair (i, k) from the
+// multipoles mk and mi of the other site; charge and quadrupole terms are
+// odd in R, the dipole term even.
+inline void multipole_reactions(const GkFieldCoefficients& g, const Vec3& r, const SiteMultipole& mi,
+                                const SiteMultipole& mk, Vec3& ri, Vec3& rk) {
+  const Vec3 cqi = charge_quadrupole_reaction(g, r, mk), di = dipole_reaction(g, r, mk.d);
+  const Vec3 cqk = charge_quadrupole_reaction(g, r, mi), dk = dipole_reaction(g, r, mi.d);
+  ri = {cqi.x + di.x, cqi.y + di.y, cqi.z + di.z};
+  rk = {dk.x - cqk.x, dk.y - cqk.y, dk.z - cqk.z};
+}
+
 // The direct fields, with the reaction field of the permanent multipoles
-// unless `vacuum_only` (then Born radii are not read).
+// unless `vacuum_only` (then Born radii are not read).  Site data are
+// gathered once; each site's sums stay local while its row of pairs runs.
 void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                    Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
-  for (Array2<double>* f : {&field_d, &field_p, &field_solv_d, &field_solv_p}) zero_columns(*f, n);
   const PolarScales& ps = polar_scales;
-  const Array2<double>& global = global_multipoles.mpole_global;
+  const bool intra = atom_groups.use_intra_groups;
+  const double cut2 = cutoff_state.current_cutoff_squared;
+  const double mixing = solvation_atoms.gk_mixing;
+  const std::vector<FieldSite> site = gather_field_sites(!vacuum_only);
+  std::vector<SiteMultipole> mp(n + 1);
+  for (int i = 1; i <= n; ++i) mp[i] = site_multipole(global_multipoles.mpole_global, i);
+  // Vacuum fields of the d and p sets, and the reaction field both solvated sets share.
+  std::vector<Vec3> fd(n + 1), fp(n + 1), fr(n + 1);
   Array1<double> scale_d(atom_table.atom_count, 1.0), scale_p(atom_table.atom_count, 1.0);
   for (int i = 1; i <= n; ++i) {
-    const int ii = mpole_sites.mpole_atom(i);
+    const FieldSite& si = site[i];
+    const int ii = si.atom;
     set_polar_bonded_factors(ii, scale_p, false);
     set_group_factors(ii, scale_d, ps.direct_11_scale, ps.direct_12_scale, ps.direct_13_scale,
                       ps.direct_14_scale);
-    const SiteMultipole mi = site_multipole(global, i);
-    for (int k = vacuum_only ? i + 1 : i; k <= n; ++k) {
-      const int kk = mpole_sites.mpole_atom(k);
-      Vec3 r;
-      double r2;
-      if (!pair_visited(ii, kk, r, r2)) continue;
-      const SiteMultipole mk = site_multipole(global, k);
-      if (k != i) {
-        const double rr = std::sqrt(r2);
-        const TholeFactors damp = pair_damping(i, k, rr);
-        const double c3 = damp.s3 / (r2 * rr), c5 = 3.0 * damp.s5 / (rr * r2 * r2),
-                     c7 = 15.0 * damp.s7 / (rr * r2 * r2 * r2);
-        const Vec3 qkr = mk.times(r), qir = mi.times(r);
-        const double fi = -(mk.q * c3 - dot(mk.d, r) * c5 + dot(r, qkr) * c7);
-        const double fk = mi.q * c3 + dot(mi.d, r) * c5 + dot(r, qir) * c7;
-        const Vec3 ei{fi * r.x - c3 * mk.d.x + 2.0 * c5 * qkr.x, fi * r.y - c3 * mk.d.y + 2.0 * c5 * qkr.y,
-                      fi * r.z - c3 * mk.d.z + 2.0 * c5 * qkr.z};
-        const Vec3 ek{fk * r.x - c3 * mi.d.x - 2.0 * c5 * qir.x, fk * r.y - c3 * mi.d.y - 2.0 * c5 * qir.y,
-                      fk * r.z - c3 * mi.d.z - 2.0 * c5 * qir.z};
-        add_column(field_d, i, ei, scale_d(kk));
-        add_column(field_p, i, ei, scale_p(kk));
-        add_column(field_d, k, ek, scale_d(kk));
-        add_column(field_p, k, ek, scale_p(kk));
-      }
-      if (vacuum_only) continue;
-      // Reaction field; charge and quadrupole terms are odd in R, the dipole term even.
-      const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
-      const double half = k == i ? 0.5 : 1.0;
-      const Vec3 cqi = charge_quadrupole_reaction(g, r, mk), di = dipole_reaction(g, r, mk.d);
-      const Vec3 cqk = charge_quadrupole_reaction(g, r, mi), dk = dipole_reaction(g, r, mi.d);
-      const Vec3 ri{cqi.x + di.x, cqi.y + di.y, cqi.z + di.z};
-      const Vec3 rk{dk.x - cqk.x, dk.y - cqk.y, dk.z - cqk.z};
-      add_column(field_solv_d, i, ri, half);
-      add_column(field_solv_p, i, ri, half);
-      add_column(field_solv_d, k, rk, half);
-      add_column(field_solv_p, k, rk, half);
+    const SiteMultipole& mi = mp[i];
+    Vec3 fdi = fd[i], fpi = fp[i], fri = fr[i];
+    Vec3 r;
+    double r2;
+    if (!vacuum_only && pair_visited(si, si, intra, cut2, r, r2)) {
+      // The site's own reaction field, half from each end of the pair.
+      const GkFieldCoefficients g = gk_field_coefficients(r2, si.born * si.born, mixing);
+      Vec3 ri, rk;
+      multipole_reactions(g, r, mi, mi, ri, rk);
+      add(fri, ri, 0.5);
+      add(fri, rk, 0.5);
     }
+    for (int k = i + 1; k <= n; ++k) {
+      const FieldSite& sk = site[k];
+      if (!pair_visited(si, sk, intra, cut2, r, r2)) continue;
+      const SiteMultipole& mk = mp[k];
+      const double sd = scale_d(sk.atom), sp = scale_p(sk.atom);
+      const double rr = std::sqrt(r2);
+      const TholeFactors damp = pair_damping(si, sk, rr);
+      const double c3 = damp.s3 / (r2 * rr), c5 = 3.0 * damp.s5 / (rr * r2 * r2),
+                   c7 = 15.0 * damp.s7 / (rr * r2 * r2 * r2);
+      const Vec3 qkr = mk.times(r), qir = mi.times(r);
+      const double fi = -(mk.q * c3 - dot(mk.d, r) * c5 + dot(r, qkr) * c7);
+      const double fk = mi.q * c3 + dot(mi.d, r) * c5 + dot(r, qir) * c7;
+      const Vec3 ei{fi * r.x - c3 * mk.d.x + 2.0 * c5 * qkr.x, fi * r.y - c3 * mk.d.y + 2.0 * c5 * qkr.y,
+                    fi * r.z - c3 * mk.d.z + 2.0 * c5 * qkr.z};
+      const Vec3 ek{fk * r.x - c3 * mi.d.x - 2.0 * c5 * qir.x, fk * r.y - c3 * mi.d.y - 2.0 * c5 * qir.y,
+                    fk * r.z - c3 * mi.d.z - 2.0 * c5 * qir.z};
+      add(fdi, ei, sd);
+      add(fpi, ei, sp);
+      add(fd[k], ek, sd);
+      add(fp[k], ek, sp);
+      if (vacuum_only) continue;
+      const GkFieldCoefficients g = gk_field_coefficients(r2, si.born * sk.born, mixing);
+      Vec3 ri, rk;
+      multipole_reactions(g, r, mi, mk, ri, rk);
+      add(fri, ri);
+      add(fr[k], rk);
+    }
+    fd[i] = fdi, fp[i] = fpi, fr[i] = fri;
     set_polar_bonded_factors(ii, scale_p, true);
     set_group_factors(ii, scale_d, 1.0, 1.0, 1.0, 1.0);
   }
-  for (int s = 1; s <= n; ++s)
-    for (int j = 1; j <= 3; ++j) {
-      field_solv_d(j, s) += field_d(j, s);
-      field_solv_p(j, s) += field_p(j, s);
-    }
+  store_columns(field_d, fd, n);
+  store_columns(field_p, fp, n);
+  for (int s = 1; s <= n; ++s) {
+    field_solv_d(1, s) = fr[s].x + fd[s].x, field_solv_d(2, s) = fr[s].y + fd[s].y;
+    field_solv_d(3, s) = fr[s].z + fd[s].z;
+    field_solv_p(1, s) = fr[s].x + fp[s].x, field_solv_p(2, s) = fr[s].y + fp[s].y;
+    field_solv_p(3, s) = fr[s].z + fp[s].z;
+  }
 }
 
+// The four dipole sets (d, p, solvated d, solvated p) of one site.
+struct SiteDipoles {
+  Vec3 u[4];
+};
+
 // The mutual fields, with the reaction field of the solvated sets unless
-// `vacuum_only`.
+// `vacuum_only`.  Dipoles are gathered once; each site's sums stay local
+// while its row of pairs runs.
 void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                    Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
   Array2<double>* fields[4] = {&field_d, &field_p, &field_solv_d, &field_solv_p};
-  const InducedDipoles& u = induced_dipoles;
-  const Array2<double>* sources[4] = {&u.induced_d, &u.induced_p, &u.induced_solv_d, &u.induced_solv_p};
-  for (Array2<double>* f : fields) zero_columns(*f, n);
+  const InducedDipoles& ind = induced_dipoles;
+  const Array2<double>* sources[4] = {&ind.induced_d, &ind.induced_p, &ind.induced_solv_d, &ind.induced_solv_p};
   const PolarScales& ps = polar_scales;
+  const bool intra = atom_groups.use_intra_groups;
+  const double cut2 = cutoff_state.current_cutoff_squared;
+  const double mixing = solvation_atoms.gk_mixing;
+  const std::vector<FieldSite> site = gather_field_sites(!vacuum_only);
+  std::vector<SiteDipoles> dip(n + 1), sum(n + 1);
+  for (int i = 1; i <= n; ++i)
+    for (int set = 0; set < 4; ++set) dip[i].u[set] = site_dipole(*sources[set], i);
   Array1<double> scale_u(atom_table.atom_count, 1.0);
   for (int i = 1; i <= n; ++i) {
-    const int ii = mpole_sites.mpole_atom(i);
+    const FieldSite& si = site[i];
+    const int ii = si.atom;
     set_group_factors(ii, scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
                       ps.mutual_14_scale);
-    for (int k = vacuum_only ? i + 1 : i; k <= n; ++k) {
-      const int kk = mpole_sites.mpole_atom(k);
-      Vec3 r;
-      double r2;
-      if (!pair_visited(ii, kk, r, r2)) continue;
-      if (k != i) {
-        const double rr = std::sqrt(r2);
-        const TholeFactors damp = pair_damping(i, k, rr);
-        const double c3 = scale_u(kk) * damp.s3 / (r2 * rr), c5 = 3.0 * scale_u(kk) * damp.s5 / (r2 * r2 * rr);
-        for (int set = 0; set < 4; ++set) {
-          const Vec3 mi = site_dipole(*sources[set], i), mk = site_dipole(*sources[set], k);
-          const double ti = c5 * dot(mk, r), tk = c5 * dot(mi, r);
-          add_column(*fields[set], i, {-c3 * mk.x + ti * r.x, -c3 * mk.y + ti * r.y, -c3 * mk.z + ti * r.z});
-          add_column(*fields[set], k, {-c3 * mi.x + tk * r.x, -c3 * mi.y + tk * r.y, -c3 * mi.z + tk * r.z});
-        }
-      }
-      if (vacuum_only) continue;
-      const GkFieldCoefficients g = pair_coefficients(ii, kk, r2);
-      const double half = k == i ? 0.5 : 1.0;
+    const SiteDipoles& ui = dip[i];
+    SiteDipoles fi = sum[i];
+    Vec3 r;
+    double r2;
+    if (!vacuum_only && pair_visited(si, si, intra, cut2, r, r2)) {
+      const GkFieldCoefficients g = gk_field_coefficients(r2, si.born * si.born, mixing);
       for (int set = 2; set < 4; ++set) {
-        add_column(*fields[set], i, dipole_reaction(g, r, site_dipole(*sources[set], k)), half);
-        add_column(*fields[set], k, dipole_reaction(g, r, site_dipole(*sources[set], i)), half);
+        const Vec3 v = dipole_reaction(g, r, ui.u[set]);
+        add(fi.u[set], v, 0.5);
+        add(fi.u[set], v, 0.5);
       }
     }
+    for (int k = i + 1; k <= n; ++k) {
+      const FieldSite& sk = site[k];
+      if (!pair_visited(si, sk, intra, cut2, r, r2)) continue;
+      const SiteDipoles& uk = dip[k];
+      SiteDipoles& fk = sum[k];
+      const double su = scale_u(sk.atom);
+      const double rr = std::sqrt(r2);
+      const TholeFactors damp = pair_damping(si, sk, rr);
+      const double c3 = su * damp.s3 / (r2 * rr), c5 = 3.0 * su * damp.s5 / (r2 * r2 * rr);
+      for (int set = 0; set < 4; ++set) {
+        const Vec3 &mi = ui.u[set], &mk = uk.u[set];
+        const double ti = c5 * dot(mk, r), tk = c5 * dot(mi, r);
+        add(fi.u[set], {-c3 * mk.x + ti * r.x, -c3 * mk.y + ti * r.y, -c3 * mk.z + ti * r.z});
+        add(fk.u[set], {-c3 * mi.x + tk * r.x, -c3 * mi.y + tk * r.y, -c3 * mi.z + tk * r.z});
+      }
+      if (vacuum_only) continue;
+      const GkFieldCoefficients g = gk_field_coefficients(r2, si.born * sk.born, mixing);
+      for (int set = 2; set < 4; ++set) {
+        add(fi.u[set], dipole_reaction(g, r, uk.u[set]));
+        add(fk.u[set], dipole_reaction(g, r, ui.u[set]));
+      }
+    }
+    sum[i] = fi;
     set_group_factors(ii, scale_u, 1.0, 1.0, 1.0, 1.0);
   }
+  for (int set = 0; set < 4; ++set)
+    for (int s = 1; s <= n; ++s) {
+      Array2<double>& f = *fields[set];
+      f(1, s) = sum[s].u[set].x, f(2, s) = sum[s].u[set].y, f(3, s) = sum[s].u[set].z;
+    }
 }
 
 }  // namespace

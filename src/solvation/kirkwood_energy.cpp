@@ -48,6 +48,22 @@ bool select_pair(int a, int b, double cut2, double r[3], double& r2, double& wei
   return r2 <= cut2;
 }
 
+std::vector<SiteData> gather_sites() {
+  const int n = mpole_sites.mpole_count;
+  const Array1<double>& born = born_radii.born_radius;
+  std::vector<SiteData> sites(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    SiteData& t = sites[i];
+    t.atom = mpole_sites.mpole_atom(i);
+    t.born = born(t.atom);
+    t.m = permanent_moments(i);
+    t.s = signed_moments(t.m);
+    dipole_of(induced_dipoles.induced_solv_d, i, t.d);
+    dipole_of(induced_dipoles.induced_solv_p, i, t.p);
+  }
+  return sites;
+}
+
 }  // namespace kirkwood
 
 void egk() {
@@ -57,26 +73,24 @@ void egk() {
   const Dielectric f = setup();
   const double cut2 = cutoff_state.current_cutoff_squared;
   const double c = solvation_atoms.gk_mixing;
-  const Array1<double>& born = born_radii.born_radius;
-  const Array2<double>& solv = induced_dipoles.induced_solv_d;
+  const std::vector<SiteData> site = gather_sites();
   Radial rad;
+  Monomials q;
   FullTables g;
   Tables h;
-  double hi[10], hk[10], di[3], dk[3], r[3], r2, weight;
+  double hi[10], hk[10], r[3], r2, weight;
   for (int i = 1; i <= n; ++i) {
-    const int a = mpole_sites.mpole_atom(i);
-    const Moments si = signed_moments(permanent_moments(i));
-    dipole_of(solv, i, di);
+    const SiteData& si = site[i];
     for (int k = i; k <= n; ++k) {
-      const int b = mpole_sites.mpole_atom(k);
-      if (!select_pair(a, b, cut2, r, r2, weight)) continue;
-      radial(r2, born(a), born(b), c, rad);
-      source_tables(r, rad.a, 2, f.fc, f.fd, f.fq, g);
-      symmetrize(g, IDENTITY, h);
-      dipole_of(solv, k, dk);
+      const SiteData& sk = site[k];
+      if (!select_pair(si.atom, sk.atom, cut2, r, r2, weight)) continue;
+      radial(r2, si.born, sk.born, c, rad);
+      monomials(r, q);
+      source_tables<10>(q, rad.a, f.fc, f.fd, f.fq, g);
+      symmetrize<NO_AXIS>(g, h);
       double e, ei;
-      pair_energies(h, si, permanent_moments(k), di, dk, hi, hk, e, ei);
-      energy_components.energy_solv += counted_energy(e, ei, atom_groups.use_groups, weight, a == b);
+      pair_energies(h, si.s, sk.m, si.d, sk.d, hi, hk, e, ei);
+      energy_components.energy_solv += counted_energy(e, ei, atom_groups.use_groups, weight, si.atom == sk.atom);
     }
   }
 }

@@ -16,6 +16,7 @@
 // (the induced dipoles' own interaction in the reaction field); the energy
 // uses the d dipoles alone.
 #include <string>
+#include <vector>
 
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
@@ -94,45 +95,50 @@ void egk1() {
   const double c = solvation_atoms.gk_mixing;
   const bool mutual = is_mutual(polar_solver_settings.polarization_type);
   const bool groups = atom_groups.use_groups;
-  const Array1<double>& born = born_radii.born_radius;
-  const InducedDipoles& ind = induced_dipoles;
   const Array1<int>& molecule = molecules.atom_molecule;
   Array1<double>& drb = born_radii.born_deriv;
   Array1<double>& dpb = born_radii.born_deriv_polar;
   Array2<double>& grad = energy_gradient.gradient_solv;
   auto& vir = energy_gradient.virial;
   Array2<double> tperm(3, atom_table.atom_count, 0.0), tind(3, atom_table.atom_count, 0.0);
+  const std::vector<SiteData> site = gather_sites();
 
   Radial rad;
+  Monomials q;
   FullTables g, gb;
   Tables h, hd[3], hb;
   double b[6][4] = {};
   double hi[10], hk[10], r[3], r2, w;
   PairDipoles u;
   for (int i = 1; i <= n; ++i) {
-    const int a = mpole_sites.mpole_atom(i);
-    const Moments mi = permanent_moments(i), si = signed_moments(mi);
-    dipole_of(ind.induced_solv_d, i, u.di);
-    dipole_of(ind.induced_solv_p, i, u.pi);
-    for (int j = 0; j < 3; ++j) u.si[j] = u.di[j] + u.pi[j];
+    const SiteData& sa = site[i];
+    const int a = sa.atom;
+    const Moments &mi = sa.m, &si = sa.s;
+    for (int j = 0; j < 3; ++j) u.di[j] = sa.d[j], u.pi[j] = sa.p[j], u.si[j] = u.di[j] + u.pi[j];
     for (int k = i; k <= n; ++k) {
-      const int bk = mpole_sites.mpole_atom(k);
+      const SiteData& sb = site[k];
+      const int bk = sb.atom;
       if (!select_pair(a, bk, cut2, r, r2, w)) continue;
-      const Moments mk = permanent_moments(k);
-      dipole_of(ind.induced_solv_d, k, u.dk);
-      dipole_of(ind.induced_solv_p, k, u.pk);
-      for (int j = 0; j < 3; ++j) u.sk[j] = u.dk[j] + u.pk[j];
-      const double Ra = born(a), Rb = born(bk);
+      const Moments& mk = sb.m;
+      for (int j = 0; j < 3; ++j) u.dk[j] = sb.d[j], u.pk[j] = sb.p[j], u.sk[j] = u.dk[j] + u.pk[j];
+      const double Ra = sa.born, Rb = sb.born;
       const bool self = a == bk;
 
       radial(r2, Ra, Rb, c, rad);
-      source_tables(r, rad.a, self ? 2 : 3, f.fc, f.fd, f.fq, g);
-      symmetrize(g, IDENTITY, h);
+      monomials(r, q);
+      if (self)
+        source_tables<10>(q, rad.a, f.fc, f.fd, f.fq, g);
+      else
+        source_tables<20>(q, rad.a, f.fc, f.fd, f.fq, g);
+      symmetrize<NO_AXIS>(g, h);
       born_radial(r2, c, rad, b);
-      source_tables(r, b, 2, f.fc, f.fd, f.fq, gb);
-      symmetrize(gb, IDENTITY, hb);
-      if (!self)
-        for (int axis = 0; axis < 3; ++axis) symmetrize(g, SHIFT[axis], hd[axis]);
+      source_tables<10>(q, b, f.fc, f.fd, f.fq, gb);
+      symmetrize<NO_AXIS>(gb, hb);
+      if (!self) {
+        symmetrize<0>(g, hd[0]);
+        symmetrize<1>(g, hd[1]);
+        symmetrize<2>(g, hd[2]);
+      }
 
       // Energies and moment derivatives at the pair's separation.
       double e, ei;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 #include "electrostatics/mpole_frames.h"
 #include "frame/arrays.h"
@@ -49,8 +50,6 @@ inline constexpr int PAIR_INDEX[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
 inline constexpr int TRIPLE_OF[10][3] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 1}, {0, 1, 2},
                                          {0, 2, 2}, {1, 1, 1}, {1, 1, 2}, {1, 2, 2}, {2, 2, 2}};
 inline constexpr int TRIPLE_INDEX[6][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}, {3, 6, 7}, {4, 7, 8}, {5, 8, 9}};
-
-inline double kd(int a, int b) { return a == b ? 1.0 : 0.0; }
 
 // Kirkwood quantities of a pair and the table a up to a[5][0], a[4][1],
 // a[3][2] and a[2][3] (the energy needs n + m <= 4, the gradient one more).
@@ -102,83 +101,142 @@ inline constexpr double PAIR_FACTOR[6] = {2, 1, 1, 2, 1, 2};
 inline constexpr int SHIFT[3][10] = {{1, 4, 5, 6, 10, 11, 12, 13, 14, 15},
                                      {2, 5, 7, 8, 11, 13, 14, 16, 17, 18},
                                      {3, 6, 8, 9, 12, 14, 15, 17, 18, 19}};
-inline constexpr int IDENTITY[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+// Axis of a derivative along the separation; NO_AXIS for the tables themselves.
+inline constexpr int NO_AXIS = -1;
 
-// Separation derivatives (value, first, second and, with order 3, third) of
-// a radial factor h(v), v = r^2 / 2, whose derivatives in v are A[0..3]:
+// Products of the separation components shared by every table of a pair:
+// r_k r_l for the pairs of PAIR_OF, r_k r_l r_m for the triples of TRIPLE_OF,
+// and the sum over the three ways of splitting a triple into a pair and one
+// axis of the Kronecker delta of the pair times the remaining component
+// (3 r_k for k k k, r_m for k k m, zero for x y z).
+struct Monomials {
+  double r[3];
+  double p2[6];
+  double p3[10];
+  double s3[10];
+};
+
+inline void monomials(const double r[3], Monomials& q) {
+  const double x = r[0], y = r[1], z = r[2];
+  q.r[0] = x, q.r[1] = y, q.r[2] = z;
+  const double xx = x * x, xy = x * y, xz = x * z, yy = y * y, yz = y * z, zz = z * z;
+  q.p2[0] = xx, q.p2[1] = xy, q.p2[2] = xz, q.p2[3] = yy, q.p2[4] = yz, q.p2[5] = zz;
+  q.p3[0] = xx * x, q.p3[1] = xx * y, q.p3[2] = xx * z, q.p3[3] = xy * y, q.p3[4] = xy * z;
+  q.p3[5] = xz * z, q.p3[6] = yy * y, q.p3[7] = yy * z, q.p3[8] = yz * z, q.p3[9] = zz * z;
+  q.s3[0] = 3.0 * x, q.s3[1] = y, q.s3[2] = z, q.s3[3] = x, q.s3[4] = 0.0;
+  q.s3[5] = x, q.s3[6] = 3.0 * y, q.s3[7] = z, q.s3[8] = y, q.s3[9] = 3.0 * z;
+}
+
+// Separation derivatives (value, first, second and, for Entries 20, third)
+// of a radial factor h(v), v = r^2 / 2, whose derivatives in v are A[0..3]:
 //   h_k = r_k A1, h_kl = d_kl A1 + r_k r_l A2,
 //   h_klm = (d_kl r_m + d_km r_l + d_lm r_k) A2 + r_k r_l r_m A3.
-inline void radial_derivatives(const double r[3], const double A[4], int order, double h[20]) {
+template <int Entries>
+inline void radial_derivatives(const Monomials& q, const double A[4], double h[20]) {
   h[0] = A[0];
-  for (int k = 0; k < 3; ++k) h[1 + k] = r[k] * A[1];
-  for (int p = 0; p < 6; ++p) {
-    const int k = PAIR_OF[p][0], l = PAIR_OF[p][1];
-    h[4 + p] = kd(k, l) * A[1] + r[k] * r[l] * A[2];
-  }
-  if (order < 3) return;
-  for (int j = 0; j < 10; ++j) {
-    const int k = TRIPLE_OF[j][0], l = TRIPLE_OF[j][1], m = TRIPLE_OF[j][2];
-    h[10 + j] = (kd(k, l) * r[m] + kd(k, m) * r[l] + kd(l, m) * r[k]) * A[2] + r[k] * r[l] * r[m] * A[3];
+  h[1] = q.r[0] * A[1], h[2] = q.r[1] * A[1], h[3] = q.r[2] * A[1];
+#pragma GCC unroll 6
+  for (int p = 0; p < 6; ++p) h[4 + p] = q.p2[p] * A[2];
+  h[4] += A[1], h[7] += A[1], h[9] += A[1];
+  if constexpr (Entries == 20) {
+#pragma GCC unroll 10
+    for (int j = 0; j < 10; ++j) h[10 + j] = q.p3[j] * A[3];
+#pragma GCC unroll 10
+    for (int j = 0; j < 10; ++j)
+      if (j != 4) h[10 + j] = q.s3[j] * A[2] + h[10 + j];
   }
 }
 
-// The part of the derivatives of r_al h in which one derivative falls on r_al:
-// D_K(r_al h) = r_al h_K + delta[al][K], the sum over the positions of al in
-// K of h differentiated along the rest of K.
-inline void single_factor(const double h[20], int order, double delta[3][20]) {
-  for (int al = 0; al < 3; ++al) {
-    double* d = delta[al];
-    for (int j = 0; j < 20; ++j) d[j] = 0.0;
-    d[1 + al] = h[0];
-    for (int l = 0; l < 3; ++l) d[4 + PAIR_INDEX[al][l]] = (l == al ? 2.0 : 1.0) * h[1 + l];
-    if (order < 3) continue;
-    for (int p = 0; p < 6; ++p) d[10 + TRIPLE_INDEX[p][al]] = (1.0 + COUNT_IN_PAIR[p][al]) * h[4 + p];
+// Adds c times the part of the derivatives of r_al h in which one derivative
+// falls on r_al: D_K(r_al h) = r_al h_K + delta_K, delta_K the sum over the
+// positions of al in K of h differentiated along the rest of K.  Only the
+// entries where al occurs in K are touched.
+template <int Entries, int Al>
+inline void add_single_factor(const double h[20], double c, double t[20]) {
+  t[1 + Al] += c * h[0];
+#pragma GCC unroll 3
+  for (int l = 0; l < 3; ++l) t[4 + PAIR_INDEX[Al][l]] += c * ((l == Al ? 2.0 : 1.0) * h[1 + l]);
+  if constexpr (Entries == 20) {
+#pragma GCC unroll 6
+    for (int p = 0; p < 6; ++p) t[10 + TRIPLE_INDEX[p][Al]] += c * ((1.0 + COUNT_IN_PAIR[p][Al]) * h[4 + p]);
   }
+}
+
+// Dipole-source table of component Al: fd (r_al h1_K + delta_K).
+template <int Entries, int Al>
+inline void dipole_table(const Monomials& q, const double h1[20], double fd, double t[20]) {
+#pragma GCC unroll 20
+  for (int j = 0; j < Entries; ++j) t[j] = q.r[Al] * h1[j];
+  add_single_factor<Entries, Al>(h1, 1.0, t);
+#pragma GCC unroll 20
+  for (int j = 0; j < Entries; ++j) t[j] *= fd;
+}
+
+// Quadrupole-source table of component S = (al, be): fq times the derivatives
+// of r_al r_be h2 (one derivative on each factor r, both on r_al r_be).
+template <int Entries, int S>
+inline void quadrupole_table(const Monomials& q, const double h2[20], double fq, double t[20]) {
+  constexpr int al = PAIR_OF[S][0], be = PAIR_OF[S][1];
+#pragma GCC unroll 20
+  for (int j = 0; j < Entries; ++j) t[j] = q.p2[S] * h2[j];
+  add_single_factor<Entries, al>(h2, q.r[be], t);
+  add_single_factor<Entries, be>(h2, q.r[al], t);
+  // Both derivatives on r_al r_be: the pair (al, be) itself, and each triple
+  // (al, be, m) once per position of m.
+  t[4 + S] += PAIR_FACTOR[S] * h2[0];
+  if constexpr (Entries == 20) {
+#pragma GCC unroll 3
+    for (int m = 0; m < 3; ++m)
+      t[10 + TRIPLE_INDEX[S][m]] += (1.0 + (m == al) + (m == be)) * PAIR_FACTOR[S] * h2[1 + m];
+  }
+#pragma GCC unroll 20
+  for (int j = 0; j < Entries; ++j) t[j] *= fq;
 }
 
 // Reaction-potential tables of a pair at separation r from the radial entries
-// a[n][m] (m <= order): charge S = fc A0, dipole component al S = fd r_al A1,
-// quadrupole component (al, be) S = fq r_al r_be A2, with no trace term.
-// Entries 0..9 always, 10..19 with order 3.
-inline void source_tables(const double r[3], const double a[6][4], int order, double fc, double fd, double fq,
+// a[n][m]: charge S = fc A0, dipole component al S = fd r_al A1, quadrupole
+// component (al, be) S = fq r_al r_be A2, with no trace term.  Entries 0..9,
+// and the third derivatives 10..19 with Entries 20.
+template <int Entries>
+inline void source_tables(const Monomials& q, const double a[6][4], double fc, double fd, double fq,
                           FullTables g) {
-  const int entries = order < 3 ? 10 : 20;
-  double h0[20], h1[20], h2[20], d1[3][20], d2[3][20];
-  radial_derivatives(r, a[0], order, h0);
-  radial_derivatives(r, a[1], order, h1);
-  radial_derivatives(r, a[2], order, h2);
-  single_factor(h1, order, d1);
-  single_factor(h2, order, d2);
-  for (int j = 0; j < entries; ++j) g[0][j] = fc * h0[j];
-  for (int al = 0; al < 3; ++al)
-    for (int j = 0; j < entries; ++j) g[1 + al][j] = fd * (r[al] * h1[j] + d1[al][j]);
-  for (int s = 0; s < 6; ++s) {
-    const int al = PAIR_OF[s][0], be = PAIR_OF[s][1];
-    double* t = g[4 + s];
-    for (int j = 0; j < entries; ++j) t[j] = r[al] * r[be] * h2[j] + r[be] * d2[al][j] + r[al] * d2[be][j];
-    // Both derivatives on r_al r_be: the pair (al, be) itself, and each
-    // triple (al, be, m) once per position of m.
-    t[4 + s] += PAIR_FACTOR[s] * h2[0];
-    if (order == 3)
-      for (int m = 0; m < 3; ++m)
-        t[10 + TRIPLE_INDEX[s][m]] += (1.0 + kd(m, al) + kd(m, be)) * PAIR_FACTOR[s] * h2[1 + m];
-    for (int j = 0; j < entries; ++j) t[j] *= fq;
-  }
+  double h0[20], h1[20], h2[20];
+  radial_derivatives<Entries>(q, a[0], h0);
+  radial_derivatives<Entries>(q, a[1], h1);
+  radial_derivatives<Entries>(q, a[2], h2);
+#pragma GCC unroll 20
+  for (int j = 0; j < Entries; ++j) g[0][j] = fc * h0[j];
+  dipole_table<Entries, 0>(q, h1, fd, g[1]);
+  dipole_table<Entries, 1>(q, h1, fd, g[2]);
+  dipole_table<Entries, 2>(q, h1, fd, g[3]);
+  quadrupole_table<Entries, 0>(q, h2, fq, g[4]);
+  quadrupole_table<Entries, 1>(q, h2, fq, g[5]);
+  quadrupole_table<Entries, 2>(q, h2, fq, g[6]);
+  quadrupole_table<Entries, 3>(q, h2, fq, g[7]);
+  quadrupole_table<Entries, 4>(q, h2, fq, g[8]);
+  quadrupole_table<Entries, 5>(q, h2, fq, g[9]);
 }
 
-// h = (g' + g'^T) / 2 for the tables g'[s][j] = g[s][map[j]]: map IDENTITY
-// for the tables themselves, SHIFT[axis] for their derivatives along axis.
-inline void symmetrize(const FullTables g, const int map[10], Tables h) {
+// h = (g' + g'^T) / 2 for the tables g'[s][j] = g[s][map[j]], map the
+// identity for the tables themselves (Axis NO_AXIS) and SHIFT[Axis] for their
+// derivatives along Axis.
+template <int Axis>
+inline void symmetrize(const FullTables g, Tables h) {
+  constexpr auto map = [](int j) { return Axis == NO_AXIS ? j : SHIFT[Axis < 0 ? 0 : Axis][j]; };
+#pragma GCC unroll 10
   for (int s = 0; s < 10; ++s) {
-    h[s][s] = g[s][map[s]];
-    for (int j = s + 1; j < 10; ++j) h[s][j] = h[j][s] = 0.5 * (g[s][map[j]] + g[j][map[s]]);
+    h[s][s] = g[s][map(s)];
+#pragma GCC unroll 9
+    for (int j = s + 1; j < 10; ++j) h[s][j] = h[j][s] = 0.5 * (g[s][map(j)] + g[j][map(s)]);
   }
 }
 
 // out = h m.
 inline void apply(const Tables h, const double m[10], double out[10]) {
+#pragma GCC unroll 10
   for (int s = 0; s < 10; ++s) {
     double v = 0.0;
+#pragma GCC unroll 10
     for (int j = 0; j < 10; ++j) v += h[s][j] * m[j];
     out[s] = v;
   }
@@ -238,6 +296,19 @@ inline Moments permanent_moments(int site) {
 inline void dipole_of(const Array2<double>& set, int site, double u[3]) {
   for (int j = 0; j < 3; ++j) u[j] = set(1 + j, site);
 }
+
+// The data of one site read by the pair walks, gathered once per call: its
+// atom and Born radius, its moments, those moments with the dipole negated,
+// and its solvated d and p induced dipoles.
+struct SiteData {
+  int atom = 0;
+  double born = 0.0;
+  Moments m, s;
+  double d[3] = {}, p[3] = {};
+};
+
+// SiteData of every multipole site, indexed from 1.
+std::vector<SiteData> gather_sites();
 
 // Energy of a pair as added to the total: permanent and induced parts times
 // the group weight, halved for a site with itself.
