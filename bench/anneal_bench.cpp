@@ -5,7 +5,8 @@
 // sphere at the density of liquid argon (0.021 per cubic Angstrom), no two
 // closer than 3 Angstrom, by a fixed generator.  BM_ArgonTrial: the whole
 // trial (integration and minimisation) with its steps; BM_ArgonRightHandSide:
-// one right-hand side of the annealing equations at the start of the trial.
+// one right-hand side of the annealing equations at the start of the trial;
+// BM_ArgonHessian: the minimisation phase's sparse Hessian at the start.
 // Arguments: atoms, threads (0: every processor), and 1 to run the pair loops
 // on those threads whatever their work (the measure of the work per thread
 // at which threads pay).
@@ -319,6 +320,27 @@ void BM_EvaluationParts(benchmark::State& state) {
 
 }  // namespace
 
+// The sparse Hessian of the minimisation phase (Lennard-Jones, no smoothing)
+// at the cluster's start, as the truncated-Newton minimiser forms it; the
+// third argument 0 leaves the Lennard-Jones rows to the general scalar loops
+// (vdw_thread_work.packed off), 1 takes the vector rows.
+void BM_ArgonHessian(benchmark::State& state) {
+  if (!argon_ready(state)) return;
+  potential_smoothing.use_smoothing = false;
+  term_switches.restrainterm = false;
+  vdw_settings.vdwtype = VdwForm::lennard_jones;
+  const vdw::VdwThreadWork work = vdw::vdw_thread_work;
+  vdw::vdw_thread_work.packed = state.range(2) == 1;
+  SparseHessian h;
+  for (auto _ : state) {
+    hessian(h);
+    benchmark::DoNotOptimize(h.hessian_values.data());
+  }
+  vdw::vdw_thread_work = work;
+  state.counters["threads"] = openmp_settings.thread_count;
+  set_output_stream(nullptr);
+}
+
 BENCHMARK(BM_EvaluationParts)->Args({500, 0})->Args({500, 1})->Args({500, 2})->Args({1001, 0})->Args({1001, 1})->Args({2000, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnealingIntegration)->Arg(125)->Arg(251)->Arg(500)->Arg(1001)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnealingTrial)->Arg(125)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -333,4 +355,5 @@ void argon_sizes_forced_threads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes_forced_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonHessian)->Args({147, 1, 0})->Args({147, 1, 1})->Args({561, 1, 0})->Args({561, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

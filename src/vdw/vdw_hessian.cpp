@@ -42,6 +42,7 @@ namespace {
 }  // namespace
 
 void elj2a(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred) {
+  if (vdw::lennard_jones_rows_packed(i, xred, yred, zred)) return;
   vdw::vdw_hessian_rows(vdw::LennardJonesRows{}, i, xred, yred, zred);
 }
 void elj2d(int i, const Array1<double>& xred, const Array1<double>& yred, const Array1<double>& zred) {

@@ -42,4 +42,13 @@ VARNOS_VDW_DIAGONAL(ehal_diagonal)
 VARNOS_VDW_DIAGONAL(egauss_diagonal)
 #undef VARNOS_VDW_DIAGONAL
 
+namespace vdw {
+// The Lennard-Jones rows of atom i (as elj2a) by the vector pass, when its
+// pairs need no test: no cell or replicas, no groups, no reduced site, no
+// bonded partner of i, and the packed passes on (vdw_thread_work.packed).
+// Returns false, having done nothing, otherwise.
+bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<double>& yred,
+                               const Array1<double>& zred);
+}  // namespace vdw
+
 }  // namespace varnos

@@ -31,7 +31,7 @@ namespace {
   const double iq = 1.0 / (1.0 + w * bj);
   const double t = -(bj * (r2 * iq));
   const double keep = t > kGaussExponentFloor;  // 1 or 0, without a branch
-  const double ex = keep * vector_exp(t);
+  const double ex = keep * vector_exp_estrin(t);
   const double x = aj * ex * (iq * std::sqrt(iq));
   const double gj = bj * x * iq;
   es += x;

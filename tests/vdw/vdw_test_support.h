@@ -180,4 +180,22 @@ inline Positions jittered_grid(double spacing, double jitter, unsigned seed, int
   return p;
 }
 
+// The reduced site tables as the Hessian driver builds them.
+struct Reduced {
+  Array1<double> x, y, z;
+  Reduced() {
+    const int n = atom_table.atom_count;
+    x.assign(n, 0.0), y.assign(n, 0.0), z.assign(n, 0.0);
+    const VdwSites& v = vdw_sites;
+    const AtomTable& a = atom_table;
+    for (int k = 1; k <= n; ++k) {
+      const int p = v.vdw_reduction_atom(k);
+      const double f = v.vdw_reduction_factor(k);
+      x(k) = a.x(p) + f * (a.x(k) - a.x(p));
+      y(k) = a.y(p) + f * (a.y(k) - a.y(p));
+      z(k) = a.z(p) + f * (a.z(k) - a.z(p));
+    }
+  }
+};
+
 }  // namespace varnos::testing
