@@ -43,6 +43,9 @@ inline void clean_energy_state() {
   // atoms beyond this one.
   charge_sites = ChargeSites{};
   polar_groups = PolarGroups{};
+  // A solvation model left by an earlier system would send the dipole
+  // solver to the continuum solvers.
+  solvation_settings = SolvationSettings{};
 }
 
 // Atoms at the given positions, all active, each its own molecule, type 1,

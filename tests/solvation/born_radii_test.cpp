@@ -43,6 +43,7 @@ class BornRadiiTest : public ::testing::Test {
     solvation_atoms = SolvationAtoms{};
     solvation_atoms.resize(n);
     born_radii = BornRadii{};
+    energy_gradient = EnergyGradient{};  // the chain rule adds to the virial
     solvation_settings = SolvationSettings{};
     solvation_settings.born_radius_type = method;
     for (int i = 1; i <= n; ++i) {
