@@ -101,7 +101,6 @@ void mechanic() {
     write_message(" MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
     fatalstop();
   }
-  stop_unevaluated_terms();
 }
 
 }  // namespace varnos

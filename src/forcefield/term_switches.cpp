@@ -1,11 +1,5 @@
 #include "forcefield/term_switches.h"
 
-#include <array>
-
-#include "forcefield/nonbonded_sites.h"
-#include "frame/fatal.h"
-#include "frame/io.h"
-
 namespace varnos {
 
 TermSwitches term_switches;
@@ -27,24 +21,5 @@ constexpr bool TermSwitches::*kSlotSwitches[24] = {
 }  // namespace
 
 bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
-
-namespace {
-
-// Solvation models whose terms this version does not evaluate yet (none).
-constexpr std::array<const char*, 0> kUnevaluatedSolvationModels{};
-
-}  // namespace
-
-void stop_unevaluated_terms() {
-  bool stop = false;
-  if (term_switches.solvateterm) {
-    for (const char* model : kUnevaluatedSolvationModels) {
-      if (solvation_settings.solvation_type != model) continue;
-      write_message(std::string(" MECHANIC  --  The ") + model + " Solvation Model is not yet Evaluated by this Version");
-      stop = true;
-    }
-  }
-  if (stop) fatalstop();
-}
 
 }  // namespace varnos

@@ -18,13 +18,6 @@ struct TermSwitches {
 };
 extern TermSwitches term_switches;
 
-// Stops the run at set-up, naming each term that is still switched on after
-// its parameters were assigned but whose energy this version does not
-// evaluate (charges, charge-dipole and dipole pairs, multipoles,
-// polarisation, reaction field, implicit solvation): such a term would
-// otherwise be left out of the energy without a word.
-void stop_unevaluated_terms();
-
 struct ForcefieldName {
   std::string forcefield;  // FORCEFIELD value; "MMFF94" selects the MMFF94 rules
 };

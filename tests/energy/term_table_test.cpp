@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "../support/console_capture.h"
 #include "energy/term_table.h"
 #include "forcefield/term_switches.h"
 #include "frame/fatal.h"
@@ -82,16 +81,6 @@ TEST(TermTable, MultipoleRoutinesRunForEitherSwitchAndFillThePolarizationSlot) {
     EXPECT_EQ(slot_runs(18), on);
     EXPECT_EQ(slot_runs(19), on);
   }
-}
-
-TEST(UnevaluatedTerms, EveryTermIsEvaluated) {
-  // Every term on, without a solvation model that is not yet evaluated:
-  // the set-up goes on.
-  testing::clean_energy_state();
-  for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = true;
-  testing::ConsoleCapture console;
-  EXPECT_NO_THROW(stop_unevaluated_terms());
-  EXPECT_EQ(console.text(), "");
 }
 
 }  // namespace

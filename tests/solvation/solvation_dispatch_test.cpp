@@ -15,7 +15,6 @@
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
-#include "support/console_capture.h"
 #include "system/cutoffs.h"
 
 namespace varnos {
@@ -134,17 +133,6 @@ TEST(SolvationDispatch, BornSurfaceTermOfOneAtomAndItsRadiusDerivative) {
   EXPECT_NEAR(born_radii.born_deriv(1), -6.0 * e / 2.0, 1e-14);
   EXPECT_EQ(born_radii.born_deriv(2), 0.0);
   EXPECT_EQ(born_radii.born_deriv(3), 0.0);
-}
-
-TEST(SolvationDispatch, EveryModelPassesTheSetUp) {
-  for (const char* word :
-       {"ASP", "SASA", "ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "GB-HPMF", "GK", "GK-HPMF"}) {
-    SCOPED_TRACE(word);
-    three_atoms(word, true);
-    testing::ConsoleCapture console;
-    EXPECT_NO_THROW(stop_unevaluated_terms());
-    EXPECT_EQ(console.text(), "");
-  }
 }
 
 }  // namespace
