@@ -262,31 +262,25 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
   static std::vector<ThreadResults> work;
   if (threads < 1) threads = 1;
   if (static_cast<int>(work.size()) < threads) work.resize(threads);
+  // Adds the threads' x, y, z arrays of site s, in thread order, to the
+  // three values at out.
+  using Column = std::vector<double> SiteArrays::*;
+  auto merge = [&](double* out, Column ax, Column ay, Column az, int s, int team) {
+    double vx = out[0], vy = out[1], vz = out[2];
+    for (int t = 0; t < team; ++t) {
+      vx += (work[t].arrays.*ax)[s];
+      vy += (work[t].arrays.*ay)[s];
+      vz += (work[t].arrays.*az)[s];
+    }
+    out[0] = vx;
+    out[1] = vy;
+    out[2] = vz;
+  };
   auto add_out = [&](int team) {
     for (int s = 0; s < n; ++s) {
       const long slot = 3L * (p.atom[s] - 1);
-      if (grad) {
-        double gx = total.grad[slot], gy = total.grad[slot + 1], gz = total.grad[slot + 2];
-        for (int t = 0; t < team; ++t) {
-          gx += work[t].arrays.gx[s];
-          gy += work[t].arrays.gy[s];
-          gz += work[t].arrays.gz[s];
-        }
-        total.grad[slot] = gx;
-        total.grad[slot + 1] = gy;
-        total.grad[slot + 2] = gz;
-      }
-      if (diag) {
-        double dx = total.diag[slot], dy = total.diag[slot + 1], dz = total.diag[slot + 2];
-        for (int t = 0; t < team; ++t) {
-          dx += work[t].arrays.dx[s];
-          dy += work[t].arrays.dy[s];
-          dz += work[t].arrays.dz[s];
-        }
-        total.diag[slot] = dx;
-        total.diag[slot + 1] = dy;
-        total.diag[slot + 2] = dz;
-      }
+      if (grad) merge(total.grad + slot, &SiteArrays::gx, &SiteArrays::gy, &SiteArrays::gz, s, team);
+      if (diag) merge(total.diag + slot, &SiteArrays::dx, &SiteArrays::dy, &SiteArrays::dz, s, team);
     }
     for (int t = 0; t < team; ++t) total.add_scalars(work[t].sums);
   };
