@@ -23,6 +23,7 @@
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "vdw/vdw_annealing_forms.h"
 
 namespace varnos {
 
@@ -45,11 +46,12 @@ int integer_in_first_columns(const std::string& line) {
 }
 
 // Switches the force field between the annealing phase (smoothing and the
-// restraints on, the Gaussian van der Waals form) and the minimisation phase.
+// restraints on, the Gaussian van der Waals form) and the minimisation phase
+// (the force field's own van der Waals form, Lennard-Jones for "GAUSSIAN").
 void set_annealing_phase(bool annealing) {
   potential_smoothing.use_smoothing = annealing;
   term_switches.restrainterm = annealing;
-  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : VdwForm::lennard_jones;
+  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
 }
 
 std::string trial_number_text(int t) {
@@ -213,6 +215,7 @@ void gaussanneal(int argc, char** argv) {
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
+  setup_annealing_vdw_forms();
 
   AnnealingRun& run = annealing_run;
   run = AnnealingRun{};
