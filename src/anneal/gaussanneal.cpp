@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "anneal/annealing_table.h"
 #include "anneal/bulirsch_stoer.h"
@@ -52,6 +54,21 @@ void set_annealing_phase(bool annealing) {
   potential_smoothing.use_smoothing = annealing;
   term_switches.restrainterm = annealing;
   vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
+}
+
+// The annealing integrates the Gaussian widths of GDA smoothing.  Under any
+// other method the widths would stay at zero, the annealing would change
+// nothing, and STOPHAT would leave the final minimisation on a smoothed
+// surface; so a keyword file naming another method ends the run before the
+// force-field set-up asks for the parameter file and the width.
+void refuse_smoothing_other_than_gda() {
+  const std::optional<std::string> method = smoothing_keyword_method();
+  if (!method || *method == "GDA") return;
+  if (method->empty())
+    write_message(" GAUSSANNEAL  --  SMOOTHING Keyword Names no Method; Annealing Needs GDA Smoothing");
+  else
+    write_message(" GAUSSANNEAL  --  " + *method + " Smoothing not Available for Gaussian Density Annealing");
+  fatalstop();
 }
 
 std::string trial_number_text(int t) {
@@ -212,6 +229,7 @@ void annealing_trial(AnnealingRun& run, int t) {
 void gaussanneal(int argc, char** argv) {
   startup(argc, argv);
   getxyz();
+  refuse_smoothing_other_than_gda();
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
@@ -226,7 +244,7 @@ void gaussanneal(int argc, char** argv) {
   const int n = atom_table.atom_count;
   run.random_box_edge = run.random_start ? 10.0 * std::pow(static_cast<double>(n), 1.0 / 3.0) : 0.0;
   // Every atom starts each trial with the width the smoothing set-up gave the
-  // first atom (0 when the keyword file chose another smoothing method).
+  // first atom.
   Array1<double>& m2 = potential_smoothing.m2;
   if (m2.size() < n) m2.resize(n);
   run.m2_start.assign(n, m2(1));

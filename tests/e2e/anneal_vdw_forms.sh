@@ -8,6 +8,7 @@
 # printed minimum is the probe's plain energy of the trial file's structure
 # with the force field's own form (Lennard-Jones for "GAUSSIAN").  A
 # Lennard-Jones force field gives the bundled "GAUSSIAN" run row for row.
+# The annealing takes GDA smoothing only: every other method is refused.
 set -u
 gda="$1"; data="$2"; build="$3"
 examples="$data/../../examples"
@@ -72,6 +73,29 @@ if ! cmp -s "$work/LENNARD-JONES/run.out" "$work/GAUSSIAN-LJ-2/run.out"; then
 elif ! cmp -s "$work/LENNARD-JONES/argon13.001" "$work/GAUSSIAN-LJ-2/argon13.001"; then
   fail "Lennard-Jones and GAUSSIAN LJ-2 trial files differ"
 else pass; fi
+
+# Smoothing methods: GDA anneals, every other one ends the set-up with its
+# name, before the table and before a trial file exists.
+while IFS='|' read -r method message; do
+  dir="$work/smoothing-$method"; mkdir -p "$dir"; cd "$dir" || exit 1
+  cp "$examples/argon13.xyz" "$examples/argon.prm" .
+  printf 'SMOOTHING %s\n' "$method" > argon13.key
+  "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null > run.out; rc=$?
+  grep -q Infinity run.out && fail "$method: the output holds an infinite value"
+  if [ -z "$message" ]; then
+    printed=$(awk '/^ Global Energy Minimum for Trial   1 :/ {print $NF}' run.out)
+    if [ $rc != 0 ] || [ "$printed" != -10.5542 ]; then fail "$method: status $rc, minimum '$printed'"; else pass; fi
+  elif [ $rc != 1 ]; then fail "$method: status $rc"
+  elif [ "$(grep GAUSSANNEAL run.out)" != " GAUSSANNEAL  --  $message" ]; then fail "$method: message '$(grep GAUSSANNEAL run.out)'"
+  elif grep -q "Gaussian Density Annealing Global Optimization" run.out || [ -e argon13.001 ]; then
+    fail "$method: annealed before the refusal"
+  else pass; fi
+done <<'EOF'
+GDA|
+DEM|DEM Smoothing not Available for Gaussian Density Annealing
+tophat|TOPHAT Smoothing not Available for Gaussian Density Annealing
+STOPHAT|STOPHAT Smoothing not Available for Gaussian Density Annealing
+EOF
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
