@@ -4,6 +4,7 @@
 // with their changes per unit of bond order, and per torsion the set-up 2-fold
 // amplitude that the SCF scales.
 #include <string>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/atom_properties.h"
@@ -102,12 +103,16 @@ void korbit() {
   const int n5 = tables[1].key.count(), n4 = tables[2].key.count();
 
   // Pi atoms, by atom class; a class without PIATOM values gives zeros.
+  // Ionization potentials are energies of the bound electron, negative; a
+  // positive one turns the sign of every heteroatom resonance integral, so
+  // each class that gives one is named once.
   PiOrbitalParams& po = pi_orbital_params;
   const PiSystem& ps = pi_system;
   const int n = atom_table.atom_count;
   po.pi_electrons.assign(n, 0.0);
   po.pi_ionization.assign(n, 0.0);
   po.pi_repulsion.assign(n, 0.0);
+  std::vector<bool> warned(MAXCLASS + 1, false);
   for (int i = 1; i <= ps.pi_atom_count; ++i) {
     const int a = ps.pi_atom_list(i);
     const int c = atom_properties.atom_class(a);
@@ -115,6 +120,11 @@ void korbit() {
       po.pi_electrons(a) = pp.prm_piatom_electrons(c);
       po.pi_ionization(a) = pp.prm_piatom_ionization(c) * hartree_per_ev;
       po.pi_repulsion(a) = pp.prm_piatom_repulsion(c) * hartree_per_ev;
+      if (pp.prm_piatom_ionization(c) > 0.0 && !warned[static_cast<std::size_t>(c)]) {
+        warned[static_cast<std::size_t>(c)] = true;
+        write_message(" KORBIT  --  Warning, Positive Ionization Potential of" +
+                      fmt::F(pp.prm_piatom_ionization(c), 9, 3) + " eV for Pi-System Atom Class" + fmt::I(c, 5));
+      }
     }
     check_pi_atom(a);
   }
