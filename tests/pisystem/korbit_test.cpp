@@ -59,25 +59,27 @@ TEST_F(Korbit, KeywordRecordsAreListedAndStored) {
   EXPECT_FALSE(output_control.abort_flag);
 }
 
-TEST_F(Korbit, ValuesGoByAtomClassAndOutOfRangeClassesAreRefused) {
-  // Type 7 of class 1 takes the values of class 1 (a type above the class
-  // table stays readable).
-  set_up_pair({"PIATOM 1 1.0 -11.16 11.13", "PIATOM 0 1.0 -1.0 1.0", "PIATOM 1001 1.0 -1.0 1.0"}, 7,
+TEST_F(Korbit, ValuesGoByAtomTypeAndOutOfRangeTypesAreRefused) {
+  // Atom 2 is type 7 of class 1: it takes the values of type 7, not those
+  // of its class.
+  set_up_pair({"PIATOM 1 2.0 -20.0 20.0", "PIATOM 7 1.0 -11.16 11.13", "PIATOM 0 1.0 -1.0 1.0",
+               "PIATOM 1001 1.0 -1.0 1.0"}, 7,
               "atom  7  1  C  \"Carbon Too\"  6  12.011  3\n");
   korbit();
   const std::string text = console_.text();
   EXPECT_NE(text.find("           0        1.000       -1.000       1.000\n"), std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Class 0 out of Range in PIATOM Record at Keyword Line 3; Record Ignored\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 0 out of Range in PIATOM Record at Keyword Line 4; Record Ignored\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Class 1001 out of Range in PIATOM Record at Keyword Line 4; Record Ignored\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 1001 out of Range in PIATOM Record at Keyword Line 5; Record Ignored\n"),
             std::string::npos);
   EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_EQ(pi_orbital_params.pi_electrons(1), 2.0);
   EXPECT_EQ(pi_orbital_params.pi_electrons(2), 1.0);
   EXPECT_NEAR(pi_orbital_params.pi_repulsion(2), 11.13 / 27.21138503, 1e-15);
 }
 
 // Ionization potentials are negative energies; a positive one is named once
-// per atom class, whatever the number of its atoms, and the run goes on.
+// per atom type, whatever the number of its atoms, and the run goes on.
 TEST_F(Korbit, PositiveIonizationPotentialsAreWarnedOnce) {
   struct Case {
     std::string piatom;
@@ -85,7 +87,7 @@ TEST_F(Korbit, PositiveIonizationPotentialsAreWarnedOnce) {
   };
   const Case cases[] = {
       {"PIATOM 1 1.0 11.16 11.13",
-       "\n KORBIT  --  Warning, Positive Ionization Potential of   11.160 eV for Pi-System Atom Class    1\n"},
+       "\n KORBIT  --  Warning, Positive Ionization Potential of   11.160 eV for Pi-System Atom Type    1\n"},
       {"PIATOM 1 1.0 -11.16 11.13", ""},
       {"PIATOM 1 1.0 0.0 11.13", ""},
   };
