@@ -196,9 +196,13 @@ template <bool Deriv>
       // (the factor 2 / electric turns dR into d(1/G)), beyond the close
       // contact C = 1, C' = 0.
       const double f = Deriv ? a.still_p4 * 2.0 / a.electric : a.still_p4;
+      const double contact = 1.0 / a.still_p5;
+      double q[pairs::kPairBlock];
 #pragma omp simd
       for (int j = 0; j < n; ++j) {
         const double d = std::sqrt(r2[j]), d4 = d * d * d * d, c = 4.0 * f / (r2[j] * r2[j] * r2[j]);
+        const double rs = ai + a.radius[k[j]];
+        q[j] = d * d / (rs * rs);
         to_i[j] = Deriv ? c * a.volume[k[j]] : f * a.volume[k[j]] / d4;
         to_k[j] = Deriv ? c * vi : f * vi / d4;
       }
@@ -207,10 +211,10 @@ template <bool Deriv>
           to_i[j] = to_k[j] = 0.0;
           continue;
         }
-        const double d = std::sqrt(r2[j]), rs = ai + a.radius[k[j]];
+        if (!(q[j] <= contact)) continue;
+        const double d = std::sqrt(r2[j]);
         double C, Cp;
-        still_contact(a.still_p5, d * d / (rs * rs), C, Cp);
-        if (C == 1.0) continue;
+        still_contact(a.still_p5, q[j], C, Cp);
         const double d4 = d * d * d * d, c = (4.0 * C - Cp) * f / (r2[j] * r2[j] * r2[j]);
         to_i[j] = Deriv ? c * a.volume[k[j]] : f * a.volume[k[j]] * C / d4;
         to_k[j] = Deriv ? c * vi : f * vi * C / d4;
