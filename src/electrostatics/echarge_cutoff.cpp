@@ -158,9 +158,14 @@ void run_cutoff(Search search) {
       pairs::lights_driver(sites, pair, w.lx.data() - 1, w.ly.data() - 1, w.lz.data() - 1, off2, w.pairs, sums);
       break;
     }
-    case Search::double_loop:
-      pairs::double_driver(sites, pair, off2, w.pairs, sums);
+    case Search::double_loop: {
+      // Every pair once on the threads (about 4,000 pairs a thread at least),
+      // the replica pass after it on this one.
+      const double m = sites.count;
+      const int threads = pairs::threads_for(0.5 * m * (m - 1), chg::charge_thread_count(), 4000.0);
+      pairs::double_driver(sites, pair, off2, threads, w.pairs, sums);
       break;
+    }
   }
   energy_components.energy_charge = sums.energy;
   if (Grad) {
