@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/recoverable_stop.h"
 
 namespace varnos {
 
@@ -71,11 +71,19 @@ void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, 
     for (k = 1; k <= s.bs_order_max; ++k) {
       s.bs_expected_x = x + h;
       if (s.bs_expected_x == x) {
-        write_message(" BSSTEP  --  Underflow of Step Size");
-        fatalstop();
+        // The state of the last accepted step stays with the caller.
+        for (int i = 1; i <= nvar; ++i) y(i) = ysav(i);
+        recoverable_stop(" BSSTEP  --  Underflow of Step Size");
       }
       const int nsub = s.bs_step_sequence(k);
-      bsmidpoint(nsub, h, nvar, x, dydx, ysav, yseq, derivs);
+      try {
+        bsmidpoint(nsub, h, nvar, x, dydx, ysav, yseq, derivs);
+      } catch (const RecoverableStop&) {
+        // The substeps went where the derivatives cannot be evaluated: the
+        // step is far too long, as when its error estimate is huge.
+        red = kRedMax;
+        break;
+      }
       const double ratio = h / nsub;
       bsextrap(k, nvar, ratio * ratio, yseq, y, yerr);
       if (k == 1) continue;

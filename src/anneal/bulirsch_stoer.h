@@ -34,7 +34,10 @@ extern BsStepSaved bs_step_saved;
 
 // One step from x with trial size htry; x, y advance by the accepted step.
 // hnext is read on entry (the size the caller was proposed before) and set to
-// the proposed size of the next step.
+// the proposed size of the next step.  An attempt whose substeps reach a state
+// where derivs raises a recoverable stop is rejected like one with a huge
+// error.  A step that shrinks until x + h equals x is the recoverable stop
+// " BSSTEP  --  Underflow of Step Size", with x and y left at the start.
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
             const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs);
 // Modified midpoint rule over htot in nsub substeps from (xs, y).

@@ -9,6 +9,7 @@
 
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
+#include "frame/recoverable_stop.h"
 #include "support/console_capture.h"
 
 namespace varnos {
@@ -149,6 +150,59 @@ TEST_F(BulirschStoerTest, EqualLimitsStopWithTheStepSizeUnderflow) {
   EXPECT_EQ(console.text(),
             "\n BSSTEP  --  Underflow of Step Size\n"
             "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+// y' = -5 y, whose evaluation fails (as a surface grid fails on too wide a
+// structure) wherever |y| exceeds 2; the true path never leaves [0, 1].
+const DerivativeRoutine guarded_decay = [](double, const Array1<double>& y, Array1<double>& d) {
+  if (std::fabs(y(1)) > 2.0) recoverable_stop(" TEST  --  State Outside the Grid");
+  d(1) = -5.0 * y(1);
+};
+
+TEST_F(BulirschStoerTest, FailedEvaluationInsideAStepRejectsTheStep) {
+  testing::ConsoleCapture console;
+  {
+    // A first step of the whole interval overshoots into the failing region.
+    RecoverableScope scope;
+    EXPECT_NEAR(integrate(guarded_decay, 1.0, 0.0, 2.0, 2.0), std::exp(-10.0), 1.0e-6 * std::exp(-10.0));
+  }
+  EXPECT_EQ(rows.front().status, " Retry");
+  EXPECT_EQ(rows.back().x, 2.0);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Normal Termination at Integration Limit\n");
+
+  // Without a scope the failure is the fatal stop, as before.
+  console.clear();
+  EXPECT_THROW(integrate(guarded_decay, 1.0, 0.0, 2.0, 2.0), FatalStop);
+  EXPECT_EQ(console.text(),
+            "\n TEST  --  State Outside the Grid\n"
+            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+TEST_F(BulirschStoerTest, UnderflowInsideAScopeLeavesTheLastAcceptedState) {
+  // y' = y^2 from y = 1 blows up at x = 1, like a collapse: the steps shrink
+  // until they no longer change x.
+  testing::ConsoleCapture console;
+  const DerivativeRoutine blow_up = [](double, const Array1<double>& y, Array1<double>& d) { d(1) = y(1) * y(1); };
+  Array1<double> y(1, 1.0);
+  std::string message;
+  rows.clear();
+  try {
+    RecoverableScope scope;
+    diffeq(1, y, 0.0, 2.0, 1.0e-8, 0.01, 0.0, nok, nbad, blow_up,
+           [this](int step, double x, const Array1<double>& state, const std::string& status) {
+             rows.push_back({step, x, state(1), status});
+           });
+  } catch (const RecoverableStop& stop) {
+    message = stop.message;
+  }
+  EXPECT_EQ(message, " BSSTEP  --  Underflow of Step Size");
+  EXPECT_EQ(console.text(), "");  // the catcher writes the message
+  // The state is that of the last accepted step, at the singularity up to
+  // the accumulated error of the path.
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(y(1), rows.back().y);
+  EXPECT_NEAR(rows.back().x, 1.0, 1.0e-6);
+  EXPECT_GT(y(1), 1.0e12);
 }
 
 TEST_F(BulirschStoerTest, IterationLimitEndsTheIntegrationWithItsMessage) {
