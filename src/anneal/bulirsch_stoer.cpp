@@ -207,7 +207,7 @@ void bsextrap(int k, int nvar, double xest, const Array1<double>& yest, Array1<d
 }
 
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
-            int& nbad, const DerivativeRoutine& derivs, const StepReport& report) {
+            int& nbad, const DerivativeRoutine& derivs, const StepReport& report, const Array1<double>& scale_floor) {
   constexpr int kMaxSteps = 1000;
   constexpr double kTinyScale = 1.0e-30;
   double x = x1;
@@ -223,6 +223,8 @@ void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, doubl
   for (;;) {
     derivs(x, y, dydx);
     for (int i = 1; i <= nvar; ++i) yscal(i) = (std::fabs(y(i)) + kTinyScale) + std::fabs(h * dydx(i));
+    if (!scale_floor.empty())
+      for (int i = 1; i <= nvar; ++i) yscal(i) = std::max(yscal(i), scale_floor(i));
     if ((x + h - x2) * (x + h - x1) > 0.0) h = x2 - x;
     bsstep(nvar, x, dydx, y, h, eps, yscal, hdid, hnext, derivs);
     std::string status;

@@ -53,7 +53,12 @@ using StepReport = std::function<void(int step, double x, const Array1<double>& 
 // Integrates y from x1 to x2 with relative accuracy eps per step, first step
 // |h1|, smallest allowed step hmin; nok and nbad count the steps taken at the
 // proposed size and at a reduced size.  Every accepted step is reported.
+// The error scale of variable i is |y(i)| + |h dy(i)/dx|, raised to at least
+// scale_floor(i) when one is given: a variable that is zero up to rounding
+// then needs only the absolute accuracy eps * scale_floor(i), where its
+// rounding noise would otherwise fail every relative test.
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
-            int& nbad, const DerivativeRoutine& derivs, const StepReport& report);
+            int& nbad, const DerivativeRoutine& derivs, const StepReport& report,
+            const Array1<double>& scale_floor = Array1<double>());
 
 }  // namespace varnos

@@ -68,7 +68,7 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   try {
     RecoverableScope scope;
     diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
-           gda1, report);
+           gda1, report, gda_scale_floor(n));
   } catch (const RecoverableStop& stop) {
     write_message(stop.message);
     write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +

@@ -216,6 +216,48 @@ TEST_F(BulirschStoerTest, IterationLimitEndsTheIntegrationWithItsMessage) {
   EXPECT_EQ(console.text(), "\n DIFFEQ  --  Incomplete Integration due to IterLimit\n");
 }
 
+// y1' = y1 together with a second variable that starts at 0 and whose
+// derivative is zero but for noise of the size of rounding, like a
+// coordinate of a flat molecule normal to its plane.  The noise is drawn
+// from the last digits of y1: deterministic, irregular and without bias.
+const DerivativeRoutine growth_and_noise = [](double, const Array1<double>& y, Array1<double>& d) {
+  d(1) = y(1);
+  d(2) = 1.0e-16 * (std::fmod(y(1) * 1.0e12, 1.0) - 0.5);
+};
+
+TEST_F(BulirschStoerTest, VariableZeroUpToRoundingNeedsTheScaleFloor) {
+  testing::ConsoleCapture console;
+  const double alone = integrate(growth, 1.0, 0.0, 1.0);
+  const std::size_t steps_alone = rows.size();
+  const auto report = [this](int step, double x, const Array1<double>& s, const std::string& status) {
+    rows.push_back({step, x, s(1), status});
+  };
+
+  // Without a floor the noise fails the relative test at every size but the
+  // tiniest: the integration crawls and runs out of steps near its start.
+  Array1<double> y(2, 0.0);
+  y(1) = 1.0;
+  rows.clear();
+  console.clear();
+  diffeq(2, y, 0.0, 1.0, 1.0e-8, 0.01, 0.0, nok, nbad, growth_and_noise, report);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Incomplete Integration due to IterLimit\n");
+  EXPECT_LT(rows.back().x, 1.0e-3);
+
+  // With a floor for the second variable the integration takes the steps of
+  // the first variable alone and ends at the same value.
+  Array1<double> floor(2, 0.0);
+  floor(2) = 1.0e-6;
+  y(1) = 1.0;
+  y(2) = 0.0;
+  rows.clear();
+  console.clear();
+  diffeq(2, y, 0.0, 1.0, 1.0e-8, 0.01, 0.0, nok, nbad, growth_and_noise, report, floor);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Normal Termination at Integration Limit\n");
+  EXPECT_EQ(rows.size(), steps_alone);
+  EXPECT_NEAR(y(1), alone, 1.0e-8);
+  EXPECT_LT(std::fabs(y(2)), 1.0e-14);
+}
+
 TEST_F(BulirschStoerTest, ExtrapolationOfAStraightLineIsExact) {
   // Stage values on y(h^2) = 2 + 3 h^2 extrapolate to 2 at the second stage;
   // the error estimate is the change the second stage made.
