@@ -53,29 +53,6 @@ void set_annealing_phase(bool annealing) {
   vdw_settings.vdwtype = annealing ? VdwForm::gaussian : VdwForm::lennard_jones;
 }
 
-// Integrates the trial's annealing state from the initial to the final beta.
-// When the integration or the geometry cannot go on (the step size underflows,
-// the structure outgrows a surface grid), the trial's annealing ends at the
-// last accepted step with a warning, and the trial goes on from there.
-void anneal_centres_and_widths(AnnealingRun& run, int t) {
-  const int n = atom_table.atom_count;
-  double beta_reached = run.beta_start;
-  const StepReport report = [&beta_reached](int step, double beta, const Array1<double>& y,
-                                            const std::string& status) {
-    beta_reached = beta;
-    gdastatus(step, beta, y, status);
-  };
-  try {
-    RecoverableScope scope;
-    diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
-           gda1, report, gda_scale_floor(n));
-  } catch (const RecoverableStop& stop) {
-    write_message(stop.message);
-    write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
-                  fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
-  }
-}
-
 std::string trial_number_text(int t) {
   int number = t;
   int size = 3;
@@ -157,6 +134,33 @@ void ask_beta_range(AnnealingRun& run) {
     fatalstop();
   }
 }
+
+namespace {
+
+// Integrates the trial's annealing state from the initial to the final beta.
+// When the integration or the geometry cannot go on (the step size underflows,
+// the structure outgrows a surface grid), the trial's annealing ends at the
+// last accepted step with a warning, and the trial goes on from there.
+void anneal_centres_and_widths(AnnealingRun& run, int t) {
+  const int n = atom_table.atom_count;
+  double beta_reached = run.beta_start;
+  const StepReport report = [&beta_reached](int step, double beta, const Array1<double>& y,
+                                            const std::string& status) {
+    beta_reached = beta;
+    gdastatus(step, beta, y, status);
+  };
+  try {
+    RecoverableScope scope;
+    diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
+           gda1, report, gda_scale_floor(n));
+  } catch (const RecoverableStop& stop) {
+    write_message(stop.message);
+    write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
+                  fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
+  }
+}
+
+}  // namespace
 
 void annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
