@@ -21,6 +21,7 @@
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/random.h"
+#include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
@@ -153,6 +154,33 @@ void ask_beta_range(AnnealingRun& run) {
   }
 }
 
+namespace {
+
+// Integrates the trial's annealing state from the initial to the final beta.
+// When the integration or the geometry cannot go on (the step size underflows,
+// the structure outgrows a surface grid), the trial's annealing ends at the
+// last accepted step with a warning, and the trial goes on from there.
+void anneal_centres_and_widths(AnnealingRun& run, int t) {
+  const int n = atom_table.atom_count;
+  double beta_reached = run.beta_start;
+  const StepReport report = [&beta_reached](int step, double beta, const Array1<double>& y,
+                                            const std::string& status) {
+    beta_reached = beta;
+    gdastatus(step, beta, y, status);
+  };
+  try {
+    RecoverableScope scope;
+    diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
+           gda1, report, gda_scale_floor(n));
+  } catch (const RecoverableStop& stop) {
+    write_message(stop.message);
+    write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
+                  fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
+  }
+}
+
+}  // namespace
+
 void annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
@@ -188,7 +216,7 @@ void annealing_trial(AnnealingRun& run, int t) {
   set_annealing_phase(true);
   print_annealing_header();
   gdastatus(0, run.beta_start, y, "");
-  diffeq(4 * n, y, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad, gda1, gdastatus);
+  anneal_centres_and_widths(run, t);
 
   // Minimisation of the centres on the plain force field; its iterations and
   // saves are numbered on from the annealing steps.
