@@ -188,9 +188,7 @@ std::string argon_cluster(int n) {
 // Reads the cluster and builds the annealing force field as the program
 // does, with the parameter file and the initial width 5 answered on the
 // command line, one trial, no random start and beta from 0.01 to 1e10, on
-// the given number of threads (0: all).  The coordinate file's name differs
-// from the parameter file's: a parameter file of the coordinates' base name
-// is read without asking, which would leave its name to the width question.
+// the given number of threads (0: all).
 void set_up_argon(int atoms, int threads) {
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();

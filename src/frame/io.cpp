@@ -118,6 +118,12 @@ bool file_exists(const std::string& name) {
 
 bool delete_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 ReplaceHook replace_hook = nullptr;

@@ -54,6 +54,8 @@ void close_all_units();
 // File system helpers used by the naming rules.
 bool file_exists(const std::string& name);
 bool delete_file(const std::string& name);
+// True when both names reach one existing file (however each is written).
+bool same_file(const std::string& a, const std::string& b);
 
 // Whole-file writes whose every call is checked.  Each returns 0, or the
 // error number (errno) of the call that failed.

@@ -147,6 +147,7 @@ void getxyz() {
     setbasename(xyzfile);
     defaultext(xyzfile, "xyz", "old");
     exist = file_exists(xyzfile);
+    if (!exist) write_message(" GETXYZ  --  Unable to Find the Cartesian Coordinate File " + xyzfile);
   }
   while (!exist) {
     write_line("");
@@ -154,9 +155,11 @@ void getxyz() {
     xyzfile = read_answer("GETXYZ", "Coordinate File Name");
     if (xyzfile.size() > static_cast<std::size_t>(LINE_LENGTH)) xyzfile.resize(LINE_LENGTH);
     xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
+    const bool named = !xyzfile.empty();
     setbasename(xyzfile);
     defaultext(xyzfile, "xyz", "old");
     exist = file_exists(xyzfile);
+    if (!exist && named) write_message(" GETXYZ  --  Unable to Find the Cartesian Coordinate File " + xyzfile);
   }
 
   save_options.coordinate_type = "CARTESIAN";
