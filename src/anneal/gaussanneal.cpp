@@ -185,17 +185,13 @@ void annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
 
-  // The trial file, written with the structure at hand before any random start.
-  std::string name = file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
-                     trial_number_text(t);
-  std::string status = "new";
-  fileversion(name, status);
+  // The trial file, written with the structure at hand before any random
+  // start; the saves rewrite it from here on.
+  const std::string name = start_save_file(
+      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
+          trial_number_text(t),
+      kRoutine);
   run.trial_file_name = name;
-  int unit = freeunit();
-  open_output_file(unit, name, kRoutine);
-  writexyz(unit);
-  close_unit(unit);
-  file_names.save_file_name = name;
 
   if (run.random_start) {
     for (int i = 1; i <= n; ++i) {
@@ -248,10 +244,7 @@ void annealing_trial(AnnealingRun& run, int t) {
     at.y(i) -= ym;
     at.z(i) -= zm;
   }
-  unit = freeunit();
-  open_output_file(unit, name, kRoutine);
-  writexyz(unit);
-  close_unit(unit);
+  write_structure(name, kRoutine);
 }
 
 void gaussanneal(int argc, char** argv) {

@@ -55,6 +55,9 @@ std::string trailing_trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(trimlen(text))));
 }
 
+// Says which name was looked for in vain before the question is asked.
+void not_found(const std::string& name) { write_message(" GETPRM  --  Unable to Find the Parameter File " + name); }
+
 }  // namespace
 
 void ffdefaults() {
@@ -69,6 +72,7 @@ void getprm() {
   std::string name = file_names.base_name.substr(
                          0, static_cast<std::size_t>(std::max(0, file_names.base_name_length))) +
                      ".prm";
+  bool named = false;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     const std::string& line = key_file.key_lines(i);
     int next = 1;
@@ -82,19 +86,33 @@ void getprm() {
       given = nextword(value, position, LINE_LENGTH);
     }
     name = given;
+    named = true;
   }
 
   bool exists = complete_and_test(name);
   bool use_file = true;
-  if (!exists && upper(name.substr(0, 4)) == "NONE") {
+  if (exists) {
+    // The file was found without asking; a positional answer that names it
+    // all the same (as "gda m.xyz m.prm ..." beside m.prm) is its answer, so
+    // that the answers after it keep their places.
+    std::string argument;
+    bool given = false;
+    peekarg(argument, given);
+    if (given) {
+      std::string answer = trailing_trimmed(argument);
+      if (complete_and_test(answer) && same_file(answer, name)) nextarg(argument, given);
+    }
+  } else if (upper(name.substr(0, 4)) == "NONE") {
     use_file = false;
-  } else if (!exists) {
+  } else {
+    if (named) not_found(name);
     std::string argument;
     bool given = false;
     nextarg(argument, given);
     if (given) {
       name = trailing_trimmed(argument);
       exists = complete_and_test(name);
+      if (!exists) not_found(name);
     }
     while (!exists) {
       write_line("");
@@ -106,7 +124,9 @@ void getprm() {
         break;
       }
       name = trailing_trimmed(answer);
+      const bool answered = !name.empty();
       exists = complete_and_test(name);
+      if (!exists && answered) not_found(name);
     }
   }
 

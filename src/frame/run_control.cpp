@@ -169,16 +169,26 @@ void capture_command_line(int argc, char** argv) {
   }
 }
 
+namespace {
+
+// Position of the first unused argument, 0 when none is left.
+int next_argument_position() {
+  for (int k = 1; k <= command_line.argument_count; ++k)
+    if (command_line.argument_available(k)) return k;
+  return 0;
+}
+
+}  // namespace
+
 void nextarg(std::string& text, bool& exist) {
-  text.clear();
-  exist = false;
-  for (int k = 1; k <= command_line.argument_count; ++k) {
-    if (!command_line.argument_available(k)) continue;
-    command_line.argument_available(k) = false;
-    text = command_line.arguments(k);
-    exist = true;
-    return;
-  }
+  peekarg(text, exist);
+  if (exist) command_line.argument_available(next_argument_position()) = false;
+}
+
+void peekarg(std::string& text, bool& exist) {
+  const int k = next_argument_position();
+  exist = k > 0;
+  text = exist ? command_line.arguments(k) : std::string();
 }
 
 void endrun() {

@@ -93,6 +93,8 @@ void endrun();
 
 // The next unused command-line argument; exist is false when none is left.
 void nextarg(std::string& text, bool& exist);
+// The argument that nextarg would take next, left unused.
+void peekarg(std::string& text, bool& exist);
 
 // Sets file_names from a coordinate file name, then reads the keyword file.
 void setbasename(const std::string& name);
