@@ -227,7 +227,7 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
       {"RESTRAIN-POSITION -2 1 1 1",
        " KGEOM  --  Atom Number -2 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-POSITION X 1.0",
-       " KGEOM  --  Atom Number 0 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Unreadable Value X in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-ANGLE 1 2 5",
        " KGEOM  --  Atom Number 5 out of Range in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-TORSION 1 2 3 4000000",
