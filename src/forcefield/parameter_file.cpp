@@ -242,15 +242,23 @@ struct RunningNumbers {
       pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
 };
 
-// Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*.
+void check_radius(double radius, const Record& record) {
+  const std::string fault = vdw_radius_fault(radius);
+  if (!fault.empty()) reject(fault + record.where());
+}
+
+// Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*;
+// the first value of VDWPR and HBOND is a van der Waals size.
 void pair_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
-                 Array1<double>& second, int number_limit, const char* what, double second_preset = 0.0) {
+                 Array1<double>& second, int number_limit, const char* what, double second_preset,
+                 bool radius_first) {
   int c1 = 0, c2 = 0;
   double a = 0.0, b = second_preset;
   ListReader reader(value);
   reader.read_all(c1, c2, a, b);
   check_numbers(reader, record);
   check_key_numbers({c1, c2}, number_limit, what, record);
+  if (radius_first) check_radius(a, record);
   const int entry = running.next(record);
   running.list().set(entry, pair_key(c1, c2));
   first(entry) = a;
@@ -696,7 +704,7 @@ void readprm() {
 
     if (pair != nullptr) {
       pair_record(value, record, pair->running, pair->first, pair->second, pair->limit, pair->what,
-                  pair->second_preset);
+                  pair->second_preset, keyword == "VDWPR" || keyword == "HBOND");
     } else if (keyword == "ECHO") {
       if (!echoed) write_line("");
       echoed = true;
@@ -714,6 +722,7 @@ void readprm() {
       check_numbers(reader, record);
       if (c == 0) continue;
       check_index(c, MAXTYP, "Atom Class or Type", record);
+      check_radius(radius, record);
       if (keyword == "VDW") {
         prm_vdw_types.prm_vdw_radius(c) = radius;
         prm_vdw_types.prm_vdw_epsilon(c) = epsilon;

@@ -224,6 +224,11 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  Unreadable Value one in TORSION Record at Line 1"},
       {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value ten in POLARIZE Record at Line 1"},
       {{"ATOM 7 7 C \"Carbon\" six 12.0 4"}, " READPRM  --  Unreadable Value six in ATOM Record at Line 1"},
+      // A van der Waals size that is no atom's: negative, or beyond 1000 Angstroms.
+      {{"VDW 1 1e10 0.2"}, " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 1"},
+      {{"VDW14 1 -1.5 0.2"}, " READPRM  --  Van der Waals Radius -1.5 out of Range in VDW14 Record at Line 1"},
+      {{"VDWPR 1 2 1000.5 0.2"}, " READPRM  --  Van der Waals Radius 1000.5 out of Range in VDWPR Record at Line 1"},
+      {{"HBOND 1 2 -2 0.2"}, " READPRM  --  Van der Waals Radius -2 out of Range in HBOND Record at Line 1"},
       // A record over several lines whose lines do not all read is not stored in part.
       {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "0.4", "0.5 0.6"},
        " READPRM  --  MULTIPOLE Record at Line 1 Cut Off by the End of the File"},
