@@ -55,7 +55,10 @@ std::vector<int> pme_allowed_sizes(int limit) {
 }
 
 int pme_grid_target(double edge, double density) {
-  return static_cast<int>(std::trunc(edge * density - 1.0e-8)) + 1;
+  // Targets beyond the largest grid all give that grid; capped first, an
+  // enormous cell (a system without periodic boundaries whose atoms lie far
+  // apart) still makes an integer.
+  return static_cast<int>(std::trunc(std::min(edge * density - 1.0e-8, 1.0e9))) + 1;
 }
 
 int pme_size_for_target(int target) {
@@ -171,6 +174,15 @@ void fftbackward() { ewald_settings.pme_fft.backward(pme_state.pme_grid.data());
 
 namespace {
 
+// The largest Ewald coefficient a keyword may set, per Angstrom.  The
+// screening Gaussians have a width of 1/alpha, and a charge grid resolves
+// them only with a spacing below about half of that: with at most MAXFFT
+// points per edge, a larger coefficient is resolved on no cell wide enough
+// to hold a cut-off sphere of a few Angstroms.  A coefficient of 0 or below
+// is no screening at all (the reciprocal sum divides by it, and erfc of a
+// negative argument exceeds 1).
+constexpr double kLargestEwaldAlpha = 10.0;
+
 // Without periodic boundaries the Ewald sums get a cube of edge twice the
 // real-space cut-off plus the largest interatomic distance.
 void nonperiodic_cube() {
@@ -238,7 +250,15 @@ void kewald() {
       int next = 1;
       e.fft_package = nextalpha(upper_value, next, 7);
     } else if (keyword == "EWALD-ALPHA") {
-      keyword_real("KEWALD", line, value, e.ewald_alpha);
+      double alpha = e.ewald_alpha;
+      if (keyword_real("KEWALD", line, value, alpha)) {
+        if (alpha > 0.0 && alpha <= kLargestEwaldAlpha) {
+          e.ewald_alpha = alpha;
+        } else {
+          keyword_line_message("KEWALD", i, "out of Range", "Only Values above 0 through 10 are Allowed");
+          output_control.abort_flag = true;
+        }
+      }
     } else if (keyword == "EWALD-BOUNDARY") {
       e.ewald_boundary = "VACUUM";
     } else if (keyword == "PME-GRID") {
@@ -269,7 +289,12 @@ void kewald() {
   }
   for (int axis = 1; axis <= 3; ++axis) {
     if (sizes(axis) < target(axis)) {
-      write_message(" KEWALD  --  Warning, Small Charge Grid may give Poor Accuracy");
+      auto points = [](const Fixed1<int, 3>& n) {
+        return std::to_string(n(1)) + " x " + std::to_string(n(2)) + " x " + std::to_string(n(3));
+      };
+      write_message(" KEWALD  --  Warning, Charge Grid of " + points(target) + " Points Exceeds " +
+                    std::to_string(MAXFFT) + " Points along an Axis; Using " + points(sizes) +
+                    ", which may give Poor Accuracy");
       break;
     }
   }

@@ -41,12 +41,12 @@ ewald, vacuum|A-AXIS 9.0;EWALD;EWALD-BOUNDARY VACUUM
 ewald, list|A-AXIS 18.0;EWALD;MPOLE-LIST
 EOF
 
-# One pass of the iteration is never enough: warning, dump, fatal stop.
+# One pass of the iteration is never enough: message, dump, fatal stop.
 keys "POLAR-ITER 1"
 for dump in water2.err water2.err_2; do
   out=$("$probe" water2.xyz water.prm 2>&1); rc=$?
   if [ $rc = 0 ]; then fail "POLAR-ITER 1: status 0"
-  elif [[ "$out" != *$'\n INDUCE  --  Warning, Induced Dipoles are not Converged\n\n VARNOS is Unable to Continue; Terminating the Current Calculation'* ]]; then
+  elif [[ "$out" != *$'\n INDUCE  --  Induced Dipoles not Converged in 1 Iteration (POLAR-ITER); the Run Stops\n\n VARNOS is Unable to Continue; Terminating the Current Calculation'* ]]; then
     fail "POLAR-ITER 1: messages"$'\n'"$out"
   elif [ ! -s "$dump" ]; then fail "POLAR-ITER 1: no $dump"
   else passed=$((passed + 1)); fi
