@@ -148,9 +148,11 @@ void ksolv() {
     khydrophobic();
   } else if (t == "GK-HPMF") {
     kkirkwood();
+    kbornmethod();
     khydrophobic();
   } else if (t == "GK") {
     kkirkwood();
+    kbornmethod();
     knonpolar();
   } else if (t == "PB-HPMF") {
     kpoisson();
