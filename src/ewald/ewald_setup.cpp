@@ -101,10 +101,12 @@ void pmemoduli(double* moduli, const double* knots, int size, int order) {
   const double factor = 2.0 * std::numbers::pi / k;
   for (int i = 1; i <= k; ++i) {
     double sc = 0.0, ss = 0.0;
-    for (int j = 1; j <= k; ++j) {
-      const double arg = factor * static_cast<double>(static_cast<long>(i - 1) * (j - 1));
-      sc += knots[j - 1] * std::cos(arg);
-      ss += knots[j - 1] * std::sin(arg);
+    // Knot j sits on grid offset j modulo the size: on a grid smaller than
+    // the stencil several knots share a grid point, as they do in spreading.
+    for (int j = 0; j <= order; ++j) {
+      const double arg = factor * static_cast<double>(static_cast<long>(i - 1) * (j % k));
+      sc += knots[j] * std::cos(arg);
+      ss += knots[j] * std::sin(arg);
     }
     moduli[i - 1] = sc * sc + ss * ss;
   }
@@ -153,8 +155,8 @@ void pme_layout(PmeState& s, const Fixed1<int, 3>& sizes, int order, int threads
   s.pme_influence_key.clear();
 
   const std::vector<double> c = bspline_knots(order);
-  std::vector<double> knots(MAXFFT, 0.0);
-  for (int j = 1; j <= order && j < MAXFFT; ++j) knots[j] = c[j];  // knot m + 1 holds c(m)
+  std::vector<double> knots(static_cast<std::size_t>(order) + 1, 0.0);
+  for (int j = 1; j <= order; ++j) knots[j] = c[j];  // offset j holds c(j)
   for (int axis = 1; axis <= 3; ++axis) pmemoduli(&s.bspline_moduli(1, axis), knots.data(), sizes(axis), order);
 }
 
