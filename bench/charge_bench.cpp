@@ -39,7 +39,7 @@ namespace {
 using namespace varnos;
 
 // Atoms 1..n with charges q and the charge term alone switched on.
-void charged_atoms(const std::vector<std::array<double, 3>>& xyz, const std::vector<double>& q) {
+void charged_atoms(const std::vector<std::array<double, 3>>& xyz, const Array1<double>& q) {
   const int n = static_cast<int>(xyz.size());
   atom_table.resize(n);
   atom_table.atom_count = n;
@@ -55,17 +55,7 @@ void charged_atoms(const std::vector<std::array<double, 3>>& xyz, const std::vec
   molecules.atom_molecule.assign(n, 0);
   for (int k = 1; k <= n; ++k) molecules.atom_molecule(k) = k;
   fold_control.fold_suppressed = true;
-  ChargeSites& c = charge_sites;
-  c.charge_count = n;
-  c.charge_value.assign(n, 0.0);
-  c.charge_atom.assign(n, 0);
-  c.charge_neighbor_atom.assign(n, 0);
-  c.charge_neutral_atom.assign(n, 0);
-  c.charge_site_of_atom.assign(n, 0);
-  for (int i = 1; i <= n; ++i) {
-    c.charge_value(i) = q[i - 1];
-    c.charge_atom(i) = c.charge_neighbor_atom(i) = c.charge_neutral_atom(i) = c.charge_site_of_atom(i) = i;
-  }
+  make_charge_sites(q);
   for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = false;
   term_switches.chargeterm = true;
 }
@@ -84,7 +74,7 @@ double set_up_ionic_box(int per_edge, int threads) {
   unitcell();
   cellsetup();
   std::vector<std::array<double, 3>> xyz;
-  std::vector<double> q;
+  Array1<double> q(per_edge * per_edge * per_edge, 0.0);
   std::mt19937 rng(42);
   std::uniform_real_distribution<double> jitter(-0.3, 0.3);
   for (int a = 0; a < per_edge; ++a)
@@ -92,7 +82,7 @@ double set_up_ionic_box(int per_edge, int threads) {
       for (int c = 0; c < per_edge; ++c) {
         xyz.push_back({a * spacing + jitter(rng) - edge / 2, b * spacing + jitter(rng) - edge / 2,
                        c * spacing + jitter(rng) - edge / 2});
-        q.push_back((a + b + c) % 2 == 0 ? 1.0 : -1.0);
+        q(static_cast<long>(xyz.size())) = (a + b + c) % 2 == 0 ? 1.0 : -1.0;
       }
   charged_atoms(xyz, q);
   cutoffkeys();
@@ -135,7 +125,7 @@ void BM_SmoothedChargeRightHandSide(benchmark::State& state) {
   unitcell();
   cellsetup();
   std::vector<std::array<double, 3>> xyz;
-  std::vector<double> q;
+  Array1<double> q(n, 0.0);
   std::mt19937 rng(7);
   const double radius = 2.0 * std::cbrt(static_cast<double>(n));
   std::uniform_real_distribution<double> u(-radius, radius);
@@ -143,7 +133,7 @@ void BM_SmoothedChargeRightHandSide(benchmark::State& state) {
     const double x = u(rng), y = u(rng), z = u(rng);
     if (x * x + y * y + z * z > radius * radius) continue;
     xyz.push_back({x, y, z});
-    q.push_back(xyz.size() % 2 == 0 ? 1.0 : -1.0);
+    q(static_cast<long>(xyz.size())) = xyz.size() % 2 == 0 ? 1.0 : -1.0;
   }
   charged_atoms(xyz, q);
   cutoffkeys();

@@ -89,6 +89,27 @@ double mmff_formal_charge(int atom) {
   }
 }
 
+void make_charge_sites(const Array1<double>& q) {
+  ChargeSites& cs = charge_sites;
+  const int n = static_cast<int>(q.size());
+  cs.charge_site_of_atom.assign(n, 0);
+  int count = 0;
+  for (int i = 1; i <= n; ++i)
+    if (q(i) != 0.0) ++count;
+  cs.charge_value.assign(count, 0.0);
+  cs.charge_atom.assign(count, 0);
+  cs.charge_neighbor_atom.assign(count, 0);
+  cs.charge_neutral_atom.assign(count, 0);
+  cs.charge_count = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (q(i) == 0.0) continue;
+    const int k = ++cs.charge_count;
+    cs.charge_site_of_atom(i) = k;
+    cs.charge_atom(k) = cs.charge_neighbor_atom(k) = cs.charge_neutral_atom(k) = i;
+    cs.charge_value(k) = q(i);
+  }
+}
+
 void kcharge() {
   const int n = atom_table.atom_count;
   ChargeSites& cs = charge_sites;
@@ -135,23 +156,7 @@ void kcharge() {
     q(-r.number) = r.charge;
   }
 
-  // Sites: the charged atoms in ascending order.
-  cs.charge_site_of_atom.assign(n, 0);
-  int count = 0;
-  for (int i = 1; i <= n; ++i)
-    if (q(i) != 0.0) ++count;
-  cs.charge_value.assign(count, 0.0);
-  cs.charge_atom.assign(count, 0);
-  cs.charge_neighbor_atom.assign(count, 0);
-  cs.charge_neutral_atom.assign(count, 0);
-  cs.charge_count = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (q(i) == 0.0) continue;
-    const int k = ++cs.charge_count;
-    cs.charge_site_of_atom(i) = k;
-    cs.charge_atom(k) = cs.charge_neighbor_atom(k) = cs.charge_neutral_atom(k) = i;
-    cs.charge_value(k) = q(i);
-  }
+  make_charge_sites(q);
 
   // A charged atom with one bond joins the group of its neighbour when that
   // neighbour has more than one charged neighbour.

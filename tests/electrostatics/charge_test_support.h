@@ -34,8 +34,8 @@ namespace varnos::testing {
 
 using Positions = std::vector<std::array<double, 3>>;
 
-// Atoms at the given positions, each carrying its charge (a site per atom,
-// its own neighbour and neutral atom); the charge term alone switched on.
+// Atoms at the given positions, each carrying its charge (a site per charged
+// atom, its own neighbour and neutral atom); the charge term alone switched on.
 inline void charge_atoms(const Positions& xyz, const std::vector<double>& q) {
   clean_energy_state();
   cutoff_settings = CutoffSettings{};
@@ -45,19 +45,9 @@ inline void charge_atoms(const Positions& xyz, const std::vector<double>& q) {
   ewald_settings = EwaldSettings{};
   pme_state = PmeState{};
   place_atoms(xyz);
-  const int n = atom_table.atom_count;
-  ChargeSites& c = charge_sites;
-  c = ChargeSites{};
-  c.charge_count = n;
-  c.charge_value.assign(n, 0.0);
-  c.charge_atom.assign(n, 0);
-  c.charge_neighbor_atom.assign(n, 0);
-  c.charge_neutral_atom.assign(n, 0);
-  c.charge_site_of_atom.assign(n, 0);
-  for (int i = 1; i <= n; ++i) {
-    c.charge_value(i) = q[i - 1];
-    c.charge_atom(i) = c.charge_neighbor_atom(i) = c.charge_neutral_atom(i) = c.charge_site_of_atom(i) = i;
-  }
+  Array1<double> charge(static_cast<long>(q.size()), 0.0);
+  for (int i = 1; i <= charge.size(); ++i) charge(i) = q[i - 1];
+  make_charge_sites(charge);
   term_switches.chargeterm = true;
 }
 
