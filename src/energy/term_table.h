@@ -1,7 +1,8 @@
 // The table of the 24 energy terms: one row per slot of the fixed term order,
 // holding what the dispatchers need to run a term, clear and sum its arrays,
-// and build or shortcut its Hessian rows.  Adding a term is adding a row (and
-// its switch, component and gradient array beside the others).
+// and build or shortcut its Hessian rows.  The slot's switch is
+// TermSwitches::slot.  Adding a term is adding a row (and its switch,
+// component and gradient array beside the others).
 #pragma once
 
 #include <span>
@@ -22,8 +23,7 @@ enum class RowReach {
 
 struct TermRow {
   const char* name;                      // short name of the component
-  bool TermSwitches::*on;                // the slot's switch
-  bool TermSwitches::*also_on;           // a second switch that also runs the routines, or nullptr
+  int also_on;                           // a second slot whose switch also runs the routines, or 0
   int filled_by;                         // the slot whose routines fill this one's component and array
   double EnergyComponents::*component;   // the slot's energy component
   Array2<double> EnergyGradient::*gradient;  // the slot's gradient array

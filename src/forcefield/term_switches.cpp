@@ -21,5 +21,6 @@ constexpr bool TermSwitches::*kSlotSwitches[24] = {
 }  // namespace
 
 bool& TermSwitches::slot(int k) { return this->*kSlotSwitches[k - 1]; }
+bool TermSwitches::slot(int k) const { return this->*kSlotSwitches[k - 1]; }
 
 }  // namespace varnos

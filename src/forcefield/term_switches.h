@@ -13,8 +13,10 @@ struct TermSwitches {
        solvateterm = true, metalterm = false, restrainterm = true, extraterm = true;
   bool born_radii_term = false;
   bool pisystem_term = false;
-  // Slot k (1..24) of the fixed order.
+  // The switch of slot k (1..24) of the fixed order: the one mapping from
+  // slots to switches.
   bool& slot(int k);
+  bool slot(int k) const;
 };
 extern TermSwitches term_switches;
 

@@ -26,12 +26,11 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
   for (int k = 1; k <= ENERGY_SLOTS; ++k) {
     SCOPED_TRACE(k);
     const TermRow& row = term_row(k);
-    switches.insert(&(s.*row.on));
+    switches.insert(&s.slot(k));
     components.insert(&(c.*row.component));
     arrays.insert(&(g.*row.gradient));
     names.insert(row.name);
-    // The slot accessors of the three tables reach the row's members.
-    EXPECT_EQ(&s.slot(k), &(s.*row.on));
+    // The slot accessors of the components and arrays reach the row's members.
     EXPECT_EQ(&c.slot(k), &(c.*row.component));
     EXPECT_EQ(&g.slot(k), &(g.*row.gradient));
     // A slot is filled by its own routines or by those of a slot that has them.
