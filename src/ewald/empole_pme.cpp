@@ -46,13 +46,14 @@ void spread_multipoles(const Array2<double>& cart, Array2<double>& frac) {
 }
 
 // Adds sign times the reciprocal virial of the structure-factor product of
-// the grid with a copy of it, (f/2) factor Re(G conj G'), to v (xx, yy, zz,
-// xy, xz, yz), with the influence factors of pme_state.  Planes of constant c
+// the grid with its copy, (f/2) factor Re(G conj G'), to v (xx, yy, zz, xy,
+// xz, yz), with the influence factors of pme_state.  Planes of constant c
 // index are summed separately and added in order, so the result does not
 // depend on the thread count.
-void grid_virial(double alpha, double f, const std::vector<double>& copy, double sign, double v[6]) {
+void grid_virial(double alpha, double f, double sign, double v[6]) {
   const PmeState& s = pme_state;
   const double* grid = s.pme_grid.data();
+  const double* copy = s.pme_grid_copy.data();
   const double* factor = s.pme_influence.data();
   const int kc = s.pme_grid_size(3);
   std::vector<double> plane(6 * static_cast<std::size_t>(std::max(kc, 0)), 0.0);
@@ -78,9 +79,11 @@ void grid_virial(double alpha, double f, const std::vector<double>& copy, double
     for (int j = 0; j < 6; ++j) v[j] += plane[6 * static_cast<std::size_t>(k3) + j];
 }
 
-std::vector<double> grid_copy() {
-  const PmeState& s = pme_state;
-  return std::vector<double>(s.pme_grid.data(), s.pme_grid.data() + 2 * s.grid_points());
+// Copies the grid into pme_grid_copy, whose storage is made on first use and
+// reused by later calls.
+void copy_grid() {
+  PmeState& s = pme_state;
+  s.pme_grid_copy.assign(s.pme_grid.data(), s.pme_grid.data() + 2 * s.grid_points());
 }
 
 // Cartesian gradient from the fractional derivatives ga, gb, gc.
@@ -200,42 +203,39 @@ void empolepme1_with(SiteTorqueResolver resolve) {
     for (int s = 1; s <= n; ++s)
       for (int j = 1; j <= 3; ++j) cart(1 + j, s) += sign * d(j, s);
   };
-  std::vector<double> copy;
   if (polar) {
     add_dipoles(ind.induced_p, 1.0);
     spread_multipoles(cart, frac);
-    copy = grid_copy();
+    copy_grid();
     add_dipoles(ind.induced_d, 1.0);
     add_dipoles(ind.induced_p, -1.0);
     spread_multipoles(cart, frac);
     add_dipoles(ind.induced_d, -1.0);
   } else {
     spread_multipoles(cart, frac);
-    copy = grid_copy();
+    copy_grid();
   }
-  grid_virial(alpha, f, copy, 1.0, v);
+  grid_virial(alpha, f, 1.0, v);
   if (polar && direct) {
     // Take out the product of the two dipole sets' structure factors.
     Array2<double> dip(10, sites, 0.0);
     for (int s = 1; s <= n; ++s)
       for (int j = 1; j <= 3; ++j) dip(1 + j, s) = ind.induced_p(j, s);
     spread_multipoles(dip, frac);
-    copy = grid_copy();
+    copy_grid();
     for (int s = 1; s <= n; ++s)
       for (int j = 1; j <= 3; ++j) dip(1 + j, s) = ind.induced_d(j, s);
     spread_multipoles(dip, frac);
-    grid_virial(alpha, f, copy, -1.0, v);
+    grid_virial(alpha, f, -1.0, v);
   }
   if (polar) {
     spread_multipoles(cart, frac);
     // Without the permanent part, its own structure factor leaves the sum.
     if (!permanent) {
-      copy = grid_copy();
-      grid_virial(alpha, f, copy, -1.0, v);
+      copy_grid();
+      grid_virial(alpha, f, -1.0, v);
     }
   }
-  copy.clear();
-  copy.shrink_to_fit();
 
   // Potential of the permanent multipoles.
   pme_convolve(pme_state);

@@ -44,6 +44,7 @@ struct PmeState {
   Array1<double> pme_influence;              // Ka Kb Kc: reciprocal-space factor per point
   std::vector<double> pme_influence_key;     // cell, coefficient and grid of pme_influence (empty: not filled)
   std::vector<double> pme_site_work;         // per-site results of a threaded gather, kept between calls
+  std::vector<double> pme_grid_copy;         // a transformed grid for a product with a later one, kept between calls
 
   long grid_points() const {
     return static_cast<long>(pme_grid_size(1)) * pme_grid_size(2) * pme_grid_size(3);

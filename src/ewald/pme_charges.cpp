@@ -17,7 +17,7 @@ namespace varnos {
 namespace {
 
 // B-spline tables, chunk flags, spread charges and the forward transform.
-void spread_and_transform(PmeState& s, const GridFft& fft, const PeriodicBox& box, const PmeCharges& q) {
+void spread_and_transform(PmeState& s, GridFft& fft, const PeriodicBox& box, const PmeCharges& q) {
   pme_bsplines(s, box.reciprocal_vectors, q.atom_count, q.x, q.y, q.z, false);
   pme_chunks(s, q.atom_count);
   grid_pchg(s, q.site_count, q.site_atom, q.charge);
@@ -86,7 +86,7 @@ double convolve(PmeState& s, double alpha, const PeriodicBox& box, double f, Fix
 
 }  // namespace
 
-double pme_charge_energy(PmeState& s, const GridFft& fft, double alpha, const PeriodicBox& box,
+double pme_charge_energy(PmeState& s, GridFft& fft, double alpha, const PeriodicBox& box,
                          const PmeCharges& q, double f) {
   spread_and_transform(s, fft, box, q);
   return convolve<false>(s, alpha, box, f, nullptr);
@@ -97,7 +97,7 @@ double pme_charge_convolution(PmeState& s, double alpha, const PeriodicBox& box,
   return virial ? convolve<true>(s, alpha, box, f, virial) : convolve<false>(s, alpha, box, f, nullptr);
 }
 
-double pme_charge_gradient(PmeState& s, const GridFft& fft, double alpha, const PeriodicBox& box,
+double pme_charge_gradient(PmeState& s, GridFft& fft, double alpha, const PeriodicBox& box,
                            const PmeCharges& q, double f, Array2<double>& gradient, Fixed2<double, 3, 3>& virial) {
   spread_and_transform(s, fft, box, q);
   const double energy = convolve<true>(s, alpha, box, f, &virial);

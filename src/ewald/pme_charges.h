@@ -30,12 +30,12 @@ struct PmeCharges {
 
 // The reciprocal energy for the conversion factor f (electric / dielectric).
 // The grid is left holding the transformed charges.
-double pme_charge_energy(PmeState& s, const GridFft& fft, double alpha, const PeriodicBox& box,
+double pme_charge_energy(PmeState& s, GridFft& fft, double alpha, const PeriodicBox& box,
                          const PmeCharges& q, double f);
 // The same energy; the reciprocal gradient of every charged atom is added to
 // gradient (3, atom) and the reciprocal virial (the derivative of the energy
 // with respect to a homogeneous strain of cell and positions) to virial.
-double pme_charge_gradient(PmeState& s, const GridFft& fft, double alpha, const PeriodicBox& box,
+double pme_charge_gradient(PmeState& s, GridFft& fft, double alpha, const PeriodicBox& box,
                            const PmeCharges& q, double f, Array2<double>& gradient, Fixed2<double, 3, 3>& virial);
 
 // The sums over the charged sites of the system with the set-up of the run:

@@ -290,6 +290,8 @@ GridFft& GridFft::operator=(GridFft&& other) noexcept {
       axis_fft[a] = std::move(other.axis_fft[a]);
       k_[a] = std::exchange(other.k_[a], 0);
     }
+    work_ = std::move(other.work_);
+    other.work_.clear();
   }
   return *this;
 }
@@ -300,6 +302,8 @@ void GridFft::release() {
     axis_fft[a] = ComplexFft();
     k_[a] = 0;
   }
+  work_.clear();
+  work_.shrink_to_fit();
 }
 
 void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags) {
@@ -318,9 +322,10 @@ void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int thr
     return;
   }
   for (int a = 0; a < 3; ++a) axis_fft[a] = ComplexFft(k_[a]);
+  work_.assign(2 * static_cast<std::size_t>(std::max({ka, kb, kc, 0})), 0.0);
 }
 
-void GridFft::apply(double* grid, int sign) const {
+void GridFft::apply(double* grid, int sign) {
   if (plans_) {
     // The (a, b) planes slab by slab, then the c lines group by group; every
     // slab and group has its own plan, so the bits do not depend on which
@@ -344,8 +349,7 @@ void GridFft::apply(double* grid, int sign) const {
   }
   const int ka = k_[0], kb = k_[1], kc = k_[2];
   if (ka <= 0 || kb <= 0 || kc <= 0) return;
-  const int kmax = std::max({ka, kb, kc});
-  std::vector<double> work(2 * static_cast<std::size_t>(kmax));
+  std::vector<double>& work = work_;
   const long sb = ka, sc = static_cast<long>(ka) * kb;
   // Axis a: the lines are contiguous.
   for (int c = 0; c < kc; ++c) {

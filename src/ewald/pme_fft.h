@@ -68,7 +68,9 @@ class GridFft {
   // must share).  With use_fftw the FFTW plans for `threads` threads and the
   // given planner flags are taken from the process-wide set, made there on
   // first use (the grid is left as it was); plans that FFTW cannot make stop
-  // the run with a message.  Otherwise each axis gets its own ComplexFft.
+  // the run with a message.  Otherwise each axis gets its own ComplexFft,
+  // and the object a work line as long as the longest axis, which every
+  // transform reuses (so one object transforms one grid at a time).
   void setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags = FFTW_MEASURE);
   // Lets go of the plans (the process-wide set keeps them); the object then
   // transforms nothing.
@@ -77,16 +79,17 @@ class GridFft {
   bool uses_fftw() const { return plans_ != nullptr; }
   // The FFTW plans in use (shared by every grid of the same kind), or null.
   const GridPlans* fftw_plans() const { return plans_; }
-  void forward(double* grid) const { apply(grid, -1); }
-  void backward(double* grid) const { apply(grid, +1); }
+  void forward(double* grid) { apply(grid, -1); }
+  void backward(double* grid) { apply(grid, +1); }
 
   // Our transforms of the lengths of axes a, b, c.
   ComplexFft axis_fft[3];
 
  private:
-  void apply(double* grid, int sign) const;
+  void apply(double* grid, int sign);
   const GridPlans* plans_ = nullptr;
   int k_[3] = {0, 0, 0};
+  std::vector<double> work_;  // one line of our transforms, 2 max(ka, kb, kc)
 };
 
 }  // namespace varnos
