@@ -2,6 +2,7 @@
 
 #include "electrostatics/charge_routines.h"
 #include "energy/terms.h"
+#include "forcefield/valence_params.h"
 
 namespace varnos {
 
@@ -23,6 +24,11 @@ constexpr HessianTermKind kRestraints[] = {K::respos, K::resdist, K::resangle, K
 
 constexpr RowReach kLocal = RowReach::term_atoms, kEvery = RowReach::every_atom;
 
+// The pi-orbital torsions stay switched on without any term; the extra term
+// is a place for a user's own energy and evaluates nothing here.
+bool pitors_work() { return pitors_terms.pitors_count > 0; }
+bool no_work() { return false; }
+
 }  // namespace
 
 // clang-format off
@@ -37,7 +43,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"ImproperDihedral", &S::impropterm, nullptr, 8, &C::energy_improp, &G::gradient_improp, eimprop, eimprop1, eimprop2, nullptr, nullptr, kLocal, kImprop},
   {"ImproperTorsion", &S::imptorsterm, nullptr, 9, &C::energy_imptor, &G::gradient_imptor, eimptor, eimptor1, eimptor2, nullptr, nullptr, kLocal, kImptor},
   {"Torsion", &S::torsionterm, nullptr, 10, &C::energy_tors, &G::gradient_tors, etors, etors1, etors2, nullptr, nullptr, kLocal, kTors},
-  {"PiOrbitalTorsion", &S::pitorsterm, nullptr, 11, &C::energy_pitors, &G::gradient_pitors, epitors, epitors1, epitors2, nullptr, nullptr, kLocal, kPitors},
+  {"PiOrbitalTorsion", &S::pitorsterm, nullptr, 11, &C::energy_pitors, &G::gradient_pitors, epitors, epitors1, epitors2, nullptr, nullptr, kLocal, kPitors, pitors_work},
   {"StretchTorsion", &S::strtorterm, nullptr, 12, &C::energy_strtor, &G::gradient_strtor, estrtor, estrtor1, estrtor2, nullptr, nullptr, kLocal, kStrtor},
   {"TorsionTorsion", &S::tortorterm, nullptr, 13, &C::energy_tortor, &G::gradient_tortor, etortor, etortor1, etortor2, nullptr, nullptr, kLocal, kTortor},
   {"VanDerWaals", &S::vdwterm, nullptr, 14, &C::energy_vdw, &G::gradient_vdw, evdw, evdw1, evdw2, evdw_diagonal, evdw_gradient_diagonal, kEvery, {}},
@@ -51,7 +57,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"Solvation", &S::solvateterm, nullptr, 21, &C::energy_solv, &G::gradient_solv, esolv, esolv1, esolv2, esolv_diagonal, esolv_gradient_diagonal, kEvery, {}},
   {"Metal", &S::metalterm, nullptr, 22, &C::energy_metal, &G::gradient_metal, emetal, emetal1, emetal2, nullptr, nullptr, kLocal, {}},
   {"Restraint", &S::restrainterm, nullptr, 23, &C::energy_geom, &G::gradient_geom, egeom, egeom1, egeom2, nullptr, nullptr, RowReach::restraints, kRestraints},
-  {"Extra", &S::extraterm, nullptr, 24, &C::energy_extra, &G::gradient_extra, extra, extra1, extra2, nullptr, nullptr, kLocal, {}},
+  {"Extra", &S::extraterm, nullptr, 24, &C::energy_extra, &G::gradient_extra, extra, extra1, extra2, nullptr, nullptr, kLocal, {}, no_work},
 };
 // clang-format on
 
@@ -66,7 +72,7 @@ bool routines_run(int slot) {
   const TermRow& row = term_row(slot);
   if (row.energy_gradient == nullptr) return false;
   const TermSwitches& s = term_switches;
-  return s.*row.on || (row.also_on != nullptr && s.*row.also_on);
+  return (s.*row.on || (row.also_on != nullptr && s.*row.also_on)) && (row.has_work == nullptr || row.has_work());
 }
 
 bool slot_runs(int slot) { return routines_run(term_row(slot).filled_by); }
