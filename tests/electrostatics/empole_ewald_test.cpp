@@ -6,6 +6,7 @@
 // and 8 threads, and a switched-off permanent part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -230,10 +231,24 @@ TEST(EwaldWaterBox, NeighbourListAgreesWithTheDoubleLoopAtAnyThreadCount) {
     return v;
   };
   const std::vector<double> loop = run(false, 1);
+  // The energies to rounding of their size, each gradient element and the
+  // virial to rounding of the largest of its kind: the intra-molecular
+  // polarisation forces are differences of screened and bare terms some
+  // 1e5 times larger, so that the last bits of the induced dipoles (whose
+  // fields the two searches sum in different orders) move single elements by
+  // about 1e-12 of the largest.
+  const auto largest = [&](std::size_t from, std::size_t to, std::size_t step) {
+    double big = 0.0;
+    for (std::size_t q = from; q < to; q += step) big = std::max(big, std::fabs(loop[q]));
+    return big;
+  };
+  const double mpole = largest(3, 75, 2), polar = largest(4, 75, 2), virial = largest(75, 84, 1);
   for (const int threads : {1, 8}) {
     const std::vector<double> list = run(true, threads);
-    for (std::size_t q = 0; q < loop.size(); ++q)
-      EXPECT_NEAR(list[q], loop[q], 1e-12 * (1.0 + std::fabs(loop[q]))) << q;
+    for (std::size_t q = 0; q < loop.size(); ++q) {
+      const double scale = q < 3 ? std::fabs(loop[q]) : q < 75 ? (q % 2 == 1 ? mpole : polar) : virial;
+      EXPECT_NEAR(list[q], loop[q], 1e-12 * (1.0 + scale)) << q;
+    }
   }
   openmp_settings.thread_count = 1;
   cutoff_settings.use_mpole_list = false;
