@@ -6,7 +6,10 @@
 // closer than 3 Angstrom, by a fixed generator.  BM_ArgonTrial: the whole
 // trial (integration and minimisation) with its steps; BM_ArgonRightHandSide:
 // one right-hand side of the annealing equations at the start of the trial;
-// BM_ArgonHessian: the minimisation phase's sparse Hessian at the start.
+// BM_ArgonHessian: the minimisation phase's sparse Hessian at the start;
+// BM_ArgonBasinTrial: the whole trial with the keyword BASIN 100 0.01 (a
+// Gaussian well between every pair of atoms during the integration), on one
+// thread, timed in process CPU time.
 // Arguments: atoms, threads (0: every processor), and 1 to run the pair loops
 // on those threads whatever their work (the measure of the work per thread
 // at which threads pay).
@@ -24,6 +27,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -187,14 +191,13 @@ std::string argon_cluster(int n) {
 // Reads the cluster and builds the annealing force field as the program
 // does, with the parameter file and the initial width 5 answered on the
 // command line, one trial, no random start and beta from 0.01 to 1e10, on
-// the given number of threads (0: all).  The coordinate file's name differs
-// from the parameter file's: a parameter file of the coordinates' base name
-// is read without asking, which would leave its name to the width question.
-void set_up_argon(int atoms, int threads) {
+// the given number of threads (0: all), with the keyword lines given.
+void set_up_argon(int atoms, int threads, const char* keywords = "") {
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "varnos_anneal_bench_XXXXXX").string();
   fs::current_path(::mkdtemp(dir.data()));
   std::ofstream("cluster.xyz") << argon_cluster(atoms);
+  std::ofstream("cluster.key") << keywords;
   fs::copy_file(VARNOS_EXAMPLES_DIR "/argon.prm", "argon.prm");
   start_annealing({"gda", "cluster.xyz", "argon.prm", "5"}, threads);
 }
@@ -206,9 +209,9 @@ void report_stop(benchmark::State& state) {
 }
 
 // Sets up the cluster; false, with the error reported, when the program stops.
-bool argon_ready(benchmark::State& state) {
+bool argon_ready(benchmark::State& state, const char* keywords = "") {
   try {
-    set_up_argon(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    set_up_argon(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), keywords);
     return true;
   } catch (const FatalStop&) {
     report_stop(state);
@@ -217,8 +220,7 @@ bool argon_ready(benchmark::State& state) {
   }
 }
 
-void BM_ArgonTrial(benchmark::State& state) {
-  if (!argon_ready(state)) return;
+void argon_trials(benchmark::State& state) {
   const Array1<double> x0 = atom_table.x, y0 = atom_table.y, z0 = atom_table.z;
   double steps = 0.0;
   for (auto _ : state) {
@@ -235,6 +237,53 @@ void BM_ArgonTrial(benchmark::State& state) {
   }
   state.counters["steps"] = steps / static_cast<double>(state.iterations());
   state.counters["threads"] = openmp_settings.thread_count;
+  set_output_stream(nullptr);
+}
+
+void BM_ArgonTrial(benchmark::State& state) {
+  if (argon_ready(state)) argon_trials(state);
+}
+
+void BM_ArgonBasinTrial(benchmark::State& state) {
+  if (argon_ready(state, "BASIN 100 0.01\n")) argon_trials(state);
+}
+
+// The saves' share of an argon trial: each iteration runs the trial twice,
+// as the program does and with the per-step and per-iteration saves skipped
+// (the trial file is still written at the trial's start and end), one after
+// the other so that both meet the same load of the machine.  Counters: the
+// mean time of each (ms) and the saves' share of the whole trial (%).  Each
+// trial's file is removed after it, so that every trial claims the same name.
+void BM_ArgonTrialSaves(benchmark::State& state) {
+  if (!argon_ready(state)) return;
+  using Clock = std::chrono::steady_clock;
+  const Array1<double> x0 = atom_table.x, y0 = atom_table.y, z0 = atom_table.z;
+  Clock::duration with_saves{}, without_saves{};
+  for (auto _ : state) {
+    for (const bool saves : {false, true}) {
+      atom_table.x = x0;
+      atom_table.y = y0;
+      atom_table.z = z0;
+      const Clock::time_point start = Clock::now();
+      try {
+        save_options.coordinate_type = saves ? "CARTESIAN" : "NONE";
+        annealing_trial(annealing_run, 1);
+      } catch (const FatalStop&) {
+        report_stop(state);
+        set_output_stream(nullptr);
+        return;
+      }
+      (saves ? with_saves : without_saves) += Clock::now() - start;
+      std::filesystem::remove(annealing_run.trial_file_name);
+    }
+  }
+  save_options.coordinate_type = "CARTESIAN";
+  const double iterations = static_cast<double>(state.iterations());
+  const double with_ms = std::chrono::duration<double, std::milli>(with_saves).count() / iterations;
+  const double without_ms = std::chrono::duration<double, std::milli>(without_saves).count() / iterations;
+  state.counters["ms_with_saves"] = with_ms;
+  state.counters["ms_without"] = without_ms;
+  state.counters["saves_pct"] = 100.0 * (with_ms - without_ms) / with_ms;
   set_output_stream(nullptr);
 }
 
@@ -356,4 +405,6 @@ void argon_sizes_forced_threads(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes_forced_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonHessian)->Args({147, 1, 0})->Args({147, 1, 1})->Args({561, 1, 0})->Args({561, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonTrialSaves)->Args({13, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ArgonBasinTrial)->Args({13, 1, 0})->Args({19, 1, 0})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -5,7 +5,9 @@
 # at random in a sphere at the density of liquid argon (0.021 per cubic
 # Angstrom), no two closer than 3 Angstrom, by a fixed generator so that every
 # run anneals the same structure.  The force field is the bundled example's.
-# Usage: bash bench/argon_anneal.sh BUILD-DIR [ATOMS...]   (default 147 1000)
+# The run's OpenMP threads come from THREADS (default 1), written to the
+# keyword file as OPENMP-THREADS.
+# Usage: [THREADS=N] bash bench/argon_anneal.sh BUILD-DIR [ATOMS...]   (default 147 1000)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 gda="$(cd "$1" && pwd)/gda"; shift
@@ -33,6 +35,7 @@ cluster() {
 
 for n in "${sizes[@]}"; do
   cluster "$n" > "argon$n.xyz"
+  echo "OPENMP-THREADS ${THREADS:-1}" > "argon$n.key"
   start=$(date +%s.%N)
   "$gda" "argon$n.xyz" argon.prm 5 1 N 0.01 1e10 </dev/null > "run$n.out"
   end=$(date +%s.%N)

@@ -5,8 +5,8 @@
 // radii times 1.03, no multipole cut-off): one solvated induced-dipole solve
 // (INDUCEGK, the four sets under "MUTUAL", POLAR-EPS 1e-6) and one Kirkwood
 // energy and gradient (EGK1: forces, torques, Born-radius derivatives), in
-// ms per call.  Both run on the calling thread.  Argument: atoms (1,000 or
-// 3,000).  Counters: iterations of the solve.
+// ms per call (wall time).  Arguments: atoms (1,000 or 3,000) and the thread
+// count of the pair walks (1 or 8).  Counters: iterations of the solve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -110,6 +110,7 @@ int solve_iterations() {
 
 void BM_InduceGk(benchmark::State& state) {
   water_cluster(static_cast<int>(state.range(0)));
+  openmp_settings.thread_count = static_cast<int>(state.range(1));
   output_control.debug = false;
   inducegk();
   for (auto _ : state) inducegk();
@@ -118,6 +119,7 @@ void BM_InduceGk(benchmark::State& state) {
 
 void BM_Egk1(benchmark::State& state) {
   water_cluster(static_cast<int>(state.range(0)));
+  openmp_settings.thread_count = static_cast<int>(state.range(1));
   output_control.debug = false;
   inducegk();
   for (auto _ : state) {
@@ -126,7 +128,12 @@ void BM_Egk1(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_InduceGk)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Egk1)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+void sizes_and_threads(benchmark::internal::Benchmark* b) {
+  for (const int n : {1000, 3000})
+    for (const int t : {1, 8}) b->Args({n, t});
+}
+
+BENCHMARK(BM_InduceGk)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Egk1)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

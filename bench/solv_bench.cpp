@@ -126,13 +126,13 @@ void BM_Surface1(benchmark::State& state) {
 
 void sizes_and_threads(benchmark::internal::Benchmark* b) {
   for (const int n : {1000, 5000})
-    for (const int t : {1, 4}) b->Args({n, t});
+    for (const int t : {1, 8}) b->Args({n, t});
 }
 
-BENCHMARK(BM_GeneralizedBorn)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Obc)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Still)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Grycuk)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneralizedBorn)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Obc)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Still)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grycuk)->Apply(sizes_and_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Surface1)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

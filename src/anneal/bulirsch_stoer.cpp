@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/recoverable_stop.h"
 
 namespace varnos {
 
@@ -71,11 +71,19 @@ void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, 
     for (k = 1; k <= s.bs_order_max; ++k) {
       s.bs_expected_x = x + h;
       if (s.bs_expected_x == x) {
-        write_message(" BSSTEP  --  Underflow of Step Size");
-        fatalstop();
+        // The state of the last accepted step stays with the caller.
+        for (int i = 1; i <= nvar; ++i) y(i) = ysav(i);
+        recoverable_stop(" BSSTEP  --  Underflow of Step Size");
       }
       const int nsub = s.bs_step_sequence(k);
-      bsmidpoint(nsub, h, nvar, x, dydx, ysav, yseq, derivs);
+      try {
+        bsmidpoint(nsub, h, nvar, x, dydx, ysav, yseq, derivs);
+      } catch (const RecoverableStop&) {
+        // The substeps went where the derivatives cannot be evaluated: the
+        // step is far too long, as when its error estimate is huge.
+        red = kRedMax;
+        break;
+      }
       const double ratio = h / nsub;
       bsextrap(k, nvar, ratio * ratio, yseq, y, yerr);
       if (k == 1) continue;
@@ -199,7 +207,7 @@ void bsextrap(int k, int nvar, double xest, const Array1<double>& yest, Array1<d
 }
 
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
-            int& nbad, const DerivativeRoutine& derivs, const StepReport& report) {
+            int& nbad, const DerivativeRoutine& derivs, const StepReport& report, const Array1<double>& scale_floor) {
   constexpr int kMaxSteps = 1000;
   constexpr double kTinyScale = 1.0e-30;
   double x = x1;
@@ -215,6 +223,8 @@ void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, doubl
   for (;;) {
     derivs(x, y, dydx);
     for (int i = 1; i <= nvar; ++i) yscal(i) = (std::fabs(y(i)) + kTinyScale) + std::fabs(h * dydx(i));
+    if (!scale_floor.empty())
+      for (int i = 1; i <= nvar; ++i) yscal(i) = std::max(yscal(i), scale_floor(i));
     if ((x + h - x2) * (x + h - x1) > 0.0) h = x2 - x;
     bsstep(nvar, x, dydx, y, h, eps, yscal, hdid, hnext, derivs);
     std::string status;

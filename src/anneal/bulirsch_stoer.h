@@ -34,7 +34,10 @@ extern BsStepSaved bs_step_saved;
 
 // One step from x with trial size htry; x, y advance by the accepted step.
 // hnext is read on entry (the size the caller was proposed before) and set to
-// the proposed size of the next step.
+// the proposed size of the next step.  An attempt whose substeps reach a state
+// where derivs raises a recoverable stop is rejected like one with a huge
+// error.  A step that shrinks until x + h equals x is the recoverable stop
+// " BSSTEP  --  Underflow of Step Size", with x and y left at the start.
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
             const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs);
 // Modified midpoint rule over htot in nsub substeps from (xs, y).
@@ -50,7 +53,12 @@ using StepReport = std::function<void(int step, double x, const Array1<double>& 
 // Integrates y from x1 to x2 with relative accuracy eps per step, first step
 // |h1|, smallest allowed step hmin; nok and nbad count the steps taken at the
 // proposed size and at a reduced size.  Every accepted step is reported.
+// The error scale of variable i is |y(i)| + |h dy(i)/dx|, raised to at least
+// scale_floor(i) when one is given: a variable that is zero up to rounding
+// then needs only the absolute accuracy eps * scale_floor(i), where its
+// rounding noise would otherwise fail every relative test.
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
-            int& nbad, const DerivativeRoutine& derivs, const StepReport& report);
+            int& nbad, const DerivativeRoutine& derivs, const StepReport& report,
+            const Array1<double>& scale_floor = Array1<double>());
 
 }  // namespace varnos

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "anneal/annealing_table.h"
 #include "anneal/bulirsch_stoer.h"
@@ -19,10 +21,12 @@
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/random.h"
+#include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "vdw/vdw_annealing_forms.h"
 
 namespace varnos {
 
@@ -45,11 +49,27 @@ int integer_in_first_columns(const std::string& line) {
 }
 
 // Switches the force field between the annealing phase (smoothing and the
-// restraints on, the Gaussian van der Waals form) and the minimisation phase.
+// restraints on, the Gaussian van der Waals form) and the minimisation phase
+// (the force field's own van der Waals form, Lennard-Jones for "GAUSSIAN").
 void set_annealing_phase(bool annealing) {
   potential_smoothing.use_smoothing = annealing;
   term_switches.restrainterm = annealing;
-  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : VdwForm::lennard_jones;
+  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
+}
+
+// The annealing integrates the Gaussian widths of GDA smoothing.  Under any
+// other method the widths would stay at zero, the annealing would change
+// nothing, and STOPHAT would leave the final minimisation on a smoothed
+// surface; so a keyword file naming another method ends the run before the
+// force-field set-up asks for the parameter file and the width.
+void refuse_smoothing_other_than_gda() {
+  const std::optional<std::string> method = smoothing_keyword_method();
+  if (!method || *method == "GDA") return;
+  if (method->empty())
+    write_message(" GAUSSANNEAL  --  SMOOTHING Keyword Names no Method; Annealing Needs GDA Smoothing");
+  else
+    write_message(" GAUSSANNEAL  --  " + *method + " Smoothing not Available for Gaussian Density Annealing");
+  fatalstop();
 }
 
 std::string trial_number_text(int t) {
@@ -134,21 +154,44 @@ void ask_beta_range(AnnealingRun& run) {
   }
 }
 
+namespace {
+
+// Integrates the trial's annealing state from the initial to the final beta.
+// When the integration or the geometry cannot go on (the step size underflows,
+// the structure outgrows a surface grid), the trial's annealing ends at the
+// last accepted step with a warning, and the trial goes on from there.
+void anneal_centres_and_widths(AnnealingRun& run, int t) {
+  const int n = atom_table.atom_count;
+  double beta_reached = run.beta_start;
+  const StepReport report = [&beta_reached](int step, double beta, const Array1<double>& y,
+                                            const std::string& status) {
+    beta_reached = beta;
+    gdastatus(step, beta, y, status);
+  };
+  try {
+    RecoverableScope scope;
+    diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
+           gda1, report, gda_scale_floor(n));
+  } catch (const RecoverableStop& stop) {
+    write_message(stop.message);
+    write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
+                  fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
+  }
+}
+
+}  // namespace
+
 void annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
 
-  // The trial file, written with the structure at hand before any random start.
-  std::string name = file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
-                     trial_number_text(t);
-  std::string status = "new";
-  fileversion(name, status);
+  // The trial file, written with the structure at hand before any random
+  // start; the saves rewrite it from here on.
+  const std::string name = start_save_file(
+      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
+          trial_number_text(t),
+      kRoutine);
   run.trial_file_name = name;
-  int unit = freeunit();
-  open_output_file(unit, name, kRoutine);
-  writexyz(unit);
-  close_unit(unit);
-  file_names.save_file_name = name;
 
   if (run.random_start) {
     for (int i = 1; i <= n; ++i) {
@@ -169,7 +212,7 @@ void annealing_trial(AnnealingRun& run, int t) {
   set_annealing_phase(true);
   print_annealing_header();
   gdastatus(0, run.beta_start, y, "");
-  diffeq(4 * n, y, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad, gda1, gdastatus);
+  anneal_centres_and_widths(run, t);
 
   // Minimisation of the centres on the plain force field; its iterations and
   // saves are numbered on from the annealing steps.
@@ -201,18 +244,17 @@ void annealing_trial(AnnealingRun& run, int t) {
     at.y(i) -= ym;
     at.z(i) -= zm;
   }
-  unit = freeunit();
-  open_output_file(unit, name, kRoutine);
-  writexyz(unit);
-  close_unit(unit);
+  write_structure(name, kRoutine);
 }
 
 void gaussanneal(int argc, char** argv) {
   startup(argc, argv);
   getxyz();
+  refuse_smoothing_other_than_gda();
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
+  setup_annealing_vdw_forms();
 
   AnnealingRun& run = annealing_run;
   run = AnnealingRun{};
@@ -223,7 +265,7 @@ void gaussanneal(int argc, char** argv) {
   const int n = atom_table.atom_count;
   run.random_box_edge = run.random_start ? 10.0 * std::pow(static_cast<double>(n), 1.0 / 3.0) : 0.0;
   // Every atom starts each trial with the width the smoothing set-up gave the
-  // first atom (0 when the keyword file chose another smoothing method).
+  // first atom.
   Array1<double>& m2 = potential_smoothing.m2;
   if (m2.size() < n) m2.resize(n);
   run.m2_start.assign(n, m2(1));

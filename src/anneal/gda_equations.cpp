@@ -57,6 +57,13 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
   }
 }
 
+Array1<double> gda_scale_floor(int n) {
+  constexpr double kCentreFloor = 1.0e-6;
+  Array1<double> floor(4 * n, 0.0);
+  for (int k = 1; k <= 3 * n; ++k) floor(k) = kCentreFloor;
+  return floor;
+}
+
 double gdavalue(const Array1<double>& xx, Array1<double>& g) {
   const int n = atom_table.atom_count;
   copy_centres(xx);

@@ -18,6 +18,16 @@ namespace varnos {
 //   d m2 / d beta     = -(m2 / 3)^2 (trace of the atom's diagonal Hessian block).
 // The force field sees the absolute widths; a negative width is reported.
 void gda1(double beta, const Array1<double>& y, Array1<double>& dydb);
+// Floors of the integrator's error scale for the n atoms' annealing state:
+// 1e-6 Angstrom for every centre coordinate, none for the widths.  A molecule
+// drawn on a coordinate plane or axis keeps coordinates that are zero by
+// symmetry; their derivatives are rounding noise, which no relative tolerance
+// can meet.  With the floor such a coordinate is held to an absolute accuracy
+// far below any structural detail, while every coordinate that is not within
+// about a millionth of an Angstrom of zero keeps its relative test.  The
+// widths shrink to about 1e-13 square Angstrom at the end of an annealing and
+// keep their relative accuracy throughout.
+Array1<double> gda_scale_floor(int n);
 // Energy and gradient at the centres xx (3n values, interleaved).
 double gdavalue(const Array1<double>& xx, Array1<double>& g);
 // Sparse Hessian at the centres xx; mode "NONE" leaves everything untouched.

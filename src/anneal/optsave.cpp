@@ -1,5 +1,7 @@
 #include "anneal/optsave.h"
 
+#include <chrono>
+#include <cstring>
 #include <string>
 
 #include "anneal/optimizer_settings.h"
@@ -16,33 +18,102 @@ namespace varnos {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// What the saves of a run keep from one call to the next.
+struct SaveState {
+  // The file that saves without SAVE-CYCLE rewrite: the newest version of
+  // save_file_name, looked up once for each name set, not at every save (a
+  // version that another run creates later is that run's file).
+  std::string save_name_resolved;
+  std::string save_file;
+  // When the last rewrite of that file ended and how long it took.
+  bool written = false;
+  Clock::time_point last_write_end;
+  Clock::duration last_write_cost{};
+  // The base name's stop file, built once for each base name.
+  std::string stop_base;
+  std::string stop_file;
+};
+SaveState save_state;
+
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { save_state = SaveState{}; });
+
 std::string base_without_extension() {
   return file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length));
 }
 
-// Opens the file that this save writes on the channel.
-void open_save_file(int unit, int ncycle) {
-  if (!save_options.save_cycle) {
-    // The current trial file, rewritten from its start.
-    std::string name = file_names.save_file_name;
+// Ends the run on a file that could not be written, naming it and the cause.
+[[noreturn]] void save_failed(const char* routine, const std::string& name, int error) {
+  write_message(std::string(" ") + routine + "  --  Unable to Write the File " + name + " (" + std::strerror(error) +
+                ")");
+  fatalstop();
+}
+
+void note_write(Clock::time_point start) {
+  save_state.written = true;
+  save_state.last_write_end = Clock::now();
+  save_state.last_write_cost = save_state.last_write_end - start;
+}
+
+// Replaces the file's content by the current structure, timed for the spacing
+// of the saves.
+void rewrite(const std::string& name, const char* routine) {
+  const Clock::time_point start = Clock::now();
+  const int error = replace_file(name, xyz_text());
+  if (error != 0) save_failed(routine, name, error);
+  note_write(start);
+}
+
+bool rewrite_due() {
+  const SaveState& s = save_state;
+  if (!s.written) return true;
+  const Clock::duration since = Clock::now() - s.last_write_end;
+  return since >= kSaveInterval && since >= kSaveSpacing * s.last_write_cost;
+}
+
+const std::string& current_save_file() {
+  SaveState& s = save_state;
+  if (s.save_name_resolved != file_names.save_file_name || s.save_file.empty()) {
+    s.save_name_resolved = file_names.save_file_name;
+    s.save_file = file_names.save_file_name;
     std::string status = "old";
-    fileversion(name, status);
-    open_output_file(unit, name, "OPTSAVE");
-  } else if (save_options.archive) {
-    std::string name = base_without_extension();
+    fileversion(s.save_file, status);
+  }
+  return s.save_file;
+}
+
+// Writes the save with SAVE-CYCLE: a frame of the archive, or a numbered file
+// of its own.
+void write_cycle_file(int ncycle) {
+  const std::string text = xyz_text();
+  std::string name;
+  int error = 0;
+  if (save_options.archive) {
+    name = base_without_extension();
     defaultext(name, "arc", "old");
-    if (file_exists(name))
-      openappend(unit, name);
-    else
-      open_output_file(unit, name, "OPTSAVE");
+    error = append_to_file(name, text);
   } else {
     int number = ncycle;
     int size = 3;
-    std::string name = base_without_extension() + "." + inttotext(number, 7, size);
-    std::string status = "new";
-    fileversion(name, status);
-    open_output_file(unit, name, "OPTSAVE");
+    name = base_without_extension() + "." + inttotext(number, 7, size);
+    error = create_new_version(name, text);
   }
+  if (error != 0) save_failed("OPTSAVE", name, error);
+}
+
+// Stop files: "varnos.end" stays in place; the base name's ".end" file is
+// removed once it has been seen.
+bool stop_requested() {
+  if (file_exists("varnos.end")) return true;
+  SaveState& s = save_state;
+  if (s.stop_base != file_names.base_name || s.stop_file.empty()) {
+    s.stop_base = file_names.base_name;
+    s.stop_file = base_without_extension() + ".end";
+  }
+  if (!file_exists(s.stop_file)) return false;
+  delete_file(s.stop_file);
+  return true;
 }
 
 }  // namespace
@@ -66,27 +137,36 @@ void optsave(int ncycle, double f, const Array1<double>& xx) {
     at.z(i) = xx(j + 2) / scaling.var_scale(j + 2);
   }
 
-  const int unit = freeunit();
-  open_save_file(unit, ncycle);
-  writexyz(unit);
-  close_unit(unit);
+  bool written = true;
+  if (save_options.save_cycle) {
+    write_cycle_file(ncycle);
+  } else if (rewrite_due()) {
+    rewrite(current_save_file(), "OPTSAVE");
+  } else {
+    written = false;
+  }
 
   if (!gui_link.gui_initialised || gui_link.gui_in_use) sktsendopt(ncycle, f);
 
-  // Stop files: "varnos.end" stays in place; the base name's ".end" file is
-  // removed once it has been seen.
-  bool stop = file_exists("varnos.end");
-  if (!stop) {
-    const std::string endfile = base_without_extension() + ".end";
-    if (file_exists(endfile)) {
-      stop = true;
-      delete_file(endfile);
-    }
-  }
-  if (stop) {
+  if (stop_requested()) {
+    if (!written) rewrite(current_save_file(), "OPTSAVE");
     write_message(" OPTSAVE  --  Optimization Calculation Ending due to User Request");
     fatalstop(0);
   }
 }
+
+std::string start_save_file(const std::string& name, const char* routine) {
+  std::string taken = name;
+  const Clock::time_point start = Clock::now();
+  const int error = create_new_version(taken, xyz_text());
+  if (error != 0) save_failed(routine, taken, error);
+  note_write(start);
+  file_names.save_file_name = taken;
+  save_state.save_name_resolved = taken;
+  save_state.save_file = taken;
+  return taken;
+}
+
+void write_structure(const std::string& name, const char* routine) { rewrite(name, routine); }
 
 }  // namespace varnos

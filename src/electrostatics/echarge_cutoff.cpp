@@ -66,8 +66,6 @@ struct CutoffPair {
   const bool* act;
   double f, buffer;
   CutoffForm form;
-  bool lights_polymer = false;  // the method of lights: no exclusions beyond the polymer cut-off
-  double polymer2 = periodic_box.polymer_cutoff_squared;
 
   CutoffOuter outer(int i) const {
     const int ic = neutral[i];
@@ -81,8 +79,7 @@ struct CutoffPair {
     const double xc = g.xr, yc = g.yr, zc = g.zr;
     const double xr = xc + o.dx - (x[k] - x[kc]), yr = yc + o.dy - (y[k] - y[kc]), zr = zc + o.dz - (z[k] - z[kc]);
     const double r = std::sqrt(xr * xr + yr * yr + zr * zr);
-    double sc = g.exclusions ? scale[neighbor[k]] : 1.0;
-    if (lights_polymer && g.r2 > polymer2) sc = 1.0;
+    const double sc = g.exclusions ? scale[neighbor[k]] : 1.0;
     const double fik = o.fi * q[k] * sc;
     const double rb = r + buffer;
     double e = fik / rb - fik * form.shift;
@@ -154,13 +151,17 @@ void run_cutoff(Search search) {
     }
     case Search::lights: {
       chg::charge_lights(cutoff_state.current_cutoff, charge_sites.charge_neutral_atom);
-      pair.lights_polymer = periodic_box.use_polymer;
       pairs::lights_driver(sites, pair, w.lx.data() - 1, w.ly.data() - 1, w.lz.data() - 1, off2, w.pairs, sums);
       break;
     }
-    case Search::double_loop:
-      pairs::double_driver(sites, pair, off2, w.pairs, sums);
+    case Search::double_loop: {
+      // Every pair once on the threads (about 4,000 pairs a thread at least),
+      // the replica pass after it on this one.
+      const double m = sites.count;
+      const int threads = pairs::threads_for(0.5 * m * (m - 1), chg::charge_thread_count(), 4000.0);
+      pairs::double_driver(sites, pair, off2, threads, w.pairs, sums);
       break;
+    }
   }
   energy_components.energy_charge = sums.energy;
   if (Grad) {

@@ -71,12 +71,11 @@ struct SiteGeometry {
   int ia = 0, iz = 0, ix = 0, iy = 0;
   double u[3], v[3], w[3], lu = 0.0, lv = 0.0, lw = 0.0;
   double nuv[3], nuw[3], nvw[3], suv = 0.0;
-  // "Z-Bisect"
-  double b[3], p[3], nbu[3], npu[3], t1[3], t2[3];
-  double sub = 0.0, cvp = 0.0, svp = 0.0, cwp = 0.0, swp = 0.0, sut = 0.0;
-  // "3-Fold": the frame axes, the length of the bond-direction sum and of the
-  // x bond's part orthogonal to z (0 when degenerate).
-  double fx[3], fy[3], fz[3], ls = 0.0, lp = 0.0;
+  // "3-Fold" and "Z-Bisect": the frame axes and the length of the vector
+  // whose direction is x (0 when degenerate); "3-Fold": the length of the
+  // bond-direction sum; "Z-Bisect": the z component of the x and y bond
+  // directions' sum.
+  double fx[3], fy[3], fz[3], ls = 0.0, lp = 0.0, su = 0.0;
 };
 
 // Three draws of the program-wide generator, taken as one block.
@@ -124,31 +123,45 @@ bool site_geometry(int site, SiteGeometry& g) {
     cross(g.fz, g.fx, g.fy);
     return true;
   }
-  if (g.kind != Kind::z_bisect) {
-    unit_cross(g.v, g.u, g.nuv);
-    unit_cross(g.w, g.u, g.nuw);
-    if (g.kind == Kind::bisector) unit_cross(g.w, g.v, g.nvw);
-    g.suv = sine(dot(g.u, g.v));
-  } else {
-    for (int c = 0; c < 3; ++c) g.b[c] = g.v[c] + g.w[c];
-    make_unit(g.b);
-    unit_cross(g.u, g.b, g.p);
-    unit_cross(g.b, g.u, g.nbu);
-    unit_cross(g.p, g.u, g.npu);
-    g.sub = sine(dot(g.u, g.b));
-    g.cvp = dot(g.v, g.p);
-    g.svp = sine(g.cvp);
-    g.cwp = dot(g.w, g.p);
-    g.swp = sine(g.cwp);
+  if (g.kind == Kind::z_bisect) {
+    // z = u, x = unit(q) with q = s - (s . z) z and s = v + w, y = z x x, as
+    // the frame is built.
+    double sum[3];
     for (int c = 0; c < 3; ++c) {
-      g.t1[c] = g.v[c] - g.cvp * g.p[c];
-      g.t2[c] = g.w[c] - g.cwp * g.p[c];
+      sum[c] = g.v[c] + g.w[c];
+      g.fz[c] = g.u[c];
     }
-    make_unit(g.t1);
-    make_unit(g.t2);
-    g.sut = sine(dot(g.u, g.t1)) + sine(dot(g.u, g.t2));
+    g.su = dot(sum, g.fz);
+    project_out(g.fz, sum, g.fx);
+    g.lp = make_unit(g.fx);
+    if (g.lp == 0.0) fallback_x_axis(g.fz, g.fx);
+    cross(g.fz, g.fx, g.fy);
+    return true;
   }
+  unit_cross(g.v, g.u, g.nuv);
+  unit_cross(g.w, g.u, g.nuw);
+  if (g.kind == Kind::bisector) unit_cross(g.w, g.v, g.nvw);
+  g.suv = sine(dot(g.u, g.v));
   return true;
+}
+
+// "Z-Bisect": a rotation dtheta of the frame turns z by dtheta x z and x by
+// dtheta x x, so dE = -t . dtheta = -(t x z) . dz - (t.z) y . dx.  With
+// x = unit(q): y . dx = y . dq / |q| = (y . ds - (s.z) y . dz) / |q|, and
+// ds = dv + dw.  Each bond direction e of length L turns by P(e) dr / L, and
+// both coefficients of dz are orthogonal to z already.
+void resolve_z_bisect(const SiteGeometry& g, const double t[3], double gz[3], double gx[3], double gy[3]) {
+  const double k = ratio(dot(t, g.fz), g.lp);
+  double tz[3], cs[3], pv[3], pw[3];
+  cross(t, g.fz, tz);
+  for (int c = 0; c < 3; ++c) cs[c] = -k * g.fy[c];
+  project_out(g.v, cs, pv);
+  project_out(g.w, cs, pw);
+  for (int c = 0; c < 3; ++c) {
+    gz[c] = ratio(-tz[c] + k * g.su * g.fy[c], g.lu);
+    gx[c] = ratio(pv[c], g.lv);
+    gy[c] = ratio(pw[c], g.lw);
+  }
 }
 
 // "3-Fold": with dtheta the rotation of the frame, dtheta . x = -dz . y,
@@ -189,6 +202,10 @@ void resolve(const SiteGeometry& g, const double t[3], double gz[3], double gx[3
     resolve_three_fold(g, t, gz, gx, gy);
     return;
   }
+  if (g.kind == Kind::z_bisect) {
+    resolve_z_bisect(g, t, gz, gx, gy);
+    return;
+  }
   const double au = -dot(g.u, t), av = -dot(g.v, t), aw = -dot(g.w, t);
   switch (g.kind) {
     case Kind::z_only:
@@ -204,15 +221,6 @@ void resolve(const SiteGeometry& g, const double t[3], double gz[3], double gx[3
         gx[c] = -ratio(g.nuv[c] * au, g.lv * g.suv) + 0.5 * ratio(g.nvw[c] * aw, g.lv);
       }
       break;
-    case Kind::z_bisect: {
-      const double ab = -dot(g.b, t), ap = -dot(g.p, t);
-      for (int c = 0; c < 3; ++c) {
-        gz[c] = ratio(g.nbu[c] * ab, g.lu * g.sub) + ratio(g.npu[c] * ap, g.lu);
-        gx[c] = ratio((g.svp * g.p[c] - g.cvp * g.t1[c]) * au, g.lv * g.sut);
-        gy[c] = ratio((g.swp * g.p[c] - g.cwp * g.t2[c]) * au, g.lw * g.sut);
-      }
-      break;
-    }
     default:
       break;
   }

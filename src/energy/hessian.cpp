@@ -354,6 +354,29 @@ void gradient_and_diagonal(double& e, Array2<double>& derivs, Array1<double>& di
   add_hessian_diagonal(diag, fused);
 }
 
+void add_own_block_diagonal(Array1<double>& diag, void (*rows)(int i)) {
+  const int n = atom_table.atom_count;
+  HessianRows& h = hessian_rows;
+  for (Array2<double>* r : {&h.hessian_x, &h.hessian_y, &h.hessian_z}) {
+    if (!r->allocated() || r->size1() != 3 || r->size2() != n || r->lower2() != 1) r->assign(3, n, 0.0);
+  }
+  refresh_hessian_term_index();
+  // Atom i's own entries receive only its own block, so clearing them before
+  // its rows is enough; the entries of other atoms are cleared before theirs.
+  const Array1<bool>& act = active_atoms.atom_active;
+  for (int i = 1; i <= n; ++i) {
+    if (!act(i)) continue;
+    zero_atom(i);
+    rows(i);
+    diag(3 * i - 2) += h.hessian_x(1, i);
+    diag(3 * i - 1) += h.hessian_y(2, i);
+    diag(3 * i) += h.hessian_z(3, i);
+  }
+  h.hessian_x.fill(0.0);
+  h.hessian_y.fill(0.0);
+  h.hessian_z.fill(0.0);
+}
+
 void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
   const int n = atom_table.atom_count;
   // Slots with a one-pass diagonal add theirs after the rows of the others,

@@ -40,9 +40,14 @@ void hessian(SparseHessian& h);
 void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements);
 // The Hessian diagonal alone (3n values; diag is sized when needed), equal to
 // the diagonal that hessian() gives, without packing anything: bit for bit
-// without the van der Waals term; with it, to rounding, as its diagonal comes
-// from one pass over the site pairs (vdw_hessian_diagonal).
+// for the terms whose diagonal comes from their rows; to rounding for those
+// with a one-pass diagonal (van der Waals, charges, solvation, restraints),
+// whose sums are added on their own.
 void hessian_diagonal(Array1<double>& diag);
+// Adds to diag (3n values), for every active atom i, the diagonal of atom
+// i's own block among the rows that rows(i) adds; the row sets serve as
+// work space and are left zero.  Needs the per-atom term index only.
+void add_own_block_diagonal(Array1<double>& diag, void (*rows)(int i));
 // Adds the Hessian diagonal of every running slot but those with skip[k] set
 // (skip may be nullptr) into diag (3n values, sized by the caller).
 void add_hessian_diagonal(Array1<double>& diag, const bool* skip);

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "energy/basin_pairs.h"
 #include "energy/bend_derivatives.h"
 #include "energy/dihedral_hessian.h"
+#include "energy/hessian.h"
 #include "energy/hessian_index.h"
 #include "energy/terms.h"
 #include "forcefield/atom_properties.h"
@@ -283,17 +285,42 @@ void wall_rows(int i) {
   add_row_block(i, radial_block(g1, g2 - g1 / r2, ri));
 }
 
-}  // namespace
-
-void egeom2(int i) {
+// The rows of the six list kinds, in their order.
+void list_rows(int i) {
   position_rows(i);
   distance_rows(i);
   angle_rows(i);
   torsion_rows(i);
   group_rows(i);
   chirality_rows(i);
+}
+
+// The rows of every kind but the basin, in the order of egeom2.
+void rows_but_basin(int i) {
+  list_rows(i);
+  wall_rows(i);
+}
+
+}  // namespace
+
+void egeom2(int i) {
+  list_rows(i);
   basin_rows(i);
   wall_rows(i);
+}
+
+void egeom_rows_diagonal(Array1<double>& diag) {
+  const Restraints& r = restraints;
+  if (r.respos_count == 0 && r.resdist_count == 0 && r.resangle_count == 0 && r.restors_count == 0 &&
+      r.resgroup_count == 0 && r.chiral_count == 0 && !r.use_wall)
+    return;
+  add_own_block_diagonal(diag, rows_but_basin);
+}
+
+void egeom_diagonal(Array1<double>& diag) {
+  double energy = 0.0;
+  basin_pairs(energy, nullptr, &diag);
+  egeom_rows_diagonal(diag);
 }
 
 }  // namespace varnos

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "energy/basin_pairs.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "energy/valence_geometry.h"
@@ -300,40 +301,6 @@ void chirality_restraints(double& energy, [[maybe_unused]] Array2<double>& grad)
   }
 }
 
-// The basin: a Gaussian well between every pair of atoms.
-template <bool Gradient>
-void basin_restraint(double& energy, [[maybe_unused]] Array2<double>& grad) {
-  const Restraints& t = restraints;
-  const bool groups = atom_groups.use_groups;
-  double weight;
-  const int n = atom_table.atom_count;
-  if (t.use_basin && n >= 2) {
-    const double depth = t.basin_value1, width = t.basin_value2;
-    VirialSum v;
-    for (int i = 1; i < n; ++i) {
-      const Vec3 pi = position(i);
-      for (int j = i + 1; j <= n; ++j) {
-        if (!restraint_counts(weight, i, j)) continue;
-        const Vec3 r = pi - position(j);
-        const double s = -width * norm2(r);
-        const double x = s > -50.0 ? depth * std::exp(s) : 0.0;
-        double e = x - depth;
-        if (groups) e *= weight;
-        energy += e;
-        if constexpr (Gradient) {
-          double de = -2.0 * width * x;
-          if (groups) de *= weight;
-          const Vec3 g = de * r;
-          add_gradient(grad, i, g);
-          add_gradient(grad, j, -g);
-          v.add(r, g);
-        }
-      }
-    }
-    if constexpr (Gradient) v.commit();
-  }
-}
-
 // The wall: a repulsive shell at the wall radius around the origin.
 template <bool Gradient>
 void wall_restraint(double& energy, [[maybe_unused]] Array2<double>& grad) {
@@ -367,9 +334,10 @@ void wall_restraint(double& energy, [[maybe_unused]] Array2<double>& grad) {
 }
 
 // Every restraint kind adds its energy (and gradient) in turn, in the fixed
-// order of the kinds.
+// order of the kinds; the basin, a Gaussian well between every pair of atoms,
+// also adds the diagonal of its Hessian rows to diag when that is set.
 template <bool Gradient>
-void geometric_restraints() {
+void geometric_restraints(Array1<double>* diag = nullptr) {
   Array2<double>& grad = energy_gradient.gradient_geom;
   double& energy = energy_components.energy_geom;
   energy = 0.0;
@@ -380,7 +348,7 @@ void geometric_restraints() {
   torsion_restraints<Gradient>(energy, grad);
   group_restraints<Gradient>(energy, grad);
   chirality_restraints<Gradient>(energy, grad);
-  basin_restraint<Gradient>(energy, grad);
+  basin_pairs(energy, Gradient ? &grad : nullptr, diag);
   wall_restraint<Gradient>(energy, grad);
 }
 
@@ -506,6 +474,11 @@ void copper_ligand_field() {
 
 void egeom() { geometric_restraints<false>(); }
 void egeom1() { geometric_restraints<true>(); }
+
+void egeom_gradient_diagonal(Array1<double>& diag) {
+  geometric_restraints<true>(&diag);
+  egeom_rows_diagonal(diag);
+}
 
 void emetal() { copper_ligand_field<false>(); }
 void emetal1() { copper_ligand_field<true>(); }

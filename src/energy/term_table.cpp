@@ -56,7 +56,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"ReactionField", &S::rxnfieldterm, nullptr, 20, &C::energy_rxnfld, &G::gradient_rxnfld, erxnfld, erxnfld1, erxnfld2, nullptr, nullptr, kEvery, {}},
   {"Solvation", &S::solvateterm, nullptr, 21, &C::energy_solv, &G::gradient_solv, esolv, esolv1, esolv2, esolv_diagonal, esolv_gradient_diagonal, kEvery, {}},
   {"Metal", &S::metalterm, nullptr, 22, &C::energy_metal, &G::gradient_metal, emetal, emetal1, emetal2, nullptr, nullptr, kLocal, {}},
-  {"Restraint", &S::restrainterm, nullptr, 23, &C::energy_geom, &G::gradient_geom, egeom, egeom1, egeom2, nullptr, nullptr, RowReach::restraints, kRestraints},
+  {"Restraint", &S::restrainterm, nullptr, 23, &C::energy_geom, &G::gradient_geom, egeom, egeom1, egeom2, egeom_diagonal, egeom_gradient_diagonal, RowReach::restraints, kRestraints},
   {"Extra", &S::extraterm, nullptr, 24, &C::energy_extra, &G::gradient_extra, extra, extra1, extra2, nullptr, nullptr, kLocal, {}, no_work},
 };
 // clang-format on

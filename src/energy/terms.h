@@ -62,6 +62,15 @@ void evdw_gradient_diagonal(Array1<double>& diag);
 void esolv_diagonal(Array1<double>& diag);
 void esolv_gradient_diagonal(Array1<double>& diag);
 
+// The restraint slot's Hessian diagonal, alone or with the energy and
+// gradient: the basin in one pass over its pairs, the other kinds from
+// their rows (egeom_rows_diagonal).
+void egeom_diagonal(Array1<double>& diag);
+void egeom_gradient_diagonal(Array1<double>& diag);
+// Adds the diagonal of the Hessian rows of every active atom from every
+// restraint kind but the basin.
+void egeom_rows_diagonal(Array1<double>& diag);
+
 // Prologue services of other subsystems.
 void bornradii();
 void piupdate();

@@ -55,7 +55,10 @@ std::vector<int> pme_allowed_sizes(int limit) {
 }
 
 int pme_grid_target(double edge, double density) {
-  return static_cast<int>(std::trunc(edge * density - 1.0e-8)) + 1;
+  // Targets beyond the largest grid all give that grid; capped first, an
+  // enormous cell (a system without periodic boundaries whose atoms lie far
+  // apart) still makes an integer.
+  return static_cast<int>(std::trunc(std::min(edge * density - 1.0e-8, 1.0e9))) + 1;
 }
 
 int pme_size_for_target(int target) {
@@ -98,10 +101,12 @@ void pmemoduli(double* moduli, const double* knots, int size, int order) {
   const double factor = 2.0 * std::numbers::pi / k;
   for (int i = 1; i <= k; ++i) {
     double sc = 0.0, ss = 0.0;
-    for (int j = 1; j <= k; ++j) {
-      const double arg = factor * static_cast<double>(static_cast<long>(i - 1) * (j - 1));
-      sc += knots[j - 1] * std::cos(arg);
-      ss += knots[j - 1] * std::sin(arg);
+    // Knot j sits on grid offset j modulo the size: on a grid smaller than
+    // the stencil several knots share a grid point, as they do in spreading.
+    for (int j = 0; j <= order; ++j) {
+      const double arg = factor * static_cast<double>(static_cast<long>(i - 1) * (j % k));
+      sc += knots[j] * std::cos(arg);
+      ss += knots[j] * std::sin(arg);
     }
     moduli[i - 1] = sc * sc + ss * ss;
   }
@@ -150,8 +155,8 @@ void pme_layout(PmeState& s, const Fixed1<int, 3>& sizes, int order, int threads
   s.pme_influence_key.clear();
 
   const std::vector<double> c = bspline_knots(order);
-  std::vector<double> knots(MAXFFT, 0.0);
-  for (int j = 1; j <= order && j < MAXFFT; ++j) knots[j] = c[j];  // knot m + 1 holds c(m)
+  std::vector<double> knots(static_cast<std::size_t>(order) + 1, 0.0);
+  for (int j = 1; j <= order; ++j) knots[j] = c[j];  // offset j holds c(j)
   for (int axis = 1; axis <= 3; ++axis) pmemoduli(&s.bspline_moduli(1, axis), knots.data(), sizes(axis), order);
 }
 
@@ -170,6 +175,15 @@ void fftforward() { ewald_settings.pme_fft.forward(pme_state.pme_grid.data()); }
 void fftbackward() { ewald_settings.pme_fft.backward(pme_state.pme_grid.data()); }
 
 namespace {
+
+// The largest Ewald coefficient a keyword may set, per Angstrom.  The
+// screening Gaussians have a width of 1/alpha, and a charge grid resolves
+// them only with a spacing below about half of that: with at most MAXFFT
+// points per edge, a larger coefficient is resolved on no cell wide enough
+// to hold a cut-off sphere of a few Angstroms.  A coefficient of 0 or below
+// is no screening at all (the reciprocal sum divides by it, and erfc of a
+// negative argument exceeds 1).
+constexpr double kLargestEwaldAlpha = 10.0;
 
 // Without periodic boundaries the Ewald sums get a cube of edge twice the
 // real-space cut-off plus the largest interatomic distance.
@@ -238,7 +252,15 @@ void kewald() {
       int next = 1;
       e.fft_package = nextalpha(upper_value, next, 7);
     } else if (keyword == "EWALD-ALPHA") {
-      keyword_real("KEWALD", line, value, e.ewald_alpha);
+      double alpha = e.ewald_alpha;
+      if (keyword_real("KEWALD", line, value, alpha)) {
+        if (alpha > 0.0 && alpha <= kLargestEwaldAlpha) {
+          e.ewald_alpha = alpha;
+        } else {
+          keyword_line_message("KEWALD", i, "out of Range", "Only Values above 0 through 10 are Allowed");
+          output_control.abort_flag = true;
+        }
+      }
     } else if (keyword == "EWALD-BOUNDARY") {
       e.ewald_boundary = "VACUUM";
     } else if (keyword == "PME-GRID") {
@@ -269,7 +291,12 @@ void kewald() {
   }
   for (int axis = 1; axis <= 3; ++axis) {
     if (sizes(axis) < target(axis)) {
-      write_message(" KEWALD  --  Warning, Small Charge Grid may give Poor Accuracy");
+      auto points = [](const Fixed1<int, 3>& n) {
+        return std::to_string(n(1)) + " x " + std::to_string(n(2)) + " x " + std::to_string(n(3));
+      };
+      write_message(" KEWALD  --  Warning, Charge Grid of " + points(target) + " Points Exceeds " +
+                    std::to_string(MAXFFT) + " Points along an Axis; Using " + points(sizes) +
+                    ", which may give Poor Accuracy");
       break;
     }
   }

@@ -63,9 +63,9 @@ int pme_stage_threads(long items, long per_thread);
 // The Ewald and particle-mesh set-up of the run (called by mechanic()).
 void kewald();
 // Squared moduli of the discrete Fourier transform of the B-spline knot
-// values for one axis of `size` points, with the aliasing correction.  Entry
-// m (1..size) of both arrays is element m - 1: moduli[0..size-1] are
-// written, knots[0..size-1] read.
+// values for one axis of `size` points, with the aliasing correction.
+// knots[j] (j = 0..order) is the knot value at grid offset j, which falls on
+// offset j modulo the size; moduli[m - 1] (m = 1..size) is written.
 void pmemoduli(double* moduli, const double* knots, int size, int order);
 // The 3-D transforms of pme_grid with the package of the set-up.
 void fftsetup();

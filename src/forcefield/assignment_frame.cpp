@@ -48,6 +48,9 @@ void RecordReader::check() {
   } else if (reader_.out_of_range()) {
     accepted_ = false;
     reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
+  } else if (reader_.malformed()) {
+    accepted_ = false;
+    reject_key_record(routine_, record_, "Unreadable Value " + reader_.stopped_on());
   }
 }
 

@@ -29,9 +29,11 @@ struct KeyRecord {
 std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords);
 
 // List-directed reading of a record's fields.  Fields keep their presets from
-// the first value that is missing or unreadable on; a value such as "inf",
-// "nan" or 1e999 rejects the whole record instead, with a message naming the
-// routine, the keyword-file line and the value, and the abort flag.
+// the first value that is missing on; a value such as "inf", "nan" or 1e999,
+// an integer beyond 32 bits or a value that is no number of its field's kind
+// ("abc", "1.5" for an integer) rejects the whole record instead, with a
+// message naming the routine, the keyword-file line and the value, and the
+// abort flag.
 class RecordReader {
  public:
   RecordReader(std::string_view routine, const KeyRecord& record);

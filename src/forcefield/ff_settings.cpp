@@ -60,7 +60,7 @@ void report_non_finite(std::string_view routine, std::string_view what) {
 
 namespace {
 
-enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField, VdwForm };
+enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField, VdwForm, PolarizationType };
 
 struct KeywordRule {
   const char* keyword;
@@ -71,6 +71,7 @@ struct KeywordRule {
   double* real = nullptr;          // Real, Scale
   int* integer = nullptr;          // Integer
   bool* flag = nullptr;            // Flag
+  bool positive = false;           // Real, Integer: only values above 0 are taken
 };
 
 KeywordRule sw(const char* k, int slot) { return {k, Form::Switch, slot}; }
@@ -79,6 +80,10 @@ KeywordRule real(const char* k, double& field) { return {k, Form::Real, 0, nullp
 KeywordRule scale(const char* k, double& field) { return {k, Form::Scale, 0, nullptr, 0, &field}; }
 KeywordRule integer(const char* k, int& field) { return {k, Form::Integer, 0, nullptr, 0, nullptr, &field}; }
 KeywordRule flag(const char* k, bool& field) { return {k, Form::Flag, 0, nullptr, 0, nullptr, nullptr, &field}; }
+KeywordRule positive(KeywordRule rule) {
+  rule.positive = true;
+  return rule;
+}
 
 // The keywords in the order in which they are tested.
 const std::vector<KeywordRule>& keyword_rules() {
@@ -124,8 +129,8 @@ const std::vector<KeywordRule>& keyword_rules() {
         flag("NEIGHBOR-GROUPS", c.neighbor_groups), flag("NEUTRAL-GROUPS", c.neutral_groups),
         scale("MPOLE-12-SCALE", m.mpole_12_scale), scale("MPOLE-13-SCALE", m.mpole_13_scale),
         scale("MPOLE-14-SCALE", m.mpole_14_scale), scale("MPOLE-15-SCALE", m.mpole_15_scale),
-        word("POLARIZATION", s.polarization_type, 6), integer("POLAR-ITER", s.polar_iter),
-        real("POLAR-EPS", s.polar_eps), real("USOLVE-DIAG", s.usolve_diag),
+        {"POLARIZATION", Form::PolarizationType}, positive(integer("POLAR-ITER", s.polar_iter)),
+        positive(real("POLAR-EPS", s.polar_eps)), real("USOLVE-DIAG", s.usolve_diag),
         scale("POLAR-12-SCALE", p.polar_12_scale), scale("POLAR-13-SCALE", p.polar_13_scale),
         scale("POLAR-14-SCALE", p.polar_14_scale), scale("POLAR-15-SCALE", p.polar_15_scale),
         scale("POLAR-14-INTRA", p.polar_14_intra), scale("DIRECT-11-SCALE", p.direct_11_scale),
@@ -136,6 +141,14 @@ const std::vector<KeywordRule>& keyword_rules() {
     };
   }();
   return rules;
+}
+
+// A value that must be above 0 (a convergence limit, an iteration count):
+// the set-up stops once it has reported every bad parameter.
+void refuse_not_positive(const std::string& keyword, std::string_view value) {
+  int next = 1;
+  write_message(" FFKEYLINE  --  Value not Positive:  " + keyword + " " + nextword(value, next, 20));
+  output_control.abort_flag = true;
 }
 
 }  // namespace
@@ -176,12 +189,28 @@ void ffkeyline(std::string_view line) {
       }
       break;
     }
+    case Form::PolarizationType: {
+      // Only these two words have a meaning; any other would leave the
+      // dipole solver and the gradient routines to read it differently.
+      const std::string name = nextalpha(record, next, 20);
+      if (name == "MUTUAL" || name == "DIRECT") {
+        polar_solver_settings.polarization_type = name;
+      } else {
+        write_message(" FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION" + (name.empty() ? "" : " " + name));
+        output_control.abort_flag = true;
+      }
+      break;
+    }
     case Form::Real:
     case Form::Scale: {
       ListReader reader(value);
       double x = *rule->real;  // an empty value keeps the setting
       if (reader.read(x)) {
         if (rule->form == Form::Scale && x > 1.0) x = 1.0 / x;
+        if (rule->positive && !(x > 0.0)) {
+          refuse_not_positive(keyword, value);
+          break;
+        }
         *rule->real = x;
       } else if (reader.non_finite()) {
         report_non_finite("FFKEYLINE", "Keyword " + keyword);
@@ -191,7 +220,13 @@ void ffkeyline(std::string_view line) {
     case Form::Integer: {
       ListReader reader(value);
       int n = *rule->integer;
-      if (reader.read(n)) *rule->integer = n;
+      if (reader.read(n)) {
+        if (rule->positive && n < 1) {
+          refuse_not_positive(keyword, value);
+          break;
+        }
+        *rule->integer = n;
+      }
       break;
     }
     case Form::Flag:

@@ -106,6 +106,19 @@ bool atoms_in_range(const KeyRecord& record, const int* atoms, int count) {
   return true;
 }
 
+// The atoms of a distance, angle or torsion restraint are distinct: a pair or
+// an angle of an atom with itself has no value to restrain.
+bool atoms_distinct(const KeyRecord& record, const int* atoms, int count) {
+  for (int k = 1; k < count; ++k) {
+    for (int j = 0; j < k; ++j) {
+      if (atoms[j] != atoms[k]) continue;
+      reject_key_record("KGEOM", record, "Atom Number " + std::to_string(atoms[k]) + " Repeated");
+      return false;
+    }
+  }
+  return true;
+}
+
 bool groups_in_range(const KeyRecord& record, const int* groups) {
   for (int k = 0; k < 2; ++k) {
     if (groups[k] < 0 || groups[k] > MAXGRP) {
@@ -157,6 +170,15 @@ void position_restraint(const KeyRecord& record) {
       }
     }
     if (!r.accepted()) return;
+    // A word that names no axis would restrain nothing; a coordinate such as
+    // "nan" reads as such a word.
+    if (flags[0] + flags[1] + flags[2] == 0) {
+      double number = 0.0;
+      bool non_finite = false;
+      parse_fortran_real(axis, number, non_finite);
+      return reject_key_record("KGEOM", record,
+                               (non_finite ? "Non-Finite Value " : "Axis Word not X, Y or Z: ") + axis);
+    }
   }
   if (!atoms_in_range(record, &atom, 1)) return;
   if (force == 0.0) force = 100.0;
@@ -237,8 +259,11 @@ void range_restraint(Kind kind, const KeyRecord& record) {
     r.read(upper);
     if (r.non_finite())
       return reject_key_record("KGEOM", record, "Non-Finite Value " + field_after(record.text, before));
+    if (r.malformed()) return reject_key_record("KGEOM", record, "Unreadable Value " + r.stopped_on());
   }
-  if (kind == Kind::Groups ? !groups_in_range(record, id) : !atoms_in_range(record, id, items)) return;
+  if (kind == Kind::Groups ? !groups_in_range(record, id)
+                           : !atoms_in_range(record, id, items) || !atoms_distinct(record, id, items))
+    return;
   if (!complete) {
     switch (kind) {
       case Kind::Distance:

@@ -35,32 +35,53 @@ struct KeyMultipole {
   std::string kind;
 };
 
-// The MULTIPOLE records of the keyword file whose four continuation lines
-// read: type records (positive site) and records of specific atoms (site
-// -n..-1), in file order.  Numbers outside their tables reject the record.
+// The frame of a specific atom's record needs distinct atoms: a frame atom
+// that is the site itself, or one atom named twice, spans no axis (absolute
+// atom numbers, 0 for an absent one).  Returns the message, empty when sound.
+std::string frame_atom_fault(int site_atom, int z, int x, int y) {
+  for (int a : {z, x, y})
+    if (a == site_atom) return "Frame Atom " + std::to_string(a) + " is the Site Itself";
+  if (z != 0 && (z == x || z == y)) return "Frame Atom " + std::to_string(z) + " Named Twice";
+  if (x != 0 && x == y) return "Frame Atom " + std::to_string(x) + " Named Twice";
+  return {};
+}
+
+// The MULTIPOLE records of the keyword file: type records (positive site) and
+// records of specific atoms (site -n..-1), in file order.  A record whose
+// lines do not all read (a line missing at the end of the file, a comment
+// line within it), whose numbers lie outside their tables or whose atom frame
+// is degenerate is rejected with a message.
 void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMultipole>& by_atom) {
   const int n = atom_table.atom_count;
   for (const KeyRecord& r : key_records({"MULTIPOLE"})) {
     KeyMultipole k;
     bool non_finite = false;
-    bool ok = read_multipole_header(r.text, k.m, non_finite);
-    if (ok) {
+    const bool header = read_multipole_header(r.text, k.m, non_finite);
+    int failed_line = 0;
+    if (header) {
       auto line = [&r](int j, std::string& text) {
         if (r.line + j > key_file.key_line_count) return false;
         text = key_file.key_lines(r.line + j);
         return true;
       };
-      ok = read_multipole_values(line, k.m, non_finite);
+      failed_line = read_multipole_values(line, k.m, non_finite);
     }
     if (non_finite) {
       reject_key_record("KMPOLE", r, "Non-Finite Value");
       continue;
     }
-    if (!ok || k.m.site == 0 || k.m.site < -n) continue;
+    if (!header) {
+      reject_key_record("KMPOLE", r, "Unreadable First Line");
+      continue;
+    }
+    if (failed_line != 0) {
+      reject_key_record("KMPOLE", r, "Line " + std::to_string(r.line + failed_line) + " Missing or Unreadable");
+      continue;
+    }
     const bool specific = k.m.site < 0;
     const int limit = specific ? n : MAXTYP;
-    bool in_range = specific || k.m.site <= MAXTYP;
-    int bad = k.m.site;
+    bool in_range = specific ? k.m.site >= -n : k.m.site >= 1 && k.m.site <= MAXTYP;
+    int bad = specific ? -k.m.site : k.m.site;
     for (int v : {k.m.z, k.m.x, k.m.y}) {
       if (in_range && std::abs(v) > limit) {
         in_range = false;
@@ -75,6 +96,13 @@ void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMulti
     k.m.z = std::abs(k.m.z);
     k.m.x = std::abs(k.m.x);
     k.m.y = std::abs(k.m.y);
+    if (specific) {
+      const std::string fault = frame_atom_fault(-k.m.site, k.m.z, k.m.x, k.m.y);
+      if (!fault.empty()) {
+        reject_key_record("KMPOLE", r, fault);
+        continue;
+      }
+    }
     (specific ? by_atom : by_type).push_back(k);
   }
 }

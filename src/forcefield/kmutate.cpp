@@ -130,7 +130,16 @@ void kmutate() {
       double value = *field;
       RecordReader reader("KMUTATE", r);
       reader.read(value);
-      if (reader.accepted()) *field = value;
+      if (!reader.accepted()) continue;
+      // The van der Waals coupling scales the depth by lambda^p and softens
+      // the core by (1 - lambda)^2: outside 0..1 the depth changes sign or
+      // the core hardens beyond the plain form.
+      if (field == &f.vdw_lambda && !(value >= 0.0 && value <= 1.0)) {
+        keyword_line_message("KMUTATE", r.line, "out of Range", "Only Values from 0 through 1 are Allowed");
+        output_control.abort_flag = true;
+        continue;
+      }
+      *field = value;
     }
   }
 

@@ -95,23 +95,32 @@ void ksolv() {
   AdditionalListing listing(" Additional Implicit Solvation Parameters:", fmt::X(5) + "Atom Type" + fmt::X(10) + "Radius");
   for (const KeyRecord& r : key_records({"SOLVATE", "BORN-RADIUS", "DIELECTRIC-OFFSET", "GKR"})) {
     if (r.keyword == "SOLVATE") {
-      term_switches.solvateterm = true;
-      term_switches.born_radii_term = false;
-      s.solvation_type = "ASP";
+      // A bare SOLVATE selects "ASP"; a word that names no model stops the
+      // set-up rather than running another model.
       const std::string v = value_word(r);
+      const ModelWord* model = nullptr;
       for (const ModelWord& m : kModels)
         if (word_begins(v, m.value)) {
-          s.solvation_type = m.model;
-          term_switches.born_radii_term = m.born;
+          model = &m;
           break;
         }
+      if (model == nullptr && !v.empty()) {
+        reject_key_record("KSOLV", r, "Unknown Solvation Model " + v);
+        continue;
+      }
+      term_switches.solvateterm = true;
+      term_switches.born_radii_term = model != nullptr && model->born;
+      s.solvation_type = model != nullptr ? model->model : "ASP";
     } else if (r.keyword == "BORN-RADIUS") {
       const std::string v = value_word(r);
+      const char* method = nullptr;
       for (const char* w : kBornMethods)
         if (word_begins(v, w)) {
-          s.born_radius_type = w;
+          method = w;
           break;
         }
+      if (method != nullptr) s.born_radius_type = method;
+      else reject_key_record("KSOLV", r, v.empty() ? "No Born Radius Method" : "Unknown Born Radius Method " + v);
     } else if (r.keyword == "DIELECTRIC-OFFSET") {
       double d = 0.0;
       RecordReader reader("KSOLV", r);
@@ -148,9 +157,11 @@ void ksolv() {
     khydrophobic();
   } else if (t == "GK-HPMF") {
     kkirkwood();
+    kbornmethod();
     khydrophobic();
   } else if (t == "GK") {
     kkirkwood();
+    kbornmethod();
     knonpolar();
   } else if (t == "PB-HPMF") {
     kpoisson();
@@ -172,6 +183,11 @@ void knonpolar() {
     double v = 0.0;
     RecordReader reader("KNONPOLAR", r);
     if (reader.read(v) != 1 || !reader.accepted()) continue;
+    // A negative pressure turns the cavity switching distances negative.
+    if (r.keyword == "SOLVENT-PRESSURE" && v < 0.0) {
+      reject_key_record("KNONPOLAR", r, "Negative Solvent Pressure " + field_after(r.text, 0));
+      continue;
+    }
     (r.keyword == "SOLVENT-PRESSURE" ? s.solvent_pressure : s.surface_tension) = v;
   }
   // A zero pressure gives infinite switching distances: kept, with a warning.

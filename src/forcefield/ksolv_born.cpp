@@ -192,16 +192,14 @@ void still_terms() {
   }
 }
 
-// ACE radii, volumes and class-pair constants.  An atom whose element has no
-// ACE values is reported (abort flag) and left out of the pair tables.
-void ace_terms() {
+// ACE volume of every atom from the ACE table.  An atom whose element has no
+// ACE values is reported (abort flag).
+void ace_volumes() {
   SolvationAtoms& a = solvation_atoms;
-  const int n = atom_table.atom_count;
   bool any_missing = false;
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= atom_table.atom_count; ++i) {
     double R = 0.0, V = 0.0;
     ace_radius_volume(i, R, V);
-    a.solvation_radius(i) = R;
     a.gb_atom_f(i) = V;
     if (R <= 0.0 || V <= 0.0) {
       write_message(" KBORN  --  No ACE Radius and Volume for Atom" + fmt::I(i, 6) + " of Atomic Number" +
@@ -210,6 +208,13 @@ void ace_terms() {
     }
   }
   if (any_missing) output_control.abort_flag = true;
+}
+
+// ACE class-pair constants from the solvation radii and the ACE volumes.  An
+// atom without a positive radius or volume is left out of the tables.
+void ace_pair_tables() {
+  SolvationAtoms& a = solvation_atoms;
+  const int n = atom_table.atom_count;
   int maxclass = 0;
   for (int i = 1; i <= n; ++i) maxclass = std::max(maxclass, atom_properties.atom_class(i));
   a.gb_pair_1.assign(maxclass, maxclass, 0.0);
@@ -247,6 +252,26 @@ void kborn() {
   SolvationAtoms& a = solvation_atoms;
   const std::string& method = solvation_settings.born_radius_type;
   const int n = atom_table.atom_count;
+  if (method == "HCT" || method == "OBC")
+    for (int i = 1; i <= n; ++i) a.descreen_scale(i) = descreen_of_element(element(i));
+  double asp = -1.0;
+  if (method == "ONION") asp = 0.0072;
+  else if (method == "STILL") asp = 0.0049;
+  else if (method == "HCT" || method == "OBC") asp = 0.0054;
+  else if (method == "ACE") asp = 0.003;
+  if (asp >= 0.0)
+    for (int i = 1; i <= n; ++i) a.solvation_asp(i) = asp;
+  for (int i = 1; i <= n; ++i) {
+    double R = macromodel_radius(i), V = 0.0;
+    if (method == "ACE") ace_radius_volume(i, R, V);
+    a.solvation_radius(i) = R;
+  }
+  kbornmethod();
+}
+
+void kbornmethod() {
+  SolvationAtoms& a = solvation_atoms;
+  const std::string& method = solvation_settings.born_radius_type;
   if (method == "STILL") {
     a.still_p1 = 0.073, a.still_p2 = 0.921, a.still_p3 = 6.211, a.still_p4 = 15.236, a.still_p5 = 1.254;
     // With its term off, the assignment reports nothing; the ideal values
@@ -259,22 +284,14 @@ void kborn() {
       kangle();
       term_switches.angleterm = false;
     }
+    still_terms();
   }
-  if (method == "HCT" || method == "OBC")
-    for (int i = 1; i <= n; ++i) a.descreen_scale(i) = descreen_of_element(element(i));
   if (method == "OBC")
-    for (int i = 1; i <= n; ++i) a.obc_alpha(i) = 1.0, a.obc_beta(i) = 0.8, a.obc_gamma(i) = 4.85;
-  double asp = -1.0;
-  if (method == "ONION") asp = 0.0072;
-  else if (method == "STILL") asp = 0.0049;
-  else if (method == "HCT" || method == "OBC") asp = 0.0054;
-  else if (method == "ACE") asp = 0.003;
-  if (asp >= 0.0)
-    for (int i = 1; i <= n; ++i) a.solvation_asp(i) = asp;
-  if (method != "ACE")
-    for (int i = 1; i <= n; ++i) a.solvation_radius(i) = macromodel_radius(i);
-  if (method == "STILL") still_terms();
-  if (method == "ACE") ace_terms();
+    for (int i = 1; i <= atom_table.atom_count; ++i) a.obc_alpha(i) = 1.0, a.obc_beta(i) = 0.8, a.obc_gamma(i) = 4.85;
+  if (method == "ACE") {
+    ace_volumes();
+    ace_pair_tables();
+  }
 }
 
 void check_solvation_radii() {

@@ -12,6 +12,11 @@ void knonpolar();   // cavity and dispersion parameters ("GK", "PB")
 void ksurfarea();   // atomic solvation parameters ("ASP", "SASA")
 void khydrophobic();  // hydrophobic sites ("GB-HPMF", "GK-HPMF", "PB-HPMF")
 void kborn();       // generalized Born radii and constants
+// The constants that the Born-radius method derives from the solvation radii
+// and descreening factors in place: the Still volumes and self terms, the OBC
+// rescaling constants, the ACE volumes and class-pair constants.  Runs after
+// the radii of every model that uses Born radii.
+void kbornmethod();
 void kkirkwood();   // generalized Kirkwood radii and constants
 void kpoisson();    // Poisson-Boltzmann settings; hands them to the solver, which ends the run here
 

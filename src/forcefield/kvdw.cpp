@@ -61,6 +61,10 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
     r.read(epsilon);
     if (reductions) r.read(reduction);
     if (!r.accepted()) continue;
+    if (const std::string fault = vdw_radius_fault(radius); !fault.empty()) {
+      reject_key_record("KVDW", record, fault);
+      continue;
+    }
     radii(c) = radius;
     epsilons(c) = epsilon;
     std::string line = fmt::X(4) + fmt::I(c, 6) + fmt::X(8) + fmt::F(radius, 12, 4) + fmt::F(epsilon, 12, 4);
@@ -89,6 +93,10 @@ void pair_records(const char* keyword, const char* title, const char* full_messa
     listing.line(fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(radius, 12, 4) +
                  fmt::F(epsilon, 12, 4));
     if (!pair_classes_in_range(record, ia, ib)) continue;
+    if (const std::string fault = vdw_radius_fault(radius); !fault.empty()) {
+      reject_key_record("KVDW", record, fault);
+      continue;
+    }
     const int k = keys.store(pair_key(ia, ib));
     if (k == 0) {
       table_full(full_message);

@@ -1,8 +1,8 @@
 // MMFF94 bond, angle, stretch-bend and out-of-plane bending parameters: table
 // values by bond, angle and stretch-bend type and by levels of atom-type
 // equivalence, with the empirical rules where the tables have nothing.  An
-// empirical rule that has no value for an element leaves the item undefined,
-// reported like any missing parameter.
+// empirical rule that has no value for an element or element pair leaves the
+// item undefined, reported like any missing parameter.
 #include "forcefield/mmff_rules.h"
 
 #include <algorithm>
@@ -87,6 +87,26 @@ namespace {
 // ---------------------------------------------------------------------------
 // Bonds.
 
+// Force constant of a bond of ideal length r0 between elements za and zb by
+// Badger's rule with the parameters of Herschbach and Laurie,
+// k = 10^((a - r0) / d), a and d by the periods of the two elements (2 for
+// lithium to neon up to 5 for rubidium to xenon); 0 for pairs the relation
+// does not cover (hydrogen, elements past xenon, two elements of period 5).
+double badger_k(int za, int zb, double r0) {
+  struct Pair {
+    int p, q;
+    double a, d;
+  };
+  static const Pair table[] = {{2, 2, 2.41, 1.18}, {2, 3, 2.52, 1.02}, {2, 4, 2.61, 1.28},
+                               {2, 5, 2.60, 0.84}, {3, 3, 2.58, 1.41}, {3, 4, 2.66, 0.86},
+                               {3, 5, 2.75, 1.14}, {4, 4, 2.85, 1.62}, {4, 5, 2.76, 1.25}};
+  const int ra = mmff_periodic_row(za), rb = mmff_periodic_row(zb);
+  const int p = std::min(ra, rb) + 1, q = std::max(ra, rb) + 1;
+  for (const Pair& e : table)
+    if (e.p == p && e.q == q) return std::pow(10.0, (e.a - r0) / e.d);
+  return 0.0;
+}
+
 // Reads the MMFF-PIBOND lines of the keyword file into the pair table.
 void read_pibond_pairs() {
   PrmMmff& m = prm_mmff;
@@ -141,9 +161,15 @@ void kbondmmff() {
     const double c = (za == 1 || zb == 1) ? 0.05 : 0.085;
     const double r0 = rad_a + rad_b - c * std::pow(std::fabs(m.electroneg(za) - m.electroneg(zb)), 1.4);
     if (rad_a > 0.0 && rad_b > 0.0 && r0 > 0.0) {
-      bond_params.bond_length(i) = r0;
-      bond_params.bond_k(i) = m.bonder_k(za, zb) * std::pow(m.bonder_length(za, zb) / r0, 6);
-      continue;
+      // The element pair's reference bond scaled by the sixth power of the
+      // length ratio; without a reference, Badger's rule.
+      const double rref = m.bonder_length(za, zb), kref = m.bonder_k(za, zb);
+      const double k0 = rref > 0.0 && kref > 0.0 ? kref * std::pow(rref / r0, 6) : badger_k(za, zb, r0);
+      if (k0 > 0.0) {
+        bond_params.bond_length(i) = r0;
+        bond_params.bond_k(i) = k0;
+        continue;
+      }
     }
     report_undefined(undefined, term_switches.bondterm, {a, b},
                      " Bond  " + fmt::X(5) + atom_label(a) + atom_label(b) + fmt::X(7) +
@@ -301,19 +327,23 @@ void kstrbndmmff() {
     const int bond_cb = bond_between(ib, ic);
     const bool r3 = rings.in_one(3, {ia, ib, ic});
     const bool r4 = !r3 && rings.in_one(4, {ia, ib, ic});
-    bool first = m.pibond_either(ia, ib), second = m.pibond_either(ic, ib);
-    if (ca > cc) std::swap(first, second);
+    // Pi flags in the order of the end classes.  With equal end classes a
+    // single flagged bond counts as the first one and takes the table's first
+    // constant, whichever end of the angle it lies on.
+    const bool pi_ab = m.pibond_either(ia, ib), pi_cb = m.pibond_either(ic, ib);
+    const bool c_end_first = ca > cc || (ca == cc && pi_cb && !pi_ab);
+    const bool first = c_end_first ? pi_cb : pi_ab, second = c_end_first ? pi_ab : pi_cb;
     const int type = by_flags[(first ? 1 : 0) + (second ? 2 : 0)][r3 ? 2 : r4 ? 1 : 0];
     auto [k1, k2] = m.strbnd(type, ca, cb, cc);
     if (k1 == MMFF_MISSING || k2 == MMFF_MISSING) {
-      const bool kept = (type == 0 && cb == 20 && ((ca == 12 && cc == 20) || (ca == 20 && cc == 12))) ||
-                        (type == 5 && ca == 22 && cb == 22 && cc == 22);
-      if (!kept) {
-        const int ra = mmff_periodic_row(z(ia)), rb = mmff_periodic_row(z(ib)), rc = mmff_periodic_row(z(ic));
-        if (ra < 0 || rb < 0 || rc < 0) continue;
-        k1 = m.defstbn(1, ra, rb, rc);
-        k2 = m.defstbn(2, ra, rb, rc);
-      }
+      // No table entry, or a marker left in one: the defaults by the
+      // periodic-table rows of the atoms.
+      const int ra = mmff_periodic_row(z(ia)), rb = mmff_periodic_row(z(ib)), rc = mmff_periodic_row(z(ic));
+      if (ra < 0 || rb < 0 || rc < 0) continue;
+      k1 = m.defstbn(1, ra, rb, rc);
+      k2 = m.defstbn(2, ra, rb, rc);
+    } else if (ca == cc && c_end_first) {
+      std::swap(k1, k2);
     }
     const int t = ++st.strbnd_count;
     ensure_terms(st.strbnd_list, 3, t);

@@ -58,9 +58,32 @@ Array2<double>& ring5_fold(int k) { return prm_torsion.torsion5_fold(k); }
 Array2<double>& type1_fold(int k) { return prm_mmff.torsion_fold(1, k); }
 Array2<double>& type2_fold(int k) { return prm_mmff.torsion_fold(2, k); }
 
-// The empirical rule of the central atoms j and k; false when the rule needs
-// U, V or a coordination product that the central atoms do not have.
-bool empirical_torsion(int j, int k, Folds& f) {
+// True when atom a can hold a double bond to its neighbour b: its class marks
+// a double bond (mltb 2), it is not aromatic (the multiple bonds of an
+// aromatic atom lie in its ring), and no other neighbour that is a terminal
+// atom with a double-bond mark already holds it (the oxygen of a carbonyl
+// carbon or of a sulfoxide sulfur).
+bool can_carry_double_bond(int a, int b) {
+  const PrmMmff& m = prm_mmff;
+  const int c = atom_properties.atom_class(a);
+  if (m.prop(4, c) != 2 || m.prop(5, c) != 0) return false;
+  for (int n = 1; n <= connectivity.count_12(a); ++n) {
+    const int t = connectivity.list_12(n, a);
+    if (t != b && connectivity.count_12(t) == 1 && m.prop(4, atom_properties.atom_class(t)) == 2) return false;
+  }
+  return true;
+}
+
+// The empirical rule of the central atoms j and k, whose bond is a single
+// bond between multiply bonded atoms when flagged_jk (an MMFF-PIBOND pair);
+// false when the rule needs U, V or a coordination product that the central
+// atoms do not have.  The bond orders of the rule are inferred: an aromatic
+// bond joins two aromatic atoms and is not flagged, a double bond joins two
+// atoms that can both carry it and is not flagged; every other bond is
+// single.  Both atoms of an inferred double bond carry the double-bond mark,
+// so the rule's reduced factor for a double bond without it never applies
+// (the single-bond rules give that factor to such pairs of other elements).
+bool empirical_torsion(int j, int k, bool flagged_jk, Folds& f) {
   const PrmMmff& m = prm_mmff;
   const int cj = atom_properties.atom_class(j), ck = atom_properties.atom_class(k);
   const int zj = atom_properties.atomic_number(j), zk = atom_properties.atomic_number(k);
@@ -85,18 +108,15 @@ bool empirical_torsion(int j, int k, Folds& f) {
   auto pair_is = [&](int a, int b) { return val_j == a && val_k == b; };
   if (lin_j == 1 || lin_k == 1) {
     outcome = Outcome::zero;
-  } else if (arom_j == 1 && arom_k == 1) {
+  } else if (arom_j == 1 && arom_k == 1 && !flagged_jk) {
     const double pi = pilp_j == 0 && pilp_k == 0 ? 0.5 : 0.3;
     const bool low = pair_is(3, 4) || pair_is(4, 3) || pair_is(3, 34) || pair_is(34, 3) || pair_is(4, 34) ||
                      pair_is(34, 4) || pair_is(34, 34);
     outcome = Outcome::v2;
     factor = (low ? 3.0 : 6.0) * pi;
-  } else if (mltb_j == 2 && mltb_k == 2) {
+  } else if (!flagged_jk && can_carry_double_bond(j, k) && can_carry_double_bond(k, j)) {
     outcome = Outcome::v2;
     factor = 6.0;
-  } else if (mltb_j == 2 || mltb_k == 2) {
-    outcome = Outcome::v2;
-    factor = 6.0 * 0.4;
   } else if (crd_j == 4 && crd_k == 4) {
     outcome = Outcome::v3;
   } else if ((crd_j == 4 && crd_k == 3) || (crd_k == 4 && crd_j == 3)) {
@@ -237,7 +257,7 @@ void ktorsmmff() {
       if (!next_pass && !done) empirical = true;
     }
 
-    if (empirical && !empirical_torsion(j, k, f)) {
+    if (empirical && !empirical_torsion(j, k, f_jk, f)) {
       report_undefined(undefined, term_switches.torsionterm, {i, j, k, l},
                        " " + fmt::pad("Torsion", 7) + fmt::X(4) + atom_label(i) + atom_label(j) + atom_label(k) +
                            atom_label(l) + fmt::X(5) + class_columns({cls(i), cls(j), cls(k), cls(l)}, 5));

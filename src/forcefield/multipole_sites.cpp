@@ -48,8 +48,8 @@ bool read_multipole_header(std::string_view text, MultipoleRecord& record, bool&
   return false;
 }
 
-bool read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
-                           bool& non_finite) {
+int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
+                          bool& non_finite) {
   non_finite = false;
   double* const v = record.values;
   // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
@@ -58,16 +58,16 @@ bool read_multipole_values(const std::function<bool(int, std::string&)>& line, M
   const int counts[4] = {3, 1, 2, 3};
   std::string text;
   for (int l = 0; l < 4; ++l) {
-    if (!line(l + 1, text)) return false;
+    if (!line(l + 1, text)) return l + 1;
     ListReader reader(text);
     for (int k = 0; k < counts[l]; ++k) reader.read(*targets[l][k]);
     if (reader.non_finite()) non_finite = true;
-    if (!reader.ok()) return false;
+    if (!reader.ok()) return l + 1;
   }
   v[5] = v[7];
   v[6] = v[10];
   v[9] = v[11];
-  return true;
+  return 0;
 }
 
 }  // namespace varnos

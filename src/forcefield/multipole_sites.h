@@ -91,10 +91,11 @@ bool read_multipole_header(std::string_view text, MultipoleRecord& record, bool&
 
 // Reads the four continuation lines of a multipole record, line(k, text)
 // giving line k = 1..4 (false when there is none): the dipole; Qxx; Qyx,
-// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  False when a line is
-// missing or a reading fails.
-bool read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
-                           bool& non_finite);
+// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  Returns 0 when all four
+// read, otherwise the number k of the first line that is missing or whose
+// reading fails.
+int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
+                          bool& non_finite);
 
 // Reduces the per-atom multipole arrays to the sites, in atom order: every
 // atom with a multipole and, with_polarizabilities, every atom with a

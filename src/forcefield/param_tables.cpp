@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 namespace varnos {
+
+std::string vdw_radius_fault(double radius) {
+  if (radius >= 0.0 && radius <= MAX_VDW_RADIUS) return {};
+  std::ostringstream text;
+  text << "Van der Waals Radius " << radius << " out of Range";
+  return text.str();
+}
 
 PrmAtomTypes prm_atom_types;
 PrmBiotypes prm_biotypes;

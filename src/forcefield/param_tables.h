@@ -196,6 +196,16 @@ struct PrmVdwTypes {  // VDW and VDW14 records, per class (or per type with VDWI
 };
 extern PrmVdwTypes prm_vdw_types;
 
+// The largest van der Waals radius (or pair size) a VDW, VDW14, VDWPR or HBOND
+// record may give, in Angstrom.  Atoms and coarse beads measure a few
+// Angstroms; at 1000 the repulsion at ordinary distances already exceeds
+// 1e36 kcal/mol, beyond which no minimisation recovers and no listing prints
+// the energy.  A negative radius is no size.
+constexpr double MAX_VDW_RADIUS = 1000.0;
+// " Van der Waals Radius <value> out of Range" for a radius outside 0 to
+// MAX_VDW_RADIUS, empty for one within.
+std::string vdw_radius_fault(double radius);
+
 struct PrmCharge {  // CHARGE records, per atom type 1..MAXTYP
   Array1<double> type_charge;
   PrmCharge() { reset(); }

@@ -55,6 +55,9 @@ std::string trailing_trimmed(std::string_view text) {
   return std::string(text.substr(0, static_cast<std::size_t>(trimlen(text))));
 }
 
+// Says which name was looked for in vain before the question is asked.
+void not_found(const std::string& name) { write_message(" GETPRM  --  Unable to Find the Parameter File " + name); }
+
 }  // namespace
 
 void ffdefaults() {
@@ -69,6 +72,7 @@ void getprm() {
   std::string name = file_names.base_name.substr(
                          0, static_cast<std::size_t>(std::max(0, file_names.base_name_length))) +
                      ".prm";
+  bool named = false;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     const std::string& line = key_file.key_lines(i);
     int next = 1;
@@ -82,19 +86,33 @@ void getprm() {
       given = nextword(value, position, LINE_LENGTH);
     }
     name = given;
+    named = true;
   }
 
   bool exists = complete_and_test(name);
   bool use_file = true;
-  if (!exists && upper(name.substr(0, 4)) == "NONE") {
+  if (exists) {
+    // The file was found without asking; a positional answer that names it
+    // all the same (as "gda m.xyz m.prm ..." beside m.prm) is its answer, so
+    // that the answers after it keep their places.
+    std::string argument;
+    bool given = false;
+    peekarg(argument, given);
+    if (given) {
+      std::string answer = trailing_trimmed(argument);
+      if (complete_and_test(answer) && same_file(answer, name)) nextarg(argument, given);
+    }
+  } else if (upper(name.substr(0, 4)) == "NONE") {
     use_file = false;
-  } else if (!exists) {
+  } else {
+    if (named) not_found(name);
     std::string argument;
     bool given = false;
     nextarg(argument, given);
     if (given) {
       name = trailing_trimmed(argument);
       exists = complete_and_test(name);
+      if (!exists) not_found(name);
     }
     while (!exists) {
       write_line("");
@@ -106,7 +124,9 @@ void getprm() {
         break;
       }
       name = trailing_trimmed(answer);
+      const bool answered = !name.empty();
       exists = complete_and_test(name);
+      if (!exists && answered) not_found(name);
     }
   }
 
@@ -156,9 +176,22 @@ struct Record {
   fatalstop();
 }
 
-void check_finite(const ListReader& reader, const Record& record) {
+// A value that stopped the read of a record: not finite, an integer beyond
+// 32 bits, or no number of the field's kind at all.  Fields that are simply
+// missing at the end of a record keep their presets.
+void check_numbers(const ListReader& reader, const Record& record) {
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
   if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
+  if (reader.malformed()) reject("Unreadable Value " + reader.stopped_on() + record.where());
+}
+
+// A line of a record that spans several lines (a MULTIPOLE continuation line,
+// a TORTORS grid line) whose values are missing or unreadable, or that lies
+// past the end of the file: the record would be stored incomplete.
+[[noreturn]] void reject_incomplete(const Record& record, int line) {
+  if (line > parameter_file.parameter_line_count)
+    reject(record.keyword + " Record at Line " + std::to_string(record.line) + " Cut Off by the End of the File");
+  reject("Missing or Unreadable Values in " + record.keyword + " Record at Line " + std::to_string(line));
 }
 
 // An index into an indexed table (1..limit); callers skip the value 0 first.
@@ -229,15 +262,23 @@ struct RunningNumbers {
       pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
 };
 
-// Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*.
+void check_radius(double radius, const Record& record) {
+  const std::string fault = vdw_radius_fault(radius);
+  if (!fault.empty()) reject(fault + record.where());
+}
+
+// Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*;
+// the first value of VDWPR and HBOND is a van der Waals size.
 void pair_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
-                 Array1<double>& second, int number_limit, const char* what, double second_preset = 0.0) {
+                 Array1<double>& second, int number_limit, const char* what, double second_preset,
+                 bool radius_first) {
   int c1 = 0, c2 = 0;
   double a = 0.0, b = second_preset;
   ListReader reader(value);
   reader.read_all(c1, c2, a, b);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c1, c2}, number_limit, what, record);
+  if (radius_first) check_radius(a, record);
   const int entry = running.next(record);
   running.list().set(entry, pair_key(c1, c2));
   first(entry) = a;
@@ -250,7 +291,7 @@ void angle_record(std::string_view value, const Record& record, Running& running
   double k = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
   ListReader reader(value);
   reader.read_all(c1, c2, c3, k, a1, a2, a3);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
   const int entry = running.next(record);
   running.list().set(entry, angle_key(c1, c2, c3));
@@ -268,7 +309,7 @@ void torsion_terms(std::string_view value, const Record& record, int c[4], doubl
   ListReader reader(value);
   reader.read_all(c[0], c[1], c[2], c[3]);
   for (int j = 0; j < 6; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
   check_phases(phase, record);
   torsfolds(fold, amplitude, phase);
@@ -294,7 +335,7 @@ void four_class_record(std::string_view value, const Record& record, Running& ru
   double a = 0.0, b = 0.0;
   ListReader reader(value);
   reader.read_all(c1, c2, c3, c4, a, b);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
   const int entry = running.next(record);
   running.list().set(entry, last_pair ? last_pair_key(c1, c2, c3, c4) : written_key(c1, c2, c3, c4));
@@ -317,7 +358,7 @@ void atom_record(const std::string& line, int next, const Record& record) {
   double mass = 0.0;
   ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
   reader.read_all(atomic_number, mass, valence);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   prm_atom_types.type_class(t) = c;
   prm_atom_types.type_symbol(t) = symbol;
   prm_atom_types.type_description(t) = description;
@@ -331,14 +372,14 @@ void biotype_record(const std::string& line, int next, const Record& record) {
   int number = 0, t = 0;
   ListReader reader(value);
   const bool numbered = reader.read(number);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   if (numbered) {
     int position = next + static_cast<int>(reader.position());
     nextalpha(line, position, LINE_LENGTH);
     nextquote(line, position, LINE_LENGTH);
     ListReader rest(std::string_view(line).substr(static_cast<std::size_t>(position - 1)));
     rest.read(t);
-    check_finite(rest, record);
+    check_numbers(rest, record);
   }
   if (number >= MAXBIO) reject("Too many Biopolymer Types; Increase MAXBIO");
   if (number == 0) return;
@@ -354,7 +395,7 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
   ListReader reader(value);
   reader.read_all(c[0], c[1], c[2], c[3], c[4], nx, ny);
   const bool complete = reader.ok();
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c[0], c[1], c[2], c[3], c[4]}, MAXCLASS, "Atom Class", record);
   if (nx < 0 || ny < 0)
     reject("Grid Size " + std::to_string(nx < 0 ? nx : ny) + " out of Range" + record.where());
@@ -363,12 +404,13 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
   const int n = static_cast<int>(points);
   std::vector<double> tx(static_cast<std::size_t>(n), 0.0), ty(tx), energy(tx);
   if (complete) {
-    for (int k = 0; k < n && i < parameter_file.parameter_line_count; ++k) {
+    for (int k = 0; k < n; ++k) {
+      if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
       double x = 0.0, y = 0.0, f = 0.0;
       ListReader grid(parameter_file.parameter_lines(i + 1));
       grid.read_all(x, y, f);
       if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
-      if (!grid.ok()) break;
+      if (!grid.ok()) reject_incomplete(record, i + 1);
       ++i;
       tx[static_cast<std::size_t>(k)] = x;
       ty[static_cast<std::size_t>(k)] = y;
@@ -404,22 +446,22 @@ int multipole_record(std::string_view value, int i, const Record& record, Runnin
   bool non_finite = false;
   const bool read = read_multipole_header(value, header, non_finite);
   if (non_finite) reject("Non-Finite Value" + record.where());
+  if (!read) reject_incomplete(record, record.line);
   int site = header.site, kz = header.z, kx = header.x, ky = header.y;
   double pole[13] = {};
   pole[0] = header.values[0];
-  if (read) {
-    // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
-    double* const targets[4][3] = {
-        {&pole[1], &pole[2], &pole[3]}, {&pole[4], nullptr, nullptr}, {&pole[7], &pole[8], nullptr},
-        {&pole[10], &pole[11], &pole[12]}};
-    const int counts[4] = {3, 1, 2, 3};
-    for (int l = 0; l < 4 && i < parameter_file.parameter_line_count; ++l) {
-      ListReader reader(parameter_file.parameter_lines(i + 1));
-      for (int v = 0; v < counts[l]; ++v) reader.read(*targets[l][v]);
-      if (reader.non_finite()) reject("Non-Finite Value in MULTIPOLE Record at Line " + std::to_string(i + 1));
-      if (!reader.ok()) break;
-      ++i;
-    }
+  // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
+  double* const targets[4][3] = {
+      {&pole[1], &pole[2], &pole[3]}, {&pole[4], nullptr, nullptr}, {&pole[7], &pole[8], nullptr},
+      {&pole[10], &pole[11], &pole[12]}};
+  const int counts[4] = {3, 1, 2, 3};
+  for (int l = 0; l < 4; ++l) {
+    if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
+    ListReader reader(parameter_file.parameter_lines(i + 1));
+    for (int v = 0; v < counts[l]; ++v) reader.read(*targets[l][v]);
+    if (reader.non_finite()) reject("Non-Finite Value in MULTIPOLE Record at Line " + std::to_string(i + 1));
+    if (!reader.ok()) reject_incomplete(record, i + 1);
+    ++i;
   }
   const std::string kind = multipole_frame_kind(kz, kx, ky);
   check_key_numbers({site, kz, kx, ky}, MAXTYP, "Atom Type", record);
@@ -453,7 +495,7 @@ void mmff_torsion_record(std::string_view value, const Record& record, RunningNu
   reader.read_all(c[0], c[1], c[2], c[3]);
   for (int j = 0; j < 3; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
   reader.read(type);
-  check_finite(reader, record);
+  check_numbers(reader, record);
   check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
   check_phases(phase, record);
   run.torsion.advance();
@@ -501,7 +543,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     double v[4] = {0, 0, 0, 0};
     std::string letter = "C";
     reader.read_all(c, v[0], v[1], v[2], v[3], letter);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     if (c == 0) return;
     check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
     m.allocate_dense();
@@ -514,7 +556,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int c1 = 0, c2 = 0, type = 2;
     double k = 0.0, length = 0.0;
     reader.read_all(c1, c2, k, length, type);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     run.bond.advance();
     if (type != 0 && type != 1) return;
     check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
@@ -526,7 +568,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int e1 = 0, e2 = 0;
     double length = 0.0, k = 0.0;
     reader.read_all(e1, e2, length, k);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     check_mmff_index(e1, 1, MMFF_CLASSES, "Atomic Number", record);
     check_mmff_index(e2, 1, MMFF_CLASSES, "Atomic Number", record);
     m.allocate_dense();
@@ -536,7 +578,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int c1 = 0, c2 = 0, c3 = 0, type = 3;
     double k = 0.0, ideal = 0.0;
     reader.read_all(c1, c2, c3, k, ideal, type);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     run.angle.advance();
     if (ideal == 0.0 || type < 0 || type > 8) return;
     check_mmff_index(c1, 0, MMFF_CLASSES, "Atom Class", record);
@@ -549,7 +591,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int c1 = 0, c2 = 0, c3 = 0, type = 4;
     double k1 = 0.0, k2 = 0.0;
     reader.read_all(c1, c2, c3, k1, k2, type);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     if (c1 == 0 || type < 0 || type > 11) return;
     check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
     check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
@@ -565,7 +607,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int c1 = 0, c2 = 0, type = 2;
     double increment = MMFF_MISSING;
     reader.read_all(c1, c2, increment, type);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     if (c1 == 0 || (type != 0 && type != 1)) return;
     check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
     check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
@@ -576,7 +618,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int c = 0;
     double p = 0.0, u = 0.0;
     reader.read_all(c, p, u);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     if (c == 0) return;
     check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
     m.allocate_dense();
@@ -586,7 +628,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int level[5] = {1000, 1000, 1000, 1000, 1000};
     int row = 0;
     reader.read_all(level[0], level[1], level[2], level[3], level[4], row);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     check_mmff_index(row, 1, MAXMMFFEQUIV, "Equivalence Row", record);
     m.allocate_dense();
     for (int l = 1; l <= 5; ++l) m.mmff_equiv(l, row) = level[l - 1];
@@ -594,7 +636,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int r1 = 1000, r2 = 1000, r3 = 1000;
     double k1 = 0.0, k2 = 0.0;
     reader.read_all(r1, r2, r3, k1, k2);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     for (int r : {r1, r2, r3}) check_mmff_index(r, 0, 4, "Periodic Table Row", record);
     m.allocate_dense();
     m.mmff_defstbn1(r1, r2, r3) = k1;
@@ -605,7 +647,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
     int e = 0;
     double radius = 0.0, chi = 0.0;
     reader.read_all(e, radius, chi);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     check_mmff_index(e, 1, MMFF_CLASSES, "Atomic Number", record);
     m.allocate_dense();
     m.mmff_covrad(e) = radius;
@@ -613,14 +655,14 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
   } else if (kw == "MMFFPROP") {
     int n[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8]);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     check_mmff_index(n[0], 1, MMFF_CLASSES, "Atom Type", record);
     m.allocate_dense();
     for (int p = 1; p <= 7; ++p) m.mmff_prop(p, n[0]) = n[p + 1];
   } else if (kw == "MMFFAROM") {
     int n[6] = {0, 0, 0, 0, 0, 0};
     reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5]);
-    check_finite(reader, record);
+    check_numbers(reader, record);
     int table = 0;
     if (n[3] == 0 && n[4] == 0) table = 1;
     else if (n[3] == 1) table = 2;
@@ -682,7 +724,7 @@ void readprm() {
 
     if (pair != nullptr) {
       pair_record(value, record, pair->running, pair->first, pair->second, pair->limit, pair->what,
-                  pair->second_preset);
+                  pair->second_preset, keyword == "VDWPR" || keyword == "HBOND");
     } else if (keyword == "ECHO") {
       if (!echoed) write_line("");
       echoed = true;
@@ -697,9 +739,10 @@ void readprm() {
         reader.read_all(c, radius, epsilon, reduction);
       else
         reader.read_all(c, radius, epsilon);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       if (c == 0) continue;
       check_index(c, MAXTYP, "Atom Class or Type", record);
+      check_radius(radius, record);
       if (keyword == "VDW") {
         prm_vdw_types.prm_vdw_radius(c) = radius;
         prm_vdw_types.prm_vdw_epsilon(c) = epsilon;
@@ -713,7 +756,7 @@ void readprm() {
       double correction = 0.0;
       ListReader reader(value);
       reader.read_all(c1, c2, c3, correction);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
       const int entry = run.electneg.next(record);
       prm_bond.prm_electneg_key.set(entry, angle_key(c1, c2, c3));
@@ -731,7 +774,7 @@ void readprm() {
       double k = 0.0, ideal = 0.0, periodicity = 0.0;
       ListReader reader(value);
       reader.read_all(c1, c2, c3, k, ideal, periodicity);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
       const int entry = run.anglef.next(record);
       prm_angle.prm_anglef_key.set(entry, angle_key(c1, c2, c3));
@@ -743,7 +786,7 @@ void readprm() {
       double k1 = 0.0, k2 = 0.0;
       ListReader reader(value);
       reader.read_all(c1, c2, c3, k1, k2);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
       const int entry = run.strbnd.next(record);
       prm_strbnd.prm_strbnd_key.set(entry, angle_key(c1, c2, c3));
@@ -755,7 +798,7 @@ void readprm() {
       double k = 0.0, distance = 0.0;
       ListReader reader(value);
       reader.read_all(c1, c2, c3, k, distance);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
       const int entry = run.urey.next(record);
       prm_urey.prm_urey_key.set(entry, angle_key(c1, c2, c3));
@@ -766,7 +809,7 @@ void readprm() {
       double k[3] = {0.0, 0.0, 0.0};
       ListReader reader(value);
       reader.read_all(c, k[0], k[1], k[2]);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       if (c == 0) continue;
       check_index(c, MAXCLASS, "Atom Class", record);
       for (int j = 1; j <= 3; ++j) prm_angang.prm_angang_k(j, c) = k[j - 1];
@@ -789,7 +832,7 @@ void readprm() {
       double k = 0.0;
       ListReader reader(value);
       reader.read_all(c1, c2, k);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2}, MAXCLASS, "Atom Class", record);
       const int entry = run.pitors.next(record);
       prm_pitors.prm_pitors_key.set(entry, pair_key(c1, c2));
@@ -799,7 +842,7 @@ void readprm() {
       double v[3] = {0.0, 0.0, 0.0};
       ListReader reader(value);
       reader.read_all(c1, c2, c3, c4, v[0], v[1], v[2]);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
       const int entry = run.strtors.next(record);
       prm_strtors.prm_strtors_key.set(entry, torsion_key(c1, c2, c3, c4));
@@ -811,7 +854,7 @@ void readprm() {
       double charge = 0.0;
       ListReader reader(value);
       reader.read_all(t, charge);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       if (t == 0) continue;
       check_index(t, MAXTYP, "Atom Type", record);
       prm_charge.type_charge(t) = charge;
@@ -824,7 +867,7 @@ void readprm() {
       ListReader reader(value);
       reader.read_all(t, alpha, damp);
       for (int j = 0; j < MAXPOLGRP; ++j) reader.read(group[j]);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       if (t == 0) continue;
       check_index(t, MAXTYP, "Atom Type", record);
       for (int g : group)
@@ -837,7 +880,7 @@ void readprm() {
       double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
       ListReader reader(value);
       reader.read_all(c, electrons, ionization, repulsion);
-      check_finite(reader, record);
+      check_numbers(reader, record);
       if (c == 0) continue;
       check_index(c, MAXCLASS, "Atom Class", record);
       prm_pi.prm_piatom_electrons(c) = electrons;

@@ -1,5 +1,6 @@
 #include "forcefield/smoothing.h"
 
+#include <optional>
 #include <string>
 
 #include "forcefield/ff_settings.h"
@@ -20,7 +21,23 @@ namespace {
   potential_smoothing = PotentialSmoothing{};
 });
 
+// The method word of a SMOOTHING keyword's value, upper case.
+std::string method_word(const std::string& value) {
+  int next = 1;
+  return upper(nextalpha(value, next, 7));
+}
+
 }  // namespace
+
+std::optional<std::string> smoothing_keyword_method() {
+  std::optional<std::string> method;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    std::string keyword, value;
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword == "SMOOTHING") method = method_word(value);
+  }
+  return method;
+}
 
 void smoothkeys() {
   PotentialSmoothing& s = potential_smoothing;
@@ -36,8 +53,7 @@ void smoothkeys() {
     if (keyword == "SMOOTHING") {
       s.use_dem = s.use_gda = s.use_tophat = s.use_stophat = false;
       s.use_smoothing = true;
-      int next = 1;
-      const std::string method = upper(nextalpha(value, next, 7));
+      const std::string method = method_word(value);
       if (method == "DEM") s.use_dem = true;
       if (method == "GDA") s.use_gda = true;
       if (method == "TOPHAT") s.use_tophat = true;

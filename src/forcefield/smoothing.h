@@ -1,6 +1,9 @@
 // Potential-smoothing settings and the per-atom mean squared Gaussian widths.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "frame/arrays.h"
 
 namespace varnos {
@@ -17,5 +20,10 @@ struct PotentialSmoothing {
 extern PotentialSmoothing potential_smoothing;
 
 void smoothkeys();
+
+// The method that the last SMOOTHING keyword of the keyword file names, upper
+// case as smoothkeys takes it ("DEM", "GDA", "TOPHAT", "STOPHAT", or a word
+// that selects none of them, possibly empty); no value without such a keyword.
+std::optional<std::string> smoothing_keyword_method();
 
 }  // namespace varnos

@@ -1,5 +1,7 @@
 #include "frame/files.h"
 
+#include <cerrno>
+
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -78,6 +80,24 @@ void fileversion(std::string& filename, std::string& status) {
     }
     filename = new_name;
   }
+}
+
+int create_new_version(std::string& filename, std::string_view text) {
+  // Each repetition follows a version that another process took meanwhile.
+  // A name that the create finds taken but the look-up does not see (a link
+  // to nowhere) would be found free again: it is reported, never written
+  // through.
+  constexpr int kMaxAttempts = 1000;
+  const std::string wanted = filename;
+  int error = 0;
+  for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    filename = wanted;
+    std::string status = "new";
+    fileversion(filename, status);
+    error = create_new_file(filename, text);
+    if (error != EEXIST || !file_exists(filename)) break;
+  }
+  return error;
 }
 
 void defaultext(std::string& filename, const std::string& extension, const std::string& status) {

@@ -10,6 +10,12 @@ namespace varnos {
 // version ("new"); status is lower-cased in place, any other status leaves the
 // name alone.
 void fileversion(std::string& filename, std::string& status);
+// Gives the name its first free version (fileversion, status "new") and
+// creates that file holding the text with an exclusive create, so that two
+// processes never take the same name: a version that another process creates
+// between the look-up and the create is looked up again.  Returns 0, or the
+// error number of the call that failed; the name is the one taken or tried.
+int create_new_version(std::string& filename, std::string_view text);
 // Adds a default extension to a name without one, then applies the version rule.
 void defaultext(std::string& filename, const std::string& extension, const std::string& status);
 // The lowest channel on which no file is open (never the console channels).

@@ -1,10 +1,14 @@
 #include "frame/io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <sys/stat.h>
 
 #include "frame/fatal.h"
 
@@ -113,5 +117,95 @@ bool file_exists(const std::string& name) {
 }
 
 bool delete_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+ReplaceHook replace_hook = nullptr;
+
+// Writes all of the text to the descriptor, however the system splits it;
+// the error number of a failed write, else 0.
+int write_all(int fd, std::string_view text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Writes the text to the open descriptor and closes it; the first error.
+int write_and_close(int fd, std::string_view text) {
+  int error = write_all(fd, text);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// The temporary file of a replacement: hidden beside the file, named after it
+// and the process, so that no other process writes the same one.
+std::string temporary_name(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return name.substr(0, start) + "." + name.substr(start) + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+}  // namespace
+
+void set_replace_hook(ReplaceHook hook) { replace_hook = hook; }
+
+int replace_file(const std::string& name, std::string_view text) {
+  const std::string temporary = temporary_name(name);
+  int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by a killed process of the same number: it is no one's file now.
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), kCreateFlags, 0666);
+  }
+  if (fd < 0) return errno;
+  int error = write_and_close(fd, text);
+  if (error == 0 && replace_hook) replace_hook(temporary, name);
+  if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
+}
+
+int create_new_file(const std::string& name, std::string_view text) {
+  const int fd = ::open(name.c_str(), kCreateFlags, 0666);
+  if (fd < 0) return errno;
+  const int error = write_and_close(fd, text);
+  if (error != 0) ::unlink(name.c_str());
+  return error;
+}
+
+int append_to_file(const std::string& name, std::string_view text) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  int error = write_all(fd, text);
+  if (error != 0) {
+    // Back to the frames written before; the error reported is the write's.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, st.st_size);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
 
 }  // namespace varnos

@@ -54,5 +54,28 @@ void close_all_units();
 // File system helpers used by the naming rules.
 bool file_exists(const std::string& name);
 bool delete_file(const std::string& name);
+// True when both names reach one existing file (however each is written).
+bool same_file(const std::string& a, const std::string& b);
+
+// Whole-file writes whose every call is checked.  Each returns 0, or the
+// error number (errno) of the call that failed.
+//
+// Replaces the content of the named file in one step: the text goes to a
+// temporary file in the same folder (".name.<process>.tmp"), which is closed
+// and then renamed over the file.  A reader, a killed process or a full disk
+// finds the old content or the new one, never a part of it; on a failure the
+// temporary file is removed and the named file is left as it was.
+int replace_file(const std::string& name, std::string_view text);
+// Creates the named file, which must not exist yet (an exclusive create:
+// EEXIST when it does), holding the text; on a failed write the new file is
+// removed again.
+int create_new_file(const std::string& name, std::string_view text);
+// Appends the text to the named file, created when missing; on a failed
+// write the file is cut back to its former length.
+int append_to_file(const std::string& name, std::string_view text);
+// Test hook: called by replace_file between the complete temporary file and
+// its rename (nullptr: none), to stand for a process killed at that moment.
+using ReplaceHook = void (*)(const std::string& temporary, const std::string& name);
+void set_replace_hook(ReplaceHook hook);
 
 }  // namespace varnos

@@ -143,6 +143,7 @@ bool ListReader::next_field() {
   long long repeat = 0;
   if (p > pos_ && p < text_.size() && text_[p] == '*') {
     if (!parse_fortran_integer(text_.substr(pos_, p - pos_), repeat) || repeat < 1) {
+      field_.assign(text_.substr(pos_, p + 1 - pos_));
       stop_ = Stop::Bad;
       return false;
     }
@@ -236,6 +237,11 @@ bool ListReader::read(int& value) {
   }
   value = static_cast<int>(v);
   return true;
+}
+
+std::string ListReader::stopped_on() const {
+  if (!field_.empty() && field_[0] == '\x01') return field_.substr(1);
+  return field_;
 }
 
 bool ListReader::read(std::string& value) {

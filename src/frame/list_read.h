@@ -54,6 +54,11 @@ class ListReader {
   // long long); out_of_range_value() is that integer as written.
   bool out_of_range() const { return out_of_range_; }
   const std::string& out_of_range_value() const { return out_of_range_value_; }
+  // True when the read stopped on a value that is no number of the kind read
+  // and neither of the two above ("abc", "1.5" for an integer, an unclosed
+  // quote); stopped_on() is that value as written.
+  bool malformed() const { return stop_ == Stop::Bad && !non_finite_ && !out_of_range_; }
+  std::string stopped_on() const;
   // Position in the text after the last item taken (0-based).
   std::size_t position() const { return pos_; }
 

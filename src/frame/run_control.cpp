@@ -169,16 +169,26 @@ void capture_command_line(int argc, char** argv) {
   }
 }
 
+namespace {
+
+// Position of the first unused argument, 0 when none is left.
+int next_argument_position() {
+  for (int k = 1; k <= command_line.argument_count; ++k)
+    if (command_line.argument_available(k)) return k;
+  return 0;
+}
+
+}  // namespace
+
 void nextarg(std::string& text, bool& exist) {
-  text.clear();
-  exist = false;
-  for (int k = 1; k <= command_line.argument_count; ++k) {
-    if (!command_line.argument_available(k)) continue;
-    command_line.argument_available(k) = false;
-    text = command_line.arguments(k);
-    exist = true;
-    return;
-  }
+  peekarg(text, exist);
+  if (exist) command_line.argument_available(next_argument_position()) = false;
+}
+
+void peekarg(std::string& text, bool& exist) {
+  const int k = next_argument_position();
+  exist = k > 0;
+  text = exist ? command_line.arguments(k) : std::string();
 }
 
 void endrun() {
@@ -260,6 +270,17 @@ void read_keyfile(const std::string& name) {
 
 }  // namespace
 
+void keyword_line_message(std::string_view routine, int line, std::string_view problem, std::string_view detail) {
+  std::string keyword, value;
+  keyword_and_value(key_file.key_lines(line), keyword, value);
+  int next = 1;
+  const std::string first = nextword(value, next, LINE_LENGTH);
+  std::string text = " " + std::string(routine) + "  --  " + keyword + (first.empty() ? "" : " " + first) + " " +
+                     std::string(problem) + " at Keyword Line " + std::to_string(line);
+  if (!detail.empty()) text += "; " + std::string(detail);
+  write_message(text);
+}
+
 void getkey() {
   std::string keyfile = keyfile_from_command_line();
   if (keyfile.empty()) keyfile = default_keyfile();
@@ -290,6 +311,10 @@ void getkey() {
     }
     // A count below one would leave the parallel regions without threads; a
     // count above the limit is more than the machine can run.
+    if (count < 1) {
+      keyword_line_message("GETKEY", i, "out of Range", "Only Values from 1 are Allowed");
+      fatalstop();
+    }
     const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
     if (count > limit) {
       write_message(" GETKEY  --  OPENMP-THREADS " +
@@ -299,7 +324,7 @@ void getkey() {
                     " Threads");
       count = limit;
     }
-    openmp_settings.thread_count = count < 1 ? 1 : static_cast<int>(count);
+    openmp_settings.thread_count = static_cast<int>(count);
     tell_runtime_thread_count(openmp_settings.thread_count);
   }
 }
@@ -337,6 +362,20 @@ void controlkeys() {
         fatalstop();
       }
       if (read) output_control.output_digits = digits;
+    } else if (keyword == "RANDOMSEED") {
+      // A run asked to repeat a sequence must not fall back to the clock.
+      int seed = 0;
+      ListReader reader(value);
+      if (!reader.read(seed)) {
+        if (reader.out_of_range())
+          keyword_line_message("CONTROLKEYS", i, "out of Range",
+                               "Only Values from -2147483648 through 2147483647 are Allowed");
+        else if (reader.stop() == ListReader::Stop::Bad)
+          keyword_line_message("CONTROLKEYS", i, "is not an Integer");
+        else
+          keyword_line_message("CONTROLKEYS", i, "without a Value");
+        fatalstop();
+      }
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;
     } else if (keyword == "DEBUG") {

@@ -93,6 +93,15 @@ void endrun();
 
 // The next unused command-line argument; exist is false when none is left.
 void nextarg(std::string& text, bool& exist);
+// The argument that nextarg would take next, left unused.
+void peekarg(std::string& text, bool& exist);
+
+// The message of a keyword-file line whose value is refused: " <routine>  --
+// <KEYWORD> <value> <problem> at Keyword Line <line>", then "; <detail>" when
+// a detail is given; the keyword upper-cased, the value as written (its first
+// field).  The caller sets the abort flag or stops.
+void keyword_line_message(std::string_view routine, int line, std::string_view problem,
+                          std::string_view detail = {});
 
 // Sets file_names from a coordinate file name, then reads the keyword file.
 void setbasename(const std::string& name);

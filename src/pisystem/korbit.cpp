@@ -4,6 +4,7 @@
 // with their changes per unit of bond order, and per torsion the set-up 2-fold
 // amplitude that the SCF scales.
 #include <string>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/atom_properties.h"
@@ -42,7 +43,7 @@ void read_piatom_records() {
     listing.line(fmt::X(8) + fmt::I(t, 4) + fmt::X(3) + fmt::F(electrons, 10, 3) + fmt::X(3) +
                  fmt::F(ionization, 10, 3) + fmt::X(2) + fmt::F(repulsion, 10, 3));
     if (t < 1 || t > MAXCLASS) {
-      reject_key_record("KORBIT", r, "Atom Class " + std::to_string(t) + " out of Range");
+      reject_key_record("KORBIT", r, "Atom Type " + std::to_string(t) + " out of Range");
       continue;
     }
     pp.prm_piatom_electrons(t) = electrons;
@@ -101,20 +102,29 @@ void korbit() {
   read_pibond_records(tables);
   const int n5 = tables[1].key.count(), n4 = tables[2].key.count();
 
-  // Pi atoms, by atom class; a class without PIATOM values gives zeros.
+  // Pi atoms, by atom type; a type without PIATOM values (or above the
+  // table) gives zeros. Ionization potentials are energies of the bound
+  // electron, negative; a positive one turns the sign of every heteroatom
+  // resonance integral, so each type that gives one is named once.
   PiOrbitalParams& po = pi_orbital_params;
   const PiSystem& ps = pi_system;
   const int n = atom_table.atom_count;
   po.pi_electrons.assign(n, 0.0);
   po.pi_ionization.assign(n, 0.0);
   po.pi_repulsion.assign(n, 0.0);
+  std::vector<bool> warned(MAXCLASS + 1, false);
   for (int i = 1; i <= ps.pi_atom_count; ++i) {
     const int a = ps.pi_atom_list(i);
-    const int c = atom_properties.atom_class(a);
-    if (c >= 1 && c <= MAXCLASS) {
-      po.pi_electrons(a) = pp.prm_piatom_electrons(c);
-      po.pi_ionization(a) = pp.prm_piatom_ionization(c) * hartree_per_ev;
-      po.pi_repulsion(a) = pp.prm_piatom_repulsion(c) * hartree_per_ev;
+    const int t = atom_table.atom_type(a);
+    if (t >= 1 && t <= MAXCLASS) {
+      po.pi_electrons(a) = pp.prm_piatom_electrons(t);
+      po.pi_ionization(a) = pp.prm_piatom_ionization(t) * hartree_per_ev;
+      po.pi_repulsion(a) = pp.prm_piatom_repulsion(t) * hartree_per_ev;
+      if (pp.prm_piatom_ionization(t) > 0.0 && !warned[static_cast<std::size_t>(t)]) {
+        warned[static_cast<std::size_t>(t)] = true;
+        write_message(" KORBIT  --  Warning, Positive Ionization Potential of" +
+                      fmt::F(pp.prm_piatom_ionization(t), 9, 3) + " eV for Pi-System Atom Type" + fmt::I(t, 5));
+      }
     }
     check_pi_atom(a);
   }

@@ -9,6 +9,7 @@
 #include "electrostatics/thole_damping.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
+#include "solvation/kirkwood_pair.h"
 #include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
@@ -51,6 +52,17 @@ struct SiteMultipole {
 
 inline SiteMultipole site_multipole(const Array2<double>& g, int s) {
   return {g(1, s), {g(2, s), g(3, s), g(4, s)}, g(5, s), g(6, s), g(7, s), g(9, s), g(10, s), g(13, s)};
+}
+
+// The multipoles of sites 1 .. n (index 0 unused), not vectorised: the
+// vectoriser (GCC 12 at -O3) pairs the last value a site takes from its
+// column with the first value of the next column, a load beyond the table
+// at the last site, which faults when the table ends at the end of a page.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] std::vector<SiteMultipole>
+site_multipoles(const Array2<double>& g, int n) {
+  std::vector<SiteMultipole> mp(n + 1);
+  for (int i = 1; i <= n; ++i) mp[i] = site_multipole(g, i);
+  return mp;
 }
 
 inline Vec3 site_dipole(const Array2<double>& u, int s) { return {u(1, s), u(2, s), u(3, s)}; }
@@ -159,9 +171,52 @@ inline void multipole_reactions(const GkFieldCoefficients& g, const Vec3& r, con
   rk = {dk.x - cqk.x, dk.y - cqk.y, dk.z - cqk.z};
 }
 
+// The four dipole sets (d, p, solvated d, solvated p) of one site.
+struct SiteDipoles {
+  Vec3 u[4];
+};
+
+// The sums of the direct fields that one thread forms, with its bonded and
+// group factors: vacuum fields of the d and p sets and the reaction field
+// both solvated sets share, by site.
+struct DirectSums {
+  std::vector<Vec3> fd, fp, fr;
+  Array1<double> scale_d, scale_p;
+  void reset(int n, int atoms) {
+    fd.assign(n + 1, Vec3{});
+    fp.assign(n + 1, Vec3{});
+    fr.assign(n + 1, Vec3{});
+    scale_d.assign(atoms, 1.0);
+    scale_p.assign(atoms, 1.0);
+  }
+};
+
+// The sums of the mutual fields that one thread forms, with its factors.
+struct MutualSums {
+  std::vector<SiteDipoles> sum;
+  Array1<double> scale_u;
+  void reset(int n, int atoms) {
+    sum.assign(n + 1, SiteDipoles{});
+    scale_u.assign(atoms, 1.0);
+  }
+};
+
+// Work of the field walks, kept between calls: the sums of each thread.
+struct FieldWork {
+  std::vector<DirectSums> direct;
+  std::vector<MutualSums> mutual;
+};
+FieldWork field_work;
+
+// Field pairs worth a thread: each costs about a tenth of a Kirkwood energy
+// pair.
+constexpr double kFieldPairsPerThread = 2000.0;
+
 // The direct fields, with the reaction field of the permanent multipoles
 // unless `vacuum_only` (then Born radii are not read).  Site data are
 // gathered once; each site's sums stay local while its row of pairs runs.
+// The rows run on the threads of the run, each thread with sums of its own,
+// added up in thread order afterwards.
 void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                    Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
@@ -170,16 +225,19 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
   const double cut2 = cutoff_state.current_cutoff_squared;
   const double mixing = solvation_atoms.gk_mixing;
   const std::vector<FieldSite> site = gather_field_sites(!vacuum_only);
-  std::vector<SiteMultipole> mp(n + 1);
-  for (int i = 1; i <= n; ++i) mp[i] = site_multipole(global_multipoles.mpole_global, i);
-  // Vacuum fields of the d and p sets, and the reaction field both solvated sets share.
-  std::vector<Vec3> fd(n + 1), fp(n + 1), fr(n + 1);
-  Array1<double> scale_d(atom_table.atom_count, 1.0), scale_p(atom_table.atom_count, 1.0);
-  for (int i = 1; i <= n; ++i) {
+  const std::vector<SiteMultipole> mp = site_multipoles(global_multipoles.mpole_global, n);
+  const int threads = kirkwood::pair_threads(n, kFieldPairsPerThread);
+  std::vector<DirectSums>& sums = field_work.direct;
+  sums.resize(threads);
+  for (DirectSums& t : sums) t.reset(n, atom_table.atom_count);
+  pairs::PairSums none;
+  kirkwood::for_each_row(n, threads, none, [&](int i, int thread, pairs::PairSums&) {
+    DirectSums& t = sums[thread];
+    std::vector<Vec3>&fd = t.fd, &fp = t.fp, &fr = t.fr;
     const FieldSite& si = site[i];
     const int ii = si.atom;
-    set_polar_bonded_factors(ii, scale_p, false);
-    set_group_factors(ii, scale_d, ps.direct_11_scale, ps.direct_12_scale, ps.direct_13_scale,
+    set_polar_bonded_factors(ii, t.scale_p, false);
+    set_group_factors(ii, t.scale_d, ps.direct_11_scale, ps.direct_12_scale, ps.direct_13_scale,
                       ps.direct_14_scale);
     const SiteMultipole& mi = mp[i];
     Vec3 fdi = fd[i], fpi = fp[i], fri = fr[i];
@@ -197,7 +255,7 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
       const FieldSite& sk = site[k];
       if (!pair_visited(si, sk, intra, cut2, r, r2)) continue;
       const SiteMultipole& mk = mp[k];
-      const double sd = scale_d(sk.atom), sp = scale_p(sk.atom);
+      const double sd = t.scale_d(sk.atom), sp = t.scale_p(sk.atom);
       const double rr = std::sqrt(r2);
       const TholeFactors damp = pair_damping(si, sk, rr);
       const double c3 = damp.s3 / (r2 * rr), c5 = 3.0 * damp.s5 / (rr * r2 * r2),
@@ -221,9 +279,12 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
       add(fr[k], rk);
     }
     fd[i] = fdi, fp[i] = fpi, fr[i] = fri;
-    set_polar_bonded_factors(ii, scale_p, true);
-    set_group_factors(ii, scale_d, 1.0, 1.0, 1.0, 1.0);
-  }
+    set_polar_bonded_factors(ii, t.scale_p, true);
+    set_group_factors(ii, t.scale_d, 1.0, 1.0, 1.0, 1.0);
+  });
+  std::vector<Vec3>&fd = sums[0].fd, &fp = sums[0].fp, &fr = sums[0].fr;
+  for (int t = 1; t < threads; ++t)
+    for (int s = 1; s <= n; ++s) add(fd[s], sums[t].fd[s]), add(fp[s], sums[t].fp[s]), add(fr[s], sums[t].fr[s]);
   store_columns(field_d, fd, n);
   store_columns(field_p, fp, n);
   for (int s = 1; s <= n; ++s) {
@@ -234,14 +295,9 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
   }
 }
 
-// The four dipole sets (d, p, solvated d, solvated p) of one site.
-struct SiteDipoles {
-  Vec3 u[4];
-};
-
 // The mutual fields, with the reaction field of the solvated sets unless
 // `vacuum_only`.  Dipoles are gathered once; each site's sums stay local
-// while its row of pairs runs.
+// while its row of pairs runs.  Threads as for the direct fields.
 void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                    Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
@@ -253,17 +309,22 @@ void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
   const double cut2 = cutoff_state.current_cutoff_squared;
   const double mixing = solvation_atoms.gk_mixing;
   const std::vector<FieldSite> site = gather_field_sites(!vacuum_only);
-  std::vector<SiteDipoles> dip(n + 1), sum(n + 1);
+  std::vector<SiteDipoles> dip(n + 1);
   for (int i = 1; i <= n; ++i)
     for (int set = 0; set < 4; ++set) dip[i].u[set] = site_dipole(*sources[set], i);
-  Array1<double> scale_u(atom_table.atom_count, 1.0);
-  for (int i = 1; i <= n; ++i) {
+  const int threads = kirkwood::pair_threads(n, kFieldPairsPerThread);
+  std::vector<MutualSums>& sums = field_work.mutual;
+  sums.resize(threads);
+  for (MutualSums& t : sums) t.reset(n, atom_table.atom_count);
+  pairs::PairSums none;
+  kirkwood::for_each_row(n, threads, none, [&](int i, int thread, pairs::PairSums&) {
+    MutualSums& t = sums[thread];
     const FieldSite& si = site[i];
     const int ii = si.atom;
-    set_group_factors(ii, scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
+    set_group_factors(ii, t.scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
                       ps.mutual_14_scale);
     const SiteDipoles& ui = dip[i];
-    SiteDipoles fi = sum[i];
+    SiteDipoles fi = t.sum[i];
     Vec3 r;
     double r2;
     if (!vacuum_only && pair_visited(si, si, intra, cut2, r, r2)) {
@@ -278,8 +339,8 @@ void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
       const FieldSite& sk = site[k];
       if (!pair_visited(si, sk, intra, cut2, r, r2)) continue;
       const SiteDipoles& uk = dip[k];
-      SiteDipoles& fk = sum[k];
-      const double su = scale_u(sk.atom);
+      SiteDipoles& fk = t.sum[k];
+      const double su = t.scale_u(sk.atom);
       const double rr = std::sqrt(r2);
       const TholeFactors damp = pair_damping(si, sk, rr);
       const double c3 = su * damp.s3 / (r2 * rr), c5 = 3.0 * su * damp.s5 / (r2 * r2 * rr);
@@ -296,9 +357,13 @@ void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
         add(fk.u[set], dipole_reaction(g, r, ui.u[set]));
       }
     }
-    sum[i] = fi;
-    set_group_factors(ii, scale_u, 1.0, 1.0, 1.0, 1.0);
-  }
+    t.sum[i] = fi;
+    set_group_factors(ii, t.scale_u, 1.0, 1.0, 1.0, 1.0);
+  });
+  std::vector<SiteDipoles>& sum = sums[0].sum;
+  for (int t = 1; t < threads; ++t)
+    for (int s = 1; s <= n; ++s)
+      for (int set = 0; set < 4; ++set) add(sum[s].u[set], sums[t].sum[s].u[set]);
   for (int set = 0; set < 4; ++set)
     for (int s = 1; s <= n; ++s) {
       Array2<double>& f = *fields[set];

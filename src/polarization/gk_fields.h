@@ -7,7 +7,9 @@
 // radii, with one dielectric factor per multipole order of the source in a
 // solvent of dielectric constant 78.3.  It is neither damped nor scaled, and
 // every site also feels its own reaction field.  Pairs are visited once each,
-// in the central cell only, within the cut-off selected by the caller.
+// in the central cell only, within the cut-off selected by the caller, on the
+// threads of the run (the sums of each thread added in thread order, so that
+// a thread count gives the same bits on every run).
 #pragma once
 
 #include "frame/arrays.h"

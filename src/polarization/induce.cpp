@@ -237,12 +237,19 @@ void InducedConvergence::finish() const {
     write_line("");
     write_line(" Induced Dipoles :" + X(6) + "Iterations" + I(iter_, 5) + X(6) + "RMS Change" + F(rms_, 15, 10));
   }
-  if (iter_ >= polar_solver_settings.polar_iter || rms_ > previous_) {
-    write_line("");
-    write_line(" INDUCE  --  Warning, Induced Dipoles are not Converged");
-    dumperrfile();
-    fatalstop();
-  }
+  // A measure below POLAR-EPS has converged, also on the last pass allowed;
+  // otherwise the run cannot go on, and the message says why.
+  if (rms_ < polar_solver_settings.polar_eps) return;
+  if (iter_ < polar_solver_settings.polar_iter && !(rms_ > previous_)) return;
+  write_line("");
+  if (rms_ > previous_)
+    write_line(" INDUCE  --  Induced Dipoles not Converged, the RMS Change Grew at Iteration " + std::to_string(iter_) +
+               "; the Run Stops");
+  else
+    write_line(" INDUCE  --  Induced Dipoles not Converged in " + std::to_string(iter_) +
+               (iter_ == 1 ? " Iteration" : " Iterations") + " (POLAR-ITER); the Run Stops");
+  dumperrfile();
+  fatalstop();
 }
 
 }  // namespace varnos

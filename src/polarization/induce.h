@@ -63,8 +63,9 @@ class InducedConvergence {
   // before pass 1).  True when the iteration ends: the measure below
   // POLAR-EPS, grown, or POLAR-ITER passes made.
   bool pass_ends(std::initializer_list<double> sums_of_squares);
-  // After the iteration: the summary under DEBUG; when the last pass reached
-  // POLAR-ITER or grew, the warning, the error dump and the fatal stop.
+  // After the iteration: the summary under DEBUG; unless the measure is below
+  // POLAR-EPS, when the last pass reached POLAR-ITER or grew, a message
+  // saying so and that the run stops, the error dump and the fatal stop.
   void finish() const;
 
  private:

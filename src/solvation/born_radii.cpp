@@ -2,10 +2,14 @@
 // bonded exclusions (STILL), overlapping-sphere descreening (HCT) and its
 // tanh rescaling (OBC), the r^-6 integral (GRYCUK), Gaussian and volume
 // descreening by class pairs (ACE), and the Poisson-Boltzmann solver
-// (PERFECT).  Every pair loop runs over all atoms without a cut-off.
+// (PERFECT).  The pairwise methods visit every pair of atoms once, without a
+// cut-off, on the threads of the run (born_pairs.h).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "energy/terms.h"
 #include "forcefield/atom_properties.h"
@@ -14,6 +18,7 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "solvation/born_pairs.h"
 #include "solvation/pb_interface.h"
 #include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
@@ -24,21 +29,76 @@ namespace varnos {
 
 namespace {
 
-double distance(int i, int k) {
-  const double dx = atom_table.x(k) - atom_table.x(i), dy = atom_table.y(k) - atom_table.y(i),
-               dz = atom_table.z(k) - atom_table.z(i);
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+using born::BornAtoms;
+using born::Method;
+constexpr int kBlock = pairs::kPairBlock;
+
+// The terms of the pairs of a block in both directions (born_pairs.h).
+// Compiled also for AVX2 and AVX-512 and chosen at load time: the lanes are
+// independent and the vector units do the same IEEE operations (no fused
+// multiply-adds, see the build), so the terms are the same bits at any
+// vector width.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void radius_terms(Method m, const BornAtoms& a, int i,
+                                                                      const pairs::PairBlock& b, double* to_i,
+                                                                      double* to_k) {
+  born::directional_terms<false>(m, a, i, b, to_i, to_k);
 }
 
-// Half the descreening integral of atom i (offset radius ai) by a sphere of
-// radius sk at distance d; zero when the sphere does not reach i.
-double hct_term(double ai, double d, double sk) {
-  if (!(ai < d + sk)) return 0.0;
-  const double L = 1.0 / std::max(ai, std::abs(d - sk));
-  const double U = 1.0 / (d + sk);
-  double T = L - U + 0.25 * d * (U * U - L * L) + 0.5 * std::log(U / L) / d + 0.25 * sk * sk * (L * L - U * U) / d;
-  if (ai < sk - d) T += 2.0 * (1.0 / ai - L);
-  return 0.5 * T;
+// Per-thread sums by atom (index from 1), kept between calls.
+struct SumWork {
+  std::vector<std::vector<double>> sums;
+  std::vector<double*> rows;
+};
+SumWork sum_work;
+
+// The pair functor of the radius sums: both directions of each pair added
+// to the sums of the thread, the outer atom's in a running sum.
+struct RadiusPair {
+  Method m;
+  const BornAtoms* a;
+  double* const* sums;
+  bool threaded;
+
+  struct Outer {
+    int i;
+  };
+  Outer outer(int i) const { return {i}; }
+  bool active(const Outer&) const { return true; }
+
+  void block(const Outer& o, const pairs::PairBlock& b, pairs::PairSums&) const {
+    double to_i[kBlock], to_k[kBlock];
+    radius_terms(m, *a, o.i, b, to_i, to_k);
+    double* sum = sums[threaded ? omp_get_thread_num() : 0];
+    double own = sum[o.i];
+    for (int j = 0; j < b.count; ++j) {
+      own += to_i[j];
+      sum[b.k[j]] += to_k[j];
+    }
+    sum[o.i] = own;
+  }
+};
+
+// sum[i] = start[i] plus what every other atom adds to atom i by method m,
+// for the n atoms (index from 1).
+void pair_sums(Method m, const BornAtoms& a, int n, const std::vector<double>& start, std::vector<double>& sum) {
+  const int threads = born::pair_threads(n);
+  SumWork& w = sum_work;
+  w.sums.resize(threads);
+  w.rows.resize(threads);
+  for (int t = 0; t < threads; ++t) {
+    if (t == 0)
+      w.sums[t] = start;
+    else
+      w.sums[t].assign(n + 1, 0.0);
+    w.rows[t] = w.sums[t].data();
+  }
+  const RadiusPair pair{m, &a, w.rows.data(), threads > 1};
+  pairs::PairSums none;
+  pairs::direct_block_driver(born::atom_sites(m == Method::still), pair, threads, born::pair_work(n), none);
+  // The threads' sums in thread order.
+  sum = w.sums[0];
+  for (int t = 1; t < threads; ++t)
+    for (int i = 1; i <= n; ++i) sum[i] += w.sums[t][i];
 }
 
 void onion(int n, Array1<double>& a, Array1<double>& R) {
@@ -65,100 +125,59 @@ void onion(int n, Array1<double>& a, Array1<double>& R) {
   }
 }
 
-void still(int n, Array1<double>& R) {
+// The pairwise methods: the sums over the partners, then each atom's radius.
+void pairwise(Method m, int n, Array1<double>& R, Array1<double>& chain) {
   const SolvationAtoms& s = solvation_atoms;
-  const Array1<double>& r = s.solvation_radius;
-  Array1<int> skip(n, 0);
-  constexpr double pi = 3.141592653589793;
+  BornAtoms a;
+  born::gather_atoms(m, n, solvation_settings.dielectric_offset, a);
+  std::vector<double> start(n + 1, 0.0), sum;
+  constexpr double four_thirds_pi = 4.1887902047863905;
   for (int i = 1; i <= n; ++i) {
-    skip(i) = i;
-    for (int k = 1; k <= connectivity.count_12(i); ++k) skip(connectivity.list_12(k, i)) = i;
-    for (int k = 1; k <= connectivity.count_13(i); ++k) skip(connectivity.list_13(k, i)) = i;
-    double G = s.gb_atom_a(i);
-    for (int k = 1; k <= n; ++k) {
-      if (skip(k) == i) continue;
-      const double d = distance(i, k);
-      const double q = d * d / ((r(i) + r(k)) * (r(i) + r(k)));
-      double C = 1.0;
-      if (q <= 1.0 / s.still_p5) {
-        const double c = 0.5 * (1.0 - std::cos(pi * s.still_p5 * q));
-        C = c * c;
+    if (m == Method::still) start[i] = s.gb_atom_a(i);
+    if (m == Method::grycuk && a.radius[i] > 0.0) start[i] = four_thirds_pi / (a.radius[i] * a.radius[i] * a.radius[i]);
+  }
+  pair_sums(m, a, n, start, sum);
+  switch (m) {
+    case Method::still:
+      for (int i = 1; i <= n; ++i) R(i) = -0.5 * charge_settings.electric / sum[i];
+      break;
+    case Method::hct:
+      for (int i = 1; i <= n; ++i) R(i) = 1.0 / (1.0 / a.radius[i] - sum[i]);
+      break;
+    case Method::obc:
+      for (int i = 1; i <= n; ++i) {
+        const double ai = a.radius[i], ri = s.solvation_radius(i);
+        const double al = s.obc_alpha(i), be = s.obc_beta(i), ga = s.obc_gamma(i);
+        const double psi = ai * sum[i];
+        const double h = std::tanh(al * psi - be * psi * psi + ga * psi * psi * psi);
+        R(i) = 1.0 / (1.0 / ai - h / ri);
+        chain(i) = (ai / ri) * (1.0 - h * h) * (al - 2.0 * be * psi + 3.0 * ga * psi * psi);
       }
-      G += s.still_p4 * s.gb_atom_f(k) * C / (d * d * d * d);
-    }
-    R(i) = -0.5 * charge_settings.electric / G;
-  }
-}
-
-void hct_obc(int n, const Array1<double>& a, Array1<double>& R, Array1<double>& chain, bool obc) {
-  const SolvationAtoms& s = solvation_atoms;
-  for (int i = 1; i <= n; ++i) {
-    double P = 0.0;
-    for (int k = 1; k <= n; ++k)
-      if (k != i) P += hct_term(a(i), distance(i, k), a(k) * s.descreen_scale(k));
-    if (!obc) {
-      R(i) = 1.0 / (1.0 / a(i) - P);
-      continue;
-    }
-    const double ri = s.solvation_radius(i);
-    const double al = s.obc_alpha(i), be = s.obc_beta(i), ga = s.obc_gamma(i);
-    const double psi = a(i) * P;
-    const double h = std::tanh(al * psi - be * psi * psi + ga * psi * psi * psi);
-    R(i) = 1.0 / (1.0 / a(i) - h / ri);
-    chain(i) = (a(i) / ri) * (1.0 - h * h) * (al - 2.0 * be * psi + 3.0 * ga * psi * psi);
-  }
-}
-
-void grycuk(int n, Array1<double>& R) {
-  const SolvationAtoms& s = solvation_atoms;
-  const Array1<double>& r = s.solvation_radius;
-  for (int k = 1; k <= n; ++k) R(k) = 0.0;
-  constexpr double four_thirds_pi = 4.1887902047863905, pi12 = 0.2617993877991494;
-  for (int i = 1; i <= n; ++i) {
-    const double ri = r(i);
-    if (ri <= 0.0) continue;
-    double S = four_thirds_pi / (ri * ri * ri);
-    for (int k = 1; k <= n; ++k) {
-      if (k == i || r(k) <= 0.0) continue;
-      const double d = distance(i, k);
-      const double sk = r(k) * s.descreen_scale(k);
-      const double u = d + sk;
-      double l;
-      if (sk > ri + d) {
-        l = sk - d;
-        S += four_thirds_pi * (1.0 / (l * l * l) - 1.0 / (ri * ri * ri));
-      } else {
-        l = d < ri + sk ? ri : d - sk;
+      break;
+    case Method::grycuk:
+      for (int i = 1; i <= n; ++i) {
+        if (a.radius[i] <= 0.0) {
+          R(i) = 0.0;
+          continue;
+        }
+        double c = std::cbrt(sum[i] * 0.23873241463784303);
+        if (c <= 0.0) c = 0.0001;
+        R(i) = 1.0 / c;
       }
-      const double dd = d * d - sk * sk;
-      S -= pi12 * ((3.0 * dd - 8.0 * u * d + 6.0 * u * u) / (d * std::pow(u, 4)) -
-                   (3.0 * dd + 6.0 * l * l - 8.0 * l * d) / (d * std::pow(l, 4)));
+      break;
+    case Method::ace: {
+      double vtot = 0.0;
+      for (int k = 1; k <= n; ++k) vtot += s.gb_atom_f(k);
+      const double mr = std::cbrt(vtot * 0.238732414637843);
+      for (int i = 1; i <= n; ++i) {
+        const int ci = atom_properties.atom_class(i);
+        const double bi = 1.0 / s.solvation_radius(i) + 2.0 * s.gb_pair_1(ci, ci) - 2.0 * sum[i];
+        R(i) = bi >= 0.5 / mr ? 1.0 / bi : 2.0 * mr * (1.0 + bi * mr);
+      }
+      break;
     }
-    double c = std::cbrt(S * 0.23873241463784303);
-    if (c <= 0.0) c = 0.0001;
-    R(i) = 1.0 / c;
-  }
-}
-
-void ace(int n, Array1<double>& R) {
-  const SolvationAtoms& s = solvation_atoms;
-  double vtot = 0.0;
-  for (int k = 1; k <= n; ++k) vtot += s.gb_atom_f(k);
-  const double m = std::cbrt(vtot * 0.238732414637843);
-  for (int i = 1; i <= n; ++i) {
-    const int ci = atom_properties.atom_class(i);
-    double sum = 0.0;
-    for (int k = 1; k <= n; ++k) {
-      if (k == i) continue;
-      const int ck = atom_properties.atom_class(k);
-      const double d = distance(i, k);
-      const double c4 = std::pow(s.gb_pair_3(ci, ck), 4);
-      const double g = d * d * d / (d * d * d * d + c4);
-      sum += s.gb_pair_1(ci, ck) * std::exp(-d * d / s.gb_pair_2(ci, ck)) +
-             s.gb_atom_f(k) * 0.039788735772973836 * g * g * g * g;
-    }
-    const double b = 1.0 / s.solvation_radius(i) + 2.0 * s.gb_pair_1(ci, ci) - 2.0 * sum;
-    R(i) = b >= 0.5 / m ? 1.0 / b : 2.0 * m * (1.0 + b * m);
+    case Method::other:
+      break;
   }
 }
 
@@ -193,12 +212,8 @@ void bornradii() {
 
   const std::string& m = solvation_settings.born_radius_type;
   if (m == "ONION") onion(n, a, b.born_radius);
-  else if (m == "STILL") still(n, b.born_radius);
-  else if (m == "HCT") hct_obc(n, a, b.born_radius, b.born_chain_factor, false);
-  else if (m == "OBC") hct_obc(n, a, b.born_radius, b.born_chain_factor, true);
-  else if (m == "GRYCUK") grycuk(n, b.born_radius);
-  else if (m == "ACE") ace(n, b.born_radius);
   else if (m == "PERFECT") perfect(n, b.born_radius);
+  else pairwise(born::pairwise_method(m), n, b.born_radius, b.born_chain_factor);
 
   for (int k = 1; k <= n; ++k)
     if (b.born_radius(k) < 0.0 || b.born_radius(k) > 500.0) b.born_radius(k) = 500.0;

@@ -11,6 +11,7 @@
 
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/recoverable_stop.h"
 #include "solvation/molsurface/connolly.h"
 
 namespace varnos {
@@ -121,7 +122,8 @@ void volume1(const SpherePositions& at, const Array1<double>& radius, double pro
   const int nx = static_cast<int>((xmax - xmin) * inv) + 1;
   const int ny = static_cast<int>((ymax - ymin) * inv) + 1;
   const int nz = static_cast<int>((zmax - zmin) * inv) + 1;
-  if (std::max({nx, ny, nz}) > kMaxCube) stop(" VOLUME1  --  Increase the Value of MAXCUBE");
+  // Too wide a structure for the cube grid ends an annealing trial only.
+  if (std::max({nx, ny, nz}) > kMaxCube) recoverable_stop(" VOLUME1  --  Increase the Value of MAXCUBE");
   Array1<int> cx(n, 0), cy(n, 0), cz(n, 0);
   Array3<int> count(nx, ny, nz), first(nx, ny, nz), last(nx, ny, nz);
   for (int k = 1; k <= n; ++k) {

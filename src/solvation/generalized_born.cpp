@@ -32,6 +32,11 @@ constexpr double kWaterScreening = 0.9872286079182631;
 // Pairs worth one thread: each costs an exponential and two square roots.
 constexpr double kPairsPerThread = 2000.0;
 
+// The form of the pair term: smoothed, smoothed under a deformation (erf
+// damping), and the cut-off variant, whose shift at the middle of the taper
+// range is, in the far form, the same for every pair (see GbConstants).
+enum class Form { smooth, damped, cutoff, cutoff_far };
+
 // What a pair needs of the variant in force.
 struct GbConstants {
   double fs = 0.0;  // -electric (1 - 1/78.3)
@@ -42,6 +47,13 @@ struct GbConstants {
   // the taper and the charge-shift polynomials.
   double rc2 = 0.0, rt2 = 0.0, s2 = 0.0;
   double c[6] = {}, f[8] = {};
+  // Cut-off: whether the shift distance lies so far out (no cut-off in
+  // practice) that exp(-s2 / (4 B)) reaches the floor of vector_exp for
+  // every pair (B at most max(1, largest radius^2)), so that
+  // B exp(-s2 / (4 B)) + s2 is s2 to the last bit and the shifted energy of
+  // every pair is w (1/f - inv_shift).
+  bool far_shift = false;
+  double inv_shift = 0.0;
 };
 
 GbConstants constants(bool smooth) {
@@ -62,6 +74,11 @@ GbConstants constants(bool smooth) {
   k.s2 = mid * mid;
   for (int j = 0; j < 6; ++j) k.c[j] = s.taper_coefficients(j + 1);
   for (int j = 0; j < 8; ++j) k.f[j] = s.charge_shift_coefficients(j + 1);
+  double largest = 1.0;
+  const Array1<double>& R = born_radii.born_radius;
+  for (int a = 1; a <= R.size(); ++a) largest = std::max(largest, R(a) * R(a));
+  k.far_shift = -0.25 * k.s2 / largest <= -708.0;
+  k.inv_shift = 1.0 / std::sqrt(k.s2);
   return k;
 }
 
@@ -84,17 +101,18 @@ struct Polynomials {
 }
 
 // Energy of a cut-off pair shifted to zero at the middle of the taper range.
+template <Form F>
 [[gnu::always_inline]] inline double shifted(const GbConstants& k, double w, double f, double B) {
+  if (F == Form::cutoff_far) return w * (1.0 / f - k.inv_shift);
   return w * (1.0 / f - 1.0 / std::sqrt(B * vector_exp(-0.25 * k.s2 / B) + k.s2));
 }
 
 // Energy e of a pair at squared distance r2 with B = R_a R_b and w = fs q q',
 // with (Grad) its distance derivative G and its derivative D over B.
-// Damped: the smoothed pair under a deformation (erf damping).
 struct PairTerms {
   double e = 0.0, G = 0.0, D = 0.0;
 };
-template <bool Smooth, bool Damped, bool Grad>
+template <Form F, bool Grad>
 [[gnu::always_inline]] inline PairTerms pair_terms(const GbConstants& k, double r2, double B, double w) {
   const double r = std::sqrt(r2);
   const double x = vector_exp(-0.25 * r2 / B);
@@ -105,26 +123,25 @@ template <bool Smooth, bool Damped, bool Grad>
     p.G = -e0 * r * (1.0 - 0.25 * x) / f2;
     p.D = -e0 * (0.5 + 0.125 * r2 / B) * x / f2;
   }
-  if (Smooth) {
+  if (F == Form::smooth) {
     p.e = e0;
-    if (Damped) {
-      // e0 erf(f H), H the inverse width of the smeared charges.
-      const double P = vector_exp(-0.006 * B / k.delta);
-      const double H = k.Q / std::sqrt(k.delta + 0.15 * B * P);
-      const double y = f * H;
-      const double Er = std::erf(y);
-      if (Grad) {
-        const double Wt = H * kInvSqrtPi * vector_exp(-y * y);
-        const double HQ = H / k.Q;
-        p.D = p.D * Er + ((0.25 * r2 / B + 1.0) * x / f - (0.15 - 0.0009 * B / k.delta) * f * P * HQ * HQ) * e0 * Wt;
-        p.G = p.G * Er + (2.0 * r - 0.5 * x * r) / f * e0 * Wt;
-      }
-      p.e = e0 * Er;
+  } else if (F == Form::damped) {
+    // e0 erf(f H), H the inverse width of the smeared charges.
+    const double P = vector_exp(-0.006 * B / k.delta);
+    const double H = k.Q / std::sqrt(k.delta + 0.15 * B * P);
+    const double y = f * H;
+    const double Er = std::erf(y);
+    if (Grad) {
+      const double Wt = H * kInvSqrtPi * vector_exp(-y * y);
+      const double HQ = H / k.Q;
+      p.D = p.D * Er + ((0.25 * r2 / B + 1.0) * x / f - (0.15 - 0.0009 * B / k.delta) * f * P * HQ * HQ) * e0 * Wt;
+      p.G = p.G * Er + (2.0 * r - 0.5 * x * r) / f * e0 * Wt;
     }
+    p.e = e0 * Er;
   } else {
     // The shift does not enter D: it is taken as independent of the radii.
-    p.e = shifted(k, w, f, B);
-    if (r2 > k.rt2) {
+    p.e = shifted<F>(k, w, f, B);
+    if (F == Form::cutoff && r2 > k.rt2) {
       const Polynomials t = polynomials(k, r);
       if (Grad) {
         p.G = p.G * t.T + t.T1 * p.e + w * t.P1;
@@ -137,7 +154,7 @@ template <bool Smooth, bool Damped, bool Grad>
 }
 
 // First and second distance derivatives of a pair energy at fixed radii.
-template <bool Smooth, bool Damped>
+template <Form F>
 [[gnu::always_inline]] inline void pair_second(const GbConstants& k, double r2, double B, double v, double& de,
                                                double& d2e) {
   const double r = std::sqrt(r2);
@@ -147,8 +164,7 @@ template <bool Smooth, bool Damped>
   const double h2 = (0.125 * x * r2 / B - h1 * h1) / f + h1 / r;
   de = -v * h1 / f2;
   d2e = -(v / f2) * (h2 - 2.0 * h1 * h1 / f);
-  if (Smooth) {
-    if (!Damped) return;
+  if (F == Form::damped) {
     const double P = vector_exp(-0.006 * B / k.delta);
     const double H = k.Q / std::sqrt(k.delta + 0.15 * B * P);
     const double y = f * H;
@@ -156,11 +172,71 @@ template <bool Smooth, bool Damped>
     const double M = H * kInvSqrtPi * vector_exp(-y * y);
     d2e = d2e * Er + 2.0 * v * (h2 / f - 2.0 * h1 * h1 * (1.0 / f2 + H * H)) * M;
     de = de * (Er - 2.0 * f * M);
-  } else if (r2 > k.rt2) {
-    const double es = shifted(k, v, f, B);
+  } else if (F == Form::cutoff && r2 > k.rt2) {
+    const double es = shifted<F>(k, v, f, B);
     const Polynomials t = polynomials(k, r);
     d2e = 2.0 * de * t.T1 + t.T2 * es + v * t.P2 + d2e * t.T;
     de = v * t.P1 + t.T * de + es * t.T1;
+  }
+}
+
+// The inputs and values of the pairs of one block: B = R_a R_b, w = fs q q'
+// and the group weight wg in; energy e, gradient factor gr, derivative over
+// B D and, with the diagonal, the Hessian factors g1 and g2 out.
+struct BlockValues {
+  static constexpr int N = pairs::kPairBlock;
+  double B[N], w[N], wg[N], e[N], gr[N], D[N], g1[N], g2[N];
+};
+
+template <Form F, bool Grad, bool Diag>
+[[gnu::always_inline]] inline void block_kernel(const GbConstants& c, int n, const double* r2, BlockValues& v) {
+#pragma omp simd
+  for (int j = 0; j < n; ++j) {
+    const PairTerms p = pair_terms<F, Grad>(c, r2[j], v.B[j], v.w[j]);
+    const double r = std::sqrt(r2[j]);
+    const double wg = v.wg[j];
+    v.e[j] = p.e * wg;
+    v.gr[j] = p.G / r * wg;
+    v.D[j] = p.D * wg;
+    if (Diag) {
+      double de, d2e;
+      pair_second<F>(c, r2[j], v.B[j], v.w[j], de, d2e);
+      v.g1[j] = de / r;
+      v.g2[j] = (d2e - v.g1[j]) / r2[j];
+    }
+  }
+}
+
+template <Form F>
+[[gnu::always_inline]] inline void block_kernel(bool grad, bool diag, const GbConstants& c, int n, const double* r2,
+                                                BlockValues& v) {
+  if (diag)
+    grad ? block_kernel<F, true, true>(c, n, r2, v) : block_kernel<F, false, true>(c, n, r2, v);
+  else
+    grad ? block_kernel<F, true, false>(c, n, r2, v) : block_kernel<F, false, false>(c, n, r2, v);
+}
+
+// The values of the first n pairs of a block at squared distances r2.
+// Compiled also for AVX2 and AVX-512 and chosen at load time: the lanes are
+// independent and the vector units do the same IEEE operations (no fused
+// multiply-adds, see the build), so the values are the same bits at any
+// vector width.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void block_values(Form f, bool grad, bool diag,
+                                                                      const GbConstants& c, int n,
+                                                                      const double* r2, BlockValues& v) {
+  switch (f) {
+    case Form::smooth:
+      block_kernel<Form::smooth>(grad, diag, c, n, r2, v);
+      break;
+    case Form::damped:
+      block_kernel<Form::damped>(grad, diag, c, n, r2, v);
+      break;
+    case Form::cutoff:
+      block_kernel<Form::cutoff>(grad, diag, c, n, r2, v);
+      break;
+    case Form::cutoff_far:
+      block_kernel<Form::cutoff_far>(grad, diag, c, n, r2, v);
+      break;
   }
 }
 
@@ -173,8 +249,9 @@ GbWork gb_work;
 
 // The pairs of one charged atom with the charged atoms after it, in blocks
 // of the pair layer: the pair terms as a vector loop, then their radius
-// derivatives and the block sums.
-template <bool Smooth, bool Damped, bool Grad, bool Diag>
+// derivatives and the block sums.  F: smooth, damped or cutoff (the far
+// form taken for a block with no pair beyond the taper start).
+template <Form F, bool Grad, bool Diag>
 struct GbPair {
   const GbConstants* k;
   const double* q;      // charge by atom
@@ -193,49 +270,38 @@ struct GbPair {
   bool active(const Outer& o) const { return o.active; }
 
   void block(const Outer& o, const pairs::PairBlock& b, pairs::PairSums& s) const {
-    constexpr int N = pairs::kPairBlock;
-    double BB[N], w[N], e[N], gr[N], D[N], g1[N], g2[N];
+    BlockValues v;
     const int n = b.count;
     const GbConstants& c = *k;
+    bool tapered = false;
     for (int j = 0; j < n; ++j) {
       // A pair beyond the cut-off or with a radius of 0 (no defined pair
       // term) adds nothing: charge product 0 at a harmless B.
       const int a = b.k[j];
       const double B = o.Ri * R[a];
-      const bool in = B > 0.0 && (Smooth || b.r2[j] <= c.rc2);
-      BB[j] = in ? B : 1.0;
-      w[j] = in ? c.fs * o.qi * q[a] : 0.0;
+      const bool in = B > 0.0 && (F != Form::cutoff || b.r2[j] <= c.rc2);
+      v.B[j] = in ? B : 1.0;
+      v.w[j] = in ? c.fs * o.qi * q[a] : 0.0;
+      v.wg[j] = b.weight[j];
+      tapered |= b.r2[j] > c.rt2;
     }
-#pragma omp simd
-    for (int j = 0; j < n; ++j) {
-      const PairTerms p = pair_terms<Smooth, Damped, Grad>(c, b.r2[j], BB[j], w[j]);
-      const double r = std::sqrt(b.r2[j]);
-      const double wg = b.weight[j];
-      e[j] = p.e * wg;
-      gr[j] = p.G / r * wg;
-      D[j] = p.D * wg;
-      if (Diag) {
-        double de, d2e;
-        pair_second<Smooth, Damped>(c, b.r2[j], BB[j], w[j], de, d2e);
-        g1[j] = de / r;
-        g2[j] = (d2e - g1[j]) / b.r2[j];
-      }
-    }
+    const Form form = F == Form::cutoff && c.far_shift && !tapered ? Form::cutoff_far : F;
+    block_values(form, Grad, Diag, c, n, b.r2, v);
     // The radius derivatives in the pass of the sums; the diagonal is
     // formed only without groups (rows ignore group weights).
     double* bd = Grad ? born[threaded ? omp_get_thread_num() : 0] : nullptr;
     const auto born_terms = [&](int j, int a) {
       if (!Grad) return;
-      bd[o.i] += R[a] * D[j];
-      bd[a] += o.Ri * D[j];
+      bd[o.i] += R[a] * v.D[j];
+      bd[a] += o.Ri * v.D[j];
     };
-    pairs::add_block_sums<Grad, Diag>(o.i, molecule[o.i], molecule, b, e, gr, g1, g2, s, act, born_terms);
+    pairs::add_block_sums<Grad, Diag>(o.i, molecule[o.i], molecule, b, v.e, v.gr, v.g1, v.g2, s, act, born_terms);
   }
 };
 
 // Each charged site with itself: half its pair energy at r = 0, and its
 // radius derivative (not halved: that of the halved energy over R_a).
-template <bool Smooth, bool Damped, bool Grad>
+template <Form F, bool Grad>
 void self_pairs(const GbConstants& k, const double* R, double& energy) {
   const ChargeSites& cs = charge_sites;
   const bool groups = atom_groups.use_groups;
@@ -251,7 +317,7 @@ void self_pairs(const GbConstants& k, const double* R, double& energy) {
     const double B = R[a] * R[a];
     if (!(B > 0.0)) continue;
     const double q = cs.charge_value(s);
-    const PairTerms p = pair_terms<Smooth, Damped, Grad>(k, 0.0, B, k.fs * q * q);
+    const PairTerms p = pair_terms<F, Grad>(k, 0.0, B, k.fs * q * q);
     energy += 0.5 * p.e * wg;
     if (Grad) born_radii.born_deriv(a) += R[a] * p.D * wg;
   }
@@ -259,7 +325,7 @@ void self_pairs(const GbConstants& k, const double* R, double& energy) {
 
 // The sums of one variant with the constants k over the charged sites: each
 // site with itself, then every pair once on the given threads.
-template <bool Smooth, bool Damped, bool Grad, bool Diag>
+template <Form F, bool Grad, bool Diag>
 void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy) {
   const ChargeSites& cs = charge_sites;
   if (cs.charge_count == 0) return;
@@ -269,7 +335,7 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
   chg::ChargeWork& cw = chg::charge_work();
   const double* R = born_radii.born_radius.data() - 1;
   double energy = 0.0;
-  if (self_and_energy) self_pairs<Smooth, Damped, Grad>(k, R, energy);
+  if (self_and_energy) self_pairs<F, Grad>(k, R, energy);
 
   // The charged atoms at their own positions; every pair counts (no
   // exclusions), and the diagonal, like the rows, takes no group weights.
@@ -290,7 +356,7 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
       w.born_rows[0] = born_radii.born_deriv.data() - 1;
     }
   }
-  const GbPair<Smooth, Damped, Grad, Diag> pair{
+  const GbPair<F, Grad, Diag> pair{
       &k, cw.charge.data() - 1, R, sites.active, molecules.atom_molecule.data() - 1, w.born_rows.data(), threads > 1};
   pairs::PairSums sums;
   if (Grad) sums.grad = energy_gradient.gradient_solv.data();
@@ -312,20 +378,31 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
   sums.add_virial_to(energy_gradient.virial);
 }
 
+// The form of the variant in force.
+Form form_of(bool smooth, const GbConstants& k) {
+  return smooth ? (k.damped ? Form::damped : Form::smooth) : Form::cutoff;
+}
+
 // The pair sum of a variant: energy (and with Grad the gradient terms, with
 // Diag the Hessian diagonal into diag) added to the solvation outputs.
 template <bool Smooth, bool Grad, bool Diag>
 void gb_pairs(Array1<double>* diag, bool self_and_energy) {
   const GbConstants k = constants(Smooth);
-  if (Smooth && k.damped)
-    run_pairs<true, true, Grad, Diag>(k, diag, self_and_energy);
-  else
-    run_pairs<Smooth, false, Grad, Diag>(k, diag, self_and_energy);
+  switch (form_of(Smooth, k)) {
+    case Form::damped:
+      run_pairs<Form::damped, Grad, Diag>(k, diag, self_and_energy);
+      break;
+    case Form::smooth:
+      run_pairs<Form::smooth, Grad, Diag>(k, diag, self_and_energy);
+      break;
+    default:
+      run_pairs<Form::cutoff, Grad, Diag>(k, diag, self_and_energy);
+  }
 }
 
 // The Hessian rows of atom i (its charged site si) against every other
 // charged atom.
-template <bool Smooth, bool Damped>
+template <Form F>
 void rows_of(const GbConstants& k, int i, int si) {
   const ChargeSites& cs = charge_sites;
   const AtomTable& at = atom_table;
@@ -338,11 +415,11 @@ void rows_of(const GbConstants& k, int i, int si) {
     if (b == i) continue;
     const double d[3] = {at.x(i) - at.x(b), at.y(i) - at.y(b), at.z(i) - at.z(b)};
     const double r2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    if (!Smooth && r2 > k.rc2) continue;
+    if (F == Form::cutoff && r2 > k.rc2) continue;
     const double B = R(i) * R(b);
     if (!(B > 0.0)) continue;
     double de, d2e;
-    pair_second<Smooth, Damped>(k, r2, B, k.fs * qi * cs.charge_value(s), de, d2e);
+    pair_second<F>(k, r2, B, k.fs * qi * cs.charge_value(s), de, d2e);
     const double g1 = de / std::sqrt(r2), g2 = (d2e - g1) / r2;
     for (int p = 0; p < 3; ++p) {
       Array2<double>& row = *rows[p];
@@ -363,10 +440,16 @@ void gb_rows(int i) {
     if (cs.charge_atom(s) == i) si = s;
   if (si == 0) return;
   const GbConstants k = constants(Smooth);
-  if (Smooth && k.damped)
-    rows_of<true, true>(k, i, si);
-  else
-    rows_of<Smooth, false>(k, i, si);
+  switch (form_of(Smooth, k)) {
+    case Form::damped:
+      rows_of<Form::damped>(k, i, si);
+      break;
+    case Form::smooth:
+      rows_of<Form::smooth>(k, i, si);
+      break;
+    default:
+      rows_of<Form::cutoff>(k, i, si);
+  }
 }
 
 }  // namespace

@@ -168,7 +168,10 @@ double hydrophobic(Array2<double>* grad) {
       ehp += sw(a) * sw(f) * g;
       if constexpr (Grad) {
         Array2<double>& d = *grad;
-        const double de = sw(a) * sw(f) * dg / r;
+        // Two carbons at one position pull each other in no direction (the
+        // mean of the gradients on either side), as an atom on a carbon's
+        // area does.
+        const double de = r > 0.0 ? sw(a) * sw(f) * dg / r : 0.0;
         d(1, a) += dx * de, d(2, a) += dy * de, d(3, a) += dz * de;
         d(1, f) -= dx * de, d(2, f) -= dy * de, d(3, f) -= dz * de;
         const double ja = dsw(a) * sw(f) * g;

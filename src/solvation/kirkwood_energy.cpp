@@ -1,8 +1,10 @@
 // Generalized Kirkwood electrostatic energy: every site pair within the
 // multipole cut-off, each site with itself included at half weight, through
-// the pair form of kirkwood_pair.h.
+// the pair form of kirkwood_pair.h; the rows of pairs on the threads of the
+// run, their sums merged in thread order.
 #include "solvation/kirkwood_energy.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "electrostatics/mpole_frames.h"
@@ -10,6 +12,7 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
+#include "frame/run_control.h"
 #include "polarization/gk_fields.h"
 #include "solvation/kirkwood_pair.h"
 #include "solvation/solvation_tables.h"
@@ -64,6 +67,17 @@ std::vector<SiteData> gather_sites() {
   return sites;
 }
 
+int pair_threads(int sites, double pairs_per_thread) {
+  return pairs::threads_for(0.5 * sites * (sites + 1.0), std::max(1, openmp_settings.thread_count),
+                            pairs_per_thread);
+}
+
+pairs::PairWork& walk_work() {
+  static pairs::PairWork work;
+  if (work.scale.size() != atom_table.atom_count) work.reset(atom_table.atom_count);
+  return work;
+}
+
 }  // namespace kirkwood
 
 void egk() {
@@ -74,13 +88,17 @@ void egk() {
   const double cut2 = cutoff_state.current_cutoff_squared;
   const double c = solvation_atoms.gk_mixing;
   const std::vector<SiteData> site = gather_sites();
-  Radial rad;
-  Monomials q;
-  FullTables g;
-  Tables h;
-  double hi[10], hk[10], r[3], r2, weight;
-  for (int i = 1; i <= n; ++i) {
+  // The pairs add to the energy as they come (on one thread, in order).
+  pairs::PairSums sums;
+  sums.energy = energy_components.energy_solv;
+  for_each_row(n, pair_threads(n), sums, [&](int i, int, pairs::PairSums& s) {
+    Radial rad;
+    Monomials q;
+    FullTables g;
+    Tables h;
+    double hi[10], hk[10], r[3], r2, weight;
     const SiteData& si = site[i];
+    double energy = s.energy;
     for (int k = i; k <= n; ++k) {
       const SiteData& sk = site[k];
       if (!select_pair(si.atom, sk.atom, cut2, r, r2, weight)) continue;
@@ -90,9 +108,11 @@ void egk() {
       symmetrize<NO_AXIS>(g, h);
       double e, ei;
       pair_energies(h, si.s, sk.m, si.d, sk.d, hi, hk, e, ei);
-      energy_components.energy_solv += counted_energy(e, ei, atom_groups.use_groups, weight, si.atom == sk.atom);
+      energy += counted_energy(e, ei, atom_groups.use_groups, weight, si.atom == sk.atom);
     }
-  }
+    s.energy = energy;
+  });
+  energy_components.energy_solv = sums.energy;
 }
 
 }  // namespace varnos

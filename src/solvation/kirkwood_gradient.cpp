@@ -1,6 +1,8 @@
 // Generalized Kirkwood electrostatic gradient: the energy of egk with its
 // Cartesian forces, torques on the permanent multipoles, derivatives with
-// respect to the Born radii, virial and inter-molecular share.
+// respect to the Born radii, virial and inter-molecular share.  The rows of
+// pairs run on the threads of the run, each thread with sums of its own,
+// merged in thread order.
 //
 // The pair form is bilinear in the moments of the two sites and linear in
 // its tables, so each derivative is the same contraction with other tables:
@@ -85,24 +87,39 @@ bool is_mutual(const std::string& type) {
   return type.substr(0, end == std::string::npos ? 0 : end + 1) == "MUTUAL";
 }
 
-}  // namespace
+// What one thread adds besides the sums of the pair walk: dE/dR of the
+// permanent and of the induced part by atom, and the permanent and induced
+// torques by site.
+struct ThreadOutputs {
+  double* drb = nullptr;  // index from 1
+  double* dpb = nullptr;
+  Array2<double>* tperm = nullptr;
+  Array2<double>* tind = nullptr;
+};
 
-void egk1() {
-  const int n = mpole_sites.mpole_count;
-  if (n == 0) return;
-  const Dielectric f = setup();
-  const double cut2 = cutoff_state.current_cutoff_squared;
-  const double c = solvation_atoms.gk_mixing;
-  const bool mutual = is_mutual(polar_solver_settings.polarization_type);
-  const bool groups = atom_groups.use_groups;
-  const Array1<int>& molecule = molecules.atom_molecule;
-  Array1<double>& drb = born_radii.born_deriv;
-  Array1<double>& dpb = born_radii.born_deriv_polar;
-  Array2<double>& grad = energy_gradient.gradient_solv;
-  auto& vir = energy_gradient.virial;
-  Array2<double> tperm(3, atom_table.atom_count, 0.0), tind(3, atom_table.atom_count, 0.0);
-  const std::vector<SiteData> site = gather_sites();
+// The per-thread arrays behind ThreadOutputs, kept between calls.
+struct GradientWork {
+  std::vector<std::vector<double>> drb, dpb;
+  std::vector<Array2<double>> tperm, tind;
+  std::vector<ThreadOutputs> out;
+};
+GradientWork gradient_work;
 
+// The constants of one gradient evaluation.
+struct Call {
+  Dielectric f;
+  double cut2, c;
+  bool mutual, groups;
+  const int* molecule;  // index from 1
+  const std::vector<SiteData>* site;
+};
+
+// The pairs of site i with the sites k >= i (itself at half weight).
+void gradient_row(const Call& call, int i, ThreadOutputs& out, pairs::PairSums& sums) {
+  const Dielectric& f = call.f;
+  const std::vector<SiteData>& site = *call.site;
+  const int n = static_cast<int>(site.size()) - 1;
+  const bool groups = call.groups;
   Radial rad;
   Monomials q;
   FullTables g, gb;
@@ -110,92 +127,158 @@ void egk1() {
   double b[6][4] = {};
   double hi[10], hk[10], r[3], r2, w;
   PairDipoles u;
-  for (int i = 1; i <= n; ++i) {
-    const SiteData& sa = site[i];
-    const int a = sa.atom;
-    const Moments &mi = sa.m, &si = sa.s;
-    for (int j = 0; j < 3; ++j) u.di[j] = sa.d[j], u.pi[j] = sa.p[j], u.si[j] = u.di[j] + u.pi[j];
-    for (int k = i; k <= n; ++k) {
-      const SiteData& sb = site[k];
-      const int bk = sb.atom;
-      if (!select_pair(a, bk, cut2, r, r2, w)) continue;
-      const Moments& mk = sb.m;
-      for (int j = 0; j < 3; ++j) u.dk[j] = sb.d[j], u.pk[j] = sb.p[j], u.sk[j] = u.dk[j] + u.pk[j];
-      const double Ra = sa.born, Rb = sb.born;
-      const bool self = a == bk;
+  const SiteData& sa = site[i];
+  const int a = sa.atom;
+  const Moments &mi = sa.m, &si = sa.s;
+  for (int j = 0; j < 3; ++j) u.di[j] = sa.d[j], u.pi[j] = sa.p[j], u.si[j] = u.di[j] + u.pi[j];
+  for (int k = i; k <= n; ++k) {
+    const SiteData& sb = site[k];
+    const int bk = sb.atom;
+    if (!select_pair(a, bk, call.cut2, r, r2, w)) continue;
+    const Moments& mk = sb.m;
+    for (int j = 0; j < 3; ++j) u.dk[j] = sb.d[j], u.pk[j] = sb.p[j], u.sk[j] = u.dk[j] + u.pk[j];
+    const double Ra = sa.born, Rb = sb.born;
+    const bool self = a == bk;
 
-      radial(r2, Ra, Rb, c, rad);
-      monomials(r, q);
-      if (self)
-        source_tables<10>(q, rad.a, f.fc, f.fd, f.fq, g);
-      else
-        source_tables<20>(q, rad.a, f.fc, f.fd, f.fq, g);
-      symmetrize<NO_AXIS>(g, h);
-      born_radial(r2, c, rad, b);
-      source_tables<10>(q, b, f.fc, f.fd, f.fq, gb);
-      symmetrize<NO_AXIS>(gb, hb);
-      if (!self) {
-        symmetrize<0>(g, hd[0]);
-        symmetrize<1>(g, hd[1]);
-        symmetrize<2>(g, hd[2]);
-      }
+    radial(r2, Ra, Rb, call.c, rad);
+    monomials(r, q);
+    if (self)
+      source_tables<10>(q, rad.a, f.fc, f.fd, f.fq, g);
+    else
+      source_tables<20>(q, rad.a, f.fc, f.fd, f.fq, g);
+    symmetrize<NO_AXIS>(g, h);
+    born_radial(r2, call.c, rad, b);
+    source_tables<10>(q, b, f.fc, f.fd, f.fq, gb);
+    symmetrize<NO_AXIS>(gb, hb);
+    if (!self) {
+      symmetrize<0>(g, hd[0]);
+      symmetrize<1>(g, hd[1]);
+      symmetrize<2>(g, hd[2]);
+    }
 
-      // Energies and moment derivatives at the pair's separation.
-      double e, ei;
-      pair_energies(h, si, mk, u.di, u.dk, hi, hk, e, ei);
-      const double scale = groups ? w : 1.0;
-      // Derivatives of G with respect to the weighted permanent moments: half
-      // of h S at site i (dipole sign of site i) and half of -h S at site k.
-      double gi[10], gk[10];
-      apply_dipole(h, u.sk, gi);
-      apply_dipole(h, u.si, gk);
-      for (int j = 0; j < 10; ++j) gi[j] *= 0.5, gk[j] *= -0.5;
-      for (int j = 1; j <= 3; ++j) gi[j] = -gi[j];
-      double taui[3], tauk[3];
-      site_torque(mi.m, gi, scale, taui);
-      site_torque(mk.m, gk, scale, tauk);
+    // Energies and moment derivatives at the pair's separation.
+    double e, ei;
+    pair_energies(h, si, mk, u.di, u.dk, hi, hk, e, ei);
+    const double scale = groups ? w : 1.0;
+    // Derivatives of G with respect to the weighted permanent moments: half
+    // of h S at site i (dipole sign of site i) and half of -h S at site k.
+    double gi[10], gk[10];
+    apply_dipole(h, u.sk, gi);
+    apply_dipole(h, u.si, gk);
+    for (int j = 0; j < 10; ++j) gi[j] *= 0.5, gk[j] *= -0.5;
+    for (int j = 1; j <= 3; ++j) gi[j] = -gi[j];
+    double taui[3], tauk[3];
+    site_torque(mi.m, gi, scale, taui);
+    site_torque(mk.m, gk, scale, tauk);
 
-      const PairValues vb = pair_values(hb, si, mk, u, mutual);
-      const double counted = counted_energy(e, ei, groups, w, self);
-      energy_components.energy_solv += counted;
-      if (self) {
-        drb(a) += scale * Ra * vb.e;
-        dpb(a) += scale * Ra * vb.G;
-        for (int j = 0; j < 3; ++j) taui[j] = 0.5 * (taui[j] + tauk[j]);
-        add3(tind, i, taui);
-        continue;
-      }
-      if (molecule(a) != molecule(bk)) energy_components.energy_intermolecular += counted;
-      drb(a) += scale * Rb * vb.e;
-      drb(bk) += scale * Ra * vb.e;
-      dpb(a) += scale * Rb * vb.G;
-      dpb(bk) += scale * Ra * vb.G;
+    const PairValues vb = pair_values(hb, si, mk, u, call.mutual);
+    const double counted = counted_energy(e, ei, groups, w, self);
+    sums.energy += counted;
+    if (self) {
+      out.drb[a] += scale * Ra * vb.e;
+      out.dpb[a] += scale * Ra * vb.G;
+      for (int j = 0; j < 3; ++j) taui[j] = 0.5 * (taui[j] + tauk[j]);
+      add3(*out.tind, i, taui);
+      continue;
+    }
+    if (call.molecule[a] != call.molecule[bk]) sums.inter += counted;
+    out.drb[a] += scale * Rb * vb.e;
+    out.drb[bk] += scale * Ra * vb.e;
+    out.dpb[a] += scale * Rb * vb.G;
+    out.dpb[bk] += scale * Ra * vb.G;
 
-      // Permanent torques: dE/dMi = S h Mk at site i, h S Mi at site k.
-      for (int j = 1; j <= 3; ++j) hk[j] = -hk[j];
-      double pti[3], ptk[3];
-      site_torque(mi.m, hk, scale, pti);
-      site_torque(mk.m, hi, scale, ptk);
-      add3(tperm, i, pti);
-      add3(tperm, k, ptk);
-      add3(tind, i, taui);
-      add3(tind, k, tauk);
+    // Permanent torques: dE/dMi = S h Mk at site i, h S Mi at site k.
+    for (int j = 1; j <= 3; ++j) hk[j] = -hk[j];
+    double pti[3], ptk[3];
+    site_torque(mi.m, hk, scale, pti);
+    site_torque(mk.m, hi, scale, ptk);
+    add3(*out.tperm, i, pti);
+    add3(*out.tperm, k, ptk);
+    add3(*out.tind, i, taui);
+    add3(*out.tind, k, tauk);
 
-      double d[3], p[3];
-      for (int axis = 0; axis < 3; ++axis) {
-        const PairValues vd = pair_values(hd[axis], si, mk, u, mutual);
-        d[axis] = scale * vd.e;
-        p[axis] = scale * vd.G;
-      }
-      for (int j = 0; j < 3; ++j) {
-        grad(1 + j, bk) += d[j] + p[j];
-        grad(1 + j, a) -= d[j] + p[j];
-      }
-      vir(1, 1) += r[0] * d[0], vir(2, 1) += r[1] * d[0], vir(3, 1) += r[2] * d[0];
-      vir(1, 2) += r[1] * d[0], vir(2, 2) += r[1] * d[1], vir(3, 2) += r[2] * d[1];
-      vir(1, 3) += r[2] * d[0], vir(2, 3) += r[2] * d[1], vir(3, 3) += r[2] * d[2];
+    double d[3], p[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      const PairValues vd = pair_values(hd[axis], si, mk, u, call.mutual);
+      d[axis] = scale * vd.e;
+      p[axis] = scale * vd.G;
+    }
+    // The pair force on atom b is d + p, and its negative on atom a.
+    double* grad_a = sums.grad + 3L * (a - 1);
+    double* grad_b = sums.grad + 3L * (bk - 1);
+    for (int j = 0; j < 3; ++j) {
+      grad_b[j] += d[j] + p[j];
+      grad_a[j] -= d[j] + p[j];
+    }
+    sums.vxx += r[0] * d[0], sums.vyx += r[1] * d[0], sums.vzx += r[2] * d[0];
+    sums.vyy += r[1] * d[1], sums.vzy += r[2] * d[1], sums.vzz += r[2] * d[2];
+  }
+}
+
+}  // namespace
+
+void egk1() {
+  const int n = mpole_sites.mpole_count;
+  if (n == 0) return;
+  const int atoms = atom_table.atom_count;
+  // The multipoles in the global frame first, then the site data.
+  const Dielectric f = setup();
+  const std::vector<SiteData> site = gather_sites();
+  const Call call{f,
+                  cutoff_state.current_cutoff_squared,
+                  solvation_atoms.gk_mixing,
+                  is_mutual(polar_solver_settings.polarization_type),
+                  atom_groups.use_groups,
+                  molecules.atom_molecule.data() - 1,
+                  &site};
+  Array1<double>& drb = born_radii.born_deriv;
+  Array1<double>& dpb = born_radii.born_deriv_polar;
+  Array2<double>& grad = energy_gradient.gradient_solv;
+  Array2<double> tperm(3, atoms, 0.0), tind(3, atoms, 0.0);
+
+  // One thread adds to the shared arrays as the pairs come; several add to
+  // arrays of their own, summed afterwards in thread order.
+  const int threads = pair_threads(n);
+  GradientWork& w = gradient_work;
+  w.out.assign(threads, ThreadOutputs{});
+  if (threads == 1) {
+    w.out[0] = {drb.data() - 1, dpb.data() - 1, &tperm, &tind};
+  } else {
+    w.drb.resize(threads);
+    w.dpb.resize(threads);
+    w.tperm.resize(threads);
+    w.tind.resize(threads);
+    for (int t = 0; t < threads; ++t) {
+      w.drb[t].assign(atoms + 1, 0.0);
+      w.dpb[t].assign(atoms + 1, 0.0);
+      w.tperm[t].assign(3, atoms, 0.0);
+      w.tind[t].assign(3, atoms, 0.0);
+      w.out[t] = {w.drb[t].data(), w.dpb[t].data(), &w.tperm[t], &w.tind[t]};
     }
   }
+  pairs::PairSums sums;
+  sums.energy = energy_components.energy_solv;
+  sums.inter = energy_components.energy_intermolecular;
+  sums.grad = grad.data();
+  for_each_row(n, threads, sums, [&](int i, int thread, pairs::PairSums& s) {
+    gradient_row(call, i, w.out[thread], s);
+  });
+  if (threads > 1) {
+    for (int a = 1; a <= atoms; ++a) {
+      double sr = drb(a), sp = dpb(a);
+      for (int t = 0; t < threads; ++t) sr += w.drb[t][a], sp += w.dpb[t][a];
+      drb(a) = sr, dpb(a) = sp;
+    }
+    for (int s = 1; s <= atoms; ++s)
+      for (int j = 1; j <= 3; ++j) {
+        double sp = 0.0, si = 0.0;
+        for (int t = 0; t < threads; ++t) sp += w.tperm[t](j, s), si += w.tind[t](j, s);
+        tperm(j, s) = sp, tind(j, s) = si;
+      }
+  }
+  energy_components.energy_solv = sums.energy;
+  energy_components.energy_intermolecular = sums.inter;
+  sums.add_virial_to(energy_gradient.virial);
   torqueall(tperm, grad);
   torqueall(tind, grad);
 }

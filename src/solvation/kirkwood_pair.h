@@ -22,11 +22,15 @@
 // averaged, because the dielectric factor belongs to the source order.
 #pragma once
 
+#include <omp.h>
+
 #include <cmath>
 #include <vector>
 
 #include "electrostatics/mpole_frames.h"
 #include "frame/arrays.h"
+#include "system/atoms.h"
+#include "system/pair_layer.h"
 
 namespace varnos::kirkwood {
 
@@ -332,5 +336,27 @@ Dielectric setup();
 // groups), at least one active atom, the squared separation r2 within cut2.
 // r runs from atom a to atom b, with no periodic image.
 bool select_pair(int a, int b, double cut2, double r[3], double& r2, double& weight);
+
+// Threads of a pair walk over the given number of sites, one for each
+// pairs_per_thread pairs at least (a Kirkwood energy pair costs about a
+// microsecond, a field pair a tenth of that).
+int pair_threads(int sites, double pairs_per_thread = 200.0);
+
+// Work arrays of the pair walks, kept between calls.
+pairs::PairWork& walk_work();
+
+// Runs row(i, thread, sums) for every site i = 1 .. n, the row of site i
+// with its partners, on the given number of threads, as pairs::for_each_site
+// runs its sites: chunks of 8 sites round-robin, each thread (numbered from
+// 0) with its own sums, merged into total in thread order (the gradient atom
+// by atom when total has one), so that a run is bit-reproducible for a given
+// thread count.  One thread runs the rows in order straight into total.
+template <class Row>
+void for_each_row(int n, int threads, pairs::PairSums& total, Row&& row) {
+  pairs::for_each_site(n, atom_table.atom_count, threads, walk_work(), total,
+                       [&](int i, double*, int*, pairs::PairSums& sums) {
+                         row(i, threads > 1 ? omp_get_thread_num() : 0, sums);
+                       });
+}
 
 }  // namespace varnos::kirkwood

@@ -1,7 +1,8 @@
 // Water dispersion of the continuum models: each atom attracts a uniform bulk
 // of water beyond its dispersion radius (dispersion_coeff, from the set-up),
 // less the water that the sphere of every other atom displaces.  The displaced
-// part is integrated in closed form over spherical caps of the other atom's
+// part is integrated in closed form over the shells about the atom that lie
+// wholly inside the other atom's sphere and over spherical caps of that
 // sphere; its distance derivative is exact.
 #include <algorithm>
 #include <cmath>
@@ -95,11 +96,14 @@ double water_dispersion(Array2<double>* grad) {
       sum += h.inner;
       sum += o.outer;
       sum += h.outer;
+      // Two atoms at one position pull each other in no direction.
       if constexpr (Grad) {
-        const double g = -kWaterDensity * (o.derivative + h.derivative) / r;
-        Array2<double>& d = *grad;
-        d(1, i) += dx * g, d(2, i) += dy * g, d(3, i) += dz * g;
-        d(1, k) -= dx * g, d(2, k) -= dy * g, d(3, k) -= dz * g;
+        if (r > 0.0) {
+          const double g = -kWaterDensity * (o.derivative + h.derivative) / r;
+          Array2<double>& d = *grad;
+          d(1, i) += dx * g, d(2, i) += dy * g, d(3, i) += dz * g;
+          d(1, k) -= dx * g, d(2, k) -= dy * g, d(3, k) -= dz * g;
+        }
       }
     }
     edisp += a.dispersion_coeff(i) - kWaterDensity * sum;
@@ -125,13 +129,31 @@ DisplacedWater displaced_water(double e, double R, double r, double s, double rh
   DisplacedWater w;
   const double U = r + s;
   if (rho >= U) return w;
+  // Shells about atom i closer than s - r lie wholly inside atom k's sphere
+  // and are displaced whole (element 4 pi t^2 dt); the caps begin where they
+  // end.  Moving that junction with r changes the two parts by opposite
+  // amounts, so it enters the derivative as a fixed limit of the caps.
+  const double whole = s - r;
+  if (whole > rho) {
+    if (R > rho) {
+      const double b = std::min(whole, R);
+      w.inner = -4.0 * kPi * e * (b * b * b - rho * rho * rho) / 3.0;
+    }
+    if (whole > R) {
+      const InversePowers pa(std::max(rho, R)), pb(whole);
+      const double R3 = R * R * R, R7 = R3 * R3 * R;
+      w.outer = 4.0 * kPi * e * (R7 * R7 * (pa.p11 - pb.p11) / 11.0 - R7 * (pa.p4 - pb.p4) / 2.0);
+    }
+  }
+  // Concentric spheres: whole shells only, and by symmetry no derivative.
+  if (r == 0.0) return w;
   const bool lower_moves = r - s >= rho;
-  const double L = std::max(rho, r - s);
+  const double L = std::max(rho, std::fabs(r - s));
   const double a = s * s - r * r;
   if (R > L) {  // below R the potential is the constant -e
     const double u = std::min(U, R);
     const double L2 = L * L, u2 = u * u;
-    w.inner = -(kPi * e / (12.0 * r)) *
+    w.inner += -(kPi * e / (12.0 * r)) *
               (6.0 * a * (u2 - L2) + 8.0 * r * (u2 * u - L2 * L) - 3.0 * (u2 * u2 - L2 * L2));
     if constexpr (Grad)
       w.derivative -= (kPi * e / (4.0 * r * r)) * (inner_limit(L, r, s, lower_moves) - inner_limit(u, r, s, U <= R));
@@ -140,7 +162,7 @@ DisplacedWater displaced_water(double e, double R, double r, double s, double rh
     const double l = std::max(L, R);
     const InversePowers pl(l), pu(U);
     const double R3 = R * R * R, R7 = R3 * R3 * R, R14 = R7 * R7;
-    w.outer = (kPi * e * R14 / (660.0 * r)) *
+    w.outer += (kPi * e * R14 / (660.0 * r)) *
                   (55.0 * a * (pl.p12 - pu.p12) + 120.0 * r * (pl.p11 - pu.p11) - 66.0 * (pl.p10 - pu.p10)) -
               (kPi * e * R7 / (15.0 * r)) *
                   (6.0 * a * (pl.p5 - pu.p5) + 15.0 * r * (pl.p4 - pu.p4) - 10.0 * (pl.p3 - pu.p3));

@@ -25,10 +25,16 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 // radius of the truncated octahedron is this times a.
 constexpr double kOctahedronHalfWidth = 0.4330127018922193;
 constexpr double kDefaultPolymerCutoff = 5.5;
+// The longest cell edge, in Angstrom.  Positions in a cell are written with
+// six decimals in at most 14 columns of the coordinate file, and grid and
+// replica counts formed from an edge must stay integers: a longer edge is no
+// cell a run can use.
+constexpr double kLongestCellEdge = 1.0e6;
 
 // Refuses a cell whose edges and angles span no volume: an edge that is not a
 // positive number, an angle outside (0, 180) degrees, or angles that no real
-// cell has (the height of the c axis above the a-b plane vanishes).
+// cell has (the height of the c axis above the a-b plane vanishes); and a cell
+// with an edge beyond the longest (from the coordinate file).
 void check_cell_shape() {
   const PeriodicBox& b = periodic_box;
   bool bad = false;
@@ -45,8 +51,12 @@ void check_cell_shape() {
     const double t5 = (ca - cb * cg) / sg;
     if (!(sb * sb - t5 * t5 > 1.0e-12)) bad = true;
   }
-  if (!bad) return;
-  write_message(" UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell");
+  if (!bad) {
+    if (std::max({b.box_length(1), b.box_length(2), b.box_length(3)}) <= kLongestCellEdge) return;
+    write_message(" UNITCELL  --  Cell Edges beyond 1000000 Angstroms are not Allowed");
+  } else {
+    write_message(" UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell");
+  }
   write_line(" Edges :" + fmt::F(b.box_length(1), 14, 4) + fmt::F(b.box_length(2), 14, 4) +
              fmt::F(b.box_length(3), 14, 4) + "   Angles :" + fmt::F(b.box_angle(1), 10, 4) +
              fmt::F(b.box_angle(2), 10, 4) + fmt::F(b.box_angle(3), 10, 4));
@@ -106,7 +116,14 @@ void unitcell() {
       no_symmetry = true;
     }
     // A value already given (by the coordinate file or an earlier line) stays.
-    if (target && *target == 0.0) keyword_real("UNITCELL", line, value, *target);
+    if (target && *target == 0.0) {
+      keyword_real("UNITCELL", line, value, *target);
+      const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
+      if (edge && *target > kLongestCellEdge) {
+        keyword_line_message("UNITCELL", i, "out of Range", "Only Edges through 1000000 Angstroms are Allowed");
+        fatalstop();
+      }
+    }
   }
 
   double& a = b.box_length(1);

@@ -147,6 +147,7 @@ void getxyz() {
     setbasename(xyzfile);
     defaultext(xyzfile, "xyz", "old");
     exist = file_exists(xyzfile);
+    if (!exist) write_message(" GETXYZ  --  Unable to Find the Cartesian Coordinate File " + xyzfile);
   }
   while (!exist) {
     write_line("");
@@ -154,9 +155,11 @@ void getxyz() {
     xyzfile = read_answer("GETXYZ", "Coordinate File Name");
     if (xyzfile.size() > static_cast<std::size_t>(LINE_LENGTH)) xyzfile.resize(LINE_LENGTH);
     xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
+    const bool named = !xyzfile.empty();
     setbasename(xyzfile);
     defaultext(xyzfile, "xyz", "old");
     exist = file_exists(xyzfile);
+    if (!exist && named) write_message(" GETXYZ  --  Unable to Find the Cartesian Coordinate File " + xyzfile);
   }
 
   save_options.coordinate_type = "CARTESIAN";
@@ -310,18 +313,9 @@ void chkxyz(bool& clash) {
   }
 }
 
-void writexyz(int unit) {
+std::string xyz_text() {
   const AtomTable& at = atom_table;
   const int n = at.atom_count;
-  bool opened = false;
-  if (!unit_is_open(unit)) {
-    std::string xyzfile = base_file("xyz");
-    std::string status = "new";
-    fileversion(xyzfile, status);
-    open_output_file(unit, xyzfile, "WRITEXYZ");
-    opened = true;
-  }
-  std::ostream& o = unit_stream(unit);
 
   // Field widths: atom numbers by the atom count; coordinates by DIGITS,
   // one or two columns wider for large values so that fields stay apart.
@@ -340,23 +334,41 @@ void writexyz(int unit) {
   }
   const int decimals = digits <= 6 ? 6 : (digits <= 8 ? 8 : 10);
 
-  std::string line = fmt::I(n, count_width);
+  std::string text = fmt::I(n, count_width);
   if (structure_title.title_length > 0)
-    line += "  " + structure_title.title.substr(0, static_cast<std::size_t>(structure_title.title_length));
-  o << line << '\n';
+    text += "  " + structure_title.title.substr(0, static_cast<std::size_t>(structure_title.title_length));
+  text += '\n';
   if (periodic_box.use_periodic) {
-    line = " ";
-    for (int k = 1; k <= 3; ++k) line += fmt::F(periodic_box.box_length(k), width, decimals);
-    for (int k = 1; k <= 3; ++k) line += fmt::F(periodic_box.box_angle(k), width, decimals);
-    o << line << '\n';
+    text += ' ';
+    for (int k = 1; k <= 3; ++k) text += fmt::F(periodic_box.box_length(k), width, decimals);
+    for (int k = 1; k <= 3; ++k) text += fmt::F(periodic_box.box_angle(k), width, decimals);
+    text += '\n';
   }
   for (int i = 1; i <= n; ++i) {
-    line = fmt::I(i, count_width) + "  " + fmt::pad(atom_table.atom_name(i), 3) +
-           fmt::F(at.x(i), width, decimals) + fmt::F(at.y(i), width, decimals) + fmt::F(at.z(i), width, decimals) +
-           fmt::I(at.atom_type(i), 6);
-    for (int j = 1; j <= connectivity.count_12(i); ++j) line += fmt::I(connectivity.list_12(j, i), count_width);
-    o << line << '\n';
+    text += fmt::I(i, count_width);
+    text += "  ";
+    text += fmt::pad(atom_table.atom_name(i), 3);
+    text += fmt::F(at.x(i), width, decimals);
+    text += fmt::F(at.y(i), width, decimals);
+    text += fmt::F(at.z(i), width, decimals);
+    text += fmt::I(at.atom_type(i), 6);
+    for (int j = 1; j <= connectivity.count_12(i); ++j) text += fmt::I(connectivity.list_12(j, i), count_width);
+    text += '\n';
   }
+  return text;
+}
+
+void writexyz(int unit) {
+  bool opened = false;
+  if (!unit_is_open(unit)) {
+    std::string xyzfile = base_file("xyz");
+    std::string status = "new";
+    fileversion(xyzfile, status);
+    open_output_file(unit, xyzfile, "WRITEXYZ");
+    opened = true;
+  }
+  std::ostream& o = unit_stream(unit);
+  o << xyz_text();
   o.flush();
   if (opened) close_unit(unit);
 }

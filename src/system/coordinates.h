@@ -15,6 +15,8 @@ void readxyz(int unit);
 // Writes the current structure to the file open on the channel; when the
 // channel is not open, writes the first free version of the base name's ".xyz".
 void writexyz(int unit);
+// The current structure in the coordinate-file layout, as writexyz writes it.
+std::string xyz_text();
 // clash is set when any two atoms have identical coordinates (each such pair
 // is reported as a warning).
 void chkxyz(bool& clash);

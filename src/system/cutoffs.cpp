@@ -24,6 +24,11 @@ CutoffState cutoff_state;
 namespace {
 
 constexpr double kNoCutoff = 1.0e12;
+// The shortest Ewald real-space cut-off: a shorter one ends the screened sum
+// before the closest atom pairs, and the coefficient derived from it (above
+// 4 per Angstrom) asks for a charge grid finer than any cell of useful size
+// can hold.
+constexpr double kShortestEwaldCutoff = 1.0;
 // Rows of a fresh list start this long; the builds lengthen them as needed.
 constexpr int kInitialListRow = 8;
 
@@ -58,6 +63,7 @@ void cutoffkeys() {
   s.use_vdw_list = s.use_charge_list = s.use_mpole_list = s.use_usolve_list = false;
   for (int k = 1; k <= 4; ++k) nl.list_rebuild_needed(k) = true;
   bool truncate = false;
+  int ewald_cutoff_line = 0;  // the keyword line that set the Ewald cut-off
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
@@ -81,7 +87,7 @@ void cutoffkeys() {
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      distance(s.ewald_cutoff);
+      if (distance(s.ewald_cutoff)) ewald_cutoff_line = i;
     } else if (keyword == "USOLVE-CUTOFF") {
       number(s.usolve_cutoff);
     } else if (keyword == "TRUNCATE") {
@@ -98,7 +104,10 @@ void cutoffkeys() {
       s.use_lists = s.use_mpole_list = s.use_usolve_list = true;
     } else if (keyword == "CUTOFF") {
       double v = 0.0;
-      if (distance(v)) s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
+      if (distance(v)) {
+        s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
+        ewald_cutoff_line = i;
+      }
     } else if (keyword == "VDW-CUTOFF") {
       distance(s.vdw_cutoff);
     } else if (keyword == "CHG-CUTOFF") {
@@ -123,6 +132,12 @@ void cutoffkeys() {
     } else if (keyword == "USOLVE-BUFFER") {
       number(nl.usolve_buffer);
     }
+  }
+
+  if (s.use_ewald && ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff) {
+    keyword_line_message("CUTOFFKEYS", ewald_cutoff_line, "out of Range",
+                         "Only Ewald Cut-offs from 1 Angstrom are Allowed");
+    output_control.abort_flag = true;
   }
 
   const bool mutual = polar_solver_settings.polarization_type == "MUTUAL";

@@ -465,10 +465,15 @@ void lights_driver(const S& sites, const Pair& pair, const double* sx, const dou
         }
         const double r2 = xr * xr + yr * yr + zr * zr;
         if (r2 > cutoff_squared) continue;
+        // A site's own point is its image in the wrapping cell, as in the
+        // first pass of the double loop; the other points are the replica
+        // images of that loop's second pass, where a bonded partner keeps its
+        // factor only under the polymer rule.
         const bool site = pt <= nsite;
+        const bool exclusions = site || (b.use_polymer && r2 <= b.polymer_cutoff_squared);
         pair(o,
              PairGeometry{k, xr, yr, zr, r2, sites.x[s] - sites.x[kk], sites.y[s] - sites.y[kk],
-                          sites.z[s] - sites.z[kk], weight, site, false, !site, true},
+                          sites.z[s] - sites.z[kk], weight, exclusions, false, !site, true},
              scale, mark, sums);
       }
     }

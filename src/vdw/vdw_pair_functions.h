@@ -563,7 +563,9 @@ struct BufferedPair {
     const double ratio = rv7 / big;
     const double gterm = eps * tau7 * d6 * (gamma + 1.0) * ratio * ratio;
     e = eps * tau7 * rv7 * ((gamma + 1.0) * rv7 / big - 2.0);
-    g = -7.0 * (dtau * e + gterm) / d;
+    // Two atoms at one position: the buffered energy is finite there, and the
+    // pair pulls in no direction (the mean of the gradients on either side).
+    g = d > 0.0 ? -7.0 * (dtau * e + gterm) / d : 0.0;
   }
   double soft_energy(double r2, double rv, double eps) const {
     double e, g;
@@ -590,7 +592,7 @@ struct BufferedPair {
     if (Grad) {
       const double dt1 = -7.0 * rd6 * t1 * s1;
       const double dt2 = -7.0 * rho6 * t2 * s2;
-      g = epsl * inv_rv * (dt1 * (t2 - 2.0) + t1 * dt2) / d;
+      g = d > 0.0 ? epsl * inv_rv * (dt1 * (t2 - 2.0) + t1 * dt2) / d : 0.0;  // no direction at d = 0
     }
   }
 
@@ -610,6 +612,12 @@ struct BufferedPair {
     const double ratio = rv7 / q;
     const double eta = eps * (1.0 + gamma) * tau7 * r6 * ratio * ratio;
     const double de = -7.0 * (dtau * e + eta);
+    if (r == 0.0) {
+      // At one position the curvature across the pair axis has no limit; the
+      // block is left empty, as the gradient there is.
+      u = v = 0.0;
+      return;
+    }
     const double d2e = (98.0 * (r6 / q + dtau) - 42.0 / r) * eta + 56.0 * dtau * dtau * e;
     u = de / r;
     v = (d2e - u) / r2;

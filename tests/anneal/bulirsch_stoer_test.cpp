@@ -9,6 +9,7 @@
 
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
+#include "frame/recoverable_stop.h"
 #include "support/console_capture.h"
 
 namespace varnos {
@@ -151,6 +152,59 @@ TEST_F(BulirschStoerTest, EqualLimitsStopWithTheStepSizeUnderflow) {
             "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
 }
 
+// y' = -5 y, whose evaluation fails (as a surface grid fails on too wide a
+// structure) wherever |y| exceeds 2; the true path never leaves [0, 1].
+const DerivativeRoutine guarded_decay = [](double, const Array1<double>& y, Array1<double>& d) {
+  if (std::fabs(y(1)) > 2.0) recoverable_stop(" TEST  --  State Outside the Grid");
+  d(1) = -5.0 * y(1);
+};
+
+TEST_F(BulirschStoerTest, FailedEvaluationInsideAStepRejectsTheStep) {
+  testing::ConsoleCapture console;
+  {
+    // A first step of the whole interval overshoots into the failing region.
+    RecoverableScope scope;
+    EXPECT_NEAR(integrate(guarded_decay, 1.0, 0.0, 2.0, 2.0), std::exp(-10.0), 1.0e-6 * std::exp(-10.0));
+  }
+  EXPECT_EQ(rows.front().status, " Retry");
+  EXPECT_EQ(rows.back().x, 2.0);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Normal Termination at Integration Limit\n");
+
+  // Without a scope the failure is the fatal stop, as before.
+  console.clear();
+  EXPECT_THROW(integrate(guarded_decay, 1.0, 0.0, 2.0, 2.0), FatalStop);
+  EXPECT_EQ(console.text(),
+            "\n TEST  --  State Outside the Grid\n"
+            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+TEST_F(BulirschStoerTest, UnderflowInsideAScopeLeavesTheLastAcceptedState) {
+  // y' = y^2 from y = 1 blows up at x = 1, like a collapse: the steps shrink
+  // until they no longer change x.
+  testing::ConsoleCapture console;
+  const DerivativeRoutine blow_up = [](double, const Array1<double>& y, Array1<double>& d) { d(1) = y(1) * y(1); };
+  Array1<double> y(1, 1.0);
+  std::string message;
+  rows.clear();
+  try {
+    RecoverableScope scope;
+    diffeq(1, y, 0.0, 2.0, 1.0e-8, 0.01, 0.0, nok, nbad, blow_up,
+           [this](int step, double x, const Array1<double>& state, const std::string& status) {
+             rows.push_back({step, x, state(1), status});
+           });
+  } catch (const RecoverableStop& stop) {
+    message = stop.message;
+  }
+  EXPECT_EQ(message, " BSSTEP  --  Underflow of Step Size");
+  EXPECT_EQ(console.text(), "");  // the catcher writes the message
+  // The state is that of the last accepted step, at the singularity up to
+  // the accumulated error of the path.
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(y(1), rows.back().y);
+  EXPECT_NEAR(rows.back().x, 1.0, 1.0e-6);
+  EXPECT_GT(y(1), 1.0e12);
+}
+
 TEST_F(BulirschStoerTest, IterationLimitEndsTheIntegrationWithItsMessage) {
   testing::ConsoleCapture console;
   // A tiny first step on a long interval of y' = cos(200 x) needs more than
@@ -160,6 +214,48 @@ TEST_F(BulirschStoerTest, IterationLimitEndsTheIntegrationWithItsMessage) {
   EXPECT_EQ(rows.size(), 1000u);
   EXPECT_NEAR(rows.back().y, std::sin(200.0 * rows.back().x) / 200.0, 1.0e-6);
   EXPECT_EQ(console.text(), "\n DIFFEQ  --  Incomplete Integration due to IterLimit\n");
+}
+
+// y1' = y1 together with a second variable that starts at 0 and whose
+// derivative is zero but for noise of the size of rounding, like a
+// coordinate of a flat molecule normal to its plane.  The noise is drawn
+// from the last digits of y1: deterministic, irregular and without bias.
+const DerivativeRoutine growth_and_noise = [](double, const Array1<double>& y, Array1<double>& d) {
+  d(1) = y(1);
+  d(2) = 1.0e-16 * (std::fmod(y(1) * 1.0e12, 1.0) - 0.5);
+};
+
+TEST_F(BulirschStoerTest, VariableZeroUpToRoundingNeedsTheScaleFloor) {
+  testing::ConsoleCapture console;
+  const double alone = integrate(growth, 1.0, 0.0, 1.0);
+  const std::size_t steps_alone = rows.size();
+  const auto report = [this](int step, double x, const Array1<double>& s, const std::string& status) {
+    rows.push_back({step, x, s(1), status});
+  };
+
+  // Without a floor the noise fails the relative test at every size but the
+  // tiniest: the integration crawls and runs out of steps near its start.
+  Array1<double> y(2, 0.0);
+  y(1) = 1.0;
+  rows.clear();
+  console.clear();
+  diffeq(2, y, 0.0, 1.0, 1.0e-8, 0.01, 0.0, nok, nbad, growth_and_noise, report);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Incomplete Integration due to IterLimit\n");
+  EXPECT_LT(rows.back().x, 1.0e-3);
+
+  // With a floor for the second variable the integration takes the steps of
+  // the first variable alone and ends at the same value.
+  Array1<double> floor(2, 0.0);
+  floor(2) = 1.0e-6;
+  y(1) = 1.0;
+  y(2) = 0.0;
+  rows.clear();
+  console.clear();
+  diffeq(2, y, 0.0, 1.0, 1.0e-8, 0.01, 0.0, nok, nbad, growth_and_noise, report, floor);
+  EXPECT_EQ(console.text(), "\n DIFFEQ  --  Normal Termination at Integration Limit\n");
+  EXPECT_EQ(rows.size(), steps_alone);
+  EXPECT_NEAR(y(1), alone, 1.0e-8);
+  EXPECT_LT(std::fabs(y(2)), 1.0e-14);
 }
 
 TEST_F(BulirschStoerTest, ExtrapolationOfAStraightLineIsExact) {

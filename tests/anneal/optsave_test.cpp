@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -69,7 +71,6 @@ TEST_F(OptsaveTest, WithoutSaveCycleTheNewestVersionOfTheTrialFileIsRewritten) {
   TempDir dir;
   TempDir::write("mol.001", "old\n");
   TempDir::write("mol.001_2", "older\n");
-  optsave(0, 1.0, state(0.0));
   optsave(1, 1.0, state(100.0));
   EXPECT_EQ(TempDir::read("mol.001"), "old\n");
   const std::string text = TempDir::read("mol.001_2");
@@ -77,6 +78,82 @@ TEST_F(OptsaveTest, WithoutSaveCycleTheNewestVersionOfTheTrialFileIsRewritten) {
   EXPECT_EQ(structure_line(1, text), "     1  C    101.000000  102.000000  103.000000     1");
   EXPECT_EQ(structure_line(2, text), "     2  H    104.000000  105.000000  106.000000     2");
   EXPECT_EQ(atom_table.z(2), 106.0);
+}
+
+TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
+  TempDir dir;
+  TempDir::write("mol.001", "earlier run\n");
+  atom_table.x(1) = 7.0;
+  EXPECT_EQ(start_save_file("mol.001", "GAUSSANNEAL"), "mol.001_2");
+  EXPECT_EQ(file_names.save_file_name, "mol.001_2");
+  EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      7.000000    0.000000    0.000000     1");
+  // Another run in the same folder takes the next version; the saves of
+  // this trial stay in its own file.  The stop file makes the save be
+  // written at once.
+  TempDir::write("mol.001_3", "another run\n");
+  TempDir::write("mol.end", "");
+  EXPECT_THROW(optsave(1, 1.0, state(0.0)), FatalStop);
+  EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      1.000000    2.000000    3.000000     1");
+  EXPECT_EQ(TempDir::read("mol.001_3"), "another run\n");
+  EXPECT_EQ(TempDir::read("mol.001"), "earlier run\n");
+}
+
+using OptsaveDeathTest = OptsaveTest;
+
+TEST_F(OptsaveDeathTest, AKillBetweenWriteAndRenameLeavesThePreviousSave) {
+  const std::string previous = "     1  previous complete save\n     1  X      0.000000    0.000000    0.000000     0\n";
+  // A save of the minimiser and the trial's final structure.
+  for (const bool final_write : {false, true}) {
+    TempDir dir;
+    TempDir::write("mol.001", previous);
+    EXPECT_EXIT(
+        {
+          set_replace_hook([](const std::string&, const std::string&) { std::raise(SIGKILL); });
+          if (final_write) {
+            write_structure("mol.001", "GAUSSANNEAL");
+          } else {
+            optsave(1, 0.0, state(0.0));
+          }
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(TempDir::read("mol.001"), previous);
+    // The new save was complete in the temporary file when the process died.
+    std::string temporary;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      if (entry.path().filename().string().starts_with(".mol.001.")) temporary = entry.path().filename().string();
+    ASSERT_FALSE(temporary.empty());
+    const std::string text = TempDir::read(temporary);
+    EXPECT_EQ(text.substr(0, 7), "     2\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  }
+}
+
+TEST_F(OptsaveTest, AFileThatCannotBeWrittenStopsTheRun) {
+  struct Case {
+    const char* routine;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"GAUSSANNEAL", " GAUSSANNEAL  --  Unable to Write the File gone/mol.001 (No such file or directory)"},
+      {"OPTSAVE", " OPTSAVE  --  Unable to Write the File gone/mol.001 (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    file_names.save_file_name = "gone/mol.001";
+    testing::ConsoleCapture console;
+    try {
+      if (std::string(c.routine) == "OPTSAVE") {
+        optsave(1, 0.0, state(0.0));
+      } else {
+        start_save_file("gone/mol.001", c.routine);
+      }
+      FAIL() << "no stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.status, 1);
+    }
+    EXPECT_EQ(console.text(),
+              "\n" + c.message + "\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+  }
 }
 
 TEST_F(OptsaveTest, SaveCycleWritesOneNumberedFilePerSave) {
@@ -157,7 +234,9 @@ TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
               "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n"
               "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
     for (std::size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(file_exists(c.files[k]), c.remaining[k]) << c.files[k];
-    // The save made before the check is on disk.
+    // The save made before the check is on disk, also where it follows the
+    // previous case's save so closely that it would not have been written
+    // without the stop.
     EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
   }
 }

@@ -2,7 +2,7 @@
 # The energy probe on an MMFF94 molecule of ours: every valence component is
 # printed and non-zero, the analytic gradient agrees with central differences
 # of the energy and the Hessian with central differences of the gradient.  Malformed copies of its force field stop the
-# set-up with their listing and a non-zero status.
+# set-up with their listing and a non-zero status.  A butadiene's stretch-bend energy is the same in two numberings.
 set -u
 data="$2"; build="$3"
 probe="$build/tests/energy_probe"
@@ -44,6 +44,29 @@ check_stop 's/^atom     15   15 /atom     15  150 /' \
   " MECHANIC  --  Atom     8-S   is outside the MMFF94 Tables:  Class   150  Atomic Number    16  Type    15"
 check_stop '/^mmffcovrad   1 /d' " Bond            1-C       9-H             1    5"
 check_stop '/^mmffcovrad   1 /d' " MECHANIC  --  Some Required Potential Energy Parameters are Undefined"
+
+# Butadiene C4-C1-C2-C3 with its central bond flagged, in two numberings: as
+# given (every angle at the central bond lists the flagged bond first) and
+# renumbered 1->3, 2->4, 3->2, 4->1 (it comes second).  The stretch-bend energy
+# does not depend on the numbering.
+mkdir -p butadiene && cd butadiene || exit 1
+cp "$data/mmff_butadiene.xyz" a.xyz
+cp "$data/mmff_butadiene.prm" .
+printf 'mmff-pibond 1 2\nstrbndterm only\n' > a.key
+awk 'BEGIN { m[1] = 3; m[2] = 4; m[3] = 2; m[4] = 1 }
+     function r(i) { return (i in m) ? m[i] : i }
+     NR == 1 { print; next }
+     { line = sprintf("%6d  %-3s%12s%12s%12s%6d", r($1), $2, $3, $4, $5, $6)
+       for (k = 7; k <= NF; ++k) line = line sprintf("%6d", r($k))
+       rows[r($1)] = line }
+     END { for (i = 1; i <= NR - 1; ++i) print rows[i] }' a.xyz > b.xyz
+printf 'mmff-pibond 3 4\nstrbndterm only\n' > b.key
+ea=$("$probe" a.xyz mmff_butadiene.prm 2>/dev/null | awk '$1 == "StretchBend" {print $2}')
+eb=$("$probe" b.xyz mmff_butadiene.prm 2>/dev/null | awk '$1 == "StretchBend" {print $2}')
+if awk -v a="$ea" -v b="$eb" 'BEGIN {exit !(a != "" && b != "" && a != 0 && (a - b)^2 < 1e-18)}'; then
+  passed=$((passed + 1))
+else fail "butadiene stretch-bend depends on the numbering: '$ea' and '$eb'"; fi
+cd ..
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -47,9 +47,12 @@ $pad  0.00000  0.00000  0.20000
 
          1               0.900       0.390
 "
+# The buffered 14-7 force field anneals through the Lennard-Jones fit, said
+# once before the annealing questions.
+fit=" GAUSSANNEAL  --  Annealing BUFFERED-14-7 vdw Potential with the Lennard-Jones Gaussian Fit"
 out=$("$gda" mpole_water_dimer.xyz 200 </dev/null); rc=$?
 if [[ "$out" != *"$expected"$'\n'" MECHANIC  --  The Polarization Term is not yet Evaluated"* &&
-      "$out" != *"$expected"$'\n'" Enter Number of Annealing Trials"* ]]; then fail "listings differ:"$'\n'"$out"
+      "$out" != *"$expected"$'\n'"$fit"$'\n\n'" Enter Number of Annealing Trials"* ]]; then fail "listings differ:"$'\n'"$out"
 elif [ $rc != 1 ]; then fail "status $rc"
 else passed=$((passed + 1)); fi
 

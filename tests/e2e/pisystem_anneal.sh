@@ -50,9 +50,8 @@ orders=$(grep -c "^ *[0-9]*  *[0-9]*      0.6667$" probe.err)
 
 # Benzene anneals with the pi system on: every ring bond ends at the length of
 # order 2/3 (about 1.40; the plain double-bond parameters give 1.35).  The
-# ring lies off the coordinate planes: a coordinate that is exactly zero has
-# an integrator error scale of 1e-30, and the rounding noise of its derivative
-# in a flat molecule then rejects every step.
+# ring lies off the coordinate planes (flat_molecule_anneal.sh anneals it as
+# drawn on the xy plane).
 run benzene_offset "pisystem -1 6"
 rc=$?
 [ $rc = 0 ] || fail "benzene: anneal status $rc"

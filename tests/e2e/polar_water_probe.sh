@@ -4,7 +4,8 @@
 # "DIRECT"; without Ewald summation, and in periodic boxes with Ewald
 # summation, tin-foil and vacuum boundaries, with and without the lists);
 # POLAR-ITER 1 stops the run with the warning and an error dump; the dimer
-# anneals and minimises with polarisation on.
+# anneals and minimises with its own key file (multipoles and polarisation
+# on) and writes its trial file, also where its annealing cannot go on.
 set -u
 gda="$1"; data="$2"; build="$3"
 probe="$build/tests/energy_probe"
@@ -40,21 +41,27 @@ ewald, vacuum|A-AXIS 9.0;EWALD;EWALD-BOUNDARY VACUUM
 ewald, list|A-AXIS 18.0;EWALD;MPOLE-LIST
 EOF
 
-# One pass of the iteration is never enough: warning, dump, fatal stop.
+# One pass of the iteration is never enough: message, dump, fatal stop.
 keys "POLAR-ITER 1"
 for dump in water2.err water2.err_2; do
   out=$("$probe" water2.xyz water.prm 2>&1); rc=$?
   if [ $rc = 0 ]; then fail "POLAR-ITER 1: status 0"
-  elif [[ "$out" != *$'\n INDUCE  --  Warning, Induced Dipoles are not Converged\n\n VARNOS is Unable to Continue; Terminating the Current Calculation'* ]]; then
+  elif [[ "$out" != *$'\n INDUCE  --  Induced Dipoles not Converged in 1 Iteration (POLAR-ITER); the Run Stops\n\n VARNOS is Unable to Continue; Terminating the Current Calculation'* ]]; then
     fail "POLAR-ITER 1: messages"$'\n'"$out"
   elif [ ! -s "$dump" ]; then fail "POLAR-ITER 1: no $dump"
   else passed=$((passed + 1)); fi
 done
 
-rm -f water2.key
-"$gda" water2.xyz water.prm 10 1 N 0.01 1e10 </dev/null > run.out 2>&1; rc=$?
+# The fixture under its own names: the key file names the parameter file.
+mkdir anneal && cd anneal || exit 1
+cp "$data/mpole_water_dimer.xyz" "$data/mpole_water_dimer.prm" "$data/mpole_water_dimer.key" .
+"$gda" mpole_water_dimer.xyz 5 1 N 0.01 1e10 </dev/null > run.out 2>&1; rc=$?
 if [ $rc != 0 ]; then fail "anneal: status $rc"$'\n'"$(tail -5 run.out)"
-elif ! grep -q "^ Global Energy Minimum for Trial   1 :" run.out; then fail "anneal: no final energy"
+elif ! grep -qx " Additional Atomic Multipole Parameters :" run.out; then fail "anneal: key file not read"
+elif ! grep -q "^ Global Energy Minimum for Trial   1 :  *-\{0,1\}[0-9]*\.[0-9]\{4\}$" run.out; then
+  fail "anneal: no final energy"$'\n'"$(tail -5 run.out)"
+elif [ "$(wc -l < mpole_water_dimer.001)" != 7 ] || ! head -1 mpole_water_dimer.001 | grep -q "^ *6 "; then
+  fail "anneal: trial file"$'\n'"$(cat mpole_water_dimer.001)"
 else passed=$((passed + 1)); fi
 
 echo "$passed passed, $failed failed"

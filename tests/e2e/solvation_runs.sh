@@ -9,8 +9,10 @@ gda="$1"; data="$2"; build="$3"
 probe="$build/tests/energy_probe"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-# The coordinates under another name, so that the parameter file is an answer.
-cp "$data/ethane.xyz" mol.xyz
+# The coordinates under another name, so that the parameter file is an answer;
+# ethane moved off the coordinate planes, where coordinates that are zero by
+# symmetry give the integrator's relative error test no scale.
+cp "$data/ethane_offset.xyz" mol.xyz
 cp "$data/ethane.prm" .
 passed=0; failed=0
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }

@@ -1,7 +1,7 @@
 // Cut-off charge-charge term: gradients against central differences in the
 // taper range with neutral groups, the three pair searches agreeing, the
-// virial as the strain derivative, and Hessian rows against differenced
-// gradients.
+// virial as the strain derivative, Hessian rows against differenced
+// gradients, and the double loop on threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +15,13 @@ using testing::Positions;
 
 // 27 ions of alternating sign on a jittered grid in a 17 A cell, cut-off 6
 // with the taper from 4, so that many pairs lie in the taper range; atoms
-// 1-2-3 and 4-5 bonded, the charge of atom 1 grouped with atom 2.
-void cutoff_system(std::initializer_list<std::string> extra, bool groups = true) {
+// 1-2-3 and 4-5 bonded, the charge of atom 1 grouped with atom 2 (per_axis
+// ions along each axis, the cell line given, other keyword lines after).
+void cutoff_system(std::initializer_list<std::string> extra, bool groups = true, int per_axis = 3,
+                   const char* cell = "A-AXIS 17") {
   Positions xyz;
   std::vector<double> q;
-  testing::jittered_ions(3, 2.6, 0.4, 11, xyz, q);
+  testing::jittered_ions(per_axis, 2.6, 0.4, 11, xyz, q);
   testing::charge_atoms(xyz, q);
   testing::charge_bonds({{1, 2}, {2, 3}, {4, 5}});
   charge_settings.chg_14_scale = 0.5;
@@ -29,7 +31,7 @@ void cutoff_system(std::initializer_list<std::string> extra, bool groups = true)
     charge_sites.charge_neutral_atom(3) = 2;
   }
   active_atoms.atom_active(7) = false;
-  std::vector<std::string> lines = {"A-AXIS 17", "CHG-CUTOFF 6", "CHG-TAPER 4"};
+  std::vector<std::string> lines = {cell, "CHG-CUTOFF 6", "CHG-TAPER 4"};
   lines.insert(lines.end(), extra.begin(), extra.end());
   testing::charge_keys(lines);
 }
@@ -127,6 +129,30 @@ TEST(CutoffCharge, NoSitesGiveZeroEnergyAndClearedGradient) {
   const testing::ChargeResult r = testing::run_charge(echarge1a);
   EXPECT_EQ(r.energy, 0.0);
   for (int i = 1; i <= atom_table.atom_count; ++i) EXPECT_EQ(r.gradient(1, i), 0.0);
+}
+
+// The double loop on threads: 216 ions with bonds, neutral groups and an
+// inactive atom, as a cluster and in a cell small enough for replica images
+// (those run after the threads): four threads give the energy, forces and
+// virial of one to rounding, and the same bits on a second run.
+TEST(CutoffCharge, DoubleLoopOnThreads) {
+  for (const bool replicas : {false, true}) {
+    SCOPED_TRACE(replicas ? "cell with replicas" : "cluster");
+    cutoff_system({"CHG-CUTOFF 9", "CHG-TAPER 7"}, true, 6, replicas ? "A-AXIS 15.6" : "");
+    const testing::ChargeResult one = testing::run_charge(echarge1a);
+    EXPECT_EQ(periodic_box.use_replicas, replicas);
+    openmp_settings.thread_count = 4;
+    const testing::ChargeResult four = testing::run_charge(echarge1a), again = testing::run_charge(echarge1a);
+    EXPECT_NEAR(testing::charge_energy(echarge0a), one.energy, 1e-12 * std::fabs(one.energy));
+    openmp_settings.thread_count = 1;
+    EXPECT_NEAR(four.energy, one.energy, 1e-12 * std::fabs(one.energy));
+    EXPECT_NEAR(four.inter, one.inter, 1e-12 * std::fabs(one.inter));
+    EXPECT_LT(testing::gradient_deviation(four.gradient, one.gradient), 1e-12);
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) EXPECT_NEAR(four.virial(a, b), one.virial(a, b), 1e-12 * std::fabs(one.energy));
+    EXPECT_EQ(again.energy, four.energy);
+    EXPECT_EQ(testing::gradient_deviation(again.gradient, four.gradient), 0.0);
+  }
 }
 
 }  // namespace

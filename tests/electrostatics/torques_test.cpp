@@ -66,8 +66,8 @@ struct FrameEnergy {
 const std::vector<Vec> kTetrahedral = {
     {0.3, -0.2, 0.1}, {0.5, 0.4, 1.2}, {1.3, -0.1, -0.3}, {-0.6, -0.9, -0.2}};
 
-// The "Z-Bisect" contributions are the derivative of its frame when the x-
-// and y-axis atoms are mirror images through the plane of the z axis and
+// The "Z-Bisect" frame is tried both on the tetrahedral geometry and with the
+// x- and y-axis atoms mirror images through the plane of the z axis and
 // their bisector, the arrangement the frame describes.
 const std::vector<Vec> kMirrored = {{0.1, 0.2, 0.0}, {0.1, 0.2, 1.0}, {1.0, 0.7, -0.3}, {1.0, -0.3, -0.3}};
 
@@ -120,7 +120,8 @@ TEST_P(TorqueKinds, ContributionsAreTheDerivativeOfAFrameEnergy) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, TorqueKinds,
                          ::testing::Values(Case{"Z-then-X", false, true, false}, Case{"Bisector", false, true, false},
-                                           Case{"Z-Bisect", false, true, true}, Case{"3-Fold", false, true, false},
+                                           Case{"Z-Bisect", false, true, true}, Case{"Z-Bisect", false, true, false},
+                                           Case{"3-Fold", false, true, false},
                                            Case{"Z-Only", true, false, false}));
 
 TEST(Torques, NoneSiteAndZeroTorqueAddNothing) {

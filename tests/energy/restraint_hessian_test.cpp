@@ -4,8 +4,11 @@
 // distances, coinciding atoms, the basin and the wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "energy/hessian_test_support.h"
 #include "energy/terms.h"
@@ -293,6 +296,76 @@ TEST(RestraintHessianRows, GroupDistanceIgnoresGroupWeights) {
     const Array2<double> none = rows_of(egeom2, i);
     for (int a = 1; a <= 3; ++a)
       for (int col = 1; col <= 24; ++col) EXPECT_EQ(none(a, col), 0.0);
+  }
+}
+
+// The restraint term's one-pass diagonal (the basin over its pairs, the other
+// kinds from their rows), alone and beside the gradient, against the
+// diagonal of the packed Hessian built from the rows; the energy and
+// gradient of the fused pass are those of the energy routines bit for bit.
+// A cloud of 70 atoms (more pairs than one block of the pass holds, partners
+// on both sides of the basin's exponent cut) with the basin alone, and the
+// two molecules with every kind, with group weights and an inactive atom.
+TEST(RestraintHessianRows, OnePassDiagonalMatchesTheRows) {
+  struct Variant {
+    const char* what;
+    bool every_kind, weights;
+    int inactive;
+  };
+  const Variant variants[] = {{"basin cloud", false, false, 0},
+                              {"basin cloud, atom 9 inactive", false, false, 9},
+                              {"every kind", true, false, 0},
+                              {"every kind, weights, atom 4 inactive", true, true, 4}};
+  for (const Variant& v : variants) {
+    testing::clean_energy_state();
+    if (v.every_kind) {
+      two_molecules();
+      every_restraint();
+      testing::set_groups({1, 1, 0, 0, 2, 2, 2, 3}, 3);
+      if (v.weights) {
+        testing::set_group_weight(0, 1, 0.5);
+        testing::set_group_weight(2, 3, 1.3);
+        testing::set_group_weight(1, 2, 0.0);
+      } else {
+        atom_groups.use_groups = false;
+      }
+    } else {
+      std::vector<std::array<double, 3>> xyz;
+      for (int i = 0; i < 70; ++i)
+        xyz.push_back({9.0 * std::sin(1.7 * i), 7.0 * std::cos(2.3 * i + 0.4), 0.25 * i - 8.0});
+      place_atoms(xyz);
+      restraints.use_basin = true;
+      restraints.basin_value1 = -3.0;
+      restraints.basin_value2 = 0.35;  // W r^2 = 50 at r = 12
+    }
+    if (v.inactive != 0) active_atoms.atom_active(v.inactive) = false;
+    testing::switch_on_only({23});
+    hessian_rows.hessian_cutoff = 0.0;
+    const int n = atom_table.atom_count;
+
+    SparseHessian h;
+    hessian(h);
+    Array1<double> alone;
+    hessian_diagonal(alone);
+    Array1<double> fused;
+    Array2<double> g_fused, g;
+    double e_fused = 0.0, e = 0.0;
+    gradient_and_diagonal(e_fused, g_fused, fused);
+    gradient(e, g);
+    double scale = 0.0;
+    for (int p = 1; p <= 3 * n; ++p) scale = std::max(scale, std::fabs(h.hessian_diag(p)));
+    ASSERT_GT(scale, 0.1) << v.what;
+    for (int p = 1; p <= 3 * n; ++p) {
+      EXPECT_NEAR(alone(p), h.hessian_diag(p), 1e-12 * scale) << v.what << " coordinate " << p;
+      EXPECT_EQ(fused(p), alone(p)) << v.what << " coordinate " << p;
+    }
+    if (v.inactive != 0) {
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(alone(3 * v.inactive - 2 + c), 0.0) << v.what;
+    }
+    EXPECT_EQ(e_fused, e) << v.what;
+    EXPECT_EQ(energy(), e) << v.what;
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(g_fused(c, i), g(c, i)) << v.what << " atom " << i;
   }
 }
 

@@ -40,11 +40,12 @@ TEST(TermTable, EverySlotHasItsOwnSwitchComponentAndArray) {
     EXPECT_NE(filler.energy, nullptr);
     EXPECT_NE(filler.energy_gradient, nullptr);
     EXPECT_EQ(filler.filled_by, row.filled_by);
-    // The van der Waals, charge and solvation slots evaluate gradient and
-    // diagonal in one pass; such a slot has a one-pass diagonal too, so that
-    // the fused path does not also build its rows.
+    // The van der Waals, charge, solvation and restraint slots evaluate
+    // gradient and diagonal in one pass; such a slot has a one-pass diagonal
+    // too, so that the fused path does not also build its rows.
     const std::string name = row.name;
-    EXPECT_EQ(row.gradient_diagonal != nullptr, name == "VanDerWaals" || name == "Charge" || name == "Solvation");
+    EXPECT_EQ(row.gradient_diagonal != nullptr,
+              name == "VanDerWaals" || name == "Charge" || name == "Solvation" || name == "Restraint");
     EXPECT_TRUE(row.gradient_diagonal == nullptr || row.diagonal != nullptr);
   }
   EXPECT_EQ(switches.size(), 24u);

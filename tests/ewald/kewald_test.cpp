@@ -58,7 +58,7 @@ TEST(Kewald, AllowedGridSizes) {
   const struct {
     double edge;
     int target, size;
-  } cases[] = {{20, 24, 24}, {18, 22, 24}, {208, 250, 250}, {209, 251, 250}};
+  } cases[] = {{20, 24, 24}, {18, 22, 24}, {208, 250, 250}, {209, 251, 250}, {1e300, 1000000001, 250}};
   for (const auto& c : cases) {
     EXPECT_EQ(pme_grid_target(c.edge, 1.2), c.target) << c.edge;
     EXPECT_EQ(pme_size_for_target(c.target), c.size) << c.edge;
@@ -94,7 +94,9 @@ TEST(Kewald, TargetAboveTheLargestSizeWarns) {
   testing::ConsoleCapture console;
   kewald();
   EXPECT_EQ(grid_sizes(), (std::vector<int>{250, 2, 2}));
-  EXPECT_EQ(console.text(), "\n KEWALD  --  Warning, Small Charge Grid may give Poor Accuracy\n");
+  EXPECT_EQ(console.text(),
+            "\n KEWALD  --  Warning, Charge Grid of 300 x 2 x 2 Points Exceeds 250 Points along an Axis; Using 250 x 2 x "
+            "2, which may give Poor Accuracy\n");
 }
 
 TEST(Kewald, NonPeriodicSystemGetsACube) {
@@ -138,6 +140,27 @@ TEST(Kewald, Keywords) {
     EXPECT_EQ(ewald_settings.fft_package, c.package) << what;
     EXPECT_EQ(ewald_settings.pme_fft.uses_fftw(), c.fftw) << what;
   }
+}
+
+// An Ewald coefficient must screen (above 0) and be resolvable by a charge
+// grid (at most 10 per Angstrom); a refused line is named and leaves the
+// coefficient from the cut-off.
+TEST(Kewald, EwaldCoefficientOutOfRangeSetsTheAbortFlag) {
+  for (const char* value : {"0", "-1", "100", "1e300", "10.000001"}) {
+    prepare(6, {"ECHO", std::string("EWALD-ALPHA ") + value});
+    testing::ConsoleCapture console;
+    kewald();
+    EXPECT_EQ(console.text(), std::string("\n KEWALD  --  EWALD-ALPHA ") + value +
+                                  " out of Range at Keyword Line 2; Only Values above 0 through 10 are Allowed\n");
+    EXPECT_TRUE(output_control.abort_flag) << value;
+    EXPECT_NEAR(ewald_settings.ewald_alpha, 0.5445905163, 1e-10) << value;
+  }
+  prepare(6, {"EWALD-ALPHA 10"});
+  testing::ConsoleCapture console;
+  kewald();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_EQ(ewald_settings.ewald_alpha, 10.0);
 }
 
 TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {

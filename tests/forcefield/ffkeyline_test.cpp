@@ -103,6 +103,38 @@ TEST(FfKeyLine, NonFiniteValueIsReportedAndIgnored) {
   reset_settings();
 }
 
+// POLARIZATION knows two words, and the dipole solver's limits must be above
+// 0: anything else is reported, leaves the setting and stops the set-up.
+TEST(FfKeyLine, UnknownPolarizationWordsAndLimitsNotPositiveStopTheSetUp) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"POLARIZATION OPT", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION OPT"},
+      {"polarization mutal", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION MUTAL"},
+      {"POLARIZATION DIRECTLY", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION DIRECTLY"},
+      {"POLARIZATION", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION"},
+      {"POLAR-EPS 0", " FFKEYLINE  --  Value not Positive:  POLAR-EPS 0"},
+      {"POLAR-EPS -1E-6", " FFKEYLINE  --  Value not Positive:  POLAR-EPS -1E-6"},
+      {"POLAR-ITER 0", " FFKEYLINE  --  Value not Positive:  POLAR-ITER 0"},
+      {"polar-iter -5", " FFKEYLINE  --  Value not Positive:  POLAR-ITER -5"},
+  };
+  for (const Case& c : cases) {
+    reset_settings();
+    output_control.abort_flag = false;
+    testing::ConsoleCapture console;
+    ffkeyline(c.line);
+    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
+    EXPECT_TRUE(output_control.abort_flag) << c.line;
+    EXPECT_EQ(polar_solver_settings.polarization_type, "MUTUAL") << c.line;
+    EXPECT_EQ(polar_solver_settings.polar_eps, 1.0e-6) << c.line;
+    EXPECT_EQ(polar_solver_settings.polar_iter, 500) << c.line;
+  }
+  output_control.abort_flag = false;
+  reset_settings();
+}
+
 TEST(FfKeys, KeywordFileOverridesParameterFileLine) {
   // The parameter file's ONLY rule clears the other switches; the keyword
   // file's later line then decides the van der Waals switch alone.

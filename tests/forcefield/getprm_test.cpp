@@ -72,8 +72,10 @@ TEST_F(GetPrm, NoneMeansNoParameterFile) {
   const std::vector<Case> cases = {
       {"mol", {"mol.prm"}, {"PARAMETERS none"}, "", "", true},  // no prompt, no argument taken
       {"nonesuch", {"mol.prm"}, {}, "", "", true},              // the base name starts with NONE
-      {"solo", {"NONE"}, {}, "none\n", prompt, false},          // an argument NONE is a file name
-      {"solo", {}, {}, " none\nNONE extra\n", std::string(prompt) + prompt, false},
+      {"solo", {"NONE"}, {}, "none\n", "\n GETPRM  --  Unable to Find the Parameter File NONE.prm\n" + std::string(prompt),
+       false},  // an argument NONE is a file name
+      {"solo", {}, {}, " none\nNONE extra\n",
+       prompt + std::string("\n GETPRM  --  Unable to Find the Parameter File  none.prm\n") + prompt, false},
   };
   for (const Case& c : cases) {
     run_of(c.base, c.args, c.keys);
@@ -92,18 +94,60 @@ TEST_F(GetPrm, NoneMeansNoParameterFile) {
 TEST_F(GetPrm, PromptsUntilAFileExistsAndStopsAtEndOfInput) {
   testing::TempDir dir;
   testing::TempDir::write("found.prm", "BOND 1 2 300.0 1.5\n");
-  run_of("solo");
-  {
-    testing::ConsoleCapture console("missing\nfound\n");
+  const std::string missing = "\n GETPRM  --  Unable to Find the Parameter File missing.prm\n";
+  // Each name that was given and not found is named before the question; the
+  // base name's file is looked for without saying so, and an empty answer
+  // names nothing.
+  struct Case {
+    std::vector<std::string> args, keys;
+    std::string answers, console;
+  };
+  const Case cases[] = {
+      {{}, {}, "missing\n\nfound\n", prompt + missing + prompt + prompt},
+      {{"missing"}, {}, "found\n", missing + prompt},
+      {{"missing.prm"}, {"parameters missing"}, "found\n", missing + missing + prompt},
+  };
+  for (const Case& c : cases) {
+    run_of("solo", c.args, c.keys);
+    testing::ConsoleCapture console(c.answers);
     getprm();
-    EXPECT_EQ(console.text(), std::string(prompt) + prompt);
+    EXPECT_EQ(console.text(), c.console);
     EXPECT_EQ(parameter_file.parameter_line_count, 1);
   }
+  run_of("solo");
   testing::ConsoleCapture console("missing\n");
   EXPECT_THROW(getprm(), FatalStop);
-  EXPECT_TRUE(console.text().starts_with(std::string(prompt) + prompt +
+  EXPECT_TRUE(console.text().starts_with(prompt + missing + prompt +
                                          "\n GETPRM  --  End of Input while Reading the Parameter File Name\n"))
       << console.text();
+}
+
+TEST_F(GetPrm, AnAnswerNamingTheFileFoundWithoutAskingIsItsAnswer) {
+  testing::TempDir dir;
+  testing::TempDir::write("mol.prm", "BOND 1 2 300.0 1.5\n");
+  testing::TempDir::write("other.prm", "BOND 1 3 300.0 1.5\nBOND 1 4 300.0 1.5\n");
+  struct Case {
+    std::string base;
+    std::vector<std::string> args, keys;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"mol", {"mol.prm", "5"}, {}, true},                     // the base name's file named again
+      {"mol", {"mol", "5"}, {}, true},                         // without its extension
+      {"mol", {"./mol.prm", "5"}, {}, true},                   // by another path
+      {"solo", {"mol.prm", "5"}, {"parameters mol.prm"}, true},  // the keyword's file named again
+      {"mol", {"5", "1"}, {}, false},                          // the next answer is another question's
+      {"mol", {"other.prm", "5"}, {}, false},                  // another file answers no question here
+  };
+  for (const Case& c : cases) {
+    run_of(c.base, c.args, c.keys);
+    testing::ConsoleCapture console;
+    getprm();
+    EXPECT_EQ(console.text(), "") << c.args[0];
+    EXPECT_EQ(parameter_file.parameter_line_count, 1) << c.args[0];
+    EXPECT_EQ(command_line.argument_available(1), !c.taken) << c.args[0];
+    EXPECT_TRUE(command_line.argument_available(2)) << c.args[0];
+  }
 }
 
 TEST_F(GetPrm, FileThatCannotBeReadStopsTheRun) {

@@ -46,8 +46,6 @@ TEST(Kgeom, PositionRestraintForms) {
       {"RESTRAIN-POSITION 3 1.0 2.0 3.0", {1, 1, 1}, {1.0, 2.0, 3.0}, 100.0, 0.0},
       {"restrain-position 3 z 2.5 20 0.5", {0, 0, 1}, {0.0, 0.0, 2.5}, 20.0, 0.5},
       {"RESTRAIN-POSITION 3 Y, 1.5", {0, 1, 0}, {0.0, 1.5, 0.0}, 100.0, 0.0},
-      // The first letter anywhere names the axis, also one inside a number.
-      {"RESTRAIN-POSITION 3 1.0E1 2.0 3.0", {0, 0, 0}, {0.0, 0.0, 0.0}, 3.0, 0.0},
       {"RESTRAIN-POSITION 3 1.0 2.0 3.0 0", {1, 1, 1}, {1.0, 2.0, 3.0}, 100.0, 0.0},
       {"RESTRAIN-POSITION 3 -1 -2 -3 7 0.25", {1, 1, 1}, {-1.0, -2.0, -3.0}, 7.0, 0.25},
   };
@@ -227,7 +225,7 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
       {"RESTRAIN-POSITION -2 1 1 1",
        " KGEOM  --  Atom Number -2 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-POSITION X 1.0",
-       " KGEOM  --  Atom Number 0 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Unreadable Value X in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-ANGLE 1 2 5",
        " KGEOM  --  Atom Number 5 out of Range in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
       {"RESTRAIN-TORSION 1 2 3 4000000",
@@ -239,6 +237,27 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
       {"RESTRAIN-TORSION 1 2 3 4 1 1e300",
        " KGEOM  --  Torsion Bound 1e+300 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
       {"WALL inf", " KGEOM  --  Non-Finite Value inf in WALL Record at Keyword Line 1; Record Ignored"},
+      // Restraints that would restrain nothing, or a value of nothing.
+      {"RESTRAIN-POSITION 3 1.0 nan 3.0",
+       " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-POSITION 3 W 2.5",
+       " KGEOM  --  Axis Word not X, Y or Z: W in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-POSITION 3 1.0E1 2.0 3.0",  // the first letter anywhere starts the axis word
+       " KGEOM  --  Axis Word not X, Y or Z: E1 in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-DISTANCE 1 1",
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-ANGLE 1 1 1 10 90",
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-ANGLE 1 2 1",
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-TORSION 1 1 1 1 1 180",
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-TORSION 1 2 3 2",
+       " KGEOM  --  Atom Number 2 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-DISTANCE 1 2 abc",
+       " KGEOM  --  Unreadable Value abc in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+      {"RESTRAIN-DISTANCE 1 2 50 3.0 four",
+       " KGEOM  --  Unreadable Value four in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
   };
   for (const Case& c : cases) {
     chain();

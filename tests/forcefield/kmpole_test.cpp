@@ -1,6 +1,7 @@
 // Atomic multipoles: the readings of a MULTIPOLE line and its frame kind, the
 // four look-up stages, keyword-file records ahead of the parameter file's,
-// atomic units, component counts, the reduction to sites and bad records.
+// atomic units, component counts, the reduction to sites, bad records and
+// degenerate atom frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -210,6 +211,7 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
   const std::string pad(48, ' ');
   EXPECT_EQ(console.text(),
             "\n KMPOLE  --  Atom 99 out of Range in MULTIPOLE Record at Keyword Line 6; Record Ignored\n"
+            "\n KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 11; Record Ignored\n"
             "\n KMPOLE  --  Atom Type 7000 out of Range in MULTIPOLE Record at Keyword Line 16; Record Ignored\n"
             "\n KMPOLE  --  Non-Finite Value in MULTIPOLE Record at Keyword Line 21; Record Ignored\n"
             "\n"
@@ -224,6 +226,41 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
   EXPECT_EQ(mpole_sites.mpole_frame(1), "Bisector");
   EXPECT_EQ(mpole_sites.mpole_xaxis(1), 3);
   EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.5);
+}
+
+// Keyword-file records that would be dropped or change the energy without a
+// word: lines that do not all read (cut off by the end of the file, a comment
+// line within the record), a site that names nothing, and atom frames whose
+// axes are undefined.  Each is rejected and stops the set-up.
+TEST(KmpoleTest, UnreadableRecordsAndDegenerateAtomFramesStopTheRun) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"multipole -1 2 3 0.5", "0 0 0", "0", "0 0"}, "Line 5 Missing or Unreadable"},
+      {{"multipole 1 2 3 0.5", "# dipole", "0 0 0", "0", "0 0", "0 0 0"}, "Line 2 Missing or Unreadable"},
+      {{"multipole 1 2 3 0.5", "0 0 0", "0", "0 zero", "0 0 0"}, "Line 4 Missing or Unreadable"},
+      {{"multipole 1.5 0.5", "0 0 0", "0", "0 0", "0 0 0"}, "Unreadable First Line"},
+      {record("0 0.5"), "Atom Type 0 out of Range"},
+      {record("-1 1 3 0.5"), "Frame Atom 1 is the Site Itself"},
+      {record("-1 2 -3 -1 0.5"), "Frame Atom 1 is the Site Itself"},
+      {record("-1 2 2 0.5"), "Frame Atom 2 Named Twice"},
+      {record("-1 -2 -3 -2 0.5"), "Frame Atom 2 Named Twice"},
+      {record("-1 2 -3 -3 0.5"), "Frame Atom 3 Named Twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys[0]);
+    ConsoleCapture console;
+    testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(record("1 2 3 0.1")),
+                                c.keys);
+    kmpole();
+    EXPECT_EQ(console.text(), "\n KMPOLE  --  " + std::string(c.message) +
+                                  " in MULTIPOLE Record at Keyword Line 1; Record Ignored\n");
+    EXPECT_TRUE(output_control.abort_flag);
+    EXPECT_EQ(prm_mpole.prm_mpole_key.count(), 1);
+    EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.1);  // the parameter file's entry
+  }
 }
 
 TEST(KmpoleTest, TooManyEntriesStopsTheRunWithoutStoringBeyondTheTable) {

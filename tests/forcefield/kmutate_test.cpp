@@ -111,6 +111,30 @@ TEST(KmutateTest, MutateRecordsTakeBothTypesAndBadOnesStopTheRun) {
   EXPECT_TRUE(output_control.abort_flag);
 }
 
+// The van der Waals coupling lies in 0..1 (outside, the soft-core depth
+// changes sign or the core hardens); a refused line is named and the value
+// stays 1.  LAMBDA is only stored, and an ELE-LAMBDA outside 0..1 scales
+// nothing: both are taken as they are.
+TEST(KmutateTest, VanDerWaalsLambdaOutsideZeroToOneStopsTheRun) {
+  for (const char* value : {"-1", "2", "1.0000001"}) {
+    ConsoleCapture console;
+    set_up(console, 3, {"LAMBDA 0.5", std::string("vdw-lambda ") + value});
+    kmutate();
+    EXPECT_EQ(console.text(), std::string("\n KMUTATE  --  VDW-LAMBDA ") + value +
+                                  " out of Range at Keyword Line 2; Only Values from 0 through 1 are Allowed\n");
+    EXPECT_TRUE(output_control.abort_flag) << value;
+    EXPECT_EQ(free_energy.vdw_lambda, 1.0) << value;
+  }
+  ConsoleCapture console;
+  set_up(console, 3, {"VDW-LAMBDA 0", "LAMBDA 7", "ELE-LAMBDA -1"});
+  kmutate();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_EQ(free_energy.vdw_lambda, 0.0);
+  EXPECT_EQ(free_energy.lambda, 7.0);
+  EXPECT_EQ(free_energy.ele_lambda, -1.0);
+}
+
 TEST(KmutateTest, ElectrostaticLambdaScalesTheChargeMultipoleAndPolarizabilityOfMutatedAtomsOnly) {
   struct Case {
     const char* lambda;

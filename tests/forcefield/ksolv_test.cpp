@@ -72,11 +72,10 @@ TEST_F(Ksolv, ModelAndBornMethodWords) {
       {{"solvate gk-hpmf"}, "GK-HPMF", "GRYCUK", true, true},
       {{"solvate gb-hpmf"}, "GB-HPMF", "STILL", true, true},
       {{"solvate gk", "born-radius obc"}, "GK", "OBC", true, true},
-      {{"solvate gb"}, "ASP", "", true, false},
       {{"solvate"}, "ASP", "", true, false},
       {{"solvate sasa"}, "SASA", "", true, false},
       {{"solvate hct", "born-radius grycuk"}, "HCT", "GRYCUK", true, true},
-      {{"born-radius nonsense", "solvate obc"}, "OBC", "OBC", true, true},
+      {{"born-radius hct", "solvate obc"}, "OBC", "HCT", true, true},
       {{"solvate obc", "solvate asp"}, "ASP", "", true, false},
   };
   for (const Case& c : cases) {
@@ -89,6 +88,30 @@ TEST_F(Ksolv, ModelAndBornMethodWords) {
     EXPECT_EQ(term_switches.born_radii_term, c.born);
     EXPECT_DOUBLE_EQ(solvation_settings.dielectric_offset, 0.09);
     EXPECT_FALSE(output_control.abort_flag);
+  }
+}
+
+TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"solvate gb"}, " KSOLV  --  Unknown Solvation Model GB in SOLVATE Record at Keyword Line 1; Record Ignored"},
+      {{"solvate gk", "born-radius bogus"},
+       " KSOLV  --  Unknown Born Radius Method BOGUS in BORN-RADIUS Record at Keyword Line 2; Record Ignored"},
+      {{"born-radius", "solvate hct"},
+       " KSOLV  --  No Born Radius Method in BORN-RADIUS Record at Keyword Line 1; Record Ignored"},
+      {{"solvate gk", "surface-tension 0.1", "solvent-pressure -1"},
+       " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    set_up({1, 2}, {{1, 2}}, c.keys);
+    console.clear();
+    ksolv();
+    EXPECT_TRUE(output_control.abort_flag);
+    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
   }
 }
 

@@ -295,6 +295,11 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
        "         0   5          1.0000      0.1000\n"
        "\n KVDW  --  Atom Class 0 out of Range in VDWPR Record at Keyword Line 1; Record Ignored\n"},
       {"VDW 1 inf", 1, "\n KVDW  --  Non-Finite Value inf in VDW Record at Keyword Line 1; Record Ignored\n"},
+      {"VDW 1 abc", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Ignored\n"},
+      {"VDW 1 1e10 0.1", 1,
+       "\n KVDW  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Keyword Line 1; Record Ignored\n"},
+      {"VDW14 1 -0.5 0.1", 1,
+       "\n KVDW  --  Van der Waals Radius -0.5 out of Range in VDW14 Record at Keyword Line 1; Record Ignored\n"},
       {"", 1001, "\n KVDW  --  Unable to Index VDW Parameters; Increase MAXCLASS\n"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "forcefield/assignment_frame.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/mmff_tables.h"
 #include "support/console_capture.h"
@@ -29,9 +30,12 @@ struct TypeRow {
 };
 const TypeRow kTypes[] = {
     {1, "C", 6, {4, 4, 0, 0, 0, 0, 0}},   {2, "C", 6, {3, 4, 0, 2, 0, 0, 1}},  {4, "C", 6, {2, 4, 0, 0, 0, 1, 0}},
-    {5, "H", 1, {1, 1, 0, 0, 0, 0, 0}},   {6, "O", 8, {2, 2, 0, 0, 0, 0, 0}},  {7, "O", 8, {1, 2, 0, 0, 0, 0, 0}},  {8, "N", 7, {3, 3, 1, 0, 0, 0, 0}},
+    {5, "H", 1, {1, 1, 0, 0, 0, 0, 0}},   {6, "O", 8, {2, 2, 0, 0, 0, 0, 0}},  {7, "O", 8, {1, 2, 0, 2, 0, 0, 0}},  {8, "N", 7, {3, 3, 1, 0, 0, 0, 0}},
     {9, "O", 8, {2, 2, 1, 0, 0, 0, 0}},   {12, "C", 6, {4, 4, 0, 0, 0, 0, 0}}, {15, "S", 16, {2, 2, 1, 0, 0, 0, 0}},
     {20, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {22, "C", 6, {4, 4, 0, 0, 0, 0, 0}},  {34, "Se", 34, {2, 2, 0, 0, 0, 0, 0}}, {41, "Rn", 86, {2, 2, 0, 0, 0, 0, 0}},
+    {3, "C", 6, {3, 4, 0, 2, 0, 0, 1}},   {10, "N", 7, {3, 3, 1, 1, 0, 0, 0}}, {11, "F", 9, {1, 1, 1, 0, 0, 0, 0}},
+    {13, "Cl", 17, {1, 1, 1, 0, 0, 0, 0}}, {14, "I", 53, {1, 1, 1, 0, 0, 0, 0}}, {17, "S", 16, {3, 4, 0, 2, 0, 0, 0}},
+    {19, "Si", 14, {4, 4, 0, 0, 0, 0, 0}}, {26, "P", 15, {3, 3, 1, 0, 0, 0, 0}}, {37, "C", 6, {3, 4, 0, 2, 1, 0, 1}},
 };
 
 // Atom, property, equivalence (levels t, t, t, t, 0) and element records.
@@ -46,7 +50,8 @@ std::string mmff_base() {
   }
   text +=
       "mmffcovrad 1 0.33 2.20\nmmffcovrad 6 0.77 2.50\nmmffcovrad 7 0.73 3.07\nmmffcovrad 8 0.72 3.50\n"
-      "mmffcovrad 16 1.03 2.44\nmmffbonder 1 6 1.084 5.15\nmmffbonder 6 6 1.5 4.0\n";
+      "mmffcovrad 16 1.03 2.44\nmmffcovrad 9 0.71 4.00\nmmffcovrad 14 1.15 1.90\nmmffcovrad 15 1.11 2.10\n"
+      "mmffcovrad 17 0.99 3.00\nmmffcovrad 53 1.33 2.45\nmmffbonder 1 6 1.084 5.15\nmmffbonder 6 6 1.5 4.0\n";
   return text;
 }
 
@@ -92,6 +97,43 @@ TEST_F(MmffRules, CarbonHydrogenBondFromCovalentRadii) {
   EXPECT_DOUBLE_EQ(bond_params.bond_length(1), r0);
   EXPECT_DOUBLE_EQ(bond_params.bond_k(1), k);
   EXPECT_EQ(console.text(), "");
+}
+
+// An element pair without reference values: Badger's rule with Herschbach
+// and Laurie's a and d of the two periods, log10 k = (a - r0) / d.
+TEST_F(MmffRules, BondsWithoutReferenceValuesFollowBadgersRule) {
+  struct Case {
+    const char* what;
+    std::vector<int> types;
+    double r0, a, d;
+  };
+  const Case cases[] = {
+      {"F-Cl, periods 2 and 3", {11, 13}, 0.71 + 0.99 - 0.085 * std::pow(1.0, 1.4), 2.52, 1.02},
+      {"Cl-F, the same pair", {13, 11}, 0.71 + 0.99 - 0.085 * std::pow(1.0, 1.4), 2.52, 1.02},
+      {"Cl-I, periods 3 and 5", {13, 14}, 0.99 + 1.33 - 0.085 * std::pow(0.55, 1.4), 2.75, 1.14},
+      {"C-Si, periods 2 and 3", {1, 19}, 0.77 + 1.15 - 0.085 * std::pow(0.6, 1.4), 2.52, 1.02},
+  };
+  for (const Case& c : cases) {
+    set_up(c.types, {{1, 2}});
+    kbond();
+    EXPECT_DOUBLE_EQ(bond_params.bond_length(1), c.r0) << c.what;
+    EXPECT_NEAR(bond_params.bond_k(1), std::pow(10.0, (c.a - c.r0) / c.d), 1e-12) << c.what;
+    EXPECT_EQ(console.text(), "") << c.what;
+    EXPECT_FALSE(output_control.abort_flag) << c.what;
+  }
+  // The F-Cl constant by hand: 10^(0.905 / 1.02) = 7.71356...
+  set_up({11, 13}, {{1, 2}});
+  kbond();
+  EXPECT_NEAR(bond_params.bond_k(1), 7.71356, 1e-5);
+  // Pairs the relation does not cover (hydrogen, two elements of period 5)
+  // are undefined, and the set-up stops.
+  set_up({5, 13, 14, 14}, {{1, 2}, {3, 4}});
+  kbond();
+  EXPECT_EQ(console.text(),
+            "\n Undefined Bond Stretching Parameters :\n\n Type             Atom Names           Atom Classes\n\n"
+            " Bond            1-H       2-Cl            5   13\n"
+            " Bond            3-I       4-I            14   14\n");
+  EXPECT_TRUE(output_control.abort_flag);
 }
 
 TEST_F(MmffRules, PiBondPairsAndBondTypes) {
@@ -254,27 +296,42 @@ TEST_F(MmffRules, SwitchedOffTermsKeepZerosQuietly) {
 }
 
 TEST_F(MmffRules, StretchBendTypes) {
+  // Records for the class triples 1 1 1 and 1 1 2 of every type t: constants
+  // t.1 and t.2, and t.3 (bond of the class-1 end) and t.4 (class-2 end).
+  std::string records;
+  for (int t = 0; t <= 11; ++t) {
+    const std::string n = std::to_string(t);
+    records += "mmffstrbnd 1 1 1 " + n + ".1 " + n + ".2 " + n + "\n";
+    records += "mmffstrbnd 1 1 2 " + n + ".3 " + n + ".4 " + n + "\n";
+  }
   struct Case {
     const char* what;
     std::vector<int> types;
     Bonds bonds;
     std::vector<std::string> keywords;
-    int type;
+    double k12, k23;  // constants of the bonds 1-2 and 2-3 of the angle 1-2-3
   };
+  const Bonds chain{{1, 2}, {2, 3}};
+  const Bonds ring3{{1, 2}, {2, 3}, {1, 3}};
+  const Bonds ring4{{1, 2}, {2, 3}, {3, 4}, {1, 4}};
   const Case cases[] = {
-      {"plain", {1, 1, 1}, {{1, 2}, {2, 3}}, {}, 0},
-      {"first bond pi", {1, 1, 1}, {{1, 2}, {2, 3}}, {"mmff-pibond 2 1"}, 1},
-      {"second bond pi", {1, 1, 1}, {{1, 2}, {2, 3}}, {"mmff-pibond 2 3"}, 2},
-      {"cyclobutane, both pi", {1, 1, 1, 1}, {{1, 2}, {2, 3}, {3, 4}, {1, 4}}, {"mmff-pibond 1 2 2 3"}, 11},
-      {"cyclopropane, both pi", {1, 1, 1}, {{1, 2}, {2, 3}, {1, 3}}, {"mmff-pibond 1 2 2 3"}, 8},
-      {"cyclopropane", {1, 1, 1}, {{1, 2}, {2, 3}, {1, 3}}, {}, 5},
-      {"cyclobutane, first pi", {1, 1, 1, 1}, {{1, 2}, {2, 3}, {3, 4}, {1, 4}}, {"mmff-pibond 1 2"}, 9},
-      {"pair written higher atom first", {1, 1, 1}, {{1, 2}, {2, 3}}, {"mmff-pibond 3 2"}, 2},
+      {"plain", {1, 1, 1}, chain, {}, 0.1, 0.2},
+      {"first bond pi", {1, 1, 1}, chain, {"mmff-pibond 2 1"}, 1.1, 1.2},
+      // Equal end classes: the one flagged bond counts as the first and takes
+      // the first constant, on either side.
+      {"second bond pi, equal ends", {1, 1, 1}, chain, {"mmff-pibond 2 3"}, 1.2, 1.1},
+      {"pair written higher atom first", {1, 1, 1}, chain, {"mmff-pibond 3 2"}, 1.2, 1.1},
+      {"cyclobutane, second pi", {1, 1, 1, 1}, ring4, {"mmff-pibond 2 3"}, 9.2, 9.1},
+      {"cyclopropane, second pi", {1, 1, 1}, ring3, {"mmff-pibond 2 3"}, 6.2, 6.1},
+      // Unequal end classes: the flags follow the classes.
+      {"second bond pi, class-2 end", {1, 1, 2}, chain, {"mmff-pibond 2 3"}, 2.3, 2.4},
+      {"second bond pi, class-1 end", {2, 1, 1}, chain, {"mmff-pibond 2 3"}, 1.4, 1.3},
+      {"cyclobutane, both pi", {1, 1, 1, 1}, ring4, {"mmff-pibond 1 2 2 3"}, 11.1, 11.2},
+      {"cyclopropane, both pi", {1, 1, 1}, ring3, {"mmff-pibond 1 2 2 3"}, 8.1, 8.2},
+      {"cyclopropane", {1, 1, 1}, ring3, {}, 5.1, 5.2},
+      {"cyclobutane, first pi", {1, 1, 1, 1}, ring4, {"mmff-pibond 1 2"}, 9.1, 9.2},
   };
   for (const Case& c : cases) {
-    std::string records;
-    for (int t = 0; t <= 11; ++t)
-      records += "mmffstrbnd 1 1 1 " + std::to_string(t) + ".1 " + std::to_string(t) + ".2 " + std::to_string(t) + "\n";
     set_up(c.types, c.bonds, records, c.keywords);
     kbond();
     kstrbnd();
@@ -283,12 +340,13 @@ TEST_F(MmffRules, StretchBendTypes) {
     for (int k = 1; k <= strbnd_terms.strbnd_count; ++k)
       if (strbnd_terms.strbnd_list(1, k) == a) t = k;
     ASSERT_NE(t, 0) << c.what;
-    EXPECT_DOUBLE_EQ(strbnd_terms.strbnd_k(1, t), c.type + 0.1) << c.what;
-    EXPECT_DOUBLE_EQ(strbnd_terms.strbnd_k(2, t), c.type + 0.2) << c.what;
+    const bool forward = strbnd_terms.strbnd_list(2, t) == bond_between(1, 2);
+    EXPECT_DOUBLE_EQ(strbnd_terms.strbnd_k(forward ? 1 : 2, t), c.k12) << c.what;
+    EXPECT_DOUBLE_EQ(strbnd_terms.strbnd_k(forward ? 2 : 1, t), c.k23) << c.what;
   }
 }
 
-TEST_F(MmffRules, StretchBendDefaultsAndExceptions) {
+TEST_F(MmffRules, StretchBendDefaults) {
   const std::string rows = "mmffdefstbn 1 1 1 0.3 0.4\nmmffdefstbn 0 1 1 0.1 0.2\n";
   // Missing entries take the row defaults, oriented by the rows of the atoms.
   set_up({5, 1, 1}, {{1, 2}, {2, 3}}, rows);
@@ -296,23 +354,36 @@ TEST_F(MmffRules, StretchBendDefaultsAndExceptions) {
   ASSERT_EQ(strbnd_terms.strbnd_count, 1);
   EXPECT_EQ(strbnd_terms.strbnd_k(1, 1), 0.1);
   EXPECT_EQ(strbnd_terms.strbnd_k(2, 1), 0.2);
-  // Classes 12, 20, 20 of type 0 and 22, 22, 22 of type 5 keep the table
-  // values, even the marker.
-  const std::pair<std::vector<int>, Bonds> kept[] = {{{12, 20, 20}, {{1, 2}, {2, 3}}},
-                                                     {{20, 20, 12}, {{1, 2}, {2, 3}}},
-                                                     {{22, 22, 22}, {{1, 2}, {2, 3}, {1, 3}}}};
-  for (const auto& [types, bonds] : kept) {
-    set_up(types, bonds, rows + "mmffstrbnd 20 20 12 0.5 1000.0 0\n");
+  // A missing entry or a marker left in one never becomes a constant: every
+  // class triple then takes both constants from the rows (rows 1 1 1 read
+  // back in reverse, so the second write decides), the triples 12 20 20 and
+  // 22 22 22 too.  An entry with a zero constant is a value and stays.
+  struct Case {
+    std::vector<int> types;
+    Bonds bonds;
+    std::string records;
+    double k1, k2;
+  };
+  const Bonds chain{{1, 2}, {2, 3}}, ring3{{1, 2}, {2, 3}, {1, 3}};
+  const Case cases[] = {
+      {{12, 20, 20}, chain, "", 0.4, 0.3},
+      {{12, 20, 20}, chain, "mmffstrbnd 20 20 12 0.5 1000.0 0\n", 0.4, 0.3},
+      {{20, 20, 12}, chain, "mmffstrbnd 20 20 12 0.5 1000.0 0\n", 0.4, 0.3},
+      {{22, 22, 22}, ring3, "", 0.4, 0.3},
+      {{22, 22, 22}, ring3, "mmffstrbnd 22 22 22 1000.0 0.5 5\n", 0.4, 0.3},
+      {{1, 1, 1}, chain, "mmffstrbnd 1 1 1 0.5 1000.0 0\n", 0.4, 0.3},
+      {{12, 20, 20}, chain, "mmffstrbnd 12 20 20 0.31 0.0 0\n", 0.31, 0.0},
+      {{22, 22, 22}, ring3, "mmffstrbnd 22 22 22 0.0 0.0 5\n", 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    set_up(c.types, c.bonds, rows + c.records);
     kstrbnd();
-    ASSERT_GE(strbnd_terms.strbnd_count, 1) << types[0];
-    EXPECT_EQ(std::max(strbnd_terms.strbnd_k(1, 1), strbnd_terms.strbnd_k(2, 1)), MMFF_MISSING) << types[0];
+    ASSERT_EQ(strbnd_terms.strbnd_count, c.bonds.size() == 3 ? 3 : 1) << c.types[0] << " " << c.records;
+    for (int t = 1; t <= strbnd_terms.strbnd_count; ++t) {
+      EXPECT_EQ(strbnd_terms.strbnd_k(1, t), c.k1) << c.types[0] << " " << c.records;
+      EXPECT_EQ(strbnd_terms.strbnd_k(2, t), c.k2) << c.types[0] << " " << c.records;
+    }
   }
-  // Any other class triple with one marker takes both constants from the rows
-  // (rows 1 1 1 read back in reverse, so the second write decides).
-  set_up({1, 1, 1}, {{1, 2}, {2, 3}}, rows + "mmffstrbnd 1 1 1 0.5 1000.0 0\n");
-  kstrbnd();
-  EXPECT_EQ(strbnd_terms.strbnd_k(1, 1), 0.4);
-  EXPECT_EQ(strbnd_terms.strbnd_k(2, 1), 0.3);
   // A linear centre has no term; an atom without a periodic-table row neither.
   for (const std::vector<int>& types : {std::vector<int>{1, 4, 1}, std::vector<int>{41, 1, 1}}) {
     set_up(types, {{1, 2}, {2, 3}}, rows);
@@ -350,17 +421,38 @@ TEST_F(MmffRules, EmpiricalTorsions) {
   struct Case {
     const char* what;
     std::vector<int> types;
+    std::vector<std::string> keywords;
     std::vector<double> folds;
   };
+  // U of carbon and nitrogen 2.0, of silicon and phosphorus 1.25.
+  const double u_c = 2.0, u_p = 1.25;
   const Case cases[] = {
-      {"H-C-C-H, sp3", {5, 1, 1, 5}, {0, 0, 0, 180, 2.12 / 9.0, 0}},
-      {"C=C", {5, 2, 2, 5}, {0, 0, 12.0, 180, 0, 0}},
-      {"linear centre", {5, 4, 1, 5}, {0, 0, 0, 180, 0, 0}},
-      {"two oxygens", {1, 6, 6, 1}, {0, 0, -2.0, 180, 0, 0}},
-      {"two oxygens with pi lone pairs", {1, 9, 9, 1}, {0, 0, 0, 180, 0, 0}},
+      {"H-C-C-H, sp3", {5, 1, 1, 5}, {}, {0, 0, 0, 180, 2.12 / 9.0, 0}},
+      {"C=C", {5, 2, 2, 5}, {}, {0, 0, 12.0, 180, 0, 0}},
+      {"linear centre", {5, 4, 1, 5}, {}, {0, 0, 0, 180, 0, 0}},
+      {"two oxygens", {1, 6, 6, 1}, {}, {0, 0, -2.0, 180, 0, 0}},
+      {"two oxygens with pi lone pairs", {1, 9, 9, 1}, {}, {0, 0, 0, 180, 0, 0}},
+      // A single bond between double-bonded carbons (flagged): 6 x 0.15 x U.
+      {"C=C-C=C, flagged single bond", {2, 2, 2, 2}, {"mmff-pibond 2 3"}, {0, 0, 6 * 0.15 * u_c, 180, 0, 0}},
+      // Aromatic bond: 6 x 0.5 x U; a flagged bond between two aromatic rings
+      // is a single bond between double-bonded carbons.
+      {"aromatic bond", {37, 37, 37, 37}, {}, {0, 0, 6 * 0.5 * u_c, 180, 0, 0}},
+      {"biaryl bond", {37, 37, 37, 37}, {"mmff-pibond 2 3"}, {0, 0, 6 * 0.15 * u_c, 180, 0, 0}},
+      // The carbonyl carbon's double bond is held by its oxygen: a trivalent
+      // carbon of valence 4 next to a tetravalent silicon gives no terms.
+      {"O=C-Si", {7, 3, 19, 1}, {}, {0, 0, 0, 180, 0, 0}},
+      // Phosphorus' lone pair next to a double-bonded carbon, the two in
+      // different rows: 6 x 0.15 x sqrt(Uc Up).
+      {"C=C-P", {5, 2, 26, 1}, {}, {0, 0, 6 * 0.15 * std::sqrt(u_c * u_p), 180, 0, 0}},
+      // The sulfoxide sulfur's double bond is held by its oxygen: a single
+      // bond between double-bonded atoms.
+      {"C=C-S=O", {5, 2, 17, 7}, {}, {0, 0, 6 * 0.15 * std::sqrt(u_c * u_p), 180, 0, 0}},
+      // Amide: the nitrogen's lone pair with its partial multiple bond, 6 x 0.5 x U.
+      {"O=C-N-C", {7, 3, 10, 1}, {}, {0, 0, 6 * 0.5 * u_c, 180, 0, 0}},
   };
   for (const Case& c : cases) {
-    set_up(c.types, {{1, 2}, {2, 3}, {3, 4}});
+    set_up(c.types, {{1, 2}, {2, 3}, {3, 4}}, "", c.keywords);
+    kbond();
     ktors();
     const std::vector<double> got = folds(1);
     for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(got[k], c.folds[k], 1e-15) << c.what << " value " << k;

@@ -144,11 +144,6 @@ TEST_F(ReadPrm, MultipoleFrameKindsAndLayout) {
     for (int k = 1; k <= 13; ++k) EXPECT_EQ(m.prm_mpole_values(k, 1), expect[k - 1]) << c.first << " value " << k;
     EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
   }
-  // A continuation line that cannot be read ends the record and is read as an ordinary line.
-  parse({"MULTIPOLE 5 0.25", "  0.1 0.2 0.3", "BOND 1 2 3.0 4.0"});
-  EXPECT_EQ(prm_mpole.prm_mpole_values(2, 1), 0.1);
-  EXPECT_EQ(prm_mpole.prm_mpole_values(5, 1), 0.0);
-  EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
 }
 
 TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
@@ -163,15 +158,6 @@ TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
   EXPECT_EQ(t.prm_tortor_y(1, 1), -180.0);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(t.prm_tortor_energy(k, 1), k);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);  // the fifth line is an ordinary line
-
-  // A grid line that cannot be read ends the grid; the missing points count as zeros.
-  parse({"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "BOND 1 2 3.0 4.0", "30 40 2.0"});
-  EXPECT_EQ(t.prm_tortor_nx(1), 2);  // 10 and the zero of the unread points
-  EXPECT_EQ(t.prm_tortor_x(1, 1), 0.0);
-  EXPECT_EQ(t.prm_tortor_x(2, 1), 10.0);
-  EXPECT_EQ(t.prm_tortor_energy(1, 1), 1.0);
-  EXPECT_EQ(t.prm_tortor_energy(2, 1), 0.0);
-  EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
 
   // Without the two grid sizes the grid is appended with no points.
   parse({"TORTORS 1 2 3 4 5", "10 20 1.0"});
@@ -210,7 +196,8 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"POLARIZE 8 1.3 0.39 -9"}, " READPRM  --  Atom Type -9 out of Range in POLARIZE Record at Line 1"},
       {{"BOND 1200 1 340.0 1.5"}, " READPRM  --  Atom Class 1200 out of Range in BOND Record at Line 1"},
       {{"BOND 10005 1 340.0 1.5"}, " READPRM  --  Atom Class 10005 out of Range in BOND Record at Line 1"},
-      {{"MULTIPOLE 6000 1 2 0.5"}, " READPRM  --  Atom Type 6000 out of Range in MULTIPOLE Record at Line 1"},
+      {{"MULTIPOLE 6000 1 2 0.5", "0 0 0", "0", "0 0", "0 0 0"},
+       " READPRM  --  Atom Type 6000 out of Range in MULTIPOLE Record at Line 1"},
       {{"BOND 1 2 inf 1.5"}, " READPRM  --  Non-Finite Value in BOND Record at Line 1"},
       {{"TORSION 1 2 3 4 1.0 1e300 1"}, " READPRM  --  Torsion Phase out of Range in TORSION Record at Line 1"},
       {{"TORSION 1 2 3 4 1.0 NaN 1"}, " READPRM  --  Non-Finite Value in TORSION Record at Line 1"},
@@ -230,6 +217,31 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
       {{"BIOTYPE 5 CA \"Glycine\" 99999999999"},
        " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
+      // A value that is no number of its field's kind; fields missing at the end keep their presets.
+      {{"", "vdw 1 abc"}, " READPRM  --  Unreadable Value abc in VDW Record at Line 2"},
+      {{"VDW 1.0 3.4 0.2"}, " READPRM  --  Unreadable Value 1.0 in VDW Record at Line 1"},
+      {{"BOND 1 2 340.0 1.5x"}, " READPRM  --  Unreadable Value 1.5x in BOND Record at Line 1"},
+      {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  Unreadable Value one in TORSION Record at Line 1"},
+      {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value ten in POLARIZE Record at Line 1"},
+      {{"ATOM 7 7 C \"Carbon\" six 12.0 4"}, " READPRM  --  Unreadable Value six in ATOM Record at Line 1"},
+      // A van der Waals size that is no atom's: negative, or beyond 1000 Angstroms.
+      {{"VDW 1 1e10 0.2"}, " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 1"},
+      {{"VDW14 1 -1.5 0.2"}, " READPRM  --  Van der Waals Radius -1.5 out of Range in VDW14 Record at Line 1"},
+      {{"VDWPR 1 2 1000.5 0.2"}, " READPRM  --  Van der Waals Radius 1000.5 out of Range in VDWPR Record at Line 1"},
+      {{"HBOND 1 2 -2 0.2"}, " READPRM  --  Van der Waals Radius -2 out of Range in HBOND Record at Line 1"},
+      // A record over several lines whose lines do not all read is not stored in part.
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "0.4", "0.5 0.6"},
+       " READPRM  --  MULTIPOLE Record at Line 1 Cut Off by the End of the File"},
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "# quadrupole", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
+       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 3"},
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
+       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 2"},
+      {{"", "MULTIPOLE 1.5 0.5", "0.1 0.2 0.3", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
+       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 2"},
+      {{"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "BOND 1 2 3.0 4.0", "30 40 2.0", "50 60 3.0"},
+       " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 3"},
+      {{"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "30 40 2.0"},
+       " READPRM  --  TORTORS Record at Line 1 Cut Off by the End of the File"},
   };
   for (const Case& c : cases) expect_stop_message(c.lines, c.message);
 }

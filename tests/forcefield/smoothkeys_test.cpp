@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,18 +61,21 @@ TEST(SmoothKeys, SmoothingMethodChoosesThePrompt) {
   struct Case {
     std::string line, prompt;
     bool dem, gda, tophat, stophat;
+    std::string method;
   };
   const std::string parameter = "\n Enter the Potential Surface Smoothing Parameter [0.0] :  ";
   const std::string length = "\n Enter Length Scale for Potential Surface Averaging [0.0] :  ";
   const Case cases[] = {
-      {"SMOOTHING dem", parameter, true, false, false, false},
-      {"SMOOTHING", parameter, false, false, false, false},
-      {"SMOOTHING STOPHAT", length, false, false, false, true},
-      {"SMOOTHING tophat", length, false, false, true, false},
-      {"SMOOTHING GDA", width_prompt, false, true, false, false},
+      {"SMOOTHING dem", parameter, true, false, false, false, "DEM"},
+      {"SMOOTHING", parameter, false, false, false, false, ""},
+      {"SMOOTHING STOPHAT", length, false, false, false, true, "STOPHAT"},
+      {"SMOOTHING tophat", length, false, false, true, false, "TOPHAT"},
+      {"SMOOTHING GDA", width_prompt, false, true, false, false, "GDA"},
   };
   for (const Case& c : cases) {
-    annealing_run({c.line, "DIFFUSE-VDW 0.5"});
+    annealing_run({"SMOOTHING TOPHAT", c.line, "DIFFUSE-VDW 0.5"});
+    // The method word as smoothkeys takes it, from the last SMOOTHING line.
+    EXPECT_EQ(smoothing_keyword_method(), c.method) << c.line;
     testing::ConsoleCapture console("\n");
     smoothkeys();
     EXPECT_EQ(console.text(), c.prompt) << c.line;
@@ -87,6 +91,12 @@ TEST(SmoothKeys, SmoothingMethodChoosesThePrompt) {
       EXPECT_TRUE(s.m2.size() == 0 || s.m2(1) == 0.0) << c.line;
     }
   }
+  reset_run_state();
+}
+
+TEST(SmoothKeys, NoSmoothingKeywordNamesNoMethod) {
+  annealing_run({"DEFORM 5"});
+  EXPECT_EQ(smoothing_keyword_method(), std::nullopt);
   reset_run_state();
 }
 

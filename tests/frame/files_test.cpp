@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,78 @@ TEST_F(FilesTest, OpenAppendWritesAfterTheLastLine) {
   unit_stream(unit) << "second\n";
   close_unit(unit);
   EXPECT_EQ(testing::TempDir::read("log.arc"), "first\nsecond\n");
+}
+
+// The entries of the current folder, hidden ones included, in name order.
+std::vector<std::string> folder_entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FilesTest, WholeFileWritesReplaceCreateAndAppend) {
+  using testing::TempDir;
+  TempDir dir;
+  TempDir::write("mol.001", "an older and longer content\n");
+  EXPECT_EQ(replace_file("mol.001", "new\n"), 0);
+  EXPECT_EQ(TempDir::read("mol.001"), "new\n");
+  EXPECT_EQ(replace_file("fresh.001", "made\n"), 0);  // a missing file is made
+  EXPECT_EQ(TempDir::read("fresh.001"), "made\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"fresh.001", "mol.001"}));  // no temporary file left
+
+  EXPECT_EQ(create_new_file("mol.002", "first\n"), 0);
+  EXPECT_EQ(create_new_file("mol.002", "second\n"), EEXIST);
+  EXPECT_EQ(TempDir::read("mol.002"), "first\n");
+  // Replaced and created files get the same permissions (the process's mask).
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status("mol.001").permissions(), fs::status("mol.002").permissions());
+
+  EXPECT_EQ(append_to_file("log.arc", "frame 1\n"), 0);
+  EXPECT_EQ(append_to_file("log.arc", "frame 2\n"), 0);
+  EXPECT_EQ(TempDir::read("log.arc"), "frame 1\nframe 2\n");
+}
+
+TEST_F(FilesTest, FailedWholeFileWritesLeaveNothingBehind) {
+  using testing::TempDir;
+  TempDir dir;
+  std::filesystem::create_directory("folder");
+  TempDir::write("folder/inside", "kept\n");
+  struct Case {
+    const char* name;
+    int (*write)(const std::string&, std::string_view);
+    int error;
+  };
+  const Case cases[] = {
+      {"missing/mol.001", replace_file, ENOENT},
+      {"folder", replace_file, EISDIR},  // the rename onto a folder fails after the write
+      {"missing/mol.001", create_new_file, ENOENT},
+      {"folder", append_to_file, EISDIR},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.write(c.name, "text\n"), c.error) << c.name;
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"folder"})) << c.name;
+    EXPECT_EQ(TempDir::read("folder/inside"), "kept\n");
+  }
+}
+
+TEST_F(FilesTest, NewVersionsAreClaimedWithAnExclusiveCreate) {
+  using testing::TempDir;
+  TempDir dir;
+  make_files({"mol.001", "mol.001_2"});
+  std::string name = "mol.001";
+  EXPECT_EQ(create_new_version(name, "claimed\n"), 0);
+  EXPECT_EQ(name, "mol.001_3");
+  EXPECT_EQ(TempDir::read("mol.001_3"), "claimed\n");
+  EXPECT_EQ(TempDir::read("mol.001"), "x\n");
+  // An entry that the look-up finds free but the create finds taken, as a
+  // name that another run took in between: here a link to nowhere, which
+  // stays taken, so the claim is refused and nothing is written through it.
+  std::filesystem::create_symlink("nowhere", "mol.002");
+  name = "mol.002";
+  EXPECT_EQ(create_new_version(name, "claimed\n"), EEXIST);
+  EXPECT_EQ(name, "mol.002");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
 }
 
 }  // namespace

@@ -298,7 +298,6 @@ TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
       {"99999999999999999999", 8,
        "\n GETKEY  --  OPENMP-THREADS 99999999999999999999 Exceeds the Limit of 8 (4 per Processor); Using 8 "
        "Threads\n"},
-      {"-99999999999999999999", 1, ""},  // below one, like any count below one
   };
   for (const Case& c : cases) {
     testing::TempDir::write("m.key", std::string("OPENMP-THREADS ") + c.value + "\n");
@@ -310,6 +309,48 @@ TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
   }
   openmp_settings = settings_before;
   omp_set_num_threads(threads_before);
+}
+
+// Keyword values that would change the run without a word stop it while the
+// keyword file is read: a thread count below one, and a random seed that
+// cannot be taken (the run would draw from the clock instead).
+TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
+  testing::TempDir dir;
+  const OpenmpSettings settings_before = openmp_settings;
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"OPENMP-THREADS 0\n", " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 are Allowed"},
+      {"ECHO\nopenmp-threads -5\n",
+       " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 2; Only Values from 1 are Allowed"},
+      {"OPENMP-THREADS -99999999999999999999\n",
+       " GETKEY  --  OPENMP-THREADS -99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 are "
+       "Allowed"},
+      {"RANDOMSEED 2147483648\n",
+       " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from -2147483648 through "
+       "2147483647 are Allowed"},
+      {"RANDOMSEED 7\nRANDOMSEED abc\n", " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2"},
+      {"RANDOMSEED 12.5\n", " CONTROLKEYS  --  RANDOMSEED 12.5 is not an Integer at Keyword Line 1"},
+      {"RANDOMSEED\n", " CONTROLKEYS  --  RANDOMSEED without a Value at Keyword Line 1"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir::write("m.key", c.keys);
+    testing::ConsoleCapture console;
+    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << c.keys;
+    const std::string text = console.text();
+    EXPECT_EQ(text.substr(text.find("\n ")), "\n" + std::string(c.message) + "\n" + kFatalLines) << c.keys;
+  }
+  // The whole range of seeds is accepted, and a seed below 1 counts as 1.
+  for (const char* seed : {"2147483647", "-2147483648", "0"}) {
+    testing::TempDir::write("m.key", std::string("RANDOMSEED ") + seed + "\n");
+    testing::ConsoleCapture console;
+    setbasename("m.xyz");
+    EXPECT_EQ(console.text(), "") << seed;
+  }
+  openmp_settings = settings_before;
+  omp_set_num_threads(settings_before.thread_count);
 }
 
 TEST_F(RunControlTest, KeywordFileThatCannotBeReadStopsTheRun) {

@@ -34,13 +34,13 @@ class Korbit : public ::testing::Test {
 };
 
 TEST_F(Korbit, KeywordRecordsAreListedAndStored) {
-  set_up_pair({"PIATOM 1 1.0 27.21138503 11.0", "PIBOND 12 3 1.5 0.2", "pibond 3 12 2.5 0.25",
+  set_up_pair({"PIATOM 1 1.0 -27.21138503 11.0", "PIBOND 12 3 1.5 0.2", "pibond 3 12 2.5 0.25",
                "PIBOND5 1 1 3.0 0.3", "PIBOND 1 1 100.0 0.17"});
   korbit();
   EXPECT_EQ(console_.text(),
             "\n Additional Pisystem Atom Parameters :\n\n"
             "      Atom Type   Electron   Ionization   Repulsion\n\n"
-            "           1        1.000       27.211      11.000\n"
+            "           1        1.000      -27.211      11.000\n"
             "\n Additional Pisystem Bond Parameters :\n\n"
             "      Atom Types       d Force    d Length\n\n"
             "        12   3           1.500      0.200\n"
@@ -52,28 +52,53 @@ TEST_F(Korbit, KeywordRecordsAreListedAndStored) {
   EXPECT_EQ(prm_pi.prm_pibond_dforce(1), 2.5);
   EXPECT_EQ(prm_pi.prm_pibond5_key.count(), 1);
   // The electronvolt value becomes exactly one hartree.
-  EXPECT_NEAR(pi_orbital_params.pi_ionization(1), 1.0, 1e-15);
+  EXPECT_NEAR(pi_orbital_params.pi_ionization(1), -1.0, 1e-15);
   EXPECT_EQ(pi_orbital_params.pi_electrons(2), 1.0);
   EXPECT_EQ(pi_orbital_params.pi_bond_force_slope(1), 100.0);
   EXPECT_EQ(pi_orbital_params.pi_bond_length_slope(1), 0.17);
   EXPECT_FALSE(output_control.abort_flag);
 }
 
-TEST_F(Korbit, ValuesGoByAtomClassAndOutOfRangeClassesAreRefused) {
-  // Type 7 of class 1 takes the values of class 1 (a type above the class
-  // table stays readable).
-  set_up_pair({"PIATOM 1 1.0 11.16 11.13", "PIATOM 0 1.0 1.0 1.0", "PIATOM 1001 1.0 1.0 1.0"}, 7,
+TEST_F(Korbit, ValuesGoByAtomTypeAndOutOfRangeTypesAreRefused) {
+  // Atom 2 is type 7 of class 1: it takes the values of type 7, not those
+  // of its class.
+  set_up_pair({"PIATOM 1 2.0 -20.0 20.0", "PIATOM 7 1.0 -11.16 11.13", "PIATOM 0 1.0 -1.0 1.0",
+               "PIATOM 1001 1.0 -1.0 1.0"}, 7,
               "atom  7  1  C  \"Carbon Too\"  6  12.011  3\n");
   korbit();
   const std::string text = console_.text();
-  EXPECT_NE(text.find("           0        1.000        1.000       1.000\n"), std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Class 0 out of Range in PIATOM Record at Keyword Line 3; Record Ignored\n"),
+  EXPECT_NE(text.find("           0        1.000       -1.000       1.000\n"), std::string::npos);
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 0 out of Range in PIATOM Record at Keyword Line 4; Record Ignored\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Class 1001 out of Range in PIATOM Record at Keyword Line 4; Record Ignored\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 1001 out of Range in PIATOM Record at Keyword Line 5; Record Ignored\n"),
             std::string::npos);
   EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_EQ(pi_orbital_params.pi_electrons(1), 2.0);
   EXPECT_EQ(pi_orbital_params.pi_electrons(2), 1.0);
   EXPECT_NEAR(pi_orbital_params.pi_repulsion(2), 11.13 / 27.21138503, 1e-15);
+}
+
+// Ionization potentials are negative energies; a positive one is named once
+// per atom type, whatever the number of its atoms, and the run goes on.
+TEST_F(Korbit, PositiveIonizationPotentialsAreWarnedOnce) {
+  struct Case {
+    std::string piatom;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"PIATOM 1 1.0 11.16 11.13",
+       "\n KORBIT  --  Warning, Positive Ionization Potential of   11.160 eV for Pi-System Atom Type    1\n"},
+      {"PIATOM 1 1.0 -11.16 11.13", ""},
+      {"PIATOM 1 1.0 0.0 11.13", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piatom);
+    set_up_pair({c.piatom, "PIBOND 1 1 1.0 0.1"});
+    output_control.suppress_listings = true;
+    korbit();
+    EXPECT_EQ(console_.text(), c.message);
+    EXPECT_FALSE(output_control.abort_flag);
+  }
 }
 
 TEST_F(Korbit, UnusablePiAtomsSetTheAbortFlag) {
@@ -83,11 +108,11 @@ TEST_F(Korbit, UnusablePiAtomsSetTheAbortFlag) {
     std::string message;
   };
   const Case cases[] = {
-      {"PIATOM 1 3.0 11.0 11.0", 1,
+      {"PIATOM 1 3.0 -11.0 11.0", 1,
        "\n KORBIT  --  Pi-System Atom     1 has   3.000 Pi Electrons, outside 0 to 2\n"},
-      {"PIATOM 1 -0.5 11.0 11.0", 1,
+      {"PIATOM 1 -0.5 -11.0 11.0", 1,
        "\n KORBIT  --  Pi-System Atom     1 has  -0.500 Pi Electrons, outside 0 to 2\n"},
-      {"PIATOM 1 1.0 11.0 11.0", 8, "\n KORBIT  --  Pi-System Atom     2 of Atomic Number  19 has no Slater Exponent\n"},
+      {"PIATOM 1 1.0 -11.0 11.0", 8, "\n KORBIT  --  Pi-System Atom     2 of Atomic Number  19 has no Slater Exponent\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.piatom);

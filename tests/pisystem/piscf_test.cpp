@@ -55,7 +55,7 @@ class PiScf : public ::testing::Test {
   ConsoleCapture console_;
 };
 
-const std::string carbon = "PIATOM 1 1.0 11.16 11.13";
+const std::string carbon = "PIATOM 1 1.0 -11.16 11.13";
 
 TEST_F(PiScf, EthyleneHasBondOrderOne) {
   set_up(ethylene(), "1 2", carbon);
@@ -78,7 +78,7 @@ TEST_F(PiScf, RegularBenzeneHasTwoThirdsOnEveryBond) {
 }
 
 TEST_F(PiScf, NoElectronsGiveZeroOrders) {
-  set_up(benzene(), "-1 6", "PIATOM 1 0.0 11.16 11.13");
+  set_up(benzene(), "-1 6", "PIATOM 1 0.0 -11.16 11.13");
   output_control.debug = true;
   piscf();
   for (int m = 1; m <= 6; ++m) {
@@ -106,7 +106,7 @@ TEST_F(PiScf, HeteroatomResonanceFollowsTheCoreIonizations) {
   const std::vector<Atom> imine = {{1, 0.0, 0.0, 0.0, {2, 3, 4}}, {2, 1.28, 0.0, 0.0, {1, 5}},
                                    {4, -0.55, 0.94, 0.0, {1}},   {4, -0.55, -0.94, 0.0, {1}},
                                    {4, 1.65, 0.95, 0.0, {2}}};
-  const double ic = 11.16, in = 14.5, rn = 12.3;
+  const double ic = -11.16, in = -14.5, rn = 12.3;
   double resonance[2];
   for (int k = 0; k < 2; ++k) {
     const double qn = k + 1.0;
@@ -120,6 +120,55 @@ TEST_F(PiScf, HeteroatomResonanceFollowsTheCoreIonizations) {
   // W = I + (1 - q) R: the nitrogen's I with one electron, (I - R) x 0.595 with two.
   // The two passes agree to the convergence of the SCF, about 1e-5 here.
   EXPECT_NEAR(resonance[1] / resonance[0], (ic + 0.595 * (in - rn)) / (ic + in), 5e-5);
+}
+
+// Flat formaldehyde and formaldimine, each atom giving one electron, with
+// ionization potentials entered as negative energies: the C=O and C=N pi
+// bonds are nearly whole, and the altered bonds are close to their double
+// bond values, far shorter than without a pi bond.
+TEST_F(PiScf, FlatCarbonylAndImineHaveShortPiBonds) {
+  struct Case {
+    const char* what;
+    std::vector<Atom> atoms;
+    double base_length, dlength;
+  };
+  const Case cases[] = {
+      {"H2C=O", {{1, 0.0, 0.0, 0.0, {2, 3, 4}}, {3, 1.22, 0.0, 0.0, {1}}, {4, -0.55, 0.94, 0.0, {1}},
+                 {4, -0.55, -0.94, 0.0, {1}}},
+       1.22, 0.21},
+      {"H2C=NH", {{1, 0.0, 0.0, 0.0, {2, 3, 4}}, {2, 1.28, 0.0, 0.0, {1, 5}}, {4, -0.55, 0.94, 0.0, {1}},
+                  {4, -0.55, -0.94, 0.0, {1}}, {4, 1.65, 0.95, 0.0, {2}}},
+       1.28, 0.19},
+  };
+  for (const Case& c : cases) {
+    testing::reset_pi_state();
+    testing::reset_valence_state();
+    testing::load_structure(xyz_text(c.atoms));
+    testing::set_keywords({"PISYSTEM 1 2", "PIATOM 1 1.0 -11.16 11.13", "PIATOM 2 1.0 -14.12 12.34",
+                           "PIATOM 3 1.0 -17.70 15.23", "PIBOND 1 2 300.0 0.19", "PIBOND 1 3 400.0 0.21"});
+    testing::load_parameters_text(testing::pi_atom_types() +
+                                  "bond 1 2 620.0 1.28\nbond 1 3 570.0 1.22\nbond 1 4 340.0 1.09\n"
+                                  "bond 2 4 460.0 1.01\n");
+    output_control.suppress_listings = true;
+    katom();
+    kbond();
+    pisetup();
+    korbit();
+    ASSERT_FALSE(output_control.abort_flag) << c.what;
+    console_.clear();  // the set-up's listing of unusual valences
+    piupdate();
+    // About 0.90 for C=O and 0.96 for the less polar C=N.
+    const double order = pi_system.pi_bond_order_nonplanar(1);
+    EXPECT_GT(order, 0.85) << c.what;
+    EXPECT_LT(order, 0.97) << c.what;
+    // A flat molecule: both passes see the same resonance integral, whose
+    // sign the planar value keeps (order times the integral over -0.0757).
+    EXPECT_GT(pi_system.pi_bond_order_planar(1), 0.0) << c.what;
+    const int b = pi_system.pi_bond_list(1, 1);
+    EXPECT_NEAR(bond_params.bond_length(b), c.base_length + c.dlength * (1.0 - order), 1e-12) << c.what;
+    EXPECT_LT(bond_params.bond_length(b), c.base_length + 0.15 * c.dlength) << c.what;
+    EXPECT_EQ(console_.text(), "") << c.what;
+  }
 }
 
 TEST_F(PiScf, DegeneratePlanesKeepTheWholeResonanceIntegral) {

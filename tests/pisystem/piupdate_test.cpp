@@ -31,7 +31,7 @@ class PiUpdate : public ::testing::Test {
     testing::reset_pi_state();
     testing::reset_valence_state();
     testing::load_structure(testing::xyz_text(atoms));
-    testing::set_keywords({"PISYSTEM 1 2 7 8", "PIATOM 1 1.0 11.16 11.13", "PIBOND 1 1 100.0 0.2"});
+    testing::set_keywords({"PISYSTEM 1 2 7 8", "PIATOM 1 1.0 -11.16 11.13", "PIBOND 1 1 100.0 0.2"});
     testing::load_parameters_text(testing::pi_atom_types() + "bond 1 1 500.0 1.34\nbond 1 4 340.0 1.09\n"
                                   "torsion 4 1 1 4 0.0 0.0 1 5.0 180.0 2 0.0 0.0 3\n");
     output_control.suppress_listings = true;

@@ -142,7 +142,39 @@ TEST(Induce, ConjugateGradientsMatchTheDenseSolve) {
   }
 }
 
-TEST(Induce, IterationLimitStopsTheRunWithTheWarningAndADump) {
+// A solve that meets POLAR-EPS on the last pass POLAR-ITER allows has
+// converged: with the limit set to the passes the cluster needs, the run
+// goes on with the same dipoles; one pass fewer stops it.
+TEST(Induce, ConvergenceOnTheLastAllowedPassIsAccepted) {
+  damped_cluster();
+  polar_solver_settings.polar_eps = 1.0e-8;
+  output_control.debug = true;
+  testing::ConsoleCapture console;
+  induce();
+  output_control.debug = false;
+  const std::string text = console.text();
+  const std::size_t at = text.find("Iterations");
+  ASSERT_NE(at, std::string::npos) << text;
+  const int passes = std::stoi(text.substr(at + 10, 5));
+  ASSERT_GT(passes, 2);
+  const Array2<double> dipoles = induced_dipoles.induced_d;
+  damped_cluster();
+  polar_solver_settings.polar_eps = 1.0e-8;
+  polar_solver_settings.polar_iter = passes;
+  induce();
+  for (long q = 0; q < 3L * mpole_sites.mpole_count; ++q)
+    EXPECT_EQ(induced_dipoles.induced_d.data()[q], dipoles.data()[q]);
+  testing::TempDir dir;
+  file_names.base_name = "cluster.xyz";
+  file_names.base_name_length = 7;
+  save_options.coordinate_type = "CARTESIAN";
+  damped_cluster();
+  polar_solver_settings.polar_eps = 1.0e-8;
+  polar_solver_settings.polar_iter = passes - 1;
+  EXPECT_THROW(induce(), FatalStop);
+}
+
+TEST(Induce, IterationLimitStopsTheRunWithItsMessageAndADump) {
   // Every solver, vacuum, generalized Kirkwood and Poisson-Boltzmann (null
   // solver), takes the same failure path; each dump is a new version.
   testing::TempDir dir;
@@ -165,7 +197,8 @@ TEST(Induce, IterationLimitStopsTheRunWithTheWarningAndADump) {
     polar_solver_settings.polar_iter = 1;
     testing::ConsoleCapture console;
     EXPECT_THROW(induce(), FatalStop);
-    EXPECT_NE(console.text().find("\n INDUCE  --  Warning, Induced Dipoles are not Converged\n"
+    EXPECT_NE(console.text().find("\n INDUCE  --  Induced Dipoles not Converged in 1 Iteration (POLAR-ITER); the Run "
+                                  "Stops\n"
                                   "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n"),
               std::string::npos);
     EXPECT_TRUE(file_exists(c.want));

@@ -1,9 +1,13 @@
 // Born radii: lone-atom limits, a descreened pair against the descreening
-// integral, the Still bonded exclusions, the clamp and the debug table.
+// integral, the Still bonded exclusions, the clamp and the debug table; the
+// chain rule of every pairwise method against differences, and on threads
+// its virial against a strain, one thread against four and the same bits
+// on a second run.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,130 @@ TEST_F(BornRadiiTest, ChainRuleAgainstDifferencedRadii) {
       const auto& v = energy_gradient.virial;
       EXPECT_NEAR(v(1, 2), v(2, 1), 1e-10);
     }
+  }
+}
+
+// Ninety atoms in a globule (a jittered 3 A grid, radii 1.3 to 1.9 A, two
+// classes, chained in numbering order), enough pairs for the pair loops of
+// the radii and of their chain rule to run on four threads.
+class ThreadedBornRadiiTest : public BornRadiiTest {
+ protected:
+  static constexpr int kAtoms = 90;
+  void place_globule(const char* method) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> jitter(-0.4, 0.4), radius(1.3, 1.9);
+    std::vector<std::array<double, 3>> atoms;
+    for (int i = 0; i < kAtoms; ++i) atoms.push_back({{0.0, radius(rng), 0.6 + 0.002 * i}});
+    place(atoms, method, true);
+    for (int i = 1; i <= kAtoms; ++i) {
+      const int a = (i - 1) % 5, b = (i - 1) / 5 % 5, c = (i - 1) / 25;
+      atom_table.x(i) = 3.0 * a + jitter(rng);
+      atom_table.y(i) = 3.0 * b + jitter(rng);
+      atom_table.z(i) = 3.0 * c + jitter(rng);
+      atom_properties.atom_class(i) = 1 + i % 2;
+    }
+    SolvationAtoms& s = solvation_atoms;
+    s.still_p4 = 15.236, s.still_p5 = 1.254;
+    s.gb_pair_1.assign(2, 2, 0.0);
+    s.gb_pair_2.assign(2, 2, 0.0);
+    s.gb_pair_3.assign(2, 2, 0.0);
+    for (int a = 1; a <= 2; ++a)
+      for (int b = 1; b <= 2; ++b) {
+        s.gb_pair_1(a, b) = 0.01 + 0.004 * a + 0.002 * b;
+        s.gb_pair_2(a, b) = 2.5 + 0.4 * a - 0.2 * b;
+        s.gb_pair_3(a, b) = 1.8 + 0.1 * a + 0.2 * b;
+      }
+    for (int i = 1; i <= kAtoms; ++i) {
+      const double r = s.solvation_radius(i);
+      s.gb_atom_f(i) = 4.18879 * r * r * r;
+      s.gb_atom_a(i) = -0.5 * charge_settings.electric / (r - 0.09);
+    }
+    solvation_settings.dielectric_offset = 0.09;
+  }
+  void TearDown() override {
+    openmp_settings.thread_count = 1;
+    BornRadiiTest::TearDown();
+  }
+};
+
+double saved_coordinate(const AtomTable& t, int axis, int atom) {
+  return axis == 1 ? t.x(atom) : axis == 2 ? t.y(atom) : t.z(atom);
+}
+
+// sum_k w_k R_k for fixed weights (dE/dR), at the current coordinates.
+double weighted_radii(const std::vector<double>& w) {
+  bornradii();
+  double e = 0.0;
+  for (int i = 1; i <= atom_table.atom_count; ++i) e += w[i - 1] * born_radii.born_radius(i);
+  return e;
+}
+
+// The radii, and the gradient and virial of the weighted radii (the weights
+// as born_deriv) by the chain rule.
+struct ChainResult {
+  Array1<double> radius;
+  Array2<double> gradient;
+  Fixed2<double, 3, 3> virial;
+};
+ChainResult chain_of(const std::vector<double>& w) {
+  const int n = atom_table.atom_count;
+  bornradii();
+  born_radii.born_deriv.assign(n, 0.0);
+  born_radii.born_deriv_polar.assign(n, 0.0);
+  for (int i = 1; i <= n; ++i) born_radii.born_deriv(i) = w[i - 1];
+  energy_gradient = EnergyGradient{};
+  energy_gradient.resize(n);
+  bornchain();
+  return {born_radii.born_radius, energy_gradient.gradient_solv, energy_gradient.virial};
+}
+
+TEST_F(ThreadedBornRadiiTest, EveryMethodOnFourThreads) {
+  std::vector<double> w(kAtoms);
+  for (int i = 0; i < kAtoms; ++i) w[i] = std::sin(1.7 * i + 0.3);
+  for (const char* method : {"STILL", "HCT", "OBC", "GRYCUK", "ACE"}) {
+    SCOPED_TRACE(method);
+    place_globule(method);
+    openmp_settings.thread_count = 4;
+    const ChainResult four = chain_of(w);
+
+    // Against central differences, and the virial against a strain: entry
+    // (a, b) is the derivative under x_b -> x_b + e x_a (the differences on
+    // one thread, whose radii agree with those of four to rounding).
+    openmp_settings.thread_count = 1;
+    const ChainResult one = chain_of(w);
+    for (int i = 1; i <= kAtoms; ++i) {
+      ASSERT_LT(four.radius(i), 500.0);
+      EXPECT_NEAR(four.radius(i), one.radius(i), 1e-13 * one.radius(i));
+    }
+    EXPECT_LT(testing::gradient_deviation(four.gradient, one.gradient), 1e-12);
+    const auto energy = [&] { return weighted_radii(w); };
+    const int checked = 12;  // atoms whose gradient is differenced
+    const Array2<double> numeric = testing::central_differences(checked, testing::coordinate, energy, 1e-6);
+    for (int i = 1; i <= checked; ++i)
+      for (int a = 1; a <= 3; ++a)
+        EXPECT_NEAR(four.gradient(a, i), numeric(a, i), 1e-7 * std::max(1.0, std::abs(numeric(a, i))));
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) {
+        const auto strained = [&](double e) {
+          const AtomTable saved = atom_table;
+          for (int i = 1; i <= kAtoms; ++i) testing::coordinate(b, i) += e * saved_coordinate(saved, a, i);
+          const double value = energy();
+          atom_table = saved;
+          return value;
+        };
+        const double h = 1e-6, strain = (strained(h) - strained(-h)) / (2 * h);
+        EXPECT_NEAR(four.virial(a, b), strain, 1e-6 * std::max(1.0, std::abs(strain))) << a << " " << b;
+      }
+
+    // The same bits on a second run.
+    openmp_settings.thread_count = 4;
+    const ChainResult again = chain_of(w);
+    for (int i = 1; i <= kAtoms; ++i) {
+      ASSERT_EQ(again.radius(i), four.radius(i));
+      for (int a = 1; a <= 3; ++a) ASSERT_EQ(again.gradient(a, i), four.gradient(a, i));
+    }
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) EXPECT_EQ(again.virial(a, b), four.virial(a, b));
   }
 }
 

@@ -1,7 +1,8 @@
 // Generalized Born: the self energy of one ion, the screened Coulomb limit,
 // gradients (with the Born-radius chain) against central differences, Hessian
-// rows against differenced gradients at fixed radii, and the one-pass
-// diagonal against the rows on one and several threads.
+// rows against differenced gradients at fixed radii, the one-pass diagonal
+// against the rows on one and several threads, and the cut-off variant
+// without a cut-off against the smoothed one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -309,6 +310,31 @@ TEST(GeneralizedBorn, OnePassDiagonalEqualsTheRowsOnAnyThreadCount) {
     EXPECT_EQ(testing::gradient_deviation(energy_gradient.gradient_solv, ga), 0.0);
     openmp_settings.thread_count = 1;
   }
+}
+
+// Without a cut-off the cut-off variant shifts every pair by the same amount,
+// its value at the middle of a taper range 10^16 A out: its energy is that
+// of the smoothed variant to rounding, and so are its forces and radius
+// derivatives, on one thread and on four.
+TEST(GeneralizedBorn, CutOffVariantWithoutACutOffIsTheSmoothedOne) {
+  place_charged(random_ions(150, 11), "OBC");
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    openmp_settings.thread_count = threads;
+    select(Variant::plain);
+    bornradii();
+    esolv1();
+    const double smoothed = energy_components.energy_solv;
+    const Array2<double> g = energy_gradient.gradient_solv;
+    const Array1<double> dR = born_radii.born_deriv;
+    potential_smoothing.use_smoothing = false;
+    esolv1();
+    EXPECT_NEAR(energy_components.energy_solv, smoothed, 1e-14 * std::fabs(smoothed));
+    EXPECT_LT(testing::gradient_deviation(energy_gradient.gradient_solv, g), 1e-14);
+    for (int i = 1; i <= atom_table.atom_count; ++i)
+      EXPECT_NEAR(born_radii.born_deriv(i), dR(i), 1e-13 * std::fabs(dR(i)));
+  }
+  openmp_settings.thread_count = 1;
 }
 
 }  // namespace

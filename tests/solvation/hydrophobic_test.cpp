@@ -1,7 +1,8 @@
 // Hydrophobic potential of mean force: exposed carbons by hand, a carbon on
 // the switch, the bonded exclusions (a disulfide 1-4 pair and 1-5 pairs
 // included), the 11 A cut-off, and the gradient through the pair and both
-// areas against central differences, also with an atom on a carbon.
+// areas against central differences, also with an atom on a carbon, and two
+// carbons at one position.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,6 +197,27 @@ TEST_F(HydrophobicCluster, AtomOnACarbonAddsNoAreaDerivative) {
       EXPECT_NEAR(g(a, i), 0.5 * (sides[0](a, i) + sides[1](a, i)), 1e-4) << "atom " << i << " axis " << a;
     }
   EXPECT_NE(sides[0](1, 8), sides[1](1, 8));  // the two sides do pull apart
+}
+
+// Two exposed carbons at one position: their pair energy is the potential at
+// zero distance, and the pair pulls in no direction, so the gradient is a
+// number, the mean of the gradients with one carbon just to either side.
+TEST_F(Hydrophobic, TwoCarbonsAtOnePositionPullInNoDirection) {
+  const double d = 1e-7;
+  auto gradient_with_second_at = [&](double x) {
+    place({{0.0, 0.0, 0.0}, {x, 0.0, 0.0}, {4.1, 0.6, -0.3}});
+    carbons({1, 2, 3}, 0.0);
+    double e = 0.0;
+    return solvation_gradient([&] { ehydropmf1(e); });
+  };
+  const Array2<double> sides[2] = {gradient_with_second_at(d), gradient_with_second_at(-d)};
+  const Array2<double> g = gradient_with_second_at(0.0);
+  EXPECT_NEAR(energy(), pair_potential(0.0) + 2.0 * pair_potential(std::hypot(4.1, 0.6, -0.3)), 1e-14);
+  for (int i = 1; i <= 3; ++i)
+    for (int a = 1; a <= 3; ++a) {
+      ASSERT_TRUE(std::isfinite(g(a, i)));
+      EXPECT_NEAR(g(a, i), 0.5 * (sides[0](a, i) + sides[1](a, i)), 1e-6) << "atom " << i << " axis " << a;
+    }
 }
 
 }  // namespace

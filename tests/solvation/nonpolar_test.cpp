@@ -44,13 +44,20 @@ double site_potential(double e, double R, double t) {
   return e * (q * q - 2.0 * q);
 }
 
-// Integral of the site potential over the cap element of a sphere of radius
-// s at distance r, from the exclusion radius outward.
+// Integral of the site potential over the part of a sphere of radius s at
+// distance r that lies beyond the exclusion radius: at distance t from the
+// centre the sphere holds the whole shell (area 4 pi t^2) while t + r < s,
+// then a cap (area pi t (s^2 - (r - t)^2) / r) up to t = r + s.
 double quadrature(double e, double R, double r, double s, double rho) {
-  const double L = std::max(rho, r - s), U = r + s;
+  const double U = r + s, J = std::fabs(r - s);
   if (rho >= U) return 0.0;
-  auto f = [&](double t) { return site_potential(e, R, t) * kPi * t * (s * s - (r - t) * (r - t)) / r; };
-  return simpson(f, L, std::min(U, R)) + simpson(f, std::max(L, R), U);
+  auto shell = [&](double t) { return site_potential(e, R, t) * 4.0 * kPi * t * t; };
+  auto cap = [&](double t) { return site_potential(e, R, t) * kPi * t * (s * s - (r - t) * (r - t)) / r; };
+  double sum = 0.0;
+  if (r < s && rho < J) sum += simpson(shell, rho, std::min(J, R)) + simpson(shell, std::max(rho, R), J);
+  if (r == 0.0) return sum;
+  const double L = std::max(rho, J);
+  return sum + simpson(cap, L, std::min(U, R)) + simpson(cap, std::max(L, R), U);
 }
 
 // Bulk water dispersion of a lone atom beyond radius rho, by hand:
@@ -94,6 +101,9 @@ TEST(WaterDispersion, DisplacedWaterAgainstQuadrature) {
       {"outer only, lower limit at rho", 0.08, 2.0, 2.6, 1.3, 2.4},
       {"centre inside the sphere", 0.1, 3.5, 0.5, 1.5, 1.8},
       {"distant atom", 0.1, 3.5, 25.0, 1.5, 2.0},
+      {"whole shells below R, then caps", 0.1, 3.5, 0.3, 1.5, 1.0},
+      {"whole shells across R", 0.1, 1.1, 0.2, 2.0, 0.9},
+      {"whole shells beyond R", 0.1, 0.8, 0.4, 2.2, 1.0},
   };
   for (const Case& c : cases) {
     const DisplacedWater w = displaced_water<true>(c.e, c.R, c.r, c.s, c.rho);
@@ -110,6 +120,21 @@ TEST(WaterDispersion, DisplacedWaterAgainstQuadrature) {
   const DisplacedWater inside = displaced_water<true>(0.1, 3.5, 1.0, 1.5, 3.0);
   EXPECT_EQ(inside.inner + inside.outer, 0.0);
   EXPECT_EQ(inside.derivative, 0.0);
+}
+
+// Two atoms at one position: the sphere displaces whole shells from the
+// exclusion radius to its own radius, the limit of approach, and pulls in no
+// direction.
+TEST(WaterDispersion, ConcentricSpheresDisplaceWholeShells) {
+  for (const double R : {3.5, 1.1, 0.8}) {
+    const double e = 0.1, s = 2.0, rho = 0.9;
+    const DisplacedWater at = displaced_water<true>(e, R, 0.0, s, rho);
+    const double expected = quadrature(e, R, 0.0, s, rho);
+    EXPECT_NEAR(at.inner + at.outer, expected, 1e-11 * std::fabs(expected)) << R;
+    EXPECT_EQ(at.derivative, 0.0);
+    const DisplacedWater near = displaced_water<false>(e, R, 1e-4, s, rho);
+    EXPECT_NEAR(near.inner + near.outer, expected, 1e-6 * std::fabs(expected)) << R;
+  }
 }
 
 class Nonpolar : public SoluteTest {

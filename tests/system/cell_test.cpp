@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "system/atoms.h"
 #include "system/cell.h"
@@ -145,6 +147,41 @@ TEST_F(CellTest, NegativeEdgeKeywordAloneIsRefused) {
     EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell\n"), std::string::npos)
         << key << text;
   }
+}
+
+// An edge beyond 1e6 Angstroms is refused where it is read: a keyword with its
+// line named; a cell that comes whole (as from the coordinate file) by its
+// edges.  An edge of exactly 1e6 is a cell.
+TEST_F(CellTest, AbsurdlyLongEdgesAreRefused) {
+  const struct {
+    std::vector<std::string> keys;
+    const char* message;
+  } cases[] = {
+      {{"A-AXIS 1e300"},
+       " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges through 1000000 Angstroms are Allowed"},
+      {{"A-AXIS 20", "c-axis 1000000.5"},
+       " UNITCELL  --  C-AXIS 1000000.5 out of Range at Keyword Line 2; Only Edges through 1000000 Angstroms are "
+       "Allowed"},
+  };
+  for (const auto& c : cases) {
+    fresh_state();
+    key_file.key_lines.assign(static_cast<long>(c.keys.size()), "");
+    for (std::size_t k = 0; k < c.keys.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = c.keys[k];
+    key_file.key_line_count = static_cast<int>(c.keys.size());
+    const std::string text = stopped_output([] { unitcell(); });
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n") << text;
+  }
+  fresh_state();
+  const std::string text = stopped_output([] {
+    periodic_box.box_length(1) = 2.0e6;
+    periodic_box.box_length(2) = periodic_box.box_length(3) = 10.0;
+    unitcell();
+  });
+  EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges beyond 1000000 Angstroms are not Allowed\n"), std::string::npos)
+      << text;
+  fresh_state();
+  make_cell(1.0e6, 1.0e6, 1.0e6);
+  EXPECT_TRUE(periodic_box.use_periodic);
 }
 
 // Reciprocal vectors are the inverse of the lattice vectors, and the volume is

@@ -288,11 +288,14 @@ TEST_F(CoordinateFileTest, EmptyFileStopsTheCoordinateFileDialogue) {
 
 TEST_F(CoordinateFileTest, CoordinateFileNameIsAskedUntilAFileExists) {
   TempDir::write("water.xyz", kWater);
+  const std::string prompt = "\n Enter Cartesian Coordinate File Name :  ";
   {
-    ConsoleCapture console("missing\nwater\n");
+    // A name not found is named before the question comes again; an empty
+    // answer names nothing.
+    ConsoleCapture console("missing\n\nwater\n");
     getxyz();
     EXPECT_EQ(console.text(),
-              "\n Enter Cartesian Coordinate File Name :  \n Enter Cartesian Coordinate File Name :  ");
+              prompt + "\n GETXYZ  --  Unable to Find the Cartesian Coordinate File missing.xyz\n" + prompt + prompt);
   }
   EXPECT_EQ(atom_table.atom_count, 3);
   EXPECT_EQ(file_names.base_name, "water");
@@ -308,6 +311,16 @@ TEST_F(CoordinateFileTest, CoordinateFileNameIsAskedUntilAFileExists) {
     EXPECT_EQ(console.text(), "");
   }
   EXPECT_EQ(structure_title.title, "Water");
+  // A command-line name that is not found is named before the question.
+  testing::reset_system_tables();
+  char wrong[] = "watr";
+  char* wrong_argv[] = {program, wrong, nullptr};
+  capture_command_line(2, wrong_argv);
+  {
+    ConsoleCapture console("water\n");
+    getxyz();
+    EXPECT_EQ(console.text(), "\n GETXYZ  --  Unable to Find the Cartesian Coordinate File watr.xyz\n" + prompt);
+  }
   testing::reset_system_tables();
   std::string text = testing::stop_text([] { getxyz(); });
   EXPECT_EQ(text.substr(0, 108),

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "forcefield/ff_settings.h"
 #include "support/console_capture.h"
@@ -23,9 +25,11 @@ class CutoffTest : public ::testing::Test {
     fresh_state();
     polar_solver_settings = PolarSolverSettings{};
   }
-  void periodic_keys(std::initializer_list<std::string> keys) {
+  void periodic_keys(const std::vector<std::string>& keys) {
     make_cell(30, 30, 30);
-    set_keys(keys);
+    key_file.key_lines.assign(static_cast<long>(keys.size()), "");
+    for (std::size_t k = 0; k < keys.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = keys[k];
+    key_file.key_line_count = static_cast<int>(keys.size());
     cutoffkeys();
   }
 };
@@ -105,6 +109,33 @@ TEST_F(CutoffTest, CutoffsThatAreNotPositiveSetTheAbortFlag) {
   periodic_keys({"CUTOFF 1e-3", "USOLVE-CUTOFF 0"});
   EXPECT_FALSE(output_control.abort_flag);
   EXPECT_EQ(cutoff_settings.vdw_cutoff, 1.0e-3);
+}
+
+// With Ewald summation the real-space cut-off, from EWALD-CUTOFF or CUTOFF
+// (the later line wins), is at least 1 Angstrom; the line that set it is
+// named.  Without Ewald summation a short CUTOFF is a van der Waals matter.
+TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromSetsTheAbortFlag) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"EWALD", "EWALD-CUTOFF 1e-6"},
+       "\n CUTOFFKEYS  --  EWALD-CUTOFF 1e-6 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
+      {{"EWALD-CUTOFF 8", "CUTOFF 0.5", "EWALD"},
+       "\n CUTOFFKEYS  --  CUTOFF 0.5 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
+      {{"EWALD", "CUTOFF 0.5", "EWALD-CUTOFF 1"}, ""},
+      {{"CUTOFF 0.5"}, ""},
+  };
+  for (const Case& c : cases) {
+    fresh_state();
+    testing::ConsoleCapture console;
+    periodic_keys(c.keys);
+    EXPECT_EQ(console.text(), c.message) << c.keys[1];
+    EXPECT_EQ(output_control.abort_flag, *c.message != '\0') << c.keys[1];
+  }
 }
 
 TEST_F(CutoffTest, NeighbourListSwitchesAndStorage) {

@@ -13,9 +13,12 @@
 //   FD-max-deviation <value> with --fd: the largest deviation of the analytic
 //                           gradient from central differences of the energy,
 //                           relative to the larger of 1 and the largest component
-// Values carry 10 decimals.  The set-up's own output goes to standard error;
-// the options are removed before the program sees its command line, so that
-// positional answers still work.
+// Values carry 10 decimals.  An energy or gradient value that is not finite or
+// does not fit its 40 columns ends the probe as the program ends on a total
+// that is not a number: the "Illegal Value" message and status 1.  The set-up's
+// own output goes to standard error; the options are removed before the
+// program sees its command line, so that positional answers still work.
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -44,6 +47,15 @@ using namespace varnos;
 std::string value_text(double v) {
   std::string s = fmt::F(v, 40, 10);
   return s.substr(s.find_first_not_of(' '));
+}
+
+// Stops as the program stops on a total that is not a number, with the
+// routine's "Illegal Value" message, when a value to be listed is not finite
+// or does not fit its field.
+void require_listable(double v, const char* routine) {
+  if (std::isfinite(v) && value_text(v).find('*') == std::string::npos) return;
+  write_message(std::string(" ") + routine + "  --  Illegal Value for the Total Potential Energy");
+  fatalstop();
 }
 
 // The dense Hessian unpacked from the packed form; with fd also the largest
@@ -95,6 +107,9 @@ int main(int argc, char** argv) {
     const int n = atom_table.atom_count;
 
     const double total = energy();
+    require_listable(total, "ENERGY");
+    for (int k = 1; k <= ENERGY_SLOTS; ++k)
+      if (term_switches.slot(k)) require_listable(energy_components.slot(k), "ENERGY");
     flush_output();
     std::cout << "Total " << value_text(total) << '\n';
     for (int k = 1; k <= ENERGY_SLOTS; ++k) {
@@ -106,6 +121,9 @@ int main(int argc, char** argv) {
     if (want_gradient || want_fd) {
       double e;
       gradient(e, derivs);
+      require_listable(e, "GRADIENT");
+      for (int i = 1; i <= n; ++i)
+        for (int a = 1; a <= 3; ++a) require_listable(derivs(a, i), "GRADIENT");
     }
     if (want_gradient) {
       for (int i = 1; i <= n; ++i)

@@ -1,7 +1,8 @@
 // The radial pair functions of the van der Waals forms: hand values, first and
 // second derivatives against central differences, finite values for
-// coinciding sites in the Gaussian family, zero for a zero pair radius, and
-// the smoothed forms against numerical averages of the plain ones.
+// coinciding sites in the Gaussian family and the buffered form, zero for a
+// zero pair radius, and the smoothed forms against numerical averages of the
+// plain ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -247,6 +248,40 @@ TEST(VdwPairFunctions, CoincidingSitesAndZeroRadius) {
     hal.soft_gradient(r2, 0.0, 1.0, e, g), values.push_back(g);
     for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ(values[k], 0.0) << "value " << k << " r2 " << r2;
   }
+}
+
+// Two sites at one position in the buffered form, plain and soft: the energy
+// is the finite limit of approach, eps (1 + delta)^7 / delta^7 ((1 + gamma) /
+// gamma - 2) for the plain form, and the pair pulls in no direction, so the
+// gradient factor (and the plain Hessian block) is zero there, not a
+// product of an infinite factor and a zero distance.
+TEST(VdwPairFunctions, BufferedCoincidingSitesPullInNoDirection) {
+  const double rv = 3.6, eps = 0.25;
+  const BufferedPair plain(0.12, 0.07, 1.0, 5.0, 0.7), soft(0.12, 0.07, 0.6, 5.0, 0.7);
+  const double limit = eps * std::pow(1.07 / 0.07, 7) * (1.12 / 0.12 - 2.0);
+  struct Case {
+    const char* name;
+    std::function<void(double, double&, double&)> gradient;
+  };
+  const Case cases[] = {
+      {"plain", [&](double r2, double& e, double& g) { plain.gradient(r2, rv, eps, e, g); }},
+      {"soft core", [&](double r2, double& e, double& g) { soft.soft_gradient(r2, rv, eps, e, g); }},
+  };
+  for (const Case& c : cases) {
+    double e0, g0, e1, g1;
+    c.gradient(0.0, e0, g0);
+    c.gradient(1e-24, e1, g1);
+    EXPECT_NEAR(e0, e1, 1e-9 * std::fabs(e1)) << c.name;
+    EXPECT_EQ(g0, 0.0) << c.name;
+    EXPECT_TRUE(std::isfinite(g1)) << c.name;
+  }
+  double e, g, u, v;
+  plain.gradient(0.0, rv, eps, e, g);
+  EXPECT_NEAR(e, limit, 1e-12 * limit);
+  plain.hessian(0.0, rv, eps, e, u, v);
+  EXPECT_NEAR(e, limit, 1e-12 * limit);
+  EXPECT_EQ(u, 0.0);
+  EXPECT_EQ(v, 0.0);
 }
 
 // Numerical averages of a radial function f: over a ball of radius a whose

@@ -10,6 +10,7 @@
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/random.h"
+#include "frame/recoverable_stop.h"
 #include "solvation/molsurface/connolly_rows.h"
 
 namespace varnos {
@@ -136,8 +137,10 @@ void connneighbor() {
     const double c[3] = {xyz(i).x - lo.x, xyz(i).y - lo.y, xyz(i).z - lo.z};
     for (int a = 0; a < 3; ++a) {
       const double v = c[a] * inv + 1.0;
-      if (v < 1.0) connerror("Cube Coordinate Too Small");
-      if (!(v < G + 1.0)) connerror("Cube Coordinate Too Large");
+      // A structure wider than the grid is a geometry, not a fault of the
+      // surface: an annealing trial that reaches one can end on its own.
+      if (v < 1.0) recoverable_stop(" CONNOLLY  --  Cube Coordinate Too Small");
+      if (!(v < G + 1.0)) recoverable_stop(" CONNOLLY  --  Cube Coordinate Too Large");
       cube[i][a] = static_cast<int>(v);
     }
   }

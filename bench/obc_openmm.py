@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Generalized Born OBC side by side with OpenMM (7.7 or later, CPU platform).
+
+A globular cluster of n sites (jittered cubic lattice of 2.9 A, radii 1.2 to
+1.9 A, charges -0.5 to 0.5, descreening factors 0.6 to 0.8, no bonds) is
+evaluated without a cut-off by OpenMM's GBSAOBCForce (with its surface term,
+2.25936 kJ/mol/nm^2) and by one or more obc_compare binaries (Born radii, the
+surface term, generalized Born pairs and the chain rule); with --coulomb both
+add the plain Coulomb sum (OpenMM's NonbondedForce, NoCutoff).
+
+First the energies: ours against OpenMM's Reference platform (double
+precision) to --tolerance relative, and the largest force difference.  Then
+the times of one energy-and-gradient evaluation: process CPU time on one
+thread, OpenMM CPU platform and every binary in alternating rounds, the
+median of the rounds; and the wall time of every binary on each thread count
+of --threads.  Runs only where OpenMM is installed; not a test.
+
+  bench/obc_openmm.py build/bench/obc_compare [other/obc_compare ...] \
+      [--sites 2000] [--coulomb] [--rounds 3] [--threads 1,8]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+try:
+    import openmm as mm
+except ImportError:
+    import simtk.openmm as mm
+
+KJ_PER_KCAL = 4.184
+
+
+def openmm_electric():
+    """OpenMM's 1/(4 pi eps0) as kcal/mol A e^-2: the energy of two unit charges 1 nm apart."""
+    system = mm.System()
+    nb = mm.NonbondedForce()
+    for _ in range(2):
+        system.addParticle(1.0)
+        nb.addParticle(1.0, 0.1, 0.0)
+    system.addForce(nb)
+    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName("Reference"))
+    context.setPositions([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)])
+    energy = context.getState(getEnergy=True).getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole)
+    return energy / KJ_PER_KCAL * 10.0
+
+
+def globular_system(n, seed):
+    rng = np.random.default_rng(seed)
+    m = int(np.ceil((2.0 * n) ** (1.0 / 3.0)))
+    grid = np.array([(a, b, c) for a in range(m) for b in range(m) for c in range(m)], dtype=float)
+    points = (grid - m / 2.0) * 2.9 + rng.uniform(-0.35, 0.35, grid.shape)
+    order = np.argsort((points ** 2).sum(axis=1), kind="stable")
+    xyz = points[order[:n]]
+    charge = rng.uniform(-0.5, 0.5, n)
+    radius = rng.uniform(1.2, 1.9, n)
+    scale = rng.uniform(0.6, 0.8, n)
+    return xyz, charge, radius, scale
+
+
+def write_system(path, xyz, charge, radius, scale):
+    with open(path, "w") as f:
+        f.write(f"{len(charge)} {openmm_electric()!r}\n")
+        for p, q, r, s in zip(xyz, charge, radius, scale):
+            f.write(f"{p[0]!r} {p[1]!r} {p[2]!r} {q!r} {r!r} {s!r}\n")
+
+
+def openmm_context(xyz, charge, radius, scale, coulomb, platform, threads=1):
+    system = mm.System()
+    gb = mm.GBSAOBCForce()
+    gb.setNonbondedMethod(mm.GBSAOBCForce.NoCutoff)
+    gb.setSoluteDielectric(1.0)
+    gb.setSolventDielectric(78.3)
+    gb.setSurfaceAreaEnergy(0.0054 * KJ_PER_KCAL * 100.0)
+    nb = mm.NonbondedForce()
+    nb.setNonbondedMethod(mm.NonbondedForce.NoCutoff)
+    for q, r, s in zip(charge, radius, scale):
+        system.addParticle(1.0)
+        gb.addParticle(q, 0.1 * r, s)
+        nb.addParticle(q, 0.1, 0.0)
+    system.addForce(gb)
+    if coulomb:
+        system.addForce(nb)
+    properties = {"Threads": str(threads)} if platform == "CPU" else {}
+    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName(platform), properties)
+    context.setPositions(0.1 * xyz)
+    return context
+
+
+def openmm_energy_forces(context):
+    state = context.getState(getEnergy=True, getForces=True)
+    energy = state.getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole) / KJ_PER_KCAL
+    # Forces in kJ/mol/nm as gradients in kcal/mol/A.
+    forces = np.array(state.getForces(asNumpy=True).value_in_unit(mm.unit.kilojoule_per_mole / mm.unit.nanometer))
+    return energy, -forces / KJ_PER_KCAL / 10.0
+
+
+def openmm_cpu_time(context, evaluations):
+    context.getState(getEnergy=True, getForces=True)
+    times = []
+    for _ in range(evaluations):
+        t = time.process_time()
+        context.getState(getEnergy=True, getForces=True)
+        times.append(time.process_time() - t)
+    return statistics.median(times)
+
+
+def ours(binary, system, threads, evaluations, coulomb, gradient=None):
+    args = [binary, system, str(threads), str(evaluations)] + (["coulomb"] if coulomb else [])
+    if gradient:
+        args.append(gradient)
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    values = dict(line.split() for line in out.splitlines())
+    return float(values["energy"]), float(values["cpu"]), float(values["wall"])
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("binaries", nargs="+")
+    p.add_argument("--sites", type=int, default=2000)
+    p.add_argument("--coulomb", action="store_true")
+    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--evaluations", type=int, default=5)
+    p.add_argument("--threads", default="1,8")
+    p.add_argument("--tolerance", type=float, default=1e-8)
+    p.add_argument("--seed", type=int, default=11)
+    a = p.parse_args()
+
+    xyz, charge, radius, scale = globular_system(a.sites, a.seed)
+    work = tempfile.mkdtemp(prefix="obc_openmm_")
+    system = os.path.join(work, "system.txt")
+    write_system(system, xyz, charge, radius, scale)
+    print(f"{a.sites} sites, {'generalized Born + Coulomb' if a.coulomb else 'generalized Born'}, no cut-off")
+
+    reference, ref_grad = openmm_energy_forces(openmm_context(xyz, charge, radius, scale, a.coulomb, "Reference"))
+    cpu_context = openmm_context(xyz, charge, radius, scale, a.coulomb, "CPU", 1)
+    cpu_energy, _ = openmm_energy_forces(cpu_context)
+    print(f"OpenMM Reference energy {reference:.12f} kcal/mol, CPU platform {cpu_energy:.12f} "
+          f"(relative {abs(cpu_energy - reference) / abs(reference):.1e})")
+    ok = True
+    for b in a.binaries:
+        gradient = os.path.join(work, "gradient.txt")
+        e, _, _ = ours(b, system, 1, 1, a.coulomb, gradient)
+        rel = abs(e - reference) / abs(reference)
+        g = np.loadtxt(gradient)
+        frel = np.abs(g - ref_grad).max() / np.abs(ref_grad).max()
+        print(f"{b}: energy {e:.12f}, relative {rel:.1e}; largest gradient difference {frel:.1e} of the largest")
+        ok = ok and rel <= a.tolerance
+    if not ok:
+        print(f"energies differ by more than {a.tolerance}: no times")
+        return 1
+
+    # Process CPU time on one thread, alternating rounds.
+    samples = {name: [] for name in ["OpenMM CPU"] + a.binaries}
+    for _ in range(a.rounds):
+        samples["OpenMM CPU"].append(openmm_cpu_time(cpu_context, a.evaluations))
+        for b in a.binaries:
+            samples[b].append(ours(b, system, 1, a.evaluations, a.coulomb)[1])
+    base = statistics.median(samples["OpenMM CPU"])
+    print(f"\nprocess CPU time per evaluation, 1 thread, median of {a.rounds} rounds:")
+    for name, v in samples.items():
+        m = statistics.median(v)
+        print(f"  {name:40s} {1e3 * m:9.2f} ms  {m / base:5.2f}x OpenMM CPU   rounds "
+              + " ".join(f"{1e3 * t:.2f}" for t in v))
+
+    # Wall time by thread count, alternating rounds.
+    counts = [int(t) for t in a.threads.split(",")]
+    wall = {(b, t): [] for b in a.binaries for t in counts}
+    for _ in range(a.rounds):
+        for t in counts:
+            for b in a.binaries:
+                wall[(b, t)].append(ours(b, system, t, a.evaluations, a.coulomb)[2])
+    print(f"\nwall time per evaluation, median of {a.rounds} rounds:")
+    for b in a.binaries:
+        one = statistics.median(wall[(b, counts[0])])
+        for t in counts:
+            m = statistics.median(wall[(b, t)])
+            print(f"  {b:40s} {t:2d} threads {1e3 * m:9.2f} ms  speed-up {one / m:5.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,44 @@
+// The recoverable stop: thrown with its message inside a scope (nested scopes
+// count), the message and the fatal stop everywhere else.
+#include "frame/recoverable_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "frame/fatal.h"
+#include "support/console_capture.h"
+
+namespace varnos {
+namespace {
+
+const std::string kMessage = " BSSTEP  --  Underflow of Step Size";
+
+// What recoverable_stop() raised: the kind of stop and its message or status.
+std::string raised() {
+  try {
+    recoverable_stop(kMessage);
+  } catch (const RecoverableStop& stop) {
+    return "recoverable:" + stop.message;
+  } catch (const FatalStop& stop) {
+    return "fatal:" + std::to_string(stop.status);
+  }
+}
+
+TEST(RecoverableStop, ThrownInsideAScopeFatalOutside) {
+  testing::ConsoleCapture console;
+  std::optional<RecoverableScope> outer(std::in_place);
+  { RecoverableScope inner; }
+  // The inner scope has closed; the outer one still holds.
+  EXPECT_EQ(raised(), "recoverable:" + kMessage);
+  EXPECT_EQ(console.text(), "");
+
+  outer.reset();
+  EXPECT_EQ(raised(), "fatal:1");
+  EXPECT_EQ(console.text(),
+            "\n" + kMessage + "\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+}  // namespace
+}  // namespace varnos
