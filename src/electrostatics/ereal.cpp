@@ -231,7 +231,10 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     return;
   }
   // Neighbour list on the threads: each thread has its own scale arrays and
-  // sums; the sums are added in thread order after the loop.
+  // sums; the sums are added in thread order after the loop.  The sites go
+  // to the threads in fixed turns of four (the rows, which hold the higher
+  // sites alone, shorten along the list), so that each thread sums the same
+  // pairs in the same order on every call.
   const int team = std::max(1, threads);
   std::vector<Sums> part(team);
 #pragma omp parallel num_threads(team)
@@ -241,7 +244,7 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     if (Grad) mine.start_gradient(n);
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, mine};
-#pragma omp for schedule(guided, 1)
+#pragma omp for schedule(static, 4)
     for (int i = 1; i <= c.sites; ++i) walk.list_site(i, visit);
   }
   for (const Sums& p : part) {
