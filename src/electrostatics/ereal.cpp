@@ -123,12 +123,13 @@ constexpr double kZero[3] = {0.0, 0.0, 0.0};
 
 // Ewald-screened radial factors B0 = erfc(alpha r)/r and, for j = 1..5,
 // Bj = ((2j - 1) B(j-1) + (2 alpha^2)^j exp(-alpha^2 r^2) / (alpha sqrt(pi))) / r^2,
-// the exponential part 0 for alpha <= 0 (the bare factors); erfc_value is
-// erfc(alpha r).
-void ewald_radial_factors(double r, double r2, double alpha, double erfc_value, double bb[6]) {
+// the exponential part 0 for alpha <= 0 (the bare factors); erfc(alpha r)
+// and exp(-alpha^2 r^2) from one exponential.
+void ewald_radial_factors(double r, double r2, double alpha, double bb[6]) {
   const double ri2 = 1.0 / r2;
+  double erfc_value, e;
+  erfc_and_exp_minus_square(alpha * r, erfc_value, e);
   bb[0] = erfc_value / r;
-  const double e = std::exp(-alpha * alpha * r2);
   const double a2 = 2.0 * alpha * alpha;
   double p = alpha > 0.0 ? 1.0 / (alpha * 1.772453850905516) : 0.0;
   for (int j = 1; j < 6; ++j) {
@@ -149,7 +150,7 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
   const double rr = std::sqrt(r2);
   double bare[6], screened[6];
   bare_radial(r2, bare);
-  ewald_radial_factors(rr, r2, c.alpha, erfc(c.alpha * rr), screened);
+  ewald_radial_factors(rr, r2, c.alpha, screened);
   const int ii = c.atom[i], kk = c.atom[k];
   const bool intra = c.same_molecule(ii, kk);
   const double fw = c.f * weight;
