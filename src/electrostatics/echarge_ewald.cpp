@@ -8,9 +8,9 @@
 // A neighbour-list call whose pairs need no group weight or activity test,
 // in an orthogonal cell or none, takes the rows of pairs::list_row_pairs:
 // every pair within the cut-off as a full pair (s = 1), erfc and the
-// derivative from one exponential, as a vector loop; the scaled and excluded
-// pairs then add their (s - 1) share in a short loop over the bonded
-// partners.  The pair values are those of the general pair functor.
+// derivative from one exponential, as a vector loop; after each row its
+// scaled and excluded pairs add their (s - 1) share in a short loop over the
+// bonded partners.  The pair values are those of the general pair functor.
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -132,58 +132,56 @@ struct EwaldRowValues {
   }
 }
 
-// The (s - 1) share of the scaled and excluded pairs that the rows took as
-// full pairs: each bonded partner of a site with a factor other than 1, a
-// later site, within the cut-off at the minimum image.  Site by site, into
-// sums.
+// The (s - 1) share of the scaled and excluded pairs of site s that its row
+// took as full pairs: each bonded partner with a factor other than 1, a
+// later site, within the cut-off at the minimum image; into sums right after
+// the row, so that the sums never carry the full pairs' excess (as large as
+// the bare Coulomb energy of every bonded pair).  scale and mark: the
+// factors and marks of the thread, all 1 and 0.
 template <bool Grad>
-void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, const double* charge, double f,
-                  double buffer, const int* molecule, pairs::PairWork& work, pairs::PairSums& sums) {
+void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int s, const double* charge, double f,
+                  double buffer, const int* molecule, double* scale, int* mark, pairs::PairSums& sums) {
   chg::ChargeWork& w = chg::charge_work();
   const Connectivity& t = connectivity;
-  double* scale = work.scale_data();
-  int* mark = work.mark_data();
-  for (int s = 1; s <= sites.count; ++s) {
-    const int i = sites.atom[s];
-    if (t.count_12(i) + t.count_13(i) + t.count_14(i) + t.count_15(i) == 0) continue;
-    pairs::mark_partners(i, sites.scales, scale, mark);
-    const double* pi = x.packed + 4L * (s - 1);
-    for (const auto& [count, list] : {std::pair{t.count_12(i), t.list_12.column(i)},
-                                      std::pair{t.count_13(i), t.list_13.column(i)},
-                                      std::pair{t.count_14(i), t.list_14.column(i)},
-                                      std::pair{t.count_15(i), t.list_15.column(i)}}) {
-      for (int j = 0; j < count; ++j) {
-        const int k = list[j];
-        const double factor = scale[k];
-        const int kk = w.site(k);
-        if (factor == 1.0 || kk <= s) continue;
-        scale[k] = 1.0;  // a partner in two lists counts once
-        const double* pk = x.packed + 4L * (kk - 1);
-        double xr = pi[0] - pk[0], yr = pi[1] - pk[1], zr = pi[2] - pk[2];
-        x.image.selected(xr, yr, zr);
-        const double r2 = xr * xr + yr * yr + zr * zr;
-        if (r2 > x.cutoff_squared) continue;
-        const double r = std::sqrt(r2), inv_r = 1.0 / r, fik = f * charge[i] * charge[k];
-        double e, de, bare;
-        chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fik, 0.0, 0.0, 0.0, factor - 1.0, e, de,
-                              bare);
-        sums.energy += e;
-        if constexpr (Grad) {
-          const double dedx = de * xr, dedy = de * yr, dedz = de * zr;
-          sums.add(i, dedx, dedy, dedz);
-          sums.add(k, -dedx, -dedy, -dedz);
-          sums.vxx += xr * dedx;
-          sums.vyx += yr * dedx;
-          sums.vzx += zr * dedx;
-          sums.vyy += yr * dedy;
-          sums.vzy += zr * dedy;
-          sums.vzz += zr * dedz;
-          if (molecule[i] == molecule[k]) sums.inter += (factor - 1.0) * bare;
-        }
+  const int i = sites.atom[s];
+  if (t.count_12(i) + t.count_13(i) + t.count_14(i) + t.count_15(i) == 0) return;
+  pairs::mark_partners(i, sites.scales, scale, mark);
+  const double* pi = x.packed + 4L * (s - 1);
+  for (const auto& [count, list] : {std::pair{t.count_12(i), t.list_12.column(i)},
+                                    std::pair{t.count_13(i), t.list_13.column(i)},
+                                    std::pair{t.count_14(i), t.list_14.column(i)},
+                                    std::pair{t.count_15(i), t.list_15.column(i)}}) {
+    for (int j = 0; j < count; ++j) {
+      const int k = list[j];
+      const double factor = scale[k];
+      const int kk = w.site(k);
+      if (factor == 1.0 || kk <= s) continue;
+      scale[k] = 1.0;  // a partner in two lists counts once
+      const double* pk = x.packed + 4L * (kk - 1);
+      double xr = pi[0] - pk[0], yr = pi[1] - pk[1], zr = pi[2] - pk[2];
+      x.image.selected(xr, yr, zr);
+      const double r2 = xr * xr + yr * yr + zr * zr;
+      if (r2 > x.cutoff_squared) continue;
+      const double r = std::sqrt(r2), inv_r = 1.0 / r, fik = f * charge[i] * charge[k];
+      double e, de, bare;
+      chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fik, 0.0, 0.0, 0.0, factor - 1.0, e, de,
+                            bare);
+      sums.energy += e;
+      if constexpr (Grad) {
+        const double dedx = de * xr, dedy = de * yr, dedz = de * zr;
+        sums.add(i, dedx, dedy, dedz);
+        sums.add(k, -dedx, -dedy, -dedz);
+        sums.vxx += xr * dedx;
+        sums.vyx += yr * dedx;
+        sums.vzx += zr * dedx;
+        sums.vyy += yr * dedy;
+        sums.vzy += zr * dedy;
+        sums.vzz += zr * dedz;
+        if (molecule[i] == molecule[k]) sums.inter += (factor - 1.0) * bare;
       }
     }
-    pairs::clear_partners(i, scale, mark);
   }
+  pairs::clear_partners(i, scale, mark);
 }
 
 // The neighbour-list rows and the scaled pairs of a call whose pairs need no
@@ -203,12 +201,14 @@ bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, d
   const NeighborLists& nl = neighbor_lists;
   chg::ChargeWork& w = chg::charge_work();
   pairs::for_each_site(sites.count, atom_table.atom_count, threads, w.pairs, sums,
-                       [&](int s, double*, int*, pairs::PairSums& row_sums) {
+                       [&](int s, double* scale, int* mark, pairs::PairSums& row_sums) {
                          const int i = sites.atom[s];
                          ewald_row(Grad, rows, s, nl.charge_list.column(s), nl.charge_list_count(s), pair.f * charge[i],
                                    pair.alpha, pair.buffer, pair.molecule, row_sums);
+                         if (sites.exclusions)
+                           scaled_pairs<Grad>(sites, rows, s, charge, pair.f, pair.buffer, pair.molecule, scale, mark,
+                                              row_sums);
                        });
-  if (sites.exclusions) scaled_pairs<Grad>(sites, rows, charge, pair.f, pair.buffer, pair.molecule, w.pairs, sums);
   return true;
 }
 
