@@ -8,6 +8,11 @@
 //   BM_EwaldMultipoleGradient: the same boxes under Ewald summation
 //     (real-space cut-off 7, neighbour list; argument 10 or 20, then the
 //     thread count).  Counter: ms per call.
+//   BM_EwaldPolarMultipoleGradient: the Ewald boxes with Thole-damped
+//     polarizabilities (each molecule one polarisation group), "MUTUAL"
+//     induced dipoles to POLAR-EPS 1e-6 with the preconditioner list: the
+//     frames, the solve, the reciprocal and real-space sums and the torques
+//     (arguments as above).  Counter: ms per call.
 //   BM_MultipoleHessianRows: empole2(i) for every atom; argument: atoms
 //     (100: central differences, 1,002: forward differences).  Counter: ms
 //     per atom.
@@ -23,9 +28,11 @@
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
+#include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
+#include "polarization/pair_cache.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
@@ -144,6 +151,64 @@ void BM_EwaldMultipoleGradient(benchmark::State& state) {
   state.counters["threads"] = openmp_settings.thread_count;
 }
 
+// Polarizabilities, polarisation groups and 1-2 / 1-3 connectivity for the
+// waters of set_up_water, zero induced dipoles, "MUTUAL" polarisation on.
+void make_polarisable() {
+  const int n = atom_table.atom_count;
+  PolarSites& p = polar_sites;
+  p.polar_count = n;
+  p.polar_alpha.assign(n, 0.0);
+  p.polar_damp.assign(n, 0.0);
+  p.polar_alpha_root6.assign(n, 0.0);
+  PolarGroups& g = polar_groups;
+  g.clear(n);
+  g.polgroup_atoms.assign(3, n, 0);
+  Connectivity& t = connectivity;
+  for (int o = 1; o < n; o += 3) {
+    for (int i = o; i < o + 3; ++i) {
+      p.polar_alpha(i) = i == o ? 0.837 : 0.496;
+      p.polar_damp(i) = 0.39;
+      p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
+      g.polgroup_count(i) = 3;
+      for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
+    }
+    t.count_12(o) = 2;
+    t.list_12(1, o) = o + 1;
+    t.list_12(2, o) = o + 2;
+    for (int h : {o + 1, o + 2}) {
+      t.count_12(h) = 1;
+      t.list_12(1, h) = o;
+      t.count_13(h) = 1;
+      t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
+    }
+  }
+  induced_dipoles.induced_d.assign(3, n, 0.0);
+  induced_dipoles.induced_p.assign(3, n, 0.0);
+  term_switches.polarizeterm = true;
+  polar_solver_settings.polarization_type = "MUTUAL";
+  polar_solver_settings.polar_eps = 1.0e-6;
+}
+
+void BM_EwaldPolarMultipoleGradient(benchmark::State& state) {
+  set_up_water(static_cast<int>(state.range(0)), true);
+  make_polarisable();
+  openmp_settings.thread_count = static_cast<int>(state.range(1));
+  const char* lines[] = {"MPOLE-LIST", "EWALD", "EWALD-CUTOFF 7"};
+  key_file.key_lines.assign(4, "");
+  key_file.key_lines(1) = "A-AXIS " + std::to_string(periodic_box.box_length(1));
+  for (int k = 0; k < 3; ++k) key_file.key_lines(k + 2) = lines[k];
+  key_file.key_line_count = 4;
+  cutoffkeys();
+  kewald();
+  setup_udirect_pair_cache();
+  neighbor_lists.list_rebuild_needed.fill(true);
+  mlist();
+  ulist();
+  reserve_udirect_pairs_for_list();
+  time_gradient(state);
+  state.counters["threads"] = openmp_settings.thread_count;
+}
+
 void BM_MultipoleHessianRows(benchmark::State& state) {
   const int waters = static_cast<int>(state.range(0)) / 3;
   // The smallest cube of waters that holds the count, trimmed to it.
@@ -173,4 +238,5 @@ BENCHMARK(BM_EwaldMultipoleGradient)
     ->Args({20, 1})
     ->Args({20, 8})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EwaldPolarMultipoleGradient)->Args({10, 1})->Args({10, 8})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MultipoleHessianRows)->Arg(99)->Arg(1002)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -27,6 +27,7 @@ void load_charge_tables() {
     w.neighbor.allocate(1, n);
     w.neutral.allocate(1, n);
     w.own.allocate(1, n);
+    w.site.allocate(1, n);
     w.px.allocate(1, n);
     w.py.allocate(1, n);
     w.pz.allocate(1, n);
@@ -36,12 +37,14 @@ void load_charge_tables() {
     w.neighbor(i) = i;
     w.neutral(i) = i;
     w.own(i) = i;
+    w.site(i) = 0;
   }
   for (int s = 1; s <= c.charge_count; ++s) {
     const int i = c.charge_atom(s);
     w.charge(i) = c.charge_value(s);
     w.neighbor(i) = c.charge_neighbor_atom(s);
     w.neutral(i) = c.charge_neutral_atom(s);
+    w.site(i) = s;
   }
   w.pairs.reset(n);
 }

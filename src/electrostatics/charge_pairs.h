@@ -31,6 +31,7 @@ struct ChargeWork {
   Array1<int> neighbor;     // by atom: the neighbour atom of its site (itself when uncharged)
   Array1<int> neutral;      // by atom: the neutral atom of its site (itself when uncharged)
   Array1<int> own;          // by atom: the atom itself
+  Array1<int> site;         // by atom: its site, 0 when uncharged
   Array1<double> px, py, pz;  // positions handed to the pair layer
   Array1<double> lx, ly, lz;  // points of the method of lights
   Array1<unsigned char> receives;  // by atom: its Hessian diagonal is formed

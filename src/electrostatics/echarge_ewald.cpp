@@ -4,10 +4,20 @@
 // or excluded pair removes its share of the reciprocal sum.  Real-space pairs
 // by the neighbour list (threaded), the method of lights or the double loop
 // with replicas; Hessian rows of the real-space part for one atom.
+//
+// A neighbour-list call whose pairs need no group weight or activity test,
+// in an orthogonal cell or none, takes the rows of pairs::list_row_pairs:
+// every pair within the cut-off as a full pair (s = 1), erfc and the
+// derivative from one exponential, as a vector loop; after each row its
+// scaled and excluded pairs add their (s - 1) share in a short loop over the
+// bonded partners.  The pair values are those of the general pair functor.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "electrostatics/charge_pairs.h"
 #include "electrostatics/charge_routines.h"
+#include "electrostatics/echarge_ewald_pairs.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_charges.h"
 #include "frame/special_functions.h"
@@ -16,7 +26,9 @@
 #include "system/images.h"
 #include "system/lights.h"
 #include "system/neighbor_lists.h"
+#include "system/pair_block_sums.h"
 #include "system/periodic_box.h"
+#include "system/topology.h"
 
 namespace varnos {
 
@@ -54,18 +66,15 @@ struct EwaldPair {
       groupweight(keep, weight, o.i, k);
     }
     const double sc = (g.exclusions ? scale[neighbor[k]] : 1.0) * weight;
-    const double r = std::sqrt(g.r2), rb = r + buffer;
+    const double r = std::sqrt(g.r2), inv_r = 1.0 / r;
     const double fik = o.fi * q[k];
-    const double erfterm = erfc(alpha * r);
-    const double factor = erfterm + sc - 1.0;
-    double e = fik / rb * factor;
+    double erfc_value, exp_value, e, de, bare;
+    erfc_and_exp_minus_square(alpha * r, erfc_value, exp_value);
+    chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fik, erfc_value, exp_value,
+                          chg::ewald_slope(alpha), sc - 1.0, e, de, bare);
     if (g.self_image) e *= 0.5;
     s.energy += e;
     if constexpr (Grad) {
-      // The derivative of the energy as written, buffer included.
-      const double ar = alpha * r;
-      double de = -fik * (factor / (rb * rb) + 2.0 * alpha * chg::kInvSqrtPi * std::exp(-ar * ar) / rb);
-      de /= r;
       const double dedx = de * g.xr, dedy = de * g.yr, dedz = de * g.zr;
       s.add(o.i, dedx, dedy, dedz);
       if (!g.self_image) s.add(k, -dedx, -dedy, -dedz);
@@ -75,10 +84,133 @@ struct EwaldPair {
       s.vyy += g.yr * dedy;
       s.vzy += g.zr * dedy;
       s.vzz += g.zr * dedz;
-      if (!g.always_inter && o.mol == molecule[k]) s.inter += sc * fik / rb;
+      if (!g.always_inter && o.mol == molecule[k]) s.inter += sc * bare;
     }
   }
 };
+
+// The pair values of the neighbour-list rows (pairs::list_row_pairs): every
+// partner within the cut-off as a full pair (chg::ewald_full_pairs), its
+// charge read from its packed record.  With Grad, the inter-molecular share
+// is the bare Coulomb energy of a pair within one molecule.  Buffered: the
+// charges carry a buffer b.
+template <bool Grad, bool Buffered>
+struct EwaldRowValues {
+  double fi, alpha, buffer;
+  int mol_i;
+  const int* molecule;
+  [[gnu::always_inline]] void operator()(const pairs::RowChunk& c, double* e, double* g, double* inter) const {
+    double bare[pairs::kRowChunk];
+    chg::ewald_full_pairs<Grad, Buffered>(c.count, c.r2, c.value, fi, alpha, buffer, e, g, bare);
+    if constexpr (Grad)
+      for (int j = 0; j < c.count; ++j) inter[j] = molecule[c.atom[j]] == mol_i ? bare[j] : 0.0;
+  }
+};
+
+// One neighbour-list row of site s.  Compiled also for AVX2 and AVX-512 and
+// chosen at load time.
+[[gnu::target_clones("avx512f", "avx2", "default")]] void ewald_row(bool grad, const pairs::ListRows& x, int s,
+                                                                    const int* row, int count, double fi,
+                                                                    double alpha, double buffer, const int* molecule,
+                                                                    pairs::PairSums& sums) {
+  const int i = x.site_atom[s];
+  const int mol = molecule[i];
+  if (grad) {
+    if (buffer != 0.0)
+      pairs::list_row_pairs<true, true>(x, s, i, row, count,
+                                        EwaldRowValues<true, true>{fi, alpha, buffer, mol, molecule}, sums);
+    else
+      pairs::list_row_pairs<true, true>(x, s, i, row, count,
+                                        EwaldRowValues<true, false>{fi, alpha, buffer, mol, molecule}, sums);
+  } else {
+    if (buffer != 0.0)
+      pairs::list_row_pairs<false, true>(x, s, i, row, count,
+                                         EwaldRowValues<false, true>{fi, alpha, buffer, mol, molecule}, sums);
+    else
+      pairs::list_row_pairs<false, true>(x, s, i, row, count,
+                                         EwaldRowValues<false, false>{fi, alpha, buffer, mol, molecule}, sums);
+  }
+}
+
+// The (s - 1) share of the scaled and excluded pairs of site s that its row
+// took as full pairs: each bonded partner with a factor other than 1, a
+// later site, within the cut-off at the minimum image; into sums right after
+// the row, so that the sums never carry the full pairs' excess (as large as
+// the bare Coulomb energy of every bonded pair).  scale and mark: the
+// factors and marks of the thread, all 1 and 0.
+template <bool Grad>
+void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int s, const double* charge, double f,
+                  double buffer, const int* molecule, double* scale, int* mark, pairs::PairSums& sums) {
+  chg::ChargeWork& w = chg::charge_work();
+  const Connectivity& t = connectivity;
+  const int i = sites.atom[s];
+  if (t.count_12(i) + t.count_13(i) + t.count_14(i) + t.count_15(i) == 0) return;
+  pairs::mark_partners(i, sites.scales, scale, mark);
+  const double* pi = x.packed + 4L * (s - 1);
+  for (const auto& [count, list] : {std::pair{t.count_12(i), t.list_12.column(i)},
+                                    std::pair{t.count_13(i), t.list_13.column(i)},
+                                    std::pair{t.count_14(i), t.list_14.column(i)},
+                                    std::pair{t.count_15(i), t.list_15.column(i)}}) {
+    for (int j = 0; j < count; ++j) {
+      const int k = list[j];
+      const double factor = scale[k];
+      const int kk = w.site(k);
+      if (factor == 1.0 || kk <= s) continue;
+      scale[k] = 1.0;  // a partner in two lists counts once
+      const double* pk = x.packed + 4L * (kk - 1);
+      double xr = pi[0] - pk[0], yr = pi[1] - pk[1], zr = pi[2] - pk[2];
+      x.image.selected(xr, yr, zr);
+      const double r2 = xr * xr + yr * yr + zr * zr;
+      if (r2 > x.cutoff_squared) continue;
+      const double r = std::sqrt(r2), inv_r = 1.0 / r, fik = f * charge[i] * charge[k];
+      double e, de, bare;
+      chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fik, 0.0, 0.0, 0.0, factor - 1.0, e, de,
+                            bare);
+      sums.energy += e;
+      if constexpr (Grad) {
+        const double dedx = de * xr, dedy = de * yr, dedz = de * zr;
+        sums.add(i, dedx, dedy, dedz);
+        sums.add(k, -dedx, -dedy, -dedz);
+        sums.vxx += xr * dedx;
+        sums.vyx += yr * dedx;
+        sums.vzx += zr * dedx;
+        sums.vyy += yr * dedy;
+        sums.vzy += zr * dedy;
+        sums.vzz += zr * dedz;
+        if (molecule[i] == molecule[k]) sums.inter += (factor - 1.0) * bare;
+      }
+    }
+  }
+  pairs::clear_partners(i, scale, mark);
+}
+
+// The neighbour-list rows and the scaled pairs of a call whose pairs need no
+// group weight or activity test, every site its own excluder, in an
+// orthogonal cell or none; false (nothing done) otherwise.
+template <bool Grad>
+bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, double cut2, int threads,
+                     pairs::PairSums& sums) {
+  const pairs::FastImage image;
+  if (atom_groups.use_groups || !sites.all_active || !(image.none || image.orthogonal)) return false;
+  for (int s = 1; s <= sites.count; ++s)
+    if (sites.excluder[sites.atom[s]] != sites.atom[s]) return false;
+  static std::vector<double> packed;
+  const double* charge = pair.q;
+  const pairs::ListRows rows =
+      pairs::pack_site_records(sites, [&](int i) { return charge[i]; }, image, cut2, packed);
+  const NeighborLists& nl = neighbor_lists;
+  chg::ChargeWork& w = chg::charge_work();
+  pairs::for_each_site(sites.count, atom_table.atom_count, threads, w.pairs, sums,
+                       [&](int s, double* scale, int* mark, pairs::PairSums& row_sums) {
+                         const int i = sites.atom[s];
+                         ewald_row(Grad, rows, s, nl.charge_list.column(s), nl.charge_list_count(s), pair.f * charge[i],
+                                   pair.alpha, pair.buffer, pair.molecule, row_sums);
+                         if (sites.exclusions)
+                           scaled_pairs<Grad>(sites, rows, s, charge, pair.f, pair.buffer, pair.molecule, scale, mark,
+                                              row_sums);
+                       });
+  return true;
+}
 
 enum class Search { list, lights, double_loop };
 
@@ -140,8 +272,9 @@ void run_ewald(Search search) {
   switch (search) {
     case Search::list: {
       const NeighborLists& l = neighbor_lists;
-      pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2, chg::charge_thread_count(), w.pairs,
-                         sums);
+      if (!ewald_list_rows(sites, pair, cut2, chg::charge_thread_count(), sums))
+        pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2, chg::charge_thread_count(), w.pairs,
+                           sums);
       break;
     }
     case Search::lights: {
@@ -193,7 +326,8 @@ void echarge2d_rows(int i, const Sink& sink) {
                       const double fik = fi * cs.charge_value(kk) * (replica ? 1.0 : scale[kn]);
                       const double sc = (scaled ? scale[kn] : 1.0) * weight;
                       const double r = std::sqrt(r2), rb = r + b;
-                      const double e1 = erfc(alpha * r), e2 = std::exp(-alpha * alpha * r2);
+                      double e1, e2;
+                      erfc_and_exp_minus_square(alpha * r, e1, e2);
                       const double de = -fik * ((e1 + sc - 1.0) / (rb * rb) + 2.0 * alpha * chg::kInvSqrtPi * e2 / r);
                       const double d2e = -2.0 * de / rb + fik * (2.256758334191025 * alpha * alpha * alpha * e2 +
                                                                  4.0 * (sc - 1.0) / (rb * rb * rb));

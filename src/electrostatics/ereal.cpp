@@ -52,6 +52,9 @@ struct Context {
   MpolePartWeights w;          // parts left out entirely have weight 0
   std::vector<SiteMoments> s;  // by site, index 0 unused
   SiteTorqueResolver resolve = nullptr;
+  // By site: a "Z-Only" frame, whose resolution draws its x axis from the
+  // program's random stream, resolved pair by pair as before.
+  std::vector<char> per_pair;
 
   explicit Context(bool with_second_set) {
     const MpoleSites& ms = mpole_sites;
@@ -70,6 +73,8 @@ struct Context {
     }
     // Without induced dipoles every polarisation term is zero.
     if (!any) w.polar = 0.0;
+    per_pair.assign(static_cast<std::size_t>(sites) + 1, 0);
+    for (int k = 1; k <= sites; ++k) per_pair[static_cast<std::size_t>(k)] = ms.mpole_frame(k) == "Z-Only";
   }
   bool same_molecule(int a, int b) const { return molecule != nullptr && molecule[a] == molecule[b]; }
 };
@@ -79,13 +84,34 @@ struct Sums {
   double em = 0.0, ep = 0.0, intra = 0.0;
   double vir[6] = {};     // xx, yy, zz, yx, zx, zy
   Array2<double> gm, gp;  // (3, atom) with the gradient forms
+  // The torques of the permanent and polarisation forces summed by site, 3
+  // per site, site 1 first; resolved once per site after the pairs.
+  std::vector<double> tm, tp;
 
-  // Zero gradients of n atoms.
-  void start_gradient(int n) {
+  // Zero gradients of n atoms and zero torques of the given sites.
+  void start_gradient(int n, int sites) {
     gm.allocate(1, 3, 1, n);
     gp.allocate(1, 3, 1, n);
     gm.fill(0.0);
     gp.fill(0.0);
+    tm.assign(3 * static_cast<std::size_t>(sites), 0.0);
+    tp.assign(3 * static_cast<std::size_t>(sites), 0.0);
+  }
+  // The torques tm, tp on site s: summed, or resolved at once for a site of
+  // per_pair (its frame contributions into the virial).
+  void add_torque(const Context& c, int s, const double m[3], const double p[3]) {
+    if (c.per_pair[static_cast<std::size_t>(s)]) {
+      FrameAtomGradients f;
+      c.resolve(s, m, p, f, gm.data(), gp.data());
+      add_frame_virial(s, f, vir);
+      return;
+    }
+    double* a = tm.data() + 3L * (s - 1);
+    double* b = tp.data() + 3L * (s - 1);
+    for (int j = 0; j < 3; ++j) {
+      a[j] += m[j];
+      b[j] += p[j];
+    }
   }
 };
 
@@ -97,12 +123,13 @@ constexpr double kZero[3] = {0.0, 0.0, 0.0};
 
 // Ewald-screened radial factors B0 = erfc(alpha r)/r and, for j = 1..5,
 // Bj = ((2j - 1) B(j-1) + (2 alpha^2)^j exp(-alpha^2 r^2) / (alpha sqrt(pi))) / r^2,
-// the exponential part 0 for alpha <= 0 (the bare factors); erfc_value is
-// erfc(alpha r).
-void ewald_radial_factors(double r, double r2, double alpha, double erfc_value, double bb[6]) {
+// the exponential part 0 for alpha <= 0 (the bare factors); erfc(alpha r)
+// and exp(-alpha^2 r^2) from one exponential.
+void ewald_radial_factors(double r, double r2, double alpha, double bb[6]) {
   const double ri2 = 1.0 / r2;
+  double erfc_value, e;
+  erfc_and_exp_minus_square(alpha * r, erfc_value, e);
   bb[0] = erfc_value / r;
-  const double e = std::exp(-alpha * alpha * r2);
   const double a2 = 2.0 * alpha * alpha;
   double p = alpha > 0.0 ? 1.0 / (alpha * 1.772453850905516) : 0.0;
   for (int j = 1; j < 6; ++j) {
@@ -123,7 +150,7 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
   const double rr = std::sqrt(r2);
   double bare[6], screened[6];
   bare_radial(r2, bare);
-  ewald_radial_factors(rr, r2, c.alpha, erfc(c.alpha * rr), screened);
+  ewald_radial_factors(rr, r2, c.alpha, screened);
   const int ii = c.atom[i], kk = c.atom[k];
   const bool intra = c.same_molecule(ii, kk);
   const double fw = c.f * weight;
@@ -165,24 +192,20 @@ void ewald_pair(const Context& c, int i, int k, const double r[3], double r2, co
     }
     double* gm = sums.gm.data();
     double* gp = sums.gp.data();
-    FrameAtomGradients fi, fk;
     for (int j = 0; j < 3; ++j) {
       gm[3 * (ii - 1) + j] += fm[j];
       gp[3 * (ii - 1) + j] += fp[j];
-    }
-    c.resolve(i, ti, tpi, fi, gm, gp);
-    for (int j = 0; j < 3; ++j) {
       gm[3 * (kk - 1) + j] -= fm[j];
       gp[3 * (kk - 1) + j] -= fp[j];
     }
-    c.resolve(k, tk, tpk, fk, gm, gp);
-    // Virial: the pair force at the imaged separation and the torque forces
-    // at the frame atoms' offsets from their site atoms.
+    sums.add_torque(c, i, ti, tpi);
+    sums.add_torque(c, k, tk, tpk);
+    // Virial: the pair force at the imaged separation; the torque forces at
+    // the frame atoms' offsets from their site atoms come with the
+    // resolution of the torques.
     const double g[3] = {fm[0] + fp[0], fm[1] + fp[1], fm[2] + fp[2]};
     const int row[6] = {0, 1, 2, 1, 2, 2}, col[6] = {0, 1, 2, 0, 0, 1};
     for (int q = 0; q < 6; ++q) sums.vir[q] -= r[row[q]] * g[col[q]];
-    add_frame_virial(i, fi, sums.vir);
-    add_frame_virial(k, fk, sums.vir);
   }
 }
 
@@ -195,6 +218,19 @@ struct EwaldVisit {
     ewald_pair<Grad>(c, p.i, p.k, p.r, p.r2, PairScales{p.m, p.p, p.d, p.u}, p.half, sums);
   }
 };
+
+// The summed torques of every site resolved in site order into the gradients
+// of total, their frame contributions into its virial.
+void resolve_torques(const Context& c, Sums& total) {
+  for (int s = 1; s <= c.sites; ++s) {
+    const double* m = total.tm.data() + 3L * (s - 1);
+    const double* p = total.tp.data() + 3L * (s - 1);
+    if (m[0] == 0.0 && m[1] == 0.0 && m[2] == 0.0 && p[0] == 0.0 && p[1] == 0.0 && p[2] == 0.0) continue;
+    FrameAtomGradients f;
+    c.resolve(s, m, p, f, total.gm.data(), total.gp.data());
+    add_frame_virial(s, f, total.vir);
+  }
+}
 
 void add_to_outputs(Sums& total, bool grad, double& intra_energy) {
   EnergyComponents& e = energy_components;
@@ -222,26 +258,30 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
   c.cut2 = cutoff_state.current_cutoff_squared;
   c.resolve = resolve;
   Sums total;
-  if (Grad) total.start_gradient(n);
+  if (Grad) total.start_gradient(n, c.sites);
   if (!list) {
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, total};
     walk.double_loop(visit);
+    if (Grad) resolve_torques(c, total);
     add_to_outputs(total, Grad, intra_energy);
     return;
   }
   // Neighbour list on the threads: each thread has its own scale arrays and
-  // sums; the sums are added in thread order after the loop.
+  // sums; the sums are added in thread order after the loop.  The sites go
+  // to the threads in fixed turns of four (the rows, which hold the higher
+  // sites alone, shorten along the list), so that each thread sums the same
+  // pairs in the same order on every call.
   const int team = std::max(1, threads);
   std::vector<Sums> part(team);
 #pragma omp parallel num_threads(team)
   {
     const int id = omp_get_thread_num();
     Sums& mine = part[id];
-    if (Grad) mine.start_gradient(n);
+    if (Grad) mine.start_gradient(n, c.sites);
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, mine};
-#pragma omp for schedule(guided, 1)
+#pragma omp for schedule(static, 4)
     for (int i = 1; i <= c.sites; ++i) walk.list_site(i, visit);
   }
   for (const Sums& p : part) {
@@ -258,8 +298,13 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
         gm[q] += pm[q];
         gp[q] += pp[q];
       }
+      for (std::size_t q = 0; q < p.tm.size(); ++q) {
+        total.tm[q] += p.tm[q];
+        total.tp[q] += p.tp[q];
+      }
     }
   }
+  if (Grad) resolve_torques(c, total);
   add_to_outputs(total, Grad, intra_energy);
 }
 

@@ -1,6 +1,9 @@
 #include "energy/energy.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "energy/energy_state.h"
@@ -47,23 +50,33 @@ double component_sum() {
   return total;
 }
 
+// Whether an (axis, atom) array has the shape for n atoms.
+bool holds_atoms(const Array2<double>& a, int n) { return a.allocated() && a.size1() == 3 && a.size2() == n; }
+
 // Sets an (axis, atom) array to zero for n atoms, sizing it when its shape differs.
 void zero_array(Array2<double>& a, int n) {
-  if (!a.allocated() || a.size1() != 3 || a.size2() != n)
+  if (!holds_atoms(a, n))
     a.assign(3, n, 0.0);
   else
     a.fill(0.0);
 }
 
 // Sets an array to zero unless it already is (a read costs less than a write).
+// The values are tested in blocks, each as one vector loop over their bits
+// without the sign (so that -0 counts as zero, as a comparison with 0 has it).
 void clear_if_written(Array2<double>& a, int n) {
-  if (!a.allocated() || a.size1() != 3 || a.size2() != n) {
+  if (!holds_atoms(a, n)) {
     a.assign(3, n, 0.0);
     return;
   }
+  constexpr long kBlock = 1024;
   const double* p = a.data();
-  for (long k = 0, size = 3L * n; k < size; ++k) {
-    if (p[k] != 0.0) {
+  for (long first = 0, size = 3L * n; first < size; first += kBlock) {
+    const long last = std::min(size, first + kBlock);
+    std::uint64_t bits = 0;
+#pragma omp simd reduction(| : bits)
+    for (long k = first; k < last; ++k) bits |= std::bit_cast<std::uint64_t>(p[k]) << 1;
+    if (bits != 0) {
       a.fill(0.0);
       return;
     }
@@ -121,9 +134,11 @@ void gradient_with_diagonal(double& e, Array2<double>& derivs, Array1<double>* d
   energy_components.energy_total = component_sum();
   e = energy_components.energy_total;
   // Total gradient: the term arrays added in slot order.  A term routine may
-  // have resized its own array; every array holds n atoms here.
-  zero_array(g.gradient_total, n);
-  if (!derivs.allocated() || derivs.size1() != 3 || derivs.size2() != n) derivs.assign(3, n, 0.0);
+  // have resized its own array; every array holds n atoms here.  The first
+  // called slot sets every element of the total; without one it is zero.
+  const bool any_called = std::find(called + 1, called + ENERGY_SLOTS + 1, true) != called + ENERGY_SLOTS + 1;
+  if (!any_called || !holds_atoms(g.gradient_total, n)) zero_array(g.gradient_total, n);
+  if (!holds_atoms(derivs, n)) derivs.assign(3, n, 0.0);
   // The arrays of slots whose routine did not run are zero, and adding a zero
   // changes a sum at most from -0 to +0; so the called slots are added in
   // slot order and one +0 is added at the end when any slot was left out,
@@ -144,10 +159,11 @@ void gradient_with_diagonal(double& e, Array2<double>& derivs, Array1<double>* d
       for (long p = 0; p < size; ++p) total[p] += term[p];
     }
   }
-  if (skipped)
-    for (long p = 0; p < size; ++p) total[p] += 0.0;
   double* out = derivs.data();
-  for (long p = 0; p < size; ++p) out[p] = total[p];
+  for (long p = 0; p < size; ++p) {
+    if (skipped) total[p] += 0.0;
+    out[p] = total[p];
+  }
 
   check_total(e, "GRADIENT");
 }

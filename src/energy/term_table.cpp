@@ -2,6 +2,7 @@
 
 #include "electrostatics/charge_routines.h"
 #include "energy/terms.h"
+#include "forcefield/valence_params.h"
 
 namespace varnos {
 
@@ -22,6 +23,11 @@ constexpr HessianTermKind kRestraints[] = {K::respos, K::resdist, K::resangle, K
 
 constexpr RowReach kLocal = RowReach::term_atoms, kEvery = RowReach::every_atom;
 
+// The pi-orbital torsions stay switched on without any term; the extra term
+// is a place for a user's own energy and evaluates nothing here.
+bool pitors_work() { return pitors_terms.pitors_count > 0; }
+bool no_work() { return false; }
+
 }  // namespace
 
 // clang-format off
@@ -36,7 +42,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"ImproperDihedral", 0, 8, &C::energy_improp, &G::gradient_improp, eimprop, eimprop1, eimprop2, nullptr, nullptr, kLocal, kImprop},
   {"ImproperTorsion", 0, 9, &C::energy_imptor, &G::gradient_imptor, eimptor, eimptor1, eimptor2, nullptr, nullptr, kLocal, kImptor},
   {"Torsion", 0, 10, &C::energy_tors, &G::gradient_tors, etors, etors1, etors2, nullptr, nullptr, kLocal, kTors},
-  {"PiOrbitalTorsion", 0, 11, &C::energy_pitors, &G::gradient_pitors, epitors, epitors1, epitors2, nullptr, nullptr, kLocal, kPitors},
+  {"PiOrbitalTorsion", 0, 11, &C::energy_pitors, &G::gradient_pitors, epitors, epitors1, epitors2, nullptr, nullptr, kLocal, kPitors, pitors_work},
   {"StretchTorsion", 0, 12, &C::energy_strtor, &G::gradient_strtor, estrtor, estrtor1, estrtor2, nullptr, nullptr, kLocal, kStrtor},
   {"TorsionTorsion", 0, 13, &C::energy_tortor, &G::gradient_tortor, etortor, etortor1, etortor2, nullptr, nullptr, kLocal, kTortor},
   {"VanDerWaals", 0, 14, &C::energy_vdw, &G::gradient_vdw, evdw, evdw1, evdw2, evdw_diagonal, evdw_gradient_diagonal, kEvery, {}},
@@ -50,7 +56,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"Solvation", 0, 21, &C::energy_solv, &G::gradient_solv, esolv, esolv1, esolv2, esolv_diagonal, esolv_gradient_diagonal, kEvery, {}},
   {"Metal", 0, 22, &C::energy_metal, &G::gradient_metal, emetal, emetal1, emetal2, nullptr, nullptr, kLocal, {}},
   {"Restraint", 0, 23, &C::energy_geom, &G::gradient_geom, egeom, egeom1, egeom2, egeom_diagonal, egeom_gradient_diagonal, RowReach::restraints, kRestraints},
-  {"Extra", 0, 24, &C::energy_extra, &G::gradient_extra, extra, extra1, extra2, nullptr, nullptr, kLocal, {}},
+  {"Extra", 0, 24, &C::energy_extra, &G::gradient_extra, extra, extra1, extra2, nullptr, nullptr, kLocal, {}, no_work},
 };
 // clang-format on
 
@@ -65,7 +71,7 @@ bool routines_run(int slot) {
   const TermRow& row = term_row(slot);
   if (row.energy_gradient == nullptr) return false;
   const TermSwitches& s = term_switches;
-  return s.slot(slot) || (row.also_on != 0 && s.slot(row.also_on));
+  return (s.slot(slot) || (row.also_on != 0 && s.slot(row.also_on))) && (row.has_work == nullptr || row.has_work());
 }
 
 bool slot_runs(int slot) { return routines_run(term_row(slot).filled_by); }

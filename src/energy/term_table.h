@@ -37,6 +37,10 @@ struct TermRow {
   void (*gradient_diagonal)(Array1<double>& diag);
   RowReach reach;
   std::span<const HessianTermKind> kinds;  // with term_atoms and restraints
+  // Whether the routines have anything to evaluate (nullptr: always); a slot
+  // without work is neither called nor cleared, its component and array
+  // being zero already.
+  bool (*has_work)() = nullptr;
 };
 
 // Slot k (1..ENERGY_SLOTS) is term_table[k - 1].
@@ -51,8 +55,8 @@ extern const int hessian_order[ENERGY_SLOTS];
 
 // Whether the routines that fill slot k run under the current switches.
 bool slot_runs(int slot);
-// Whether the slot's own routines run (its switch or its second switch is on
-// and it has routines of its own).
+// Whether the slot's own routines run (its switch or its second switch is on,
+// it has routines of its own and they have work).
 bool routines_run(int slot);
 
 }  // namespace varnos

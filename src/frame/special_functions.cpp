@@ -7,9 +7,8 @@ namespace varnos {
 namespace {
 
 // Rational Chebyshev approximations of the error function in three ranges of
-// |x| (W. J. Cody, Math. Comp. 23 (1969) 631), double-precision coefficients.
-constexpr double kSmallArgument = 0.46875;
-constexpr double kLargeArgument = 4.0;
+// |x| (W. J. Cody, Math. Comp. 23 (1969) 631), double-precision coefficients;
+// the middle range is erfc_middle (special_functions.h).
 constexpr double kUnderflowArgument = 26.543;  // erfc underflows beyond it
 constexpr double kTiny = 1.11e-16;             // below it x^2 adds nothing
 constexpr double kOneOverSqrtPi = 0.5641895835477563;
@@ -19,13 +18,6 @@ constexpr double kA[5] = {3.16112374387056560e00, 1.13864154151050156e02, 3.7748
                           3.20937758913846947e03, 1.85777706184603153e-1};
 constexpr double kB[4] = {2.36012909523441209e01, 2.44024637934444173e02, 1.28261652607737228e03,
                           2.84423683343917062e03};
-// 0.46875 < |x| <= 4: erfc(x) = exp(-x^2) P(x) / Q(x)
-constexpr double kC[9] = {5.64188496988670089e-1, 8.88314979438837594e00, 6.61191906371416295e01,
-                          2.98635138197400131e02, 8.81952221241769090e02, 1.71204761263407058e03,
-                          2.05107837782607147e03, 1.23033935479799725e03, 2.15311535474403846e-8};
-constexpr double kD[8] = {1.57449261107098347e01, 1.17693950891312499e02, 5.37181101862009858e02,
-                          1.62138957456669019e03, 3.29079923573345963e03, 4.36261909014324716e03,
-                          3.43936767414372164e03, 1.23033935480374942e03};
 // |x| > 4: erfc(x) = exp(-x^2) / x (1/sqrt(pi) + z P(z) / Q(z)), z = 1/x^2
 constexpr double kP[6] = {3.05326634961232344e-1, 3.60344899949804439e-1, 1.25781726111229246e-1,
                           1.60837851487422766e-2, 6.58749161529837803e-4, 1.63153871373020978e-2};
@@ -46,46 +38,32 @@ inline double erf_small(double x, double y) {
 
 // erfc(y) for y > 0.46875.
 inline double erfc_large(double y) {
-  if (y >= kUnderflowArgument) return 0.0;
-  double result;
-  if (y <= kLargeArgument) {
-    double num = kC[8] * y;
-    double den = y;
-    for (int i = 0; i < 7; ++i) {
-      num = (num + kC[i]) * y;
-      den = (den + kD[i]) * y;
-    }
-    result = (num + kC[7]) / (den + kD[7]);
-  } else {
-    const double z = 1.0 / (y * y);
-    double num = kP[5] * z;
-    double den = z;
-    for (int i = 0; i < 4; ++i) {
-      num = (num + kP[i]) * z;
-      den = (den + kQ[i]) * z;
-    }
-    result = z * (num + kP[4]) / (den + kQ[4]);
-    result = (kOneOverSqrtPi - result) / y;
+  if (!(y < kUnderflowArgument)) return std::isnan(y) ? y : 0.0;
+  const double e = exp_minus_square(y);
+  if (y <= kErfcMiddleHigh) return erfc_middle(y, e);
+  const double z = 1.0 / (y * y);
+  double num = kP[5] * z;
+  double den = z;
+  for (int i = 0; i < 4; ++i) {
+    num = (num + kP[i]) * z;
+    den = (den + kQ[i]) * z;
   }
-  // exp(-y^2) with y^2 split into an exactly representable part u^2 and a
-  // small remainder, so that the large exponent carries no rounding error.
-  const double u = std::trunc(y * 16.0) / 16.0;
-  const double remainder = (y - u) * (y + u);
-  return std::exp(-(u * u + remainder)) * result;
+  const double result = z * (num + kP[4]) / (den + kQ[4]);
+  return e * ((kOneOverSqrtPi - result) / y);
 }
 
 }  // namespace
 
 double erf(double x) {
   const double y = std::fabs(x);
-  if (y <= kSmallArgument) return erf_small(x, y);
+  if (y <= kErfcMiddleLow) return erf_small(x, y);
   const double result = 1.0 - erfc_large(y);
   return x < 0.0 ? -result : result;
 }
 
 double erfc(double x) {
   const double y = std::fabs(x);
-  if (y <= kSmallArgument) return 1.0 - erf_small(x, y);
+  if (y <= kErfcMiddleLow) return 1.0 - erf_small(x, y);
   const double result = erfc_large(y);
   return x < 0.0 ? 2.0 - result : result;
 }

@@ -21,11 +21,21 @@ struct LennardJonesBlock {
   double e[pairs::kPairBlock], g[pairs::kPairBlock];
 };
 
+// The inputs (radius and depth) and outputs (energy and gradient factor) of
+// the kernels, one entry per pair.
+struct LennardJonesLanes {
+  const double *rv, *eps;
+  double *e, *g;
+  explicit LennardJonesLanes(LennardJonesBlock& b) : rv(b.rv), eps(b.eps), e(b.e), g(b.g) {}
+  LennardJonesLanes(const double* r, const double* d, double* energy, double* gradient)
+      : rv(r), eps(d), e(energy), g(gradient) {}
+};
+
 // LennardJonesPair::energy and ::gradient for the first n pairs, lane by
 // lane (the same IEEE operations at any vector width; no fused
 // multiply-adds).
 template <bool Grad>
-[[gnu::always_inline]] inline void lennard_jones_kernel(int n, const double* r2, LennardJonesBlock& b) {
+[[gnu::always_inline]] inline void lennard_jones_kernel(int n, const double* r2, const LennardJonesLanes& b) {
 #pragma omp simd
   for (int q = 0; q < n; ++q) {
     const double rv2 = b.rv[q] * b.rv[q], eps = b.eps[q], d = r2[q];
@@ -47,7 +57,8 @@ template <bool Grad>
 // The taper of the double loop beyond its start (evaluate_pair), lane by
 // lane: the same operations as the scalar form, selected where it applies.
 template <bool Grad>
-[[gnu::always_inline]] inline void taper_kernel(const Taper& taper, int n, const double* r2, LennardJonesBlock& b) {
+[[gnu::always_inline]] inline void taper_kernel(const Taper& taper, int n, const double* r2,
+                                                const LennardJonesLanes& b) {
 #pragma omp simd
   for (int q = 0; q < n; ++q) {
     const double d = std::sqrt(r2[q]);
@@ -66,12 +77,13 @@ template <bool Grad>
 // (taper null: none is).  Compiled also for AVX2 and chosen at load time.
 [[gnu::target_clones("avx2", "default")]] void lennard_jones_values(bool grad, int n, const double* r2,
                                                                      const Taper* taper, LennardJonesBlock& b) {
+  const LennardJonesLanes lanes(b);
   if (grad) {
-    lennard_jones_kernel<true>(n, r2, b);
-    if (taper) taper_kernel<true>(*taper, n, r2, b);
+    lennard_jones_kernel<true>(n, r2, lanes);
+    if (taper) taper_kernel<true>(*taper, n, r2, lanes);
   } else {
-    lennard_jones_kernel<false>(n, r2, b);
-    if (taper) taper_kernel<false>(*taper, n, r2, b);
+    lennard_jones_kernel<false>(n, r2, lanes);
+    if (taper) taper_kernel<false>(*taper, n, r2, lanes);
   }
 }
 
@@ -139,8 +151,9 @@ template <bool Grad>
     double largest = 0.0;
 #pragma omp simd reduction(max : largest)
     for (int q = 0; q < m; ++q) largest = c.r2[q] > largest ? c.r2[q] : largest;
-    lennard_jones_kernel<Grad>(m, c.r2, b);
-    if (largest > t.taper.start_squared) taper_kernel<Grad>(t.taper, m, c.r2, b);
+    const LennardJonesLanes lanes(b);
+    lennard_jones_kernel<Grad>(m, c.r2, lanes);
+    if (largest > t.taper.start_squared) taper_kernel<Grad>(t.taper, m, c.r2, lanes);
     if (largest > t.cutoff_squared)
       for (int q = 0; q < m; ++q)
         if (c.r2[q] > t.cutoff_squared) b.e[q] = b.g[q] = 0.0;
@@ -173,161 +186,72 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   return true;
 }
 
-// Adds a chunk of listed partners k to their atoms' gradient (minus) and to
-// the outer site's sums in four lanes (as packed::add_chunk; the chunk is
-// padded with partners that add zero, which touch no atom).
+// The pair values of the neighbour-list rows of a call whose pairs need no
+// test (pairs::list_row_pairs): the Lennard-Jones arithmetic and the taper
+// on the partners within the cut-off alone, the class of each partner read
+// from its packed record (one_class: every site has the outer site's class),
+// the molecules compared unless every atom is a molecule of its own.
 template <bool Grad>
-[[gnu::always_inline]] inline void add_list_chunk(const CallTables& t, const OuterSite& o, const int* k, int n,
-                                                  packed::Chunk& c, LennardJonesBlock& b, Sums& sums,
-                                                  packed::RowSums& out) {
-  using packed::Lanes;
-  using packed::lanes_at;
-  const int padded = packed::pad_chunk(n, c, b.e, b.g, nullptr);
-  double inter[packed::kChunk];
-  if constexpr (Grad) {
-    for (int q = 0; q < n; ++q) inter[q] = t.molecule[k[q]] != o.mol ? b.e[q] : 0.0;
-    for (int q = n; q < padded; ++q) inter[q] = 0.0;
-    for (int q = 0; q < n; ++q) {
-      double* pk = sums.grad + 3L * (k[q] - 1);
-      const double g = b.g[q];
-      pk[0] -= g * c.xr[q];
-      pk[1] -= g * c.yr[q];
-      pk[2] -= g * c.zr[q];
-    }
-  }
-  packed::LaneSums lanes;
-  for (int q = 0; q < padded; q += 4) {
-    lanes.e += lanes_at(b.e + q);
-    if constexpr (Grad) {
-      const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q), g = lanes_at(b.g + q);
-      lanes.inter += lanes_at(inter + q);
-      lanes.add_gradient(xr, yr, zr, g * xr, g * yr, g * zr);
-    }
-  }
-  lanes.store<Grad, false>(out);
-}
-
-// The neighbour-list rows of a call whose pairs need no test, in an
-// orthogonal cell or none: the partners' positions are read from one packed
-// record per atom, imaged by selections as vectors (a partner that the one
-// fold does not bring within the half cell takes the general fold), and
-// every listed partner is evaluated, those beyond the cut-off adding zero.
-struct ListRows {
+struct ListRowValues {
   const CallTables& t;
-  const pairs::SiteSet& sites;
-  const double* packed;  // by atom (index 1 first): x, y, z and the class, 4 per atom
-  bool one_class;
-  pairs::FastImage image;
-};
-
-// The partners of outer site s in its row, chunk by chunk; the partners'
-// gradient goes to sums.grad, the outer site's own sums run in four lanes
-// (as the packed all-pairs pass).
-template <bool Grad>
-[[gnu::always_inline]] inline void list_row(const ListRows& x, int s, const int* row, int count, Sums& sums) {
-  const CallTables& t = x.t;
-  const int i = x.sites.atom[s];
-  const OuterSite o(t, i);
-  const double xi = x.sites.x[i], yi = x.sites.y[i], zi = x.sites.z[i];
-  const double* P = x.packed - 4;
-  const pairs::FastImage& image = x.image;
-  const bool fold = !image.none;
-  const double lx = image.lx, ly = image.ly, lz = image.lz, hx = image.hx, hy = image.hy, hz = image.hz;
-  const double jump = image_detail::kFoldJumpPeriods;
-  const double jx = jump * lx, jy = jump * ly, jz = jump * lz;
-  packed::Chunk c;
-  packed::RowSums out;
-  LennardJonesBlock b;
-  int k[packed::kChunk];
-  if (x.one_class) {
-    const int kc = t.vdw_class[i] - 1;
-    for (int q = 0; q < packed::kChunk; ++q) {
-      b.rv[q] = o.r[kc];
-      b.eps[q] = o.e[kc];
-    }
-  }
-  for (int first = 0; first < count; first += packed::kChunk) {
-    const int m = count - first < packed::kChunk ? count - first : packed::kChunk;
-    for (int q = 0; q < m; ++q) k[q] = x.sites.atom[row[first + q]];
-    double unusual = 0.0;  // 1 when some component needs the general fold
-    if (fold) {
-#pragma omp simd reduction(max : unusual)
-      for (int q = 0; q < m; ++q) {
-        const int at = 4 * k[q];
-        const double x0 = xi - P[at], y0 = yi - P[at + 1], z0 = zi - P[at + 2];
-        double xr = x0 > hx ? x0 - lx : x0;
-        xr = x0 < -hx ? x0 + lx : xr;
-        double yr = y0 > hy ? y0 - ly : y0;
-        yr = y0 < -hy ? y0 + ly : yr;
-        double zr = z0 > hz ? z0 - lz : z0;
-        zr = z0 < -hz ? z0 + lz : zr;
-        // Every test evaluated (no short cut), so that the loop is one vector path.
-        const bool odd = (std::fabs(xr) > hx) | (std::fabs(yr) > hy) | (std::fabs(zr) > hz) |
-                         !(std::fabs(x0) < jx) | !(std::fabs(y0) < jy) | !(std::fabs(z0) < jz);
-        const double flag = odd ? 1.0 : 0.0;
-        unusual = flag > unusual ? flag : unusual;
-        c.xr[q] = xr;
-        c.yr[q] = yr;
-        c.zr[q] = zr;
-        c.r2[q] = xr * xr + yr * yr + zr * zr;
+  const OuterSite& o;
+  bool one_class, own_molecules;
+  [[gnu::always_inline]] void operator()(const pairs::RowChunk& c, double* e, double* g, double* inter) const {
+    const int n = c.count;
+    double rv[pairs::kRowChunk], eps[pairs::kRowChunk];
+    if (one_class) {
+      const double r = o.r[o.it - 1], d = o.e[o.it - 1];
+      for (int j = 0; j < n; ++j) {
+        rv[j] = r;
+        eps[j] = d;
       }
     } else {
-#pragma omp simd
-      for (int q = 0; q < m; ++q) {
-        const int at = 4 * k[q];
-        const double xr = xi - P[at], yr = yi - P[at + 1], zr = zi - P[at + 2];
-        c.xr[q] = xr;
-        c.yr[q] = yr;
-        c.zr[q] = zr;
-        c.r2[q] = xr * xr + yr * yr + zr * zr;
+      for (int j = 0; j < n; ++j) {
+        const int kc = static_cast<int>(c.value[j]) - 1;
+        rv[j] = o.r[kc];
+        eps[j] = o.e[kc];
       }
     }
-    if (unusual != 0.0) {
-      for (int q = 0; q < m; ++q) {
-        const double* pk = P + 4L * k[q];
-        double xr = xi - pk[0], yr = yi - pk[1], zr = zi - pk[2];
-        image.selected(xr, yr, zr);
-        c.xr[q] = xr;
-        c.yr[q] = yr;
-        c.zr[q] = zr;
-        c.r2[q] = xr * xr + yr * yr + zr * zr;
+    const LennardJonesLanes lanes(rv, eps, e, g);
+    lennard_jones_kernel<Grad>(n, c.r2, lanes);
+    if (c.largest_r2 > t.taper.start_squared) taper_kernel<Grad>(t.taper, n, c.r2, lanes);
+    if constexpr (Grad) {
+      if (own_molecules) {
+        for (int j = 0; j < n; ++j) inter[j] = e[j];
+      } else {
+        for (int j = 0; j < n; ++j) inter[j] = t.molecule[c.atom[j]] != o.mol ? e[j] : 0.0;
       }
     }
-    if (!x.one_class) {
-      for (int q = 0; q < m; ++q) {
-        const int kc = static_cast<int>(P[4L * k[q] + 3]) - 1;
-        b.rv[q] = o.r[kc];
-        b.eps[q] = o.e[kc];
-      }
-    }
-    double largest = 0.0;
-#pragma omp simd reduction(max : largest)
-    for (int q = 0; q < m; ++q) largest = c.r2[q] > largest ? c.r2[q] : largest;
-    lennard_jones_kernel<Grad>(m, c.r2, b);
-    if (largest > t.taper.start_squared) taper_kernel<Grad>(t.taper, m, c.r2, b);
-    if (largest > t.cutoff_squared) {
-      const double cut = t.cutoff_squared;
-#pragma omp simd
-      for (int q = 0; q < m; ++q) {
-        const bool beyond = c.r2[q] > cut;
-        b.e[q] = beyond ? 0.0 : b.e[q];
-        b.g[q] = beyond ? 0.0 : b.g[q];
-      }
-    }
-    add_list_chunk<Grad>(t, o, k, m, c, b, sums, out);
   }
-  out.add_scalars_to<Grad>(sums);
-  if constexpr (Grad) sums.add(i, out.gx, out.gy, out.gz);
-}
+};
+
+// The neighbour-list rows of a call whose pairs need no test, in an
+// orthogonal cell or none (pairs::list_row_pairs).
+struct ListRows {
+  const CallTables& t;
+  pairs::ListRows rows;
+  bool one_class, own_molecules;
+};
 
 // One neighbour-list row.  Compiled also for AVX2 and AVX-512 and chosen at
 // load time.
 [[gnu::target_clones("avx512f", "avx2", "default")]] void list_row_values(bool grad, const ListRows& x, int s,
                                                                          const int* row, int count, Sums& sums) {
-  if (grad)
-    list_row<true>(x, s, row, count, sums);
-  else
-    list_row<false>(x, s, row, count, sums);
+  const int i = x.rows.site_atom[s];
+  const OuterSite o(x.t, i);
+  const ListRowValues<true> with_gradient{x.t, o, x.one_class, x.own_molecules};
+  const ListRowValues<false> energy{x.t, o, x.one_class, x.own_molecules};
+  if (grad) {
+    if (x.one_class)
+      pairs::list_row_pairs<true, false>(x.rows, s, i, row, count, with_gradient, sums);
+    else
+      pairs::list_row_pairs<true, true>(x.rows, s, i, row, count, with_gradient, sums);
+  } else {
+    if (x.one_class)
+      pairs::list_row_pairs<false, false>(x.rows, s, i, row, count, energy, sums);
+    else
+      pairs::list_row_pairs<false, true>(x.rows, s, i, row, count, energy, sums);
+  }
 }
 
 // The neighbour-list pass of a call whose pairs need no test in an
@@ -338,19 +262,14 @@ bool run_list_rows(const CallTables& t, const pairs::SiteSet& sites, Sums& sums)
   if (!vdw_thread_work.packed || !(image.none || image.orthogonal) || !packed::plain_call(t, sites)) return false;
   static std::vector<double> packed_atoms;
   const int n = atom_table.atom_count;
-  packed_atoms.assign(4L * n, 0.0);
   bool one_class = true;
-  const int first_class = sites.count > 0 ? t.vdw_class[sites.atom[1]] : 0;
-  for (int s = 1; s <= sites.count; ++s) {
-    const int i = sites.atom[s];
-    double* p = packed_atoms.data() + 4L * (i - 1);
-    p[0] = sites.x[i];
-    p[1] = sites.y[i];
-    p[2] = sites.z[i];
-    p[3] = t.vdw_class[i];
-    one_class = one_class && t.vdw_class[i] == first_class;
-  }
-  const ListRows rows{t, sites, packed_atoms.data(), one_class, image};
+  for (int s = 2; s <= sites.count && one_class; ++s)
+    one_class = t.vdw_class[sites.atom[s]] == t.vdw_class[sites.atom[1]];
+  const ListRows rows{t,
+                      pairs::pack_site_records(
+                          sites, [&](int i) { return static_cast<double>(t.vdw_class[i]); }, image, t.cutoff_squared,
+                          packed_atoms),
+                      one_class, molecules.molecule_count == n};
   const NeighborLists& nl = neighbor_lists;
   double listed = 0.0;
   for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);

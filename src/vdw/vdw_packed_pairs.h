@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "system/pair_block_sums.h"
 #include "vdw/vdw_loops.h"
 
 namespace varnos::vdw::packed {
@@ -112,80 +113,14 @@ struct Chunk {
   }
 }
 
-// The outer site's sums of one chunk.
-struct RowSums {
-  double energy = 0.0, inter = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
-  double vxx = 0.0, vyx = 0.0, vzx = 0.0, vyy = 0.0, vzy = 0.0, vzz = 0.0;
-  double dx = 0.0, dy = 0.0, dz = 0.0;
-  // Adds the energy and, with the gradient, the inter-molecular energy and
-  // the virial to the sums of a loop.
-  template <bool Grad>
-  [[gnu::always_inline]] void add_scalars_to(Sums& s) const {
-    s.energy += energy;
-    if constexpr (Grad) {
-      s.inter += inter;
-      s.vxx += vxx;
-      s.vyx += vyx;
-      s.vzx += vzx;
-      s.vyy += vyy;
-      s.vzy += vzy;
-      s.vzz += vzz;
-    }
-  }
-};
-
-// Four lanes of doubles: on any processor the same four IEEE operations per
-// lane (one vector instruction, or two or four narrower ones).  lanes_at
-// views four consecutive doubles as lanes (any alignment).
-typedef double Lanes __attribute__((vector_size(32)));
-typedef double LanesAt __attribute__((vector_size(32), aligned(8), may_alias));
-[[gnu::always_inline]] inline const LanesAt& lanes_at(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
-[[gnu::always_inline]] inline LanesAt& lanes_at(double* p) { return *reinterpret_cast<LanesAt*>(p); }
-[[gnu::always_inline]] inline double lane_sum(const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); }
-
-// The outer site's sums over a chunk in four lanes: lane l takes the pairs
-// q = l mod 4 in order, and the lanes are added as (0 + 1) + (2 + 3).
-struct LaneSums {
-  static constexpr Lanes kZero = {0.0, 0.0, 0.0, 0.0};
-  Lanes e = kZero, inter = kZero, gx = kZero, gy = kZero, gz = kZero;
-  Lanes vxx = kZero, vyx = kZero, vzx = kZero, vyy = kZero, vzy = kZero, vzz = kZero;
-  Lanes dx = kZero, dy = kZero, dz = kZero;
-  // The gradient parts of four pairs with separations (xr, yr, zr) and
-  // gradient (dedx, dedy, dedz).
-  [[gnu::always_inline]] void add_gradient(const Lanes& xr, const Lanes& yr, const Lanes& zr, const Lanes& dedx,
-                                           const Lanes& dedy, const Lanes& dedz) {
-    gx += dedx;
-    gy += dedy;
-    gz += dedz;
-    vxx += xr * dedx;
-    vyx += yr * dedx;
-    vzx += zr * dedx;
-    vyy += yr * dedy;
-    vzy += zr * dedy;
-    vzz += zr * dedz;
-  }
-  template <bool Grad, bool Diag>
-  [[gnu::always_inline]] void store(RowSums& out) const {
-    out.energy += lane_sum(e);
-    if constexpr (Grad) {
-      out.inter += lane_sum(inter);
-      out.gx += lane_sum(gx);
-      out.gy += lane_sum(gy);
-      out.gz += lane_sum(gz);
-      out.vxx += lane_sum(vxx);
-      out.vyx += lane_sum(vyx);
-      out.vzx += lane_sum(vzx);
-      out.vyy += lane_sum(vyy);
-      out.vzy += lane_sum(vzy);
-      out.vzz += lane_sum(vzz);
-    }
-    if constexpr (Diag) {
-      out.dx += lane_sum(dx);
-      out.dy += lane_sum(dy);
-      out.dz += lane_sum(dz);
-    }
-  }
-};
+// The outer site's sums of a row and the four lanes they are formed in
+// (system/pair_block_sums.h).
+using pairs::lane_sum;
+using pairs::LaneSums;
+using pairs::Lanes;
+using pairs::lanes_at;
+using pairs::LanesAt;
+using pairs::RowSums;
 
 // Pads a chunk of n pairs to a multiple of four with pairs that add zero;
 // returns the padded count.

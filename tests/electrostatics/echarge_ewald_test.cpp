@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "electrostatics/charge_test_support.h"
+#include "electrostatics/echarge_ewald_pairs.h"
+#include "frame/special_functions.h"
 #include "ewald/pme_charges.h"
 
 namespace varnos {
@@ -157,6 +160,87 @@ TEST(EwaldCharge, GradientsMatchDifferencesAndSearchesAgree) {
           EXPECT_NEAR(r.inter, inter, 1e-9 * std::fabs(inter)) << label;
         }
       }
+    }
+  }
+}
+
+// The vector loop of full pairs gives each pair the bits of the single-pair
+// form at every alpha r, inside the range of the one-exponential erfc and
+// below and above it, with and without a buffer; and the energy and its
+// derivative are the screened Coulomb pair f q (erfc(alpha r)) / (r + b).
+TEST(EwaldCharge, BlockOfFullPairsHasTheSinglePairValues) {
+  const double alpha = 0.4, fi = 332.0 * 0.8;
+  std::vector<double> r2, q;
+  for (double r = 0.05; r < 26.0; r *= 1.07) {
+    r2.push_back(r * r);
+    q.push_back(r2.size() % 2 == 0 ? -0.7 : 0.4);
+  }
+  const int n = static_cast<int>(r2.size());
+  for (const double buffer : {0.0, 0.3}) {
+    std::vector<double> e(n), g(n), bare(n);
+    if (buffer == 0.0)
+      chg::ewald_full_pairs<true, false>(n, r2.data(), q.data(), fi, alpha, buffer, e.data(), g.data(), bare.data());
+    else
+      chg::ewald_full_pairs<true, true>(n, r2.data(), q.data(), fi, alpha, buffer, e.data(), g.data(), bare.data());
+    for (int j = 0; j < n; ++j) {
+      const double r = std::sqrt(r2[j]), inv_r = 1.0 / r;
+      double erfc_value, exp_value, e1, g1, bare1;
+      erfc_and_exp_minus_square(alpha * r, erfc_value, exp_value);
+      EXPECT_EQ(erfc_value, erfc(alpha * r)) << r;
+      chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fi * q[j], erfc_value, exp_value,
+                            chg::ewald_slope(alpha), 0.0, e1, g1, bare1);
+      EXPECT_EQ(e[j], e1) << r << " buffer " << buffer;
+      EXPECT_EQ(g[j], g1) << r << " buffer " << buffer;
+      EXPECT_EQ(bare[j], bare1) << r << " buffer " << buffer;
+      const auto energy = [&](double d) { return fi * q[j] * std::erfc(alpha * d) / (d + buffer); };
+      const double h = 1e-6 * r;
+      EXPECT_NEAR(e[j], energy(r), 1e-14 * std::fabs(fi * q[j] / (r + buffer))) << r;
+      EXPECT_NEAR(g[j] * r, (energy(r + h) - energy(r - h)) / (2.0 * h), 1e-7 * std::fabs(fi / (r * r))) << r;
+    }
+  }
+}
+
+// With every atom active and no groups the list takes its vector rows: every
+// pair within the cut-off as a full pair, the scaled and excluded pairs
+// corrected afterwards.  They agree with the general pairs of the double
+// loop and, at the default coefficient, with differences of their energy;
+// small and large Ewald coefficients put pairs below and above the range of
+// the one-exponential erfc (alpha r from 0.3 to 4.8).
+TEST(EwaldCharge, ListRowsAgreeWithTheGeneralPairs) {
+  for (const char* alpha : {"", "EWALD-ALPHA 0.15", "EWALD-ALPHA 0.8"}) {
+    for (const char* option : {"", "CHG-BUFFER 0.3", "CHG-12-SCALE 0.5"}) {
+      const std::string label = std::string(alpha) + " " + option;
+      const auto set_up = [&](const char* search) {
+        ewald_system("A-AXIS 17", {alpha, search});
+        active_atoms.atom_active(9) = true;
+        charge_settings.chg_buffer = std::string(option) == "CHG-BUFFER 0.3" ? 0.3 : 0.0;
+        if (std::string(option) == "CHG-12-SCALE 0.5") charge_settings.chg_12_scale = 0.5;
+      };
+      set_up("");
+      const testing::ChargeResult loop = testing::run_charge(echarge1d);
+      set_up("CHG-LIST");
+      const testing::ChargeResult list = testing::run_charge(echarge1f);
+      // The self and reciprocal energies are the same bits in both; the real
+      // space is a few hundred kcal/mol.
+      EXPECT_NEAR(list.energy, loop.energy, 1e-12 * 500.0) << label;
+      EXPECT_NEAR(list.inter, loop.inter, 1e-12 * 500.0) << label;
+      EXPECT_LT(testing::gradient_deviation(list.gradient, loop.gradient), 1e-12) << label;
+      for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b) EXPECT_NEAR(list.virial(a, b), loop.virial(a, b), 1e-12 * 500.0) << label;
+      EXPECT_NEAR(testing::charge_energy(echarge0f), list.energy, 1e-12 * 500.0) << label;
+      if (std::string(alpha).empty()) {
+        EXPECT_LT(testing::charge_fd_deviation(echarge0f, echarge1f), 1e-6) << label;
+      }
+      // The same bits on every run of a thread count, to rounding across them.
+      for (int threads : {3, 8}) {
+        openmp_settings.thread_count = threads;
+        const testing::ChargeResult first = testing::run_charge(echarge1f);
+        const testing::ChargeResult again = testing::run_charge(echarge1f);
+        EXPECT_EQ(first.energy, again.energy) << label << threads;
+        EXPECT_EQ(testing::gradient_deviation(first.gradient, again.gradient), 0.0) << label << threads;
+        EXPECT_LT(testing::gradient_deviation(first.gradient, list.gradient), 1e-12) << label << threads;
+      }
+      openmp_settings.thread_count = 1;
     }
   }
 }

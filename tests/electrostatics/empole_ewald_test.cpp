@@ -6,6 +6,7 @@
 // and 8 threads, and a switched-off permanent part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -49,27 +50,32 @@ void set_site(int k, const std::string& kind, int z, int x, const double* v) {
   for (int j = 1; j <= MPOLE_VALUES; ++j) m.mpole_local(j, k) = v[j - 1];
 }
 
-// Four waters, turned and shifted apart, in a cube of the given edge.
-void set_up(const BoxCase& c) {
+// Four waters, turned and shifted apart, in a cube of the given edge; with
+// tiles t, t^3 copies of that cube side by side in a cell of edge t times
+// as long.
+void set_up(const BoxCase& c, int tiles = 1) {
   testing::clean_energy_state();
   std::vector<std::array<double, 3>> xyz;
   const double shift[4][3] = {{0.5, 0.7, 0.4}, {3.6, 0.9, 2.7}, {1.2, 3.5, 3.1}, {3.3, 3.8, 0.6}};
   const double turn[4] = {0.0, 1.9, 3.4, 4.8};
-  for (int w = 0; w < 4; ++w) {
-    const double cs = std::cos(turn[w]), sn = std::sin(turn[w]);
-    for (const auto& a : kWater)
-      xyz.push_back({cs * a[0] - sn * a[2] + shift[w][0], a[1] * cs + 0.3 * sn * a[0] + shift[w][1],
-                     sn * a[0] + cs * a[2] + 0.2 * a[1] + shift[w][2]});
+  for (int copy = 0; copy < tiles * tiles * tiles; ++copy) {
+    const double tile[3] = {c.edge * (copy % tiles), c.edge * (copy / tiles % tiles), c.edge * (copy / tiles / tiles)};
+    for (int w = 0; w < 4; ++w) {
+      const double cs = std::cos(turn[w]), sn = std::sin(turn[w]);
+      for (const auto& a : kWater)
+        xyz.push_back({cs * a[0] - sn * a[2] + shift[w][0] + tile[0], a[1] * cs + 0.3 * sn * a[0] + shift[w][1] + tile[1],
+                       sn * a[0] + cs * a[2] + 0.2 * a[1] + shift[w][2] + tile[2]});
+    }
   }
   testing::place_atoms(xyz);
-  testing::bond_atoms({{1, 2}, {1, 3}, {4, 5}, {4, 6}, {7, 8}, {7, 9}, {10, 11}, {10, 12}});
-  const int n = 12;
+  const int n = static_cast<int>(xyz.size());
+  for (int o = 1; o < n; o += 3) testing::bond_atoms({{o, o + 1}, {o, o + 2}});
   energy_gradient.resize(n);
   testing::blank_mpole_sites(n);
   // Traceless quadrupoles by columns.
   const double oxygen[MPOLE_VALUES] = {-0.52, 0.0, 0.0, 0.16, 0.41, 0.0, 0.0, 0.0, -0.61, 0.0, 0.0, 0.0, 0.20};
   const double hydrogen[MPOLE_VALUES] = {0.26, -0.05, 0.0, -0.21, 0.03, 0.0, -0.02, 0.0, 0.01, 0.0, -0.02, 0.0, -0.04};
-  for (int w = 0; w < 4; ++w) {
+  for (int w = 0; w < n / 3; ++w) {
     const int o = 3 * w + 1;
     set_site(o, "Bisector", o + 1, o + 2, oxygen);
     set_site(o + 1, "Z-then-X", o, o + 2, hydrogen);
@@ -91,7 +97,7 @@ void set_up(const BoxCase& c) {
   term_switches.mpoleterm = true;
   term_switches.polarizeterm = false;
 
-  testing::make_cell(c.edge, c.edge, c.edge);
+  testing::make_cell(tiles * c.edge, tiles * c.edge, tiles * c.edge);
   CutoffSettings& cs = cutoff_settings;
   cs.use_ewald = true;
   cs.use_mpole_list = false;
@@ -230,10 +236,53 @@ TEST(EwaldWaterBox, NeighbourListAgreesWithTheDoubleLoopAtAnyThreadCount) {
     return v;
   };
   const std::vector<double> loop = run(false, 1);
+  // The energies to rounding of their size, each gradient element and the
+  // virial to rounding of the largest of its kind: the intra-molecular
+  // polarisation forces are differences of screened and bare terms some
+  // 1e5 times larger, so that the last bits of the induced dipoles (whose
+  // fields the two searches sum in different orders) move single elements by
+  // about 1e-12 of the largest.
+  const auto largest = [&](std::size_t from, std::size_t to, std::size_t step) {
+    double big = 0.0;
+    for (std::size_t q = from; q < to; q += step) big = std::max(big, std::fabs(loop[q]));
+    return big;
+  };
+  const double mpole = largest(3, 75, 2), polar = largest(4, 75, 2), virial = largest(75, 84, 1);
   for (const int threads : {1, 8}) {
     const std::vector<double> list = run(true, threads);
-    for (std::size_t q = 0; q < loop.size(); ++q)
-      EXPECT_NEAR(list[q], loop[q], 1e-12 * (1.0 + std::fabs(loop[q]))) << q;
+    for (std::size_t q = 0; q < loop.size(); ++q) {
+      const double scale = q < 3 ? std::fabs(loop[q]) : q < 75 ? (q % 2 == 1 ? mpole : polar) : virial;
+      EXPECT_NEAR(list[q], loop[q], 1e-12 * (1.0 + scale)) << q;
+    }
+  }
+  openmp_settings.thread_count = 1;
+  cutoff_settings.use_mpole_list = false;
+}
+
+// With the neighbour list on three threads, the same bits on every call: a
+// box of 96 sites whose rows the threads share.
+TEST(EwaldWaterBox, NeighbourListOnThreeThreadsRepeatsItsBits) {
+  set_up(BoxCase{12.0, 6.0}, 2);
+  fixed_dipoles();
+  cutoff_settings.use_mpole_list = true;
+  openmp_settings.thread_count = 3;
+  const auto run = [] {
+    run_gradient();
+    std::vector<double> v = {energy_components.energy_mpole, energy_components.energy_polar,
+                             energy_components.energy_intermolecular};
+    for (int i = 1; i <= atom_table.atom_count; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        v.push_back(energy_gradient.gradient_mpole(j, i));
+        v.push_back(energy_gradient.gradient_polar(j, i));
+      }
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) v.push_back(energy_gradient.virial(a, b));
+    return v;
+  };
+  const std::vector<double> first = run();
+  for (int again = 0; again < 4; ++again) {
+    const std::vector<double> next = run();
+    for (std::size_t q = 0; q < first.size(); ++q) ASSERT_EQ(next[q], first[q]) << "call " << again + 2 << ", value " << q;
   }
   openmp_settings.thread_count = 1;
   cutoff_settings.use_mpole_list = false;

@@ -9,6 +9,7 @@
 
 #include "energy/term_table.h"
 #include "forcefield/term_switches.h"
+#include "forcefield/valence_params.h"
 #include "frame/fatal.h"
 #include "small_system.h"
 
@@ -81,6 +82,25 @@ TEST(TermTable, MultipoleRoutinesRunForEitherSwitchAndFillThePolarizationSlot) {
     EXPECT_EQ(slot_runs(18), on);
     EXPECT_EQ(slot_runs(19), on);
   }
+}
+
+TEST(TermTable, SlotsWithoutWorkAreNotCalled) {
+  // The pi-orbital torsions and the extra term stay switched on for a system
+  // without such terms (plain argon); their routines would only clear.
+  struct Case {
+    int pitors;
+    bool pitors_runs;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    testing::clean_energy_state();
+    term_switches.pitorsterm = term_switches.extraterm = true;
+    pitors_terms.pitors_count = c.pitors;
+    EXPECT_EQ(routines_run(11), c.pitors_runs) << c.pitors;
+    EXPECT_EQ(slot_runs(11), c.pitors_runs) << c.pitors;
+    EXPECT_FALSE(routines_run(24));
+    EXPECT_FALSE(slot_runs(24));
+  }
+  pitors_terms.pitors_count = 0;
 }
 
 }  // namespace

@@ -60,15 +60,61 @@ TEST(ErrorFunctionTest, ContinuousAcrossTheRangeBoundaries) {
 }
 
 TEST(ErrorFunctionTest, AgreesWithTheLibraryAcrossAllRanges) {
-  double worst_erf = 0.0;
+  double worst_erf = 0.0, worst_erfc = 0.0;
   for (double x = -7.0; x <= 26.5; x += 0.00137) {
-    worst_erf = std::max(worst_erf, ulps(erf(x), std::erf(x)));
-    // exp(-x^2) is taken as one exponential of the split square, whose
-    // rounding grows with the exponent: about x^2 / 2 units of the last place.
-    const double limit = 8.0 + x * x;
-    ASSERT_LE(ulps(erfc(x), std::erfc(x)), limit) << x;
+    worst_erf = std::max(worst_erf, ulps(erf(x), static_cast<double>(std::erf(static_cast<long double>(x)))));
+    // Against the extended-precision library value: the large exponent of
+    // exp(-x^2) must not carry the rounding of x^2, which grows with x.
+    const long double reference = std::erfc(static_cast<long double>(x));
+    worst_erfc = std::max(worst_erfc, static_cast<double>(std::fabs((erfc(x) - reference) / reference)) /
+                                          2.220446049250313e-16);
   }
   EXPECT_LE(worst_erf, 4.0);
+  EXPECT_LE(worst_erfc, 5.0);
+}
+
+TEST(ErrorFunctionTest, LargeArgumentsKeepFullPrecision) {
+  // erfc at the double nearest each argument, to 20 digits (40-digit
+  // arithmetic).  A single exponential of the rounded square would miss by
+  // 25 units of the last place at 10.03 and by 80 at 20.7; arguments such as
+  // 5 and 10, whose squares round exactly, cannot show that.
+  struct Case {
+    double x, erfc;
+  };
+  const Case cases[] = {
+      {10.03, 1.1417632731255694019e-45}, {20.7, 2.2085481102488884182e-188}, {15.25, 3.6865151492308134658e-103},
+      {7.5, 2.7766493860305691007e-26},   {26.0, 5.6631924088561428465e-296},
+  };
+  for (const auto& c : cases) EXPECT_LE(ulps(erfc(c.x), c.erfc), 2.0) << c.x;
+}
+
+TEST(ErrorFunctionTest, ExpMinusSquareKeepsFullPrecision) {
+  // exp(-y^2) within 2 units of the last place of the extended-precision
+  // value over the whole table.
+  for (double y = 0.0; y < kExpMinusSquareLimit; y += 0.0419) {
+    const long double reference = std::exp(-static_cast<long double>(y) * static_cast<long double>(y));
+    const double relative = static_cast<double>(std::fabs((exp_minus_square(y) - reference) / reference));
+    EXPECT_LE(relative, 2.0 * 2.220446049250313e-16) << y;
+  }
+}
+
+TEST(ErrorFunctionTest, ExpMinusSquareOfNegativeArguments) {
+  // exp(-y^2) is even; the table is read at its first entry.
+  for (const double y : {-0.3, -2.7, -11.2}) {
+    const long double reference = std::exp(-static_cast<long double>(y) * static_cast<long double>(y));
+    const double relative = static_cast<double>(std::fabs((exp_minus_square(y) - reference) / reference));
+    EXPECT_LE(relative, 4.0 * 2.220446049250313e-16) << y;
+    double erfc_value, exp_value;
+    erfc_and_exp_minus_square(y, erfc_value, exp_value);
+    EXPECT_EQ(erfc_value, erfc(y)) << y;
+  }
+}
+
+TEST(ErrorFunctionTest, NonNumbersStayNonNumbers) {
+  EXPECT_TRUE(std::isnan(erfc(std::nan(""))));
+  EXPECT_TRUE(std::isnan(erf(std::nan(""))));
+  EXPECT_EQ(erfc(INFINITY), 0.0);
+  EXPECT_EQ(erfc(-INFINITY), 2.0);
 }
 
 }  // namespace

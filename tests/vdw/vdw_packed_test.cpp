@@ -127,7 +127,9 @@ TEST(VdwPacked, PackedPassEqualsTheGeneralDriversOnEveryThreadCount) {
   const ThreadsOnAnyWork threaded;
   struct Case {
     const char* name;
-    int smoothing;  // 0 Lennard-Jones with cut-off 9 and its taper, 1 GDA, 2 DEM, 3 neighbour list in a cell
+    // 0 Lennard-Jones with cut-off 9 and its taper, 1 GDA, 2 DEM, 3 neighbour
+    // list in a cell with two atoms far away, 4 the same with every atom in place
+    int smoothing;
     bool two_classes;
     std::vector<int> outputs;
   };
@@ -135,22 +137,26 @@ TEST(VdwPacked, PackedPassEqualsTheGeneralDriversOnEveryThreadCount) {
                         {"smoothed, GDA, two classes", 1, true, {0, 1, 2, 3}},
                         {"smoothed, DEM, two classes", 2, true, {0, 1, 2}},
                         {"lennard-jones cluster, two classes", 0, true, {4, 5}},
-                        {"lennard-jones neighbour list, two classes", 3, true, {6, 7}}};
+                        {"lennard-jones neighbour list, two classes", 3, true, {6, 7}},
+                        {"lennard-jones neighbour list, sites in place", 4, true, {6, 7}},
+                        {"lennard-jones neighbour list, one class", 4, false, {6, 7}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     cluster(c.two_classes);
     if (c.smoothing == 0) {
       vdw_settings.vdwtype = VdwForm::lennard_jones;
       vdw_keys({"VDW-CUTOFF 9"});
-    } else if (c.smoothing == 3) {
-      // The cell of the grid; one atom three cells and one a hundred cells
-      // away from its place (the one fold does not bring them within the
-      // half cell).
+    } else if (c.smoothing >= 3) {
+      // The cell of the grid; with 3, one atom three cells and one a hundred
+      // cells away from its place (the one fold does not bring them within
+      // the half cell).
       vdw_settings.vdwtype = VdwForm::lennard_jones;
       vdw_keys({"A-AXIS 22.2", "VDW-CUTOFF 9", "NEIGHBOR-LIST"});
       ASSERT_TRUE(cutoff_settings.use_vdw_list);
-      atom_table.x(5) += 3.0 * 22.2;
-      atom_table.y(17) -= 100.0 * 22.2;
+      if (c.smoothing == 3) {
+        atom_table.x(5) += 3.0 * 22.2;
+        atom_table.y(17) -= 100.0 * 22.2;
+      }
     } else {
       smoothed(c.smoothing == 1);
     }
