@@ -236,6 +236,16 @@ double far_pair_cut_squared(const GaussTerms& terms, const ClassPairFactors& f, 
   return -kGaussExponentFloor * (1.0 / b_min + w_max) * kMargin;
 }
 
+// The squared diagonal of the box around the sites.
+double span_squared(const packed::PackedSites& p) {
+  if (p.count == 0) return 0.0;
+  const auto [x0, x1] = std::minmax_element(p.x.begin(), p.x.end());
+  const auto [y0, y1] = std::minmax_element(p.y.begin(), p.y.end());
+  const auto [z0, z1] = std::minmax_element(p.z.begin(), p.z.end());
+  const double dx = *x1 - *x0, dy = *y1 - *y0, dz = *z1 - *z0;
+  return dx * dx + dy * dy + dz * dz;
+}
+
 // The partners of a chunk within the cut of the call, packed in order for
 // the block kernel, and their values: by group of eight partners, the mask
 // of those within (partners at infinite or undefined distance count as
@@ -435,7 +445,8 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   static ClassPairFactors factors;
   factors.load(t);
   const GaussTerms terms = GaussTerms::current();
-  const double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
+  double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
+  if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
   const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, __builtin_cpu_supports("avx512f") != 0};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
