@@ -6,6 +6,9 @@
 // multiply-adds, so that every vector width gives the same bits.
 #include "vdw/vdw_smoothed.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "vdw/vdw_pair_functions.h"
 
 namespace varnos::vdw {
+
+bool skip_far_smoothed_pairs = true;
 
 namespace {
 
@@ -167,6 +172,135 @@ void run_driver(const CallTables& t, const pairs::SiteSet& sites, const unsigned
   pairs::direct_block_driver(sites, pair, threads, vdw_work().pairs, sums);
 }
 
+// The squared distance beyond which a pair of the packed pass adds nothing,
+// or infinity when no such distance is known.  Term j of a pair drops when
+// b r^2 / (1 + w b) >= -floor, with b = B_j / rv^2 and the pair's width w;
+// the left side is r^2 / (1/b + w), smallest for the smallest b and the
+// largest w of the call, so every term of a pair drops when
+// r^2 > -floor (1/b_min + w_max).  The kernel forms b as B_j times the
+// class pair's 1 / rv^2, as b_min is formed here, and its widths cannot
+// exceed w_max (rounding is monotone); its exponent carries at most six
+// roundings of the exact one, which the relative margin of 1e-12 covers.
+// A dropped term is +0 times a finite exponential and the signed zeros it
+// adds leave the pair's sums at +0.0: e, g and v are +0.0, the values the
+// skipped pairs are given.  That holds when the factors, widths and
+// products involved are finite, the exponents positive and the widths not
+// negative; otherwise the answer is infinity and every pair is evaluated.
+double far_pair_cut_squared(const GaussTerms& terms, const ClassPairFactors& f, int class_rows,
+                            const SmoothingWidthRule& rule, const packed::PackedSites& p) {
+  constexpr double kNone = HUGE_VAL;
+  constexpr double kMargin = 1.0 + 1e-12;
+  double coefficient_max = 0.0, exponent_min = HUGE_VAL, exponent_max = 0.0;
+  for (int j = 0; j < terms.count; ++j) {
+    if (!(std::fabs(terms.coefficient[j]) < HUGE_VAL) || !(terms.exponent[j] > 0.0) ||
+        !(terms.exponent[j] < HUGE_VAL))
+      return kNone;
+    coefficient_max = std::max(coefficient_max, std::fabs(terms.coefficient[j]));
+    exponent_min = std::min(exponent_min, terms.exponent[j]);
+    exponent_max = std::max(exponent_max, terms.exponent[j]);
+  }
+  // The class pairs of the sites present: 1 / rv^2 and the depth.
+  std::vector<char> present(class_rows + 1, 0);
+  for (int s = 0; s < p.count; ++s) present[p.cls[s]] = 1;
+  double b_min = HUGE_VAL, inv_r2_max = 0.0, eps_max = 0.0;
+  for (int a = 1; a <= class_rows; ++a)
+    for (int c = 1; c <= class_rows; ++c) {
+      if (!present[a] || !present[c]) continue;
+      const long k = static_cast<long>(class_rows) * (a - 1) + (c - 1);
+      const double inv_r2 = f.inv_r2[k], eps = f.eps[k];
+      if (!(inv_r2 >= 0.0) || !(inv_r2 < HUGE_VAL) || !(std::fabs(eps) < HUGE_VAL)) return kNone;
+      // A pair without radius (1 / rv^2 and the depth 0) adds zero at any
+      // distance; one whose 1 / rv^2 is 0 with a depth adds a constant.
+      if (inv_r2 > 0.0)
+        b_min = std::min(b_min, exponent_min * inv_r2);
+      else if (eps != 0.0)
+        return kNone;
+      inv_r2_max = std::max(inv_r2_max, inv_r2);
+      eps_max = std::max(eps_max, std::fabs(eps));
+    }
+  double w_max = rule.width;
+  if (rule.per_pair) {
+    double m2_max = 0.0;
+    for (int s = 0; s < p.count; ++s) {
+      if (!(p.m2[s] >= 0.0)) return kNone;
+      m2_max = std::max(m2_max, p.m2[s]);
+    }
+    if (!(rule.gda_factor >= 0.0)) return kNone;
+    w_max = rule.gda_factor * (m2_max + m2_max);
+  }
+  const double b_max = exponent_max * inv_r2_max;
+  if (!(w_max >= 0.0) || !(coefficient_max * eps_max < HUGE_VAL) || !(b_max < HUGE_VAL) ||
+      !(w_max * b_max < HUGE_VAL))
+    return kNone;
+  if (!(b_min > 0.0) || !(b_min < HUGE_VAL)) return kNone;
+  return -kGaussExponentFloor * (1.0 / b_min + w_max) * kMargin;
+}
+
+// The squared diagonal of the box around the sites.
+double span_squared(const packed::PackedSites& p) {
+  if (p.count == 0) return 0.0;
+  const auto [x0, x1] = std::minmax_element(p.x.begin(), p.x.end());
+  const auto [y0, y1] = std::minmax_element(p.y.begin(), p.y.end());
+  const auto [z0, z1] = std::minmax_element(p.z.begin(), p.z.end());
+  const double dx = *x1 - *x0, dy = *y1 - *y0, dz = *z1 - *z0;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The partners of a chunk within the cut of the call, packed in order for
+// the block kernel, and their values: by group of eight partners, the mask
+// of those within (partners at infinite or undefined distance count as
+// within, their values are left to the kernel) and the place of the group's
+// first packed partner.  Each array has room for a whole vector stored
+// after the last packed partner.
+struct NearPartners {
+  static constexpr int kRoom = packed::kChunk + 8;
+  double r2[kRoom], m2[kRoom], inv_rv2[kRoom], eps[kRoom], w[kRoom];
+  double e[kRoom], g[kRoom], v[kRoom];
+  unsigned char mask[packed::kChunk / 8];
+  int offset[packed::kChunk / 8];
+};
+
+// Packs the m partners of a chunk within the cut: squared distances r2, and
+// the widths m2, 1 / rv^2 and depths of the partners where given (null: not
+// needed).  Returns their count.  AVX-512 alone has the vector instructions
+// that pack and unpack lanes; the caller checks for it at run time.  This
+// and unpack_near are kept out of interprocedural analysis: GCC 12 lost the
+// caller's values across the call otherwise.
+[[gnu::target("avx512f"), gnu::noipa]] int pack_near(int m, const double* r2, const double* m2,
+                                                     const double* inv_rv2, const double* eps, double cut2,
+                                                     NearPartners& n) {
+  const __m512d cut = _mm512_set1_pd(cut2), infinity = _mm512_set1_pd(HUGE_VAL);
+  int k = 0;
+  for (int q = 0, group = 0; q < m; q += 8, ++group) {
+    const __mmask8 valid = m - q >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - q)) - 1);
+    const __m512d r = _mm512_maskz_loadu_pd(valid, r2 + q);
+    const __mmask8 beyond = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(r, cut, _CMP_GT_OQ), r, infinity, _CMP_LT_OQ);
+    const __mmask8 in = valid & static_cast<__mmask8>(~beyond);
+    n.mask[group] = in;
+    n.offset[group] = k;
+    _mm512_storeu_pd(n.r2 + k, _mm512_maskz_compress_pd(in, r));
+    if (m2) _mm512_storeu_pd(n.m2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, m2 + q)));
+    if (inv_rv2) {
+      _mm512_storeu_pd(n.inv_rv2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, inv_rv2 + q)));
+      _mm512_storeu_pd(n.eps + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, eps + q)));
+    }
+    k += __builtin_popcount(in);
+  }
+  return k;
+}
+
+// The values e, g, v of the m partners of a chunk from the packed ones, and
+// +0.0 for the partners beyond the cut.
+[[gnu::target("avx512f"), gnu::noipa]] void unpack_near(int m, const NearPartners& n, double* e, double* g, double* v) {
+  for (int q = 0, group = 0; q < m; q += 8, ++group) {
+    const __mmask8 in = n.mask[group];
+    const int k = n.offset[group];
+    _mm512_storeu_pd(e + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.e + k)));
+    _mm512_storeu_pd(g + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.g + k)));
+    _mm512_storeu_pd(v + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.v + k)));
+  }
+}
+
 // The packed pass (vdw_packed_pairs.h): what a row needs besides its sites.
 struct PackedRowContext {
   const packed::PackedSites& p;
@@ -174,10 +308,18 @@ struct PackedRowContext {
   int class_rows;
   GaussTerms terms;
   SmoothingWidthRule rule;
+  double cut_squared;  // far_pair_cut_squared, or infinity: no pair is skipped
+  bool pack;           // partners within the cut are packed for the kernel (pack_near)
 };
 
 // The pairs of outer site s (0-based) with the sites after it, chunk by
 // chunk: pair inputs, the values of the block kernel, then the sums.
+// Partners beyond the cut add +0.0 to every value, and adding +0.0 changes
+// no sum here (none of them is ever -0.0: each starts at +0.0, and a sum is
+// -0.0 only when both terms are), so a chunk with no partner within the cut
+// is left out, and in a chunk with few within, the kernel runs on those
+// alone and the others get +0.0: the sums take the same bits as when every
+// pair is evaluated.
 template <int Terms, bool Grad, bool Diag>
 [[gnu::always_inline]] inline void packed_row_terms(const PackedRowContext& x, int s, packed::SiteArrays& a,
                                                     Sums& sums) {
@@ -186,10 +328,13 @@ template <int Terms, bool Grad, bool Diag>
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s], m2i = p.m2[s];
   const long column = static_cast<long>(x.class_rows) * (p.cls[s] - 1) - 1;
   const double* m2 = p.m2.data();
+  const double cut2 = x.cut_squared, gf = x.rule.gda_factor;
+  const bool skip = cut2 < HUGE_VAL;
   packed::Chunk c;
   packed::RowSums out;
   double inv_rv2[packed::kChunk], eps[packed::kChunk], w[packed::kChunk];
   double e[packed::kChunk], g[packed::kChunk], v[packed::kChunk];
+  NearPartners near;
   if (p.one_class) {
     const double a0 = x.f.inv_r2[column + p.cls[0]], e0 = x.f.eps[column + p.cls[0]];
     for (int q = 0; q < packed::kChunk; ++q) {
@@ -209,12 +354,40 @@ template <int Terms, bool Grad, bool Diag>
         eps[q] = x.f.eps[column + cls[q]];
       }
     }
-    if (x.rule.per_pair) {
-      const double gf = x.rule.gda_factor;
-#pragma omp simd
-      for (int q = 0; q < m; ++q) w[q] = gf * (m2i + m2[first + q]);
+    int k = m;  // the partners within the cut
+    if (skip && x.pack) {
+      k = pack_near(m, c.r2, x.rule.per_pair ? m2 + first : nullptr, p.one_class ? nullptr : inv_rv2, eps, cut2,
+                    near);
+    } else if (skip) {
+      k = 0;
+#pragma omp simd reduction(+ : k)
+      for (int q = 0; q < m; ++q) k += !(c.r2[q] > cut2 && c.r2[q] < HUGE_VAL);
     }
-    block_kernel<Terms>(x.terms, m, c.r2, inv_rv2, eps, w, e, g, v);
+    if (k == 0) continue;
+    // Whole vectors of packed partners: the kernel's remainder would run
+    // one pair at a time.
+    const int padded = (k + 15) & ~15;
+    if (x.pack && padded < m) {
+      const double *in_inv_rv2 = inv_rv2, *in_eps = eps, *in_w = w;  // uniform over the chunk
+      for (int i = k; i < padded; ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
+      if (!p.one_class) {
+        in_inv_rv2 = near.inv_rv2;
+        in_eps = near.eps;
+      }
+      if (x.rule.per_pair) {
+#pragma omp simd
+        for (int i = 0; i < padded; ++i) near.w[i] = gf * (m2i + near.m2[i]);
+        in_w = near.w;
+      }
+      block_kernel<Terms>(x.terms, padded, near.r2, in_inv_rv2, in_eps, in_w, near.e, near.g, near.v);
+      unpack_near(m, near, e, g, v);
+    } else {
+      if (x.rule.per_pair) {
+#pragma omp simd
+        for (int q = 0; q < m; ++q) w[q] = gf * (m2i + m2[first + q]);
+      }
+      block_kernel<Terms>(x.terms, m, c.r2, inv_rv2, eps, w, e, g, v);
+    }
     packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out);
   }
   packed::store_row<Grad, Diag>(s, out, a, sums);
@@ -271,7 +444,10 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
     return false;
   static ClassPairFactors factors;
   factors.load(t);
-  const PackedRowContext x{p, factors, t.class_rows, GaussTerms::current(), rule};
+  const GaussTerms terms = GaussTerms::current();
+  double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
+  if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
+  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, __builtin_cpu_supports("avx512f") != 0};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);

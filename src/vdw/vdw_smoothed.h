@@ -21,6 +21,12 @@ enum class SmoothedOutput {
 // outputs with a diagonal.
 void smoothed_gaussian_pairs(SmoothedOutput what, Array1<double>* diag);
 
+// Whether the all-pairs pass leaves out the pairs beyond the distance at
+// which every Gaussian term is below the exponent floor (they add exactly
+// zero, so the results are the same bits either way); true by default, false
+// evaluates every pair (the tests compare the two).
+extern bool skip_far_smoothed_pairs;
+
 }  // namespace varnos::vdw
 
 namespace varnos {

@@ -3,7 +3,9 @@
 // inter-molecular energy, gradient, virial and Hessian diagonal to rounding
 // on 1, 3 and 8 threads, the same bits run after run on a thread count, and
 // calls whose pairs need a test (reduced site, inactive atom, groups,
-// exclusions) keep the general drivers.
+// exclusions) keep the general drivers.  Leaving out the smoothed pairs
+// beyond the distance at which every Gaussian term is below the exponent
+// floor changes no bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,6 +193,81 @@ TEST(VdwPacked, CallsWhosePairsNeedTestsKeepTheGeneralDrivers) {
     for (int what : {1, 2})
       for (int threads : {1, 3}) EXPECT_TRUE(same_bits(run(what, threads, true), run(what, threads, false)));
     active_atoms.atom_active(9) = true;
+    potential_smoothing = PotentialSmoothing{};
+  }
+}
+
+// A rod of 3 x 3 x 40 atoms, 148 Angstrom long, numbered along it: most
+// pairs lie far beyond the distance at which every Gaussian term is below
+// the exponent floor.  The pass that leaves those pairs out gives the same
+// bits as the one that evaluates every pair, with one class or two, under
+// GDA and DEM, on one thread and three: whole chunks of partners beyond,
+// chunks with a few partners within and chunks with all within.
+TEST(VdwPacked, LeavingOutFarPairsChangesNoBit) {
+  const ThreadsOnAnyWork threaded;
+  Positions xyz;
+  for (int a = 0; a < 40; ++a)
+    for (int b = 0; b < 3; ++b)
+      for (int c = 0; c < 3; ++c) xyz.push_back({3.7 * a + 0.1 * c, 3.7 * b + 0.05 * a, 3.7 * c - 0.07 * b});
+  for (bool two_classes : {false, true})
+    for (bool gda : {true, false}) {
+      SCOPED_TRACE(std::string(two_classes ? "two classes, " : "one class, ") + (gda ? "GDA" : "DEM"));
+      std::vector<int> classes;
+      for (std::size_t i = 0; i < xyz.size(); ++i)
+        classes.push_back(two_classes ? 1 + static_cast<int>(i % 5 == 2) : 1);
+      vdw_atoms(xyz, classes);
+      set_pair_tables({1.91, 1.7}, {0.238, 0.3});
+      molecules.molecule_count = static_cast<int>(xyz.size());
+      molecules.atom_molecule.assign(atom_table.atom_count, 0);
+      for (int i = 1; i <= atom_table.atom_count; ++i) molecules.atom_molecule(i) = i;
+      smoothed(gda);
+      for (int what : {0, 1, 2, 3})
+        for (int threads : {1, 3}) {
+          SCOPED_TRACE("output " + std::to_string(what) + ", " + std::to_string(threads) + " threads");
+          vdw::skip_far_smoothed_pairs = false;
+          const std::vector<double> every_pair = run(what, threads, true);
+          vdw::skip_far_smoothed_pairs = true;
+          ASSERT_NE(every_pair[0], 0.0);
+          EXPECT_TRUE(same_bits(run(what, threads, true), every_pair));
+        }
+      potential_smoothing = PotentialSmoothing{};
+    }
+}
+
+// One pair at distances from 10 to 40 Angstrom in steps of 0.02, across the
+// distance at which every Gaussian term falls below the exponent floor (the
+// two atoms have the same width, the largest of the call, so the last
+// distances with a value lie just inside it): leaving out far pairs changes
+// no bit of the energy, gradient or diagonal at any distance, under GDA and
+// DEM.
+TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
+  for (bool gda : {true, false}) {
+    SCOPED_TRACE(gda ? "GDA" : "DEM");
+    vdw_atoms({{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}});
+    set_pair_tables({1.91}, {0.238});
+    molecules.molecule_count = 2;
+    molecules.atom_molecule.assign(2, 0);
+    molecules.atom_molecule(1) = 1;
+    molecules.atom_molecule(2) = 2;
+    smoothed(gda);
+    potential_smoothing.m2(1) = potential_smoothing.m2(2) = 0.4;
+    int nonzero = 0;
+    for (int step = 0; step <= 1500; ++step) {
+      const double r = 10.0 + 0.02 * step;
+      atom_table.x(2) = 0.48 * r;
+      atom_table.y(2) = -0.6 * r;
+      atom_table.z(2) = 0.64 * r;
+      for (int what : {0, 2, 3}) {
+        vdw::skip_far_smoothed_pairs = false;
+        const std::vector<double> every_pair = run(what, 1, true);
+        vdw::skip_far_smoothed_pairs = true;
+        ASSERT_TRUE(same_bits(run(what, 1, true), every_pair)) << "r " << r << ", output " << what;
+        nonzero += what == 0 && every_pair[0] != 0.0;
+      }
+    }
+    // Values reach well beyond 10 Angstrom and stop before 40.
+    EXPECT_GT(nonzero, 100);
+    EXPECT_LT(nonzero, 1500);
     potential_smoothing = PotentialSmoothing{};
   }
 }
