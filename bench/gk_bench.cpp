@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"

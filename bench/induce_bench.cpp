@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "ewald/ewald_setup.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/io.h"

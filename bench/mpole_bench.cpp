@@ -18,11 +18,11 @@
 #include <random>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "system/atoms.h"
 #include "system/topology.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
 #include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/torques.h"
@@ -19,6 +18,7 @@
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "system/atoms.h"

@@ -5,11 +5,11 @@
 // geometry.
 #include "electrostatics/empole.h"
 #include "electrostatics/ereal.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "ewald/empole_pme.h"
+#include "forcefield/mpole_frames.h"
 
 namespace varnos {
 

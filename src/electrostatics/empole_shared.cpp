@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "system/active.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
 #include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/thole_damping.h"
@@ -15,6 +14,7 @@
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/run_control.h"
 #include "frame/special_functions.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/random.h"
 #include "system/atoms.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "electrostatics/ereal.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
@@ -14,6 +13,7 @@
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "system/atoms.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/nonbonded_sites.h"
 #include "system/periodic_box.h"
 

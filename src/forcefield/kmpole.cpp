@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "forcefield/assignment_frame.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"

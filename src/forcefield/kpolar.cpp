@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "forcefield/assignment_frame.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"

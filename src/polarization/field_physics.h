@@ -17,8 +17,8 @@
 
 #include <cmath>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/thole_damping.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/special_functions.h"
 #include "polarization/field_pairs.h"

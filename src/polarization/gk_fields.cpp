@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/thole_damping.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "solvation/kirkwood_pair.h"
 #include "solvation/solvation_tables.h"

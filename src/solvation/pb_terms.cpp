@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "solvation/pb_interface.h"

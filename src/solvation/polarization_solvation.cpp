@@ -8,9 +8,9 @@
 
 #include "solvation/polarization_solvation.h"
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "polarization/gk_fields.h"
 #include "solvation/kirkwood_energy.h"

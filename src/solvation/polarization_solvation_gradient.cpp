@@ -8,10 +8,10 @@
 #include <string>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "solvation/polarization_solvation.h"
 #include "system/atoms.h"

@@ -10,7 +10,7 @@
 // vacuum ones.
 #include "solvation/solvation_models.h"
 
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/term_switches.h"
 #include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"

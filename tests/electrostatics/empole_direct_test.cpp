@@ -12,11 +12,11 @@
 
 #include "electrostatics/empole.h"
 #include "electrostatics/mpole_sites_support.h"
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "support/finite_difference.h"
 #include "system/active.h"

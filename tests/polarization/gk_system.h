@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/small_system.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "solvation/solvation_tables.h"
 #include "system/cutoffs.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/small_system.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
+#include "energy/small_system.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/term_switches.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "support/finite_difference.h"
-#include "energy/small_system.h"
 #include "system/groups.h"
 
 namespace varnos {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "polarization/gk_system.h"
 #include "solvation/pb_interface.h"

@@ -1,4 +1,4 @@
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
 #include "frame/random.h"
 #include "frame/run_control.h"
