@@ -8,11 +8,11 @@
 #include <random>
 
 #include "electrostatics/empole.h"
+#include "electrostatics/empole_pme.h"
 #include "electrostatics/ereal.h"
 #include "electrostatics/mpole_sites_support.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "ewald/empole_pme.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
 #include "forcefield/ff_settings.h"

@@ -1,4 +1,4 @@
-#include "ewald/empole_pme.h"
+#include "electrostatics/empole_pme.h"
 
 #include <algorithm>
 #include <vector>
