@@ -28,16 +28,15 @@
 #include "system/neighbor_lists.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
-#include "vdw/vdw_form_table.h"
-#include "vdw/vdw_hessian.h"
 
 namespace varnos {
+
+ReducedSites hessian_reduced_sites;
 
 namespace {
 
 // Work kept between calls (its state at the start of a call never matters:
 // every call re-establishes it):
-//   - the reduced van der Waals site coordinates;
 //   - touched: the atoms whose entries in the row sets the current atom's
 //     routines may write, and previous: those of the atom before, whose
 //     entries are the only non-zero ones when the next atom starts.  A row
@@ -50,7 +49,6 @@ namespace {
 //   - mark(k) = the atom whose touched set last took k;
 //   - the active atoms ascending, and the atoms whose blocks are kept.
 struct HessianWork {
-  Array1<double> xred, yred, zred;
   int row_slots[ENERGY_SLOTS] = {};  // the slots whose rows this call builds, in the Hessian order
   int row_slot_count = 0;
   Array1<int> mark;
@@ -106,7 +104,7 @@ void prepare_rows(int n) {
 // Reduced site coordinates x(p) + f (x(k) - x(p)) of every atom k, p its
 // reduction atom; an atom without one stands at its own position.
 void reduce_sites(int n) {
-  HessianWork& w = work;
+  ReducedSites& w = hessian_reduced_sites;
   for (Array1<double>* r : {&w.xred, &w.yred, &w.zred})
     if (r->size() != n || r->lower() != 1) r->allocate(1, n);
   for (int k = 1; k <= n; ++k) pairs::reduced_site(k, w.xred(k), w.yred(k), w.zred(k));
@@ -405,9 +403,5 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
     row.diagonal(diag);
   }
 }
-
-void evdw2(int i) { current_vdw_routines().rows(i, work.xred, work.yred, work.zred); }
-
-void evdw_diagonal(Array1<double>& diag) { vdw_hessian_diagonal(diag, work.xred, work.yred, work.zred); }
 
 }  // namespace varnos
