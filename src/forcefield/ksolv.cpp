@@ -11,12 +11,12 @@
 #include "forcefield/ksolv_setup.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "forcefield/term_switches.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -4,10 +4,10 @@
 #include "polarization/pb_fields.h"
 
 #include "forcefield/multipole_sites.h"
+#include "forcefield/pb_interface.h"
 #include "forcefield/term_switches.h"
 #include "polarization/gk_fields.h"
 #include "polarization/induce.h"
-#include "solvation/pb_interface.h"
 #include "solvation/pb_terms.h"
 #include "system/atoms.h"
 

@@ -18,9 +18,9 @@
 #include "energy/energy.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "forcefield/term_switches.h"
 #include "solvation/born_pairs.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/pair_block_sums.h"
 

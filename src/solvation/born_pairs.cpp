@@ -6,8 +6,8 @@
 
 #include "forcefield/atom_properties.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 
 namespace varnos::born {

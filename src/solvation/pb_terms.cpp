@@ -7,9 +7,9 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "forcefield/term_switches.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 
 namespace varnos {

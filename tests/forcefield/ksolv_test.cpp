@@ -10,9 +10,9 @@
 #include "forcefield/charges.h"
 #include "forcefield/ksolv_setup.h"
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/fatal.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
 

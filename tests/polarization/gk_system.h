@@ -9,7 +9,7 @@
 #include "energy/small_system.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "system/cutoffs.h"
 
 namespace varnos::testing {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "forcefield/nonbonded_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/fatal.h"
 #include "polar_system.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "system/coordinates.h"

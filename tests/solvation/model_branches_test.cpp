@@ -11,12 +11,12 @@
 #include "energy/terms.h"
 #include "forcefield/charges.h"
 #include "forcefield/multipole_sites.h"
+#include "forcefield/pb_interface.h"
 #include "forcefield/smoothing.h"
-#include "solvation/generalized_born.h"
-#include "solvation/solvation_models.h"
-#include "solvation/nonpolar.h"
-#include "solvation/pb_interface.h"
 #include "solute_fixture.h"
+#include "solvation/generalized_born.h"
+#include "solvation/nonpolar.h"
+#include "solvation/solvation_models.h"
 #include "system/cutoffs.h"
 
 namespace varnos {

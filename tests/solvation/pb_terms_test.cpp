@@ -14,11 +14,11 @@
 #include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/multipole_sites.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "polarization/gk_system.h"
-#include "solvation/pb_interface.h"
 #include "solvation/pb_terms.h"
 #include "solvation/solvation_models.h"
-#include "solvation/solvation_tables.h"
 
 namespace varnos {
 namespace {

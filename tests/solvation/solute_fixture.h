@@ -14,7 +14,7 @@
 #include "forcefield/atom_properties.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "support/finite_difference.h"
 #include "system/active.h"
 #include "system/atoms.h"

@@ -12,8 +12,8 @@
 #include "energy/terms.h"
 #include "forcefield/charges.h"
 #include "forcefield/smoothing.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/generalized_born.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
 #include "system/cutoffs.h"
 

@@ -1,4 +1,4 @@
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 
 #include "forcefield/atom_properties.h"
 #include "system/topology.h"

@@ -1,4 +1,4 @@
-#include "solvation/pb_interface.h"
+#include "forcefield/pb_interface.h"
 
 #include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
