@@ -12,6 +12,7 @@
 #include "energy/term_table.h"
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/fatal.h"
@@ -403,5 +404,12 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
     row.diagonal(diag);
   }
 }
+
+namespace {
+
+// The HESS-CUTOFF keyword is read with the cut-offs, in the force-field set-up.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::hessian_keys, hessian_keys);
+
+}  // namespace
 
 }  // namespace varnos

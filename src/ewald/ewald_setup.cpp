@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "forcefield/mechanic.h"
 #include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
@@ -305,5 +306,12 @@ void kewald() {
   fftsetup();
   if (output_control.verbose) print_parameters();
 }
+
+namespace {
+
+// The Ewald set-up runs after the polarisabilities, when the cut-offs ask for it.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::kewald, kewald);
+
+}  // namespace
 
 }  // namespace varnos

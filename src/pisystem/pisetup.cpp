@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forcefield/atom_properties.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
@@ -290,5 +291,12 @@ void piplane() {
     ps.pi_plane_atoms(3, v) = p3;
   }
 }
+
+namespace {
+
+// The pi-system lists are set up after the molecules and groups.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::pisetup, pisetup);
+
+}  // namespace
 
 }  // namespace varnos

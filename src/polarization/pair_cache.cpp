@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/nonbonded_sites.h"
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
@@ -61,5 +62,12 @@ void reserve_udirect_pairs_for_list() {
     for (int i = count.lower(); i <= count.upper(); ++i) pairs += std::max(count(i), 0);
   reserve_udirect_pairs(pairs);
 }
+
+namespace {
+
+// The direct-field pair cache is set up after the polarisabilities.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::udirect_pair_cache, setup_udirect_pair_cache);
+
+}  // namespace
 
 }  // namespace varnos
