@@ -23,16 +23,16 @@
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace {

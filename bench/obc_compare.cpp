@@ -23,18 +23,18 @@
 
 #include "energy/energy.h"
 #include "energy/terms.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/smoothing.h"
 #include "forcefield/solvation_tables.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace {

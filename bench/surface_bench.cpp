@@ -21,8 +21,6 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/arrays.h"
@@ -33,7 +31,9 @@
 #include "solvation/solvation_models.h"
 #include "solvation/surface_area.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace {

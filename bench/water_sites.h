@@ -8,8 +8,8 @@
 #include <random>
 
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 #include "system/topology.h"
 
 namespace varnos::bench {

@@ -16,8 +16,8 @@
 
 #include "electrostatics/charge_pairs.h"
 #include "electrostatics/charge_routines.h"
-#include "forcefield/smoothing.h"
 #include "frame/special_functions.h"
+#include "system/smoothing.h"
 #include "system/vector_exp.h"
 
 namespace varnos {

@@ -12,12 +12,12 @@
 #include "ewald/pme_potential.h"
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

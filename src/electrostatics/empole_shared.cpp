@@ -7,11 +7,11 @@
 
 #include "electrostatics/empole.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
 #include "system/active.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -7,9 +7,9 @@
 
 #include "energy/energy.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/random.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

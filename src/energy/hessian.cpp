@@ -11,10 +11,7 @@
 #include "energy/hessian_index.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -24,11 +21,14 @@
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/keyword_values.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "forcefield/mechanic.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -18,6 +17,7 @@
 #include "system/cutoffs.h"
 #include "system/keyword_values.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

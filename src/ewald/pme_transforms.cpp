@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "forcefield/mpole_frames.h"
-#include "forcefield/nonbonded_sites.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

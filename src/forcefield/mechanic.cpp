@@ -1,20 +1,20 @@
 #include "forcefield/mechanic.h"
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mmff_rules.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -34,10 +34,6 @@ void run_setup_step(SetupStep step) {
 bool register_setup_step(SetupStep step, void (*routine)()) {
   setup_step_routines[static_cast<int>(step)] = routine;
   return true;
-}
-
-void noterms() {
-  for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
 }
 
 void ffkeys() {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "forcefield/multipole_sites.h"
 #include "frame/random.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

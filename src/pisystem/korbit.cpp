@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
@@ -16,6 +15,7 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

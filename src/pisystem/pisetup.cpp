@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -16,7 +14,9 @@
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

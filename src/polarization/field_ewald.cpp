@@ -14,10 +14,10 @@
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "polarization/induce.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

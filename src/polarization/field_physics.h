@@ -19,9 +19,9 @@
 
 #include "electrostatics/thole_damping.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/special_functions.h"
 #include "polarization/field_pairs.h"
+#include "system/multipole_sites.h"
 
 namespace varnos::induced {
 

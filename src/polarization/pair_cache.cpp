@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -10,13 +10,13 @@
 #include "electrostatics/empole.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "solvation/polarization_solvation.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

@@ -12,11 +12,11 @@
 
 #include "forcefield/mpole_frames.h"
 #include "forcefield/solvation_tables.h"
-#include "forcefield/term_switches.h"
 #include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
 #include "solvation/polarization_solvation.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -19,15 +19,15 @@
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/smoothing.h"
 #include "frame/run_control.h"
 #include "system/cell.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/lights.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/smoothing.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

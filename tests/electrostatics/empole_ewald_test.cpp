@@ -19,10 +19,10 @@
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/run_control.h"
 #include "support/finite_difference.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
 

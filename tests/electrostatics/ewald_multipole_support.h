@@ -15,15 +15,15 @@
 #include "energy/small_system.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

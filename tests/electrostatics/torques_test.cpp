@@ -14,9 +14,9 @@
 #include "energy/energy.h"
 #include "energy/small_system.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "support/finite_difference.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

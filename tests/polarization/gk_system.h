@@ -8,9 +8,9 @@
 
 #include "energy/small_system.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "forcefield/solvation_tables.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 
 namespace varnos::testing {
 

@@ -15,13 +15,13 @@
 #include "energy/energy_state.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
-#include "forcefield/charges.h"
-#include "forcefield/smoothing.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
 #include "solvation/generalized_born.h"
 #include "support/finite_difference.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 namespace {

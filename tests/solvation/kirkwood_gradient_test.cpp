@@ -10,13 +10,13 @@
 
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/term_switches.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "support/finite_difference.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -11,14 +11,14 @@
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
 #include "forcefield/pb_interface.h"
 #include "forcefield/solvation_tables.h"
 #include "polarization/gk_system.h"
 #include "solvation/pb_terms.h"
 #include "solvation/solvation_models.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

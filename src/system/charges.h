@@ -16,13 +16,4 @@ struct ChargeSites {
 };
 extern ChargeSites charge_sites;
 
-// Partial charges by atom type, by MMFF94 formal charges and bond charge
-// increments, and by keyword-file records for single atoms; then the sites
-// and their neighbour and neutral groups.
-void kcharge();
-
-// MMFF94 formal charge of an atom from its atom type and those of its bonded
-// neighbours.
-double mmff_formal_charge(int atom);
-
 }  // namespace varnos
