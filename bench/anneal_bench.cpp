@@ -43,15 +43,15 @@
 #include "anneal/optimizer_settings.h"
 #include "energy/energy.h"
 #include "energy/hessian.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/ff_settings.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "vdw/vdw_loops.h"
 
 namespace {

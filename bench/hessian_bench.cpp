@@ -18,12 +18,12 @@
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/hessian.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace {

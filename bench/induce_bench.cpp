@@ -14,11 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "ewald/ewald_setup.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "polarization/induce.h"
@@ -26,8 +23,11 @@
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 #include "water_sites.h"
 

@@ -7,14 +7,14 @@
 #include <random>
 #include <string>
 
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace {
 

@@ -23,23 +23,23 @@
 #include <random>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/run_control.h"
 #include "polarization/pair_cache.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace {

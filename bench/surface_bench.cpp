@@ -21,19 +21,19 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/arrays.h"
 #include "globular_points.h"
 #include "solvation/excluded_volume.h"
-#include "solvation/solvation_models.h"
 #include "solvation/molsurface/connolly.h"
 #include "solvation/nonpolar.h"
-#include "solvation/solvation_tables.h"
+#include "solvation/solvation_models.h"
 #include "solvation/surface_area.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <random>
 
-#include "electrostatics/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 #include "system/topology.h"
 
 namespace varnos::bench {

@@ -4,11 +4,11 @@
 
 #include "anneal/optsave.h"
 #include "energy/energy.h"
-#include "forcefield/smoothing.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 

@@ -11,10 +11,7 @@
 #include "anneal/minimizer.h"
 #include "anneal/optimizer_settings.h"
 #include "anneal/optsave.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -26,6 +23,9 @@
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/ff_settings.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "vdw/vdw_annealing_forms.h"
 
 namespace varnos {

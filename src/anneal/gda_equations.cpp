@@ -2,10 +2,10 @@
 
 #include "energy/energy.h"
 #include "energy/hessian.h"
-#include "forcefield/smoothing.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "system/atoms.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 

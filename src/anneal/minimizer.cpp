@@ -6,13 +6,13 @@
 #include "anneal/preconditioners.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
-#include "forcefield/term_switches.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "pisystem/pisystem.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

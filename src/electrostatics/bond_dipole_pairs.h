@@ -16,9 +16,9 @@
 
 #include "energy/energy.h"
 #include "energy/hessian_blocks.h"
-#include "forcefield/multipole_sites.h"
 #include "system/atoms.h"
 #include "system/images.h"
+#include "system/multipole_sites.h"
 #include "system/pair_layer.h"
 #include "vdw/vdw_pair_functions.h"
 

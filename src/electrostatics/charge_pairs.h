@@ -8,11 +8,11 @@
 
 #include "energy/energy.h"
 #include "energy/energy_state.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
 #include "frame/arrays.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/images.h"
 #include "system/molecules.h"

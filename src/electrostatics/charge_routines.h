@@ -41,9 +41,4 @@ void echarge2d_diagonal(int i, Array1<double>& diag);
 // gradient false only the diagonal is added.
 void echarge_smoothed_pass(bool gradient, Array1<double>* diag);
 
-// The charge slot's diagonal of the Hessian of every active atom, and its
-// energy, gradient and diagonal in one call.
-void echarge_diagonal(Array1<double>& diag);
-void echarge_gradient_diagonal(Array1<double>& diag);
-
 }  // namespace varnos

@@ -4,10 +4,10 @@
 // routine per model.
 #include "electrostatics/charge_routines.h"
 #include "energy/terms.h"
-#include "forcefield/smoothing.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 

@@ -16,9 +16,9 @@
 
 #include "electrostatics/charge_pairs.h"
 #include "electrostatics/charge_routines.h"
-#include "forcefield/smoothing.h"
 #include "frame/special_functions.h"
-#include "system/vector_exp.h"
+#include "system/smoothing.h"
+#include "frame/vector_exp.h"
 
 namespace varnos {
 

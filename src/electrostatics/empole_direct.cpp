@@ -11,23 +11,23 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/mpole_pair_kernel.h"
 #include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/images.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -4,12 +4,12 @@
 // order, for the global multipoles and induced dipoles of the current
 // geometry.
 #include "electrostatics/empole.h"
+#include "electrostatics/empole_pme.h"
 #include "electrostatics/ereal.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
-#include "ewald/empole_pme.h"
+#include "forcefield/mpole_frames.h"
 
 namespace varnos {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "system/active.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

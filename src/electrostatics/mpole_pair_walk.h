@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
-#include "forcefield/multipole_sites.h"
 #include "system/atoms.h"
 #include "system/groups.h"
 #include "system/images.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
 

@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/random.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

@@ -8,11 +8,11 @@
 
 #include "energy/energy_state.h"
 #include "energy/valence_geometry.h"
-#include "forcefield/nonbonded_sites.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/groups.h"
-#include "system/vector_exp.h"
+#include "system/nonbonded_sites.h"
+#include "frame/vector_exp.h"
 
 namespace varnos {
 

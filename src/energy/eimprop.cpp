@@ -3,8 +3,8 @@
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "energy/valence_kernels.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/valence_params.h"
+#include "system/ff_settings.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

@@ -9,16 +9,16 @@
 #include "energy/energy_state.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -8,10 +8,10 @@
 #include "energy/terms.h"
 #include "energy/torsion_terms.h"
 #include "energy/valence_kernels.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
+#include "system/atom_properties.h"
+#include "system/ff_settings.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
 

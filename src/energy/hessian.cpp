@@ -11,9 +11,7 @@
 #include "energy/hessian_index.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -23,21 +21,23 @@
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/keyword_values.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
-#include "vdw/vdw_form_table.h"
-#include "vdw/vdw_hessian.h"
+#include "system/term_switches.h"
 
 namespace varnos {
+
+ReducedSites hessian_reduced_sites;
 
 namespace {
 
 // Work kept between calls (its state at the start of a call never matters:
 // every call re-establishes it):
-//   - the reduced van der Waals site coordinates;
 //   - touched: the atoms whose entries in the row sets the current atom's
 //     routines may write, and previous: those of the atom before, whose
 //     entries are the only non-zero ones when the next atom starts.  A row
@@ -50,7 +50,6 @@ namespace {
 //   - mark(k) = the atom whose touched set last took k;
 //   - the active atoms ascending, and the atoms whose blocks are kept.
 struct HessianWork {
-  Array1<double> xred, yred, zred;
   int row_slots[ENERGY_SLOTS] = {};  // the slots whose rows this call builds, in the Hessian order
   int row_slot_count = 0;
   Array1<int> mark;
@@ -106,7 +105,7 @@ void prepare_rows(int n) {
 // Reduced site coordinates x(p) + f (x(k) - x(p)) of every atom k, p its
 // reduction atom; an atom without one stands at its own position.
 void reduce_sites(int n) {
-  HessianWork& w = work;
+  ReducedSites& w = hessian_reduced_sites;
   for (Array1<double>* r : {&w.xred, &w.yred, &w.zred})
     if (r->size() != n || r->lower() != 1) r->allocate(1, n);
   for (int k = 1; k <= n; ++k) pairs::reduced_site(k, w.xred(k), w.yred(k), w.zred(k));
@@ -406,8 +405,11 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
   }
 }
 
-void evdw2(int i) { current_vdw_routines().rows(i, work.xred, work.yred, work.zred); }
+namespace {
 
-void evdw_diagonal(Array1<double>& diag) { vdw_hessian_diagonal(diag, work.xred, work.yred, work.zred); }
+// The HESS-CUTOFF keyword is read with the cut-offs, in the force-field set-up.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::hessian_keys, hessian_keys);
+
+}  // namespace
 
 }  // namespace varnos

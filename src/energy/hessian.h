@@ -23,6 +23,15 @@ struct SparseHessian {
   std::int64_t stored = 0;      // number of stored off-diagonal elements
 };
 
+// The reduced van der Waals site positions x(p) + f (x(k) - x(p)) of every
+// atom k, p its reduction atom (an atom without one stands at its own
+// position), that the Hessian driver fills before the rows of a pass; the van
+// der Waals rows and diagonal read them.
+struct ReducedSites {
+  Array1<double> xred, yred, zred;
+};
+extern ReducedSites hessian_reduced_sites;
+
 // Reads the storage threshold of the off-diagonal blocks, HESS-CUTOFF
 // (default 0: every block kept), from the keyword file.
 void hessian_keys();

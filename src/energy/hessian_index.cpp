@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/valence_params.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace varnos {

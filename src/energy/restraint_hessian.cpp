@@ -18,11 +18,12 @@
 #include "energy/hessian.h"
 #include "energy/hessian_index.h"
 #include "energy/terms.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
+#include "system/atom_properties.h"
 #include "system/groups.h"
 #include "system/images.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

@@ -1,6 +1,5 @@
 #include "energy/term_table.h"
 
-#include "electrostatics/charge_routines.h"
 #include "energy/terms.h"
 #include "forcefield/valence_params.h"
 

@@ -9,8 +9,8 @@
 
 #include "energy/energy.h"
 #include "energy/hessian_index.h"
-#include "forcefield/term_switches.h"
 #include "frame/arrays.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -61,6 +61,10 @@ void evdw_gradient_diagonal(Array1<double>& diag);
 // radii), alone or with the energy and gradient, in one pass over the pairs.
 void esolv_diagonal(Array1<double>& diag);
 void esolv_gradient_diagonal(Array1<double>& diag);
+// The charge slot's diagonal of the Hessian of every active atom, and its
+// energy, gradient and diagonal in one call.
+void echarge_diagonal(Array1<double>& diag);
+void echarge_gradient_diagonal(Array1<double>& diag);
 
 // The restraint slot's Hessian diagonal, alone or with the energy and
 // gradient: the basin in one pass over its pairs, the other kinds from

@@ -9,14 +9,14 @@
 #include "energy/bicubic.h"
 #include "energy/dihedral_hessian.h"
 #include "energy/hessian_index.h"
-#include "energy/torsion_hessian.h"
 #include "energy/terms.h"
+#include "energy/torsion_hessian.h"
 #include "energy/torsion_terms.h"
 #include "energy/valence_kernels.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/smoothing.h"
 #include "forcefield/valence_params.h"
+#include "system/ff_settings.h"
 #include "system/periodic_box.h"
+#include "system/smoothing.h"
 #include "system/topology.h"
 
 namespace varnos {

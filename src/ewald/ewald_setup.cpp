@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "forcefield/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -17,6 +17,7 @@
 #include "system/cutoffs.h"
 #include "system/keyword_values.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 
@@ -305,5 +306,12 @@ void kewald() {
   fftsetup();
   if (output_control.verbose) print_parameters();
 }
+
+namespace {
+
+// The Ewald set-up runs after the polarisabilities, when the cut-offs ask for it.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::kewald, kewald);
+
+}  // namespace
 
 }  // namespace varnos

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forcefield/term_switches.h"
 #include "system/atoms.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

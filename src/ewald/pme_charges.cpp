@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "energy/energy.h"
 #include "ewald/pme_bsplines.h"
 #include "ewald/pme_influence.h"
 #include "ewald/pme_spread.h"
-#include "energy/energy.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 

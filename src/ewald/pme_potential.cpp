@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ewald/pme_bsplines.h"
-#include "forcefield/nonbonded_sites.h"
 #include "frame/run_control.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "ewald/pme_bsplines.h"
-#include "forcefield/charges.h"
-#include "forcefield/nonbonded_sites.h"
 #include "frame/run_control.h"
+#include "system/charges.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 

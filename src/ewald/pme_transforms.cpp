@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "electrostatics/mpole_frames.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mpole_frames.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "forcefield/atom_properties.h"
-#include "forcefield/term_switches.h"
 #include "frame/format.h"
-#include "frame/sizes.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "frame/sizes.h"
 #include "frame/text.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "frame/format.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

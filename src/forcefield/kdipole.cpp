@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "frame/format.h"
-#include "frame/list_read.h"
 #include "frame/io.h"
+#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

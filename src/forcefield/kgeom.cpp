@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -17,12 +15,15 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/geometry.h"
 #include "system/groups.h"
 #include "system/images.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/ksolv_setup.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
-#include "solvation/solvation_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -6,20 +6,20 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/ksolv_setup.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/solvation_tables.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "solvation/solvation_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/ksolv_setup.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/io.h"
 #include "frame/text.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 
 namespace varnos {

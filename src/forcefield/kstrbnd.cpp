@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
+#include "system/atom_properties.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

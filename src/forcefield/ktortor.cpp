@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sorting.h"
 #include "frame/splines.h"
+#include "system/atom_properties.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -7,18 +7,19 @@
 #include <string_view>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

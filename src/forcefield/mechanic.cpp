@@ -1,30 +1,39 @@
 #include "forcefield/mechanic.h"
 
-#include "energy/hessian.h"
-#include "ewald/ewald_setup.h"
 #include "forcefield/assignment_frame.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mmff_rules.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
-#include "pisystem/pisystem.h"
-#include "polarization/pair_cache.h"
 #include "system/active.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {
 
-void noterms() {
-  for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
+namespace {
+
+// The registered routine of each set-up step (constant-initialised, so that
+// registration from any file's static initialisers finds it ready).
+void (*setup_step_routines[kSetupStepCount])() = {};
+
+void run_setup_step(SetupStep step) {
+  if (void (*routine)() = setup_step_routines[static_cast<int>(step)]) routine();
+}
+
+}  // namespace
+
+bool register_setup_step(SetupStep step, void (*routine)()) {
+  setup_step_routines[static_cast<int>(step)] = routine;
+  return true;
 }
 
 void ffkeys() {
@@ -57,14 +66,14 @@ void mechanic() {
   cellsetup();
   polymer();
   cutoffkeys();
-  hessian_keys();
+  run_setup_step(SetupStep::hessian_keys);
   smoothkeys();
 
   // Atom types, molecules, groups and the pi-system.
   katom();
   molecules_setup();
   cluster();
-  pisetup();
+  run_setup_step(SetupStep::pisetup);
 
   // Parameters of every term that is switched on; each test reads the
   // switches as the routines before it left them.
@@ -88,11 +97,11 @@ void mechanic() {
   if (t.dipoleterm || t.chgdplterm) kdipole();
   if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
   if (t.polarizeterm || t.solvateterm) kpolar();
-  setup_udirect_pair_cache();
-  if (cutoff_settings.use_ewald) kewald();
+  run_setup_step(SetupStep::udirect_pair_cache);
+  if (cutoff_settings.use_ewald) run_setup_step(SetupStep::kewald);
   if (t.solvateterm) ksolv();
   if (t.metalterm) kmetal();
-  if (t.pisystem_term) korbit();
+  if (t.pisystem_term) run_setup_step(SetupStep::korbit);
   if (t.restrainterm) kgeom();
   if (t.extraterm) kextra();
   kmutate();

@@ -10,16 +10,16 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
 #include "forcefield/mmff_tables.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/multipole_sites.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/torsion_folds.h"
 #include "frame/fatal.h"
@@ -21,6 +18,9 @@
 #include "frame/sizes.h"
 #include "frame/sorting.h"
 #include "frame/text.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 

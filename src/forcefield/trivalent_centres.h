@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "forcefield/param_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

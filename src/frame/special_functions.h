@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-#include "system/vector_exp.h"
+#include "frame/vector_exp.h"
 
 namespace varnos {
 

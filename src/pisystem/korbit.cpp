@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
-#include "forcefield/atom_properties.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
@@ -15,6 +15,7 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 
@@ -169,5 +170,12 @@ void korbit() {
   po.pi_torsion_base.assign(ntors, 0.0);
   for (int t = 1; t <= ntors; ++t) po.pi_torsion_base(t) = t <= fold2.size2() ? fold2(1, t) : 0.0;
 }
+
+namespace {
+
+// The pi-system parameters are assigned after the solvation set-up.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::korbit, korbit);
+
+}  // namespace
 
 }  // namespace varnos

@@ -5,8 +5,8 @@
 // with the pi overlap of the pair.
 #include <cmath>
 
-#include "forcefield/atom_properties.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "forcefield/atom_properties.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -15,7 +14,9 @@
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -290,5 +291,12 @@ void piplane() {
     ps.pi_plane_atoms(3, v) = p3;
   }
 }
+
+namespace {
+
+// The pi-system lists are set up after the molecules and groups.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::pisetup, pisetup);
+
+}  // namespace
 
 }  // namespace varnos

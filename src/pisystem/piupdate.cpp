@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "pisystem/pisystem.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ewald/ewald_setup.h"
-#include "forcefield/ff_settings.h"
 #include "frame/run_control.h"
 #include "polarization/field_physics.h"
 #include "polarization/induce.h"
 #include "polarization/pair_cache.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/neighbor_lists.h"
 
 namespace varnos {

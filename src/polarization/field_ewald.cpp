@@ -7,17 +7,17 @@
 // carrying both dipole sets in the real and imaginary parts of one complex
 // grid.  The influence factors are kept while cell, Ewald coefficient and
 // grid stay the same.
-#include "electrostatics/mpole_frames.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_bsplines.h"
 #include "ewald/pme_influence.h"
 #include "ewald/pme_potential.h"
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "polarization/induce.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

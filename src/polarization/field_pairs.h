@@ -18,12 +18,12 @@
 
 #include <vector>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/arrays.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/images.h"
+#include "system/multipole_sites.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"

@@ -17,11 +17,11 @@
 
 #include <cmath>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/thole_damping.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/special_functions.h"
 #include "polarization/field_pairs.h"
+#include "system/multipole_sites.h"
 
 namespace varnos::induced {
 

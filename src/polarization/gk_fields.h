@@ -10,6 +10,9 @@
 // in the central cell only, within the cut-off selected by the caller, on the
 // threads of the run (the sums of each thread added in thread order, so that
 // a thread count gives the same bits on every run).
+//
+// The dipole solver owns these declarations and calls them; the solvation
+// folder, whose terms use the solver's dipoles, defines them.
 #pragma once
 
 #include "frame/arrays.h"

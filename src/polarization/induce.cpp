@@ -12,10 +12,6 @@
 #include <cmath>
 #include <string>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -23,6 +19,10 @@
 #include "polarization/induce.h"
 #include "system/coordinates.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

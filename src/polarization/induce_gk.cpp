@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <array>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
 #include "polarization/gk_fields.h"
 #include "polarization/induce.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

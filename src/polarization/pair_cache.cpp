@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/run_control.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 
@@ -61,5 +62,12 @@ void reserve_udirect_pairs_for_list() {
     for (int i = count.lower(); i <= count.upper(); ++i) pairs += std::max(count(i), 0);
   reserve_udirect_pairs(pairs);
 }
+
+namespace {
+
+// The direct-field pair cache is set up after the polarisabilities.
+[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::udirect_pair_cache, setup_udirect_pair_cache);
+
+}  // namespace
 
 }  // namespace varnos

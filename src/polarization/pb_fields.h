@@ -1,6 +1,9 @@
 // Fields of the Poisson-Boltzmann induced-dipole solver: the vacuum fields
 // of the generalized-Kirkwood routines, with a per-atom reaction field from
 // the external solver's hooks added to the two solvated arrays.
+//
+// The dipole solver owns these declarations and calls them; the solvation
+// folder, whose terms use the solver's dipoles, defines them.
 #pragma once
 
 #include "frame/arrays.h"

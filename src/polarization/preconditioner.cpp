@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "electrostatics/thole_damping.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/run_control.h"
 #include "polarization/field_pairs.h"
 #include "polarization/induce.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/images.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 
 namespace varnos {

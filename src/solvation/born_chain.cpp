@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/born_pairs.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
 #include "system/pair_block_sums.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

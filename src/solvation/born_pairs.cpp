@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
-#include "solvation/solvation_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
 
 namespace varnos::born {
 

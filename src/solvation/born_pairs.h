@@ -17,8 +17,8 @@
 
 #include "frame/arrays.h"
 #include "system/pair_layer.h"
-#include "system/vector_exp.h"
-#include "system/vector_log.h"
+#include "frame/vector_exp.h"
+#include "frame/vector_log.h"
 
 namespace varnos::born {
 

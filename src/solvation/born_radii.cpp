@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "energy/terms.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "solvation/born_pairs.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -6,21 +6,21 @@
 #include <cmath>
 #include <vector>
 
+#include "electrostatics/charge_pairs.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/smoothing.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
-#include "electrostatics/charge_pairs.h"
 #include "system/pair_block_sums.h"
 #include "system/pair_layer.h"
-#include "system/vector_exp.h"
+#include "system/smoothing.h"
+#include "frame/vector_exp.h"
 
 namespace varnos {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/solvation_models.h"
-#include "solvation/solvation_tables.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -7,19 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
 #include "polarization/gk_fields.h"
 #include "solvation/kirkwood_pair.h"
-#include "solvation/solvation_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -22,15 +22,15 @@
 
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/kirkwood_energy.h"
 #include "solvation/kirkwood_pair.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

@@ -27,7 +27,7 @@
 #include <cmath>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/arrays.h"
 #include "system/atoms.h"
 #include "system/pair_layer.h"

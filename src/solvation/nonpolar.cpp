@@ -6,13 +6,13 @@
 #include <numbers>
 
 #include "energy/energy.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/excluded_volume.h"
 #include "solvation/nonpolar.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 

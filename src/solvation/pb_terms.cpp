@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

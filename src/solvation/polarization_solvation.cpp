@@ -8,17 +8,17 @@
 
 #include "solvation/polarization_solvation.h"
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "polarization/gk_fields.h"
 #include "solvation/kirkwood_energy.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/images.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "solvation/polarization_solvation.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

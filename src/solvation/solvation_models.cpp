@@ -10,13 +10,13 @@
 // vacuum ones.
 #include "solvation/solvation_models.h"
 
-#include "electrostatics/mpole_frames.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/solvation_tables.h"
 #include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"
 #include "solvation/pb_terms.h"
 #include "solvation/polarization_solvation.h"
-#include "solvation/solvation_tables.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -6,13 +6,13 @@
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_models.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -9,11 +9,11 @@
 #include <numbers>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/nonpolar.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -16,6 +15,7 @@
 #include "frame/sizes.h"
 #include "frame/sorting.h"
 #include "frame/text.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/internal_coordinates.h"

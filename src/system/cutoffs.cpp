@@ -4,16 +4,16 @@
 #include <cmath>
 #include <string>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/cell.h"
+#include "system/ff_settings.h"
 #include "system/keyword_values.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -13,6 +12,7 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/molecules.h"

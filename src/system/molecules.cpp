@@ -3,12 +3,12 @@
 #include <cmath>
 #include <algorithm>
 
-#include "forcefield/atom_properties.h"
+#include "frame/run_control.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/images.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
-#include "frame/run_control.h"
 
 namespace varnos {
 

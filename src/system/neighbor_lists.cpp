@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -17,9 +15,11 @@
 #include "system/cutoffs.h"
 #include "system/images.h"
 #include "system/lights.h"
+#include "system/nonbonded_sites.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
 #include "system/spatial_cells.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

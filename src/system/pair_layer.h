@@ -30,13 +30,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
 #include "frame/arrays.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/groups.h"
 #include "system/images.h"
 #include "system/lights.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
 

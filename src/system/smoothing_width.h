@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "forcefield/smoothing.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "forcefield/term_switches.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "system/term_switches.h"
 #include "vdw/vdw_routines.h"
 
 namespace varnos {

@@ -4,7 +4,7 @@
 // form, with the Lennard-Jones form in place of the "GAUSSIAN" form.
 #pragma once
 
-#include "forcefield/ff_settings.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
 #include "vdw/vdw_form_table.h"
 #include "vdw/vdw_pair_functions.h"

@@ -1,5 +1,6 @@
 #include "vdw/vdw_form_table.h"
 
+#include "energy/hessian.h"
 #include "energy/terms.h"
 #include "vdw/vdw_hessian.h"
 
@@ -22,5 +23,15 @@ const VdwFormRoutines& vdw_form_routines(VdwForm form) { return kFormRoutines[st
 
 void evdw() { current_vdw_routines().energy(); }
 void evdw1() { current_vdw_routines().energy_gradient(); }
+
+void evdw2(int i) {
+  const ReducedSites& r = hessian_reduced_sites;
+  current_vdw_routines().rows(i, r.xred, r.yred, r.zred);
+}
+
+void evdw_diagonal(Array1<double>& diag) {
+  const ReducedSites& r = hessian_reduced_sites;
+  vdw_hessian_diagonal(diag, r.xred, r.yred, r.zred);
+}
 
 }  // namespace varnos

@@ -4,8 +4,8 @@
 // form's routines from here instead of comparing names.
 #pragma once
 
-#include "forcefield/ff_settings.h"
 #include "frame/arrays.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 

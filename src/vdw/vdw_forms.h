@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/valence_params.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
 #include "vdw/vdw_loops.h"
 
 namespace varnos::vdw {

@@ -20,23 +20,23 @@
 #include <cmath>
 
 #include "energy/energy_state.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/smoothing.h"
 #include "frame/arrays.h"
 #include "frame/sizes.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/images.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
+#include "system/smoothing.h"
 #include "system/topology.h"
 #include "vdw/vdw_forms.h"
 #include "vdw/vdw_loops.h"
-#include "vdw/vdw_smoothed.h"
 #include "vdw/vdw_pair_functions.h"
+#include "vdw/vdw_smoothed.h"
 
 namespace varnos::vdw {
 

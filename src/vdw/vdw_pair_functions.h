@@ -22,10 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/smoothing.h"
 #include "frame/special_functions.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/smoothing.h"
 #include "system/smoothing_width.h"
 
 namespace varnos::vdw {

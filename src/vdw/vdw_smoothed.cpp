@@ -12,7 +12,7 @@
 #include <cmath>
 #include <vector>
 
-#include "system/vector_exp.h"
+#include "frame/vector_exp.h"
 #include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
 #include "vdw/vdw_packed_pairs.h"

@@ -14,12 +14,12 @@
 #include "energy/hessian.h"
 #include "energy/small_system.h"
 #include "energy/valence_fixture.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
+#include "system/nonbonded_sites.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "anneal/optimizer_settings.h"
-#include "forcefield/atom_properties.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -18,6 +17,7 @@
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
 

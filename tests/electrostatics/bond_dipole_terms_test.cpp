@@ -15,10 +15,10 @@
 #include "../energy/row_check.h"
 #include "../vdw/vdw_test_support.h"
 #include "energy/terms.h"
-#include "forcefield/charges.h"
-#include "forcefield/multipole_sites.h"
 #include "system/active.h"
 #include "system/cell.h"
+#include "system/charges.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "electrostatics/empole.h"
-#include "electrostatics/mpole_frames.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
-#include "electrostatics/mpole_sites_support.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/run_control.h"
 #include "support/finite_difference.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
 

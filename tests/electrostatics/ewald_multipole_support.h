@@ -8,22 +8,22 @@
 #include <random>
 
 #include "electrostatics/empole.h"
+#include "electrostatics/empole_pme.h"
 #include "electrostatics/ereal.h"
-#include "electrostatics/mpole_frames.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "ewald/empole_pme.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
-#include "forcefield/ff_settings.h"
-#include "electrostatics/mpole_sites_support.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

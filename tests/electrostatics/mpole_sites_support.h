@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "forcefield/multipole_sites.h"
+#include "system/multipole_sites.h"
 
 namespace varnos::testing {
 

@@ -13,9 +13,9 @@
 #include "energy/energy.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

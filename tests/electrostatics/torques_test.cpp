@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
+#include "electrostatics/mpole_sites_support.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "electrostatics/mpole_sites_support.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "support/finite_difference.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

@@ -14,11 +14,11 @@
 #include "energy/hessian.h"
 #include "energy/small_system.h"
 #include "energy/valence_fixture.h"
-#include "forcefield/term_switches.h"
 #include "frame/arrays.h"
 #include "support/finite_difference.h"
 #include "support/packed_hessian.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 
 namespace varnos::testing {
 

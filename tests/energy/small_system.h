@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
+#include "system/multipole_sites.h"
+#include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "energy/term_table.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/fatal.h"
 #include "small_system.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -12,16 +12,16 @@
 
 #include "energy/energy.h"
 #include "energy/terms.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/smoothing.h"
 #include "forcefield/valence_params.h"
 #include "frame/run_control.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/periodic_box.h"
+#include "system/smoothing.h"
 #include "system/topology.h"
 
 namespace varnos::testing::valence_fixture {

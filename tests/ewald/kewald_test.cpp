@@ -7,13 +7,13 @@
 
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/system_fixture.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -9,11 +9,11 @@
 
 #include "energy/energy.h"
 #include "ewald/pme_charges.h"
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
-#include "system/atoms.h"
 #include "ewald/pme_test_support.h"
 #include "frame/run_control.h"
+#include "system/atoms.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 namespace {

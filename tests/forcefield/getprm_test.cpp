@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/parameter_file.h"
+#include "forcefield/ff_input_support.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "frame/run_control.h"
-#include "forcefield/ff_input_support.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 namespace {

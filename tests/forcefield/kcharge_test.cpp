@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/charges.h"
-#include "forcefield/ff_settings.h"
+#include "forcefield/mechanic.h"
 #include "support/console_capture.h"
+#include "system/charges.h"
+#include "system/ff_settings.h"
 #include "valence_setup_support.h"
 
 namespace varnos {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/multipole_sites.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
 #include "support/console_capture.h"
+#include "system/multipole_sites.h"
+#include "system/nonbonded_sites.h"
 #include "valence_setup_support.h"
 
 namespace varnos {

@@ -8,6 +8,7 @@
 
 #include "../energy/small_system.h"
 #include "../support/console_capture.h"
+#include "forcefield/mechanic.h"
 #include "frame/fatal.h"
 #include "system/geometry.h"
 

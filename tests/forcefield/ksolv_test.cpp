@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/charges.h"
 #include "forcefield/ksolv_setup.h"
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/mechanic.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/fatal.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
+#include "system/charges.h"
+#include "system/nonbonded_sites.h"
 #include "valence_setup_support.h"
 
 namespace varnos {

@@ -8,6 +8,7 @@
 
 #include "../energy/small_system.h"
 #include "../support/console_capture.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/parameter_file.h"
 #include "frame/format.h"

@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "forcefield/ff_input_support.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/smoothing.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/fatal.h"
 #include "frame/run_control.h"
@@ -18,6 +15,9 @@
 #include "support/temp_dir.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/ff_settings.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

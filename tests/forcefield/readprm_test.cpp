@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
 #include "forcefield/mmff_tables.h"
-#include "forcefield/parameter_file.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "support/console_capture.h"
+#include "system/ff_settings.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

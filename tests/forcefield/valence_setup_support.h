@@ -12,19 +12,19 @@
 #include <vector>
 #include <unistd.h>
 
-#include "forcefield/atom_properties.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/files.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

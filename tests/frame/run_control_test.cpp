@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "anneal/optimizer_settings.h"
-#include "forcefield/smoothing.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "guilink/gui_link.h"
-#include "system/neighbor_lists.h"
-#include "system/periodic_box.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
+#include "system/neighbor_lists.h"
+#include "system/periodic_box.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/charges.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/charges.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -8,7 +8,6 @@
 #include "forcefield/ff_input_support.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/term_switches.h"
 #include "forcefield/valence_params.h"
 #include "frame/run_control.h"
 #include "pisystem/pi_test_support.h"
@@ -17,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

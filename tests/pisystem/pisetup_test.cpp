@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/term_switches.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "pisystem/pi_test_support.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

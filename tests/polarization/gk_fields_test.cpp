@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "forcefield/ff_settings.h"
 #include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 namespace {

@@ -6,11 +6,11 @@
 #include <array>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/small_system.h"
-#include "forcefield/multipole_sites.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/solvation_tables.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
 
 namespace varnos::testing {
 

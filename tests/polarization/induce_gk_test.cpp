@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "polar_system.h"
 #include "polarization/gk_fields.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 namespace {

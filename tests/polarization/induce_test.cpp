@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/fatal.h"
 #include "polar_system.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 #include "system/coordinates.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace varnos {

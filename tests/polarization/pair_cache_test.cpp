@@ -3,13 +3,13 @@
 // pair count, grown keeping what it holds, freed at the start of a set-up.
 #include <gtest/gtest.h>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "polarization/pair_cache.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/nonbonded_sites.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "polar_system.h"
 #include "polarization/gk_fields.h"
 #include "polarization/pb_fields.h"
-#include "solvation/pb_interface.h"
-#include "solvation/solvation_tables.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 namespace {

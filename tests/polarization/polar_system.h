@@ -7,17 +7,17 @@
 #include <cmath>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/small_system.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/run_control.h"
 #include "polarization/induce.h"
 #include "polarization/pair_cache.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos::testing {
 

@@ -13,16 +13,16 @@
 
 #include "energy/energy.h"
 #include "energy/terms.h"
-#include "support/finite_difference.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
+#include "support/finite_difference.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

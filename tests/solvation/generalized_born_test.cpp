@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "energy/energy_state.h"
-#include "energy/terms.h"
 #include "electrostatics/charge_test_support.h"
+#include "energy/energy_state.h"
 #include "energy/small_system.h"
-#include "forcefield/charges.h"
-#include "forcefield/smoothing.h"
+#include "energy/terms.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
 #include "solvation/generalized_born.h"
-#include "solvation/solvation_tables.h"
 #include "support/finite_difference.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 namespace {

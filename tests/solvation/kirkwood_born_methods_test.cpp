@@ -12,13 +12,13 @@
 #include "energy/energy.h"
 #include "energy/small_system.h"
 #include "forcefield/ff_input_support.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
+#include "forcefield/solvation_tables.h"
 #include "forcefield/valence_setup_support.h"
-#include "solvation/solvation_tables.h"
 #include "support/console_capture.h"
 #include "support/finite_difference.h"
 #include "support/temp_dir.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "energy/energy.h"
 #include "energy/terms.h"
+#include "forcefield/solvation_tables.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
-#include "solvation/solvation_tables.h"
 
 namespace varnos {
 namespace {

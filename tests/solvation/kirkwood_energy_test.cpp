@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/term_switches.h"
 #include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
 #include "support/finite_difference.h"
+#include "system/ff_settings.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

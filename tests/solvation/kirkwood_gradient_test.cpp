@@ -8,15 +8,15 @@
 #include <cmath>
 #include <string>
 
-#include "electrostatics/mpole_frames.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/term_switches.h"
+#include "energy/small_system.h"
+#include "forcefield/mpole_frames.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "support/finite_difference.h"
-#include "energy/small_system.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
+#include "system/ff_settings.h"
 #include "system/molecules.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -9,15 +9,16 @@
 #include "energy/energy_state.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
-#include "forcefield/charges.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/smoothing.h"
-#include "solvation/generalized_born.h"
-#include "solvation/solvation_models.h"
-#include "solvation/nonpolar.h"
-#include "solvation/pb_interface.h"
+#include "forcefield/mechanic.h"
+#include "forcefield/pb_interface.h"
 #include "solute_fixture.h"
+#include "solvation/generalized_born.h"
+#include "solvation/nonpolar.h"
+#include "solvation/solvation_models.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/multipole_sites.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 namespace {

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/small_system.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/pb_interface.h"
+#include "forcefield/solvation_tables.h"
 #include "polarization/gk_system.h"
-#include "solvation/pb_interface.h"
 #include "solvation/pb_terms.h"
 #include "solvation/solvation_models.h"
-#include "solvation/solvation_tables.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "electrostatics/thole_damping.h"
 #include "energy/energy.h"
-#include "forcefield/ff_settings.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
 #include "solvation/polarization_solvation.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 namespace {

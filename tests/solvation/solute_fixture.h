@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/atom_properties.h"
-#include "forcefield/nonbonded_sites.h"
 #include "forcefield/param_tables.h"
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "support/finite_difference.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/molecules.h"
+#include "system/nonbonded_sites.h"
 #include "system/topology.h"
 
 namespace varnos::testing {

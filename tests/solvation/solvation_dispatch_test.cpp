@@ -10,12 +10,12 @@
 #include "energy/energy_state.h"
 #include "energy/small_system.h"
 #include "energy/terms.h"
-#include "forcefield/charges.h"
-#include "forcefield/smoothing.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/generalized_born.h"
-#include "solvation/solvation_tables.h"
 #include "solvation/surface_area.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/smoothing.h"
 
 namespace varnos {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/neighbor_lists.h"
 
 namespace varnos {

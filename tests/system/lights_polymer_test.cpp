@@ -13,7 +13,6 @@
 #include "energy/hessian.h"
 #include "energy/small_system.h"
 #include "forcefield/ff_input_support.h"
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/valence_setup_support.h"
 #include "support/console_capture.h"
@@ -21,6 +20,7 @@
 #include "support/packed_hessian.h"
 #include "support/temp_dir.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/periodic_box.h"
 
 namespace varnos {

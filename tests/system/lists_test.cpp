@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
-#include "forcefield/nonbonded_sites.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/images.h"
 #include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

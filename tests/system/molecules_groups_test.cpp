@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "frame/run_control.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cell_test_support.h"
 #include "system/groups.h"

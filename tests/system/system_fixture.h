@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/atom_properties.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/active.h"
+#include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
 #include "system/internal_coordinates.h"

@@ -30,7 +30,6 @@
 #include "energy/hessian.h"
 #include "energy/term_table.h"
 #include "forcefield/mechanic.h"
-#include "forcefield/term_switches.h"
 #include "frame/arrays.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
@@ -38,6 +37,7 @@
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/term_switches.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "energy/energy.h"
-#include "forcefield/smoothing.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/molecules.h"
+#include "system/smoothing.h"
 #include "vdw/vdw_smoothed.h"
 #include "vdw_test_support.h"
 

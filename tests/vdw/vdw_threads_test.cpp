@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/smoothing.h"
 #include "frame/run_control.h"
+#include "system/smoothing.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "system/vector_exp.h"
+#include "frame/vector_exp.h"
 
 namespace varnos {
 namespace {

@@ -1,10 +1,10 @@
-#include "solvation/pb_interface.h"
+#include "forcefield/pb_interface.h"
 
-#include "forcefield/nonbonded_sites.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
+#include "system/nonbonded_sites.h"
 
 namespace varnos {
 

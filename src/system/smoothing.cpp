@@ -1,14 +1,14 @@
-#include "forcefield/smoothing.h"
+#include "system/smoothing.h"
 
 #include <optional>
 #include <string>
 
-#include "forcefield/ff_settings.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
 
 namespace varnos {
 

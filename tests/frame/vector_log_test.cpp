@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "system/vector_log.h"
+#include "frame/vector_log.h"
 
 namespace varnos {
 namespace {

@@ -3,13 +3,13 @@
 // solver), so these routines serve the solver hooks' exchange alone.
 #include "polarization/pb_fields.h"
 
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/pb_interface.h"
 #include "polarization/gk_fields.h"
 #include "polarization/induce.h"
-#include "solvation/pb_interface.h"
 #include "solvation/pb_terms.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

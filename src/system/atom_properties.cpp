@@ -1,4 +1,4 @@
-#include "forcefield/atom_properties.h"
+#include "system/atom_properties.h"
 
 namespace varnos {
 

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "forcefield/charges.h"
-#include "forcefield/multipole_sites.h"
 #include "frame/arrays.h"
+#include "system/charges.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 
@@ -104,26 +104,5 @@ struct Restraints {
   void reset();
 };
 extern Restraints restraints;
-
-// Positions first..last of a group's atoms in group_atoms; false when the
-// group is empty or outside the group tables.
-bool group_span(int group, int& first, int& last);
-
-// Mass-weighted centre of an atom group, divided by the group mass or by 1
-// when that mass is below 1; an empty or unknown group has its centre at the
-// origin.  Also gives the divisor and the group's first atom (0 when empty).
-void group_mass_centre(int group, double& cx, double& cy, double& cz, double& divisor, int& first_atom);
-
-// Parameter assignment of the non-bonded, solvation and restraint terms and
-// the free-energy set-up, called by mechanic().
-void kvdw();
-void kdipole();
-void kmpole();
-void kpolar();
-void ksolv();
-void kmetal();
-void kgeom();
-void kextra();
-void kmutate();
 
 }  // namespace varnos

@@ -1,4 +1,4 @@
-#include "forcefield/term_switches.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -1,7 +1,7 @@
-#include "forcefield/nonbonded_sites.h"
+#include "system/nonbonded_sites.h"
 
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/random.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 namespace {

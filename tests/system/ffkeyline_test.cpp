@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/ff_settings.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/parameter_file.h"
-#include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "system/ff_settings.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 namespace {

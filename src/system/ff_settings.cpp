@@ -1,14 +1,13 @@
-#include "forcefield/ff_settings.h"
+#include "system/ff_settings.h"
 
 #include <string>
 #include <vector>
 
-#include "forcefield/mechanic.h"
-#include "forcefield/term_switches.h"
 #include "frame/io.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 
@@ -152,6 +151,10 @@ void refuse_not_positive(const std::string& keyword, std::string_view value) {
 }
 
 }  // namespace
+
+void noterms() {
+  for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
+}
 
 void ffkeyline(std::string_view line) {
   std::string record(line.substr(0, std::min<std::size_t>(line.size(), 120)));

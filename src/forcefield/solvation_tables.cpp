@@ -1,6 +1,6 @@
-#include "solvation/solvation_tables.h"
+#include "forcefield/solvation_tables.h"
 
-#include "forcefield/atom_properties.h"
+#include "system/atom_properties.h"
 #include "system/topology.h"
 
 namespace varnos {

@@ -112,6 +112,9 @@ void reset_ff_settings();
 // as "inf" or "nan" in a keyword or an answer leaves its setting unchanged.
 void report_non_finite(std::string_view routine, std::string_view what);
 
+// Switches every term off (the keyword "ONLY" before its list of terms).
+void noterms();
+
 // Interprets one line (at most 120 characters) as a force-field keyword; a
 // line whose first word is no such keyword changes nothing.
 void ffkeyline(std::string_view line);

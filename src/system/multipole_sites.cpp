@@ -1,4 +1,4 @@
-#include "forcefield/multipole_sites.h"
+#include "system/multipole_sites.h"
 
 #include "frame/list_read.h"
 

@@ -16,18 +16,4 @@ struct ChargeSites {
 };
 extern ChargeSites charge_sites;
 
-// Partial charges by atom type, by MMFF94 formal charges and bond charge
-// increments, and by keyword-file records for single atoms; then the sites
-// and their neighbour and neutral groups.
-void kcharge();
-
-// Charge sites from the charge of every atom, q(1..n): the atoms of nonzero
-// charge in ascending order, each standing for itself in the scaled pairs and
-// the cut-off tests (kcharge() then joins some to their neighbours' groups).
-void make_charge_sites(const Array1<double>& q);
-
-// MMFF94 formal charge of an atom from its atom type and those of its bonded
-// neighbours.
-double mmff_formal_charge(int atom);
-
 }  // namespace varnos

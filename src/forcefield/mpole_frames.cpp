@@ -1,12 +1,12 @@
-#include "electrostatics/mpole_frames.h"
+#include "forcefield/mpole_frames.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "forcefield/multipole_sites.h"
 #include "frame/random.h"
 #include "system/atoms.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 

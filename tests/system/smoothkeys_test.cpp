@@ -1,4 +1,4 @@
-#include "forcefield/smoothing.h"
+#include "system/smoothing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_control.h"
 #include "forcefield/ff_input_support.h"
+#include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
 

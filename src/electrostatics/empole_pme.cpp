@@ -1,10 +1,9 @@
-#include "ewald/empole_pme.h"
+#include "electrostatics/empole_pme.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "electrostatics/ereal.h"
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "ewald/ewald_setup.h"
@@ -13,11 +12,12 @@
 #include "ewald/pme_potential.h"
 #include "ewald/pme_spread.h"
 #include "ewald/pme_transforms.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
-#include "forcefield/term_switches.h"
+#include "forcefield/mpole_frames.h"
 #include "system/atoms.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 #include "system/periodic_box.h"
+#include "system/term_switches.h"
 
 namespace varnos {
 

@@ -97,13 +97,4 @@ bool read_multipole_header(std::string_view text, MultipoleRecord& record, bool&
 int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
                           bool& non_finite);
 
-// Reduces the per-atom multipole arrays to the sites, in atom order: every
-// atom with a multipole and, with_polarizabilities, every atom with a
-// polarizability (whose polarizability and damping then move as well, and
-// polar_count counts them).
-void reduce_multipole_sites(bool with_polarizabilities);
-
-// Polarisation groups of every atom from the group types of the POLARIZE records.
-void polargrp();
-
 }  // namespace varnos

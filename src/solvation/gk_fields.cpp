@@ -5,15 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "electrostatics/mpole_frames.h"
 #include "electrostatics/thole_damping.h"
-#include "forcefield/ff_settings.h"
-#include "forcefield/multipole_sites.h"
+#include "forcefield/mpole_frames.h"
+#include "forcefield/solvation_tables.h"
 #include "solvation/kirkwood_pair.h"
-#include "solvation/solvation_tables.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
+#include "system/multipole_sites.h"
 #include "system/topology.h"
 
 namespace varnos {
