@@ -8,12 +8,22 @@
 #include "energy/terms.h"
 #include "forcefield/ff_settings.h"
 #include "forcefield/multipole_sites.h"
+#include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 
 namespace varnos {
 
 RxnfldTables rxnfld_tables;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  rxnfld_tables = RxnfldTables{};
+});
+
+}  // namespace
 
 namespace {
 

@@ -10,14 +10,12 @@
 #include "forcefield/term_switches.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "support/shared_tables.h"
 
 namespace varnos {
 namespace {
 
-void reset_settings() {
-  ffdefaults();
-  term_switches = TermSwitches{};
-}
+void reset_settings() { testing::reset_shared_tables(); }
 
 TEST(FfKeyLine, ValuesOfEveryForm) {
   struct Case {
