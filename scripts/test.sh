@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs the whole test suite.
+# Sets up a fresh machine, builds everything and runs the whole test suite,
+# then runs the unit tests once more, built with the address and
+# undefined-behaviour sanitizers, in a random order (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-cd build && ctest --output-on-failure -j "$(nproc)"
+(cd build && ctest --output-on-failure -j "$(nproc)")
+bash scripts/sanitize.sh

@@ -6,10 +6,20 @@
 
 #include "frame/io.h"
 #include "frame/recoverable_stop.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
 BsStepSaved bs_step_saved;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  bs_step_saved = BsStepSaved{};
+});
+
+}  // namespace
 
 namespace {
 

@@ -34,6 +34,15 @@ AnnealingRun annealing_run;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  annealing_run = AnnealingRun{};
+});
+
+}  // namespace
+
+namespace {
+
 constexpr char kRoutine[] = "GAUSSANNEAL";
 
 // An integer in the first ten columns of an answer line, blanks ignored;

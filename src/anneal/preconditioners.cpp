@@ -14,6 +14,15 @@ TncgPreconditioner tncg_preconditioner;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  tncg_preconditioner = TncgPreconditioner{};
+});
+
+}  // namespace
+
+namespace {
+
 // Number of stored positions of the packed upper triangle (the largest row end).
 std::int64_t stored_positions(int nvar, const SparseHessian& h) {
   std::int64_t last = 0;

@@ -6,14 +6,24 @@
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
-#include "system/atoms.h"
-#include "system/cutoffs.h"
 #include "system/ff_settings.h"
 #include "system/multipole_sites.h"
+#include "frame/run_control.h"
+#include "system/atoms.h"
+#include "system/cutoffs.h"
 
 namespace varnos {
 
 RxnfldTables rxnfld_tables;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  rxnfld_tables = RxnfldTables{};
+});
+
+}  // namespace
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "energy/terms.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
@@ -24,6 +25,16 @@ namespace varnos {
 
 EnergyComponents energy_components;
 EnergyGradient energy_gradient;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  energy_components = EnergyComponents{};
+  energy_gradient = EnergyGradient{};
+});
+
+}  // namespace
 
 void EnergyGradient::resize(int n) {
   gradient_total.assign(3, n, 0.0);

@@ -10,6 +10,7 @@ namespace {
 
 // Start-up condition of the tables at the start of every run.
 [[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  hessian_rows = HessianRows{};
   fold_control = FoldControl{};
 });
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forcefield/valence_params.h"
+#include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/nonbonded_sites.h"
 #include "system/topology.h"
@@ -31,6 +32,7 @@ struct TermIndex {
   std::vector<int> scratch;  // the current atoms of a kind, compared with the cached ones
 };
 TermIndex term_index;
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { term_index = TermIndex{}; });
 
 // A value of an index table, or 0 when the position lies outside the table
 // (a term that refers to a missing item then simply has fewer atoms).

@@ -24,6 +24,16 @@ namespace varnos {
 EwaldSettings ewald_settings;
 PmeState pme_state;
 
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  ewald_settings = EwaldSettings{};
+  pme_state = PmeState{};
+});
+
+}  // namespace
+
 double ewald_coefficient(double cutoff) {
   constexpr double tolerance = 1.0e-8;
   auto residual = [cutoff](double x) { return erfc(x * cutoff) / cutoff; };

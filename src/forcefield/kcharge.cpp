@@ -26,6 +26,15 @@ ChargeSites charge_sites;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  charge_sites = ChargeSites{};
+});
+
+}  // namespace
+
+namespace {
+
 bool has_neighbor_of_type(int atom, std::initializer_list<int> types) {
   for (int k = 1; k <= connectivity.count_12(atom); ++k) {
     const int t = atom_table.atom_type(connectivity.list_12(k, atom));

@@ -5,12 +5,22 @@
 #include <string>
 
 #include "frame/random.h"
+#include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/multipole_sites.h"
 
 namespace varnos {
 
 GlobalMultipoles global_multipoles;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  global_multipoles = GlobalMultipoles{};
+});
+
+}  // namespace
 
 bool normalize_axis(double v[3]) {
   const double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

@@ -1,6 +1,7 @@
 #include "forcefield/param_tables.h"
 
 #include "forcefield/mmff_tables.h"
+#include "frame/run_control.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +36,15 @@ PrmVdwPairs prm_vdw_pairs;
 PrmDipole prm_dipole;
 PrmMpole prm_mpole;
 PrmPi prm_pi;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  reset_parameter_tables();
+});
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Keys.

@@ -13,6 +13,16 @@ PbSolvation pb_solvation;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  pb_settings = PbSettings{};
+  pb_solvation = PbSolvation{};
+});
+
+}  // namespace
+
+namespace {
+
 NullPoissonSolver null_solver;
 PoissonSolver* installed = &null_solver;
 

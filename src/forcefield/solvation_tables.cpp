@@ -1,12 +1,23 @@
 #include "forcefield/solvation_tables.h"
 
 #include "system/atom_properties.h"
+#include "frame/run_control.h"
 #include "system/topology.h"
 
 namespace varnos {
 
 SolvationAtoms solvation_atoms;
 BornRadii born_radii;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  solvation_atoms = SolvationAtoms{};
+  born_radii = BornRadii{};
+});
+
+}  // namespace
 
 void SolvationAtoms::resize(int n) {
   for (Array1<double>* a : {&solvation_radius, &solvation_asp, &cavity_radius, &dispersion_radius,

@@ -1,5 +1,7 @@
 #include "forcefield/valence_params.h"
 
+#include "frame/run_control.h"
+
 namespace varnos {
 
 BondParams bond_params;
@@ -15,6 +17,15 @@ ImptorTerms imptor_terms;
 PitorsTerms pitors_terms;
 StrtorTerms strtor_terms;
 TortorTerms tortor_terms;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  reset_valence_params();
+});
+
+}  // namespace
 
 void BondParams::resize(int n) {
   bond_k.assign(n, 0.0);

@@ -25,6 +25,15 @@ PiOrbitalParams pi_orbital_params;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  pi_orbital_params = PiOrbitalParams{};
+});
+
+}  // namespace
+
+namespace {
+
 constexpr double hartree_per_ev = 0.03674932381786228;  // 1 / 27.21138503
 
 // The pi-bond tables: d force in the first value, d length in the second.

@@ -25,6 +25,15 @@ PiSystem pi_system;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  pi_system = PiSystem{};
+});
+
+}  // namespace
+
+namespace {
+
 // The numbers of the PISYSTEM lines, appended line after line; a 0 ends the
 // list and the next line stores from its position on.  Numbers are read in
 // 64 bits and those of the list are bounded to -n .. n, so that negating one

@@ -25,6 +25,8 @@ void release_cache() {
 
 // What the end of a run closes and frees.
 [[maybe_unused]] const bool kEndRegistered = register_run_end(release_cache);
+// The start-up state, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { udirect_pair_cache = UdirectPairCache{}; });
 
 long capacity() {
   const Array2<int>& list = udirect_pair_cache.upair_list;

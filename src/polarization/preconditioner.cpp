@@ -34,6 +34,8 @@ namespace {
 
 void release_preconditioner() { dipole_preconditioner = DipolePreconditioner{}; }
 [[maybe_unused]] const bool kEndRegistered = register_run_end(release_preconditioner);
+// The start-up state, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset(release_preconditioner);
 
 std::string_view trimmed(std::string_view mode) {
   while (!mode.empty() && mode.back() == ' ') mode.remove_suffix(1);

@@ -1,8 +1,19 @@
 #include "system/atom_properties.h"
 
+#include "frame/run_control.h"
+
 namespace varnos {
 
 AtomProperties atom_properties;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  atom_properties = AtomProperties{};
+});
+
+}  // namespace
 
 void AtomProperties::resize(int n) {
   atom_mass.resize(n);

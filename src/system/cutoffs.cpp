@@ -23,6 +23,16 @@ CutoffState cutoff_state;
 
 namespace {
 
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  cutoff_settings = CutoffSettings{};
+  cutoff_state = CutoffState{};
+});
+
+}  // namespace
+
+namespace {
+
 constexpr double kNoCutoff = 1.0e12;
 // The shortest Ewald real-space cut-off: a shorter one ends the screened sum
 // before the closest atom pairs, and the coefficient derived from it (above

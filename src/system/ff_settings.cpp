@@ -20,6 +20,15 @@ PolarScales polar_scales;
 PolarSolverSettings polar_solver_settings;
 ReactionField reaction_field;
 
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  reset_ff_settings();
+});
+
+}  // namespace
+
 void reset_ff_settings() {
   valence_units = ValenceUnits{};
   angle_units = AngleUnits{};

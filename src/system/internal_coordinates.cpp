@@ -16,6 +16,15 @@ namespace varnos {
 
 InternalCoordinates internal_coordinates;
 
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  internal_coordinates = InternalCoordinates{};
+});
+
+}  // namespace
+
 void InternalCoordinates::resize(int n) {
   z_bond.resize(n);
   z_angle.resize(n);

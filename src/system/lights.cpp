@@ -4,6 +4,7 @@
 
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/run_control.h"
 #include "frame/sorting.h"
 #include "system/images.h"
 #include "system/periodic_box.h"
@@ -11,6 +12,15 @@
 namespace varnos {
 
 LightsState lights_state;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  lights_state = LightsState{};
+});
+
+}  // namespace
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "system/multipole_sites.h"
 
 #include "frame/list_read.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 
@@ -9,6 +10,19 @@ MpoleSites mpole_sites;
 PolarSites polar_sites;
 PolarGroups polar_groups;
 InducedDipoles induced_dipoles;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  bond_dipoles = BondDipoles{};
+  mpole_sites = MpoleSites{};
+  polar_sites = PolarSites{};
+  polar_groups = PolarGroups{};
+  induced_dipoles = InducedDipoles{};
+});
+
+}  // namespace
 
 void PolarGroups::clear(int n) {
   for (Array1<int>* c : {&polgroup_count, &polgroup12_count, &polgroup13_count, &polgroup14_count}) c->assign(n, 0);

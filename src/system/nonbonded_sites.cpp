@@ -15,7 +15,11 @@ namespace {
 
 // Start-up condition of the tables at the start of every run.
 [[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  vdw_sites = VdwSites{};
+  vdw_pair_tables = VdwPairTables{};
+  solvation_settings = SolvationSettings{};
   free_energy = FreeEnergy{};
+  restraints.reset();
 });
 
 }  // namespace

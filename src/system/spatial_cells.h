@@ -138,7 +138,7 @@ void SpatialCells::build(int npoints, Point point, int nextra, Extra extra, doub
       include(x, y, z);
     }
     for (int j = 1; j <= nextra; ++j) {
-      double x, y, z;
+      double x = 0.0, y = 0.0, z = 0.0;
       extra(j, x, y, z);
       include(x, y, z);
     }

@@ -1,9 +1,21 @@
 #include "system/term_switches.h"
 
+#include "frame/run_control.h"
+
 namespace varnos {
 
 TermSwitches term_switches;
 ForcefieldName forcefield_name;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  term_switches = TermSwitches{};
+  forcefield_name = ForcefieldName{};
+});
+
+}  // namespace
 
 namespace {
 

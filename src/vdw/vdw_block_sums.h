@@ -66,8 +66,9 @@ struct BlockSums {
         add(k, 1.0);
         return;
       }
-      int atom[4];
-      double in_a[4], in_b[4];
+      // Up to four distinct atoms; zeroed so that no path can read an unset entry.
+      int atom[4] = {0, 0, 0, 0};
+      double in_a[4] = {0.0, 0.0, 0.0, 0.0}, in_b[4] = {0.0, 0.0, 0.0, 0.0};
       int count = 0;
       auto take = [&](int a, double wa, double wb) {
         for (int p = 0; p < count; ++p) {

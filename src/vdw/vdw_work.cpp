@@ -15,6 +15,13 @@ VdwWork& vdw_work() {
 
 VdwThreadWork vdw_thread_work;
 
+namespace {
+
+// The start-up state of the work sharing, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { vdw_thread_work = VdwThreadWork{}; });
+
+}  // namespace
+
 int vdw_thread_count() { return std::max(1, openmp_settings.thread_count); }
 
 void reset_exclusions(int n) { vdw_work().pairs.reset(n); }

@@ -25,6 +25,7 @@ using Vec = std::array<double, 3>;
 
 // One site on atom 1 with z-, x- and y-axis atoms 2, 3 and 4.
 void set_up(const std::vector<Vec>& r, const std::string& kind) {
+  testing::clean_energy_state();
   testing::place_atoms(r);
   testing::blank_mpole_sites(1);
   MpoleSites& m = mpole_sites;

@@ -13,6 +13,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -28,24 +29,10 @@
 
 namespace varnos::testing {
 
-// Every term switch off; the energy tables, restraints and settings cleared.
+// Every shared table at start-up, every term switch off.
 inline void clean_energy_state() {
-  reset_run_state();
-  reset_ff_settings();
+  reset_shared_tables();
   for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = false;
-  term_switches.born_radii_term = term_switches.pisystem_term = false;
-  energy_components = EnergyComponents{};
-  energy_gradient = EnergyGradient{};
-  restraints.reset();
-  vdw_sites = VdwSites{};
-  vdw_pair_tables = VdwPairTables{};
-  // Charge sites and polarisation groups of an earlier system would name
-  // atoms beyond this one.
-  charge_sites = ChargeSites{};
-  polar_groups = PolarGroups{};
-  // A solvation model left by an earlier system would send the dipole
-  // solver to the continuum solvers.
-  solvation_settings = SolvationSettings{};
 }
 
 // Atoms at the given positions, all active, each its own molecule, type 1,

@@ -15,6 +15,7 @@
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
 #include "frame/run_control.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -136,16 +137,7 @@ inline void set_atoms(int n, const double (*xyz)[3]) {
 }
 
 // A clean slate: no atoms, no terms, default settings.
-inline void reset_valence_term_state() {
-  reset_run_state();
-  reset_valence_params();
-  reset_ff_settings();
-  bond_list = BondList{};
-  angle_list = AngleList{};
-  torsion_list = TorsionList{};
-  bitorsion_list = BitorsionList{};
-  potential_smoothing = PotentialSmoothing{};
-}
+inline void reset_valence_term_state() { reset_shared_tables(); }
 
 inline void add_bond(int a, int b, double k, double r0) {
   BondList& bl = bond_list;

@@ -9,11 +9,12 @@
 
 #include "energy/energy.h"
 #include "ewald/pme_charges.h"
-#include "ewald/pme_test_support.h"
-#include "frame/run_control.h"
-#include "system/atoms.h"
 #include "system/charges.h"
 #include "system/ff_settings.h"
+#include "support/shared_tables.h"
+#include "system/atoms.h"
+#include "ewald/pme_test_support.h"
+#include "frame/run_control.h"
 
 namespace varnos {
 namespace {
@@ -160,6 +161,7 @@ TEST(PmeCharges, SameEnergyAndGradientForEveryThreadCount) {
 // The routines on the system tables add what the sums on explicit arrays
 // give for the atoms and charged sites of the run, with electric / dielectric.
 TEST(PmeCharges, SystemRoutinesAddTheSumsOfTheChargedSites) {
+  testing::reset_shared_tables();
   const PeriodicBox box = testing::make_cell(11.0, 12.0, 13.0, 80.0, 95.0, 105.0);
   const testing::RandomCharges q(5, 12.0, 53);
   atom_table = AtomTable{};

@@ -10,6 +10,7 @@
 #include "support/console_capture.h"
 #include "system/ff_settings.h"
 #include "system/term_switches.h"
+#include "support/shared_tables.h"
 
 namespace varnos {
 namespace {
@@ -39,6 +40,7 @@ void expect_stop_message(const std::vector<std::string>& lines, const std::strin
 
 class ReadPrm : public ::testing::Test {
  protected:
+  void SetUp() override { testing::reset_shared_tables(); }
   void TearDown() override { parse({}); }
 };
 

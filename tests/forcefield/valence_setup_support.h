@@ -20,6 +20,7 @@
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -30,21 +31,7 @@
 namespace varnos::testing {
 
 // Every table the assignment routines read or write, in its start-up state.
-inline void reset_valence_state() {
-  reset_run_state();
-  reset_parameter_tables();
-  reset_valence_params();
-  term_switches = TermSwitches{};
-  forcefield_name = ForcefieldName{};
-  atom_properties = AtomProperties{};
-  connectivity = Connectivity{};
-  bond_list = BondList{};
-  angle_list = AngleList{};
-  torsion_list = TorsionList{};
-  bitorsion_list = BitorsionList{};
-  ring_list = RingList{};
-  active_atoms = ActiveAtoms{};
-}
+inline void reset_valence_state() { reset_shared_tables(); }
 
 // Reads a structure from coordinate-file text and builds its connectivity,
 // active atoms, term lists and rings, as the set-up driver does.

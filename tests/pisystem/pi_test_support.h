@@ -11,6 +11,7 @@
 
 #include "forcefield/valence_setup_support.h"
 #include "pisystem/pisystem.h"
+#include "support/shared_tables.h"
 
 namespace varnos::testing {
 
@@ -57,10 +58,7 @@ inline std::vector<Atom> ethylene(double theta = 0.0) {
 }
 
 
-inline void reset_pi_state() {
-  pi_system = PiSystem{};
-  pi_orbital_params = PiOrbitalParams{};
-}
+inline void reset_pi_state() { reset_shared_tables(); }
 
 // Structure, atom types and keyword lines; the console is cleared afterwards.
 template <class Console>

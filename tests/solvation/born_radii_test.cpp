@@ -17,6 +17,7 @@
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "support/finite_difference.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -33,6 +34,7 @@ class BornRadiiTest : public ::testing::Test {
   // Atoms on the x axis at the given positions with their solvation radii
   // and descreening factors; bonds between consecutive atoms when chained.
   void place(const std::vector<std::array<double, 3>>& xrs, const std::string& method, bool chained = false) {
+    testing::reset_shared_tables();
     const int n = static_cast<int>(xrs.size());
     atom_table.atom_count = n;
     atom_table.x.assign(n, 0.0);
@@ -42,13 +44,8 @@ class BornRadiiTest : public ::testing::Test {
     active_atoms.atom_active.assign(n, true);
     active_atoms.atom_active.resize(0, n);
     active_atoms.active_count = n;
-    connectivity = Connectivity{};
     connectivity.resize(n);
-    solvation_atoms = SolvationAtoms{};
     solvation_atoms.resize(n);
-    born_radii = BornRadii{};
-    energy_gradient = EnergyGradient{};  // the chain rule adds to the virial
-    solvation_settings = SolvationSettings{};
     solvation_settings.born_radius_type = method;
     for (int i = 1; i <= n; ++i) {
       atom_table.x(i) = xrs[i - 1][0];
@@ -64,10 +61,7 @@ class BornRadiiTest : public ::testing::Test {
         if (k >= 1 && k <= n) connectivity.list_13(++connectivity.count_13(i), i) = k;
     }
   }
-  void TearDown() override {
-    output_control.debug = false;
-    solvation_settings = SolvationSettings{};
-  }
+  void TearDown() override { testing::reset_shared_tables(); }
 };
 
 TEST_F(BornRadiiTest, LoneAtomLimits) {

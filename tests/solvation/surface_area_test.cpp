@@ -10,6 +10,7 @@
 #include "solvation/surface_area.h"
 #include "sphere_fixture.h"
 #include "support/console_capture.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atoms.h"
 
@@ -183,8 +184,7 @@ TEST(Surface1, InactiveRowsClearedButTheyStillAct) {
 
 // The entry points without positions read atom_table and active_atoms.
 TEST(Surface, EntryPointsReadTheAtomTable) {
-  const AtomTable saved_atoms = atom_table;
-  const ActiveAtoms saved_active = active_atoms;
+  testing::reset_shared_tables();
   atom_table.resize(2);
   atom_table.atom_count = 2;
   atom_table.x(1) = atom_table.y(1) = atom_table.z(1) = 0.0;
@@ -210,8 +210,6 @@ TEST(Surface, EntryPointsReadTheAtomTable) {
   EXPECT_NEAR(total, 95.8311423051 + 53.5830042996, 1e-9);  // atom 2 lies within reach of atom 1
   surfatom(1, one, radius);
   EXPECT_NEAR(one, 95.8311423051, 1e-9);
-  atom_table = saved_atoms;
-  active_atoms = saved_active;
 }
 
 // 1001 small spheres cut a large one: the 1001st circle stops the run.

@@ -10,6 +10,7 @@
 #include "frame/fatal.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "support/shared_tables.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
 #include "system/lights.h"
@@ -26,10 +27,7 @@ inline void set_keys(std::initializer_list<std::string> lines) {
 
 // A clean run state: every table at start-up, no keywords.
 inline void fresh_state() {
-  reset_run_state();
-  cutoff_settings = CutoffSettings{};
-  cutoff_state = CutoffState{};
-  lights_state = LightsState{};
+  reset_shared_tables();
   set_keys({});
 }
 

@@ -10,14 +10,12 @@
 #include "support/console_capture.h"
 #include "system/ff_settings.h"
 #include "system/term_switches.h"
+#include "support/shared_tables.h"
 
 namespace varnos {
 namespace {
 
-void reset_settings() {
-  ffdefaults();
-  term_switches = TermSwitches{};
-}
+void reset_settings() { testing::reset_shared_tables(); }
 
 TEST(FfKeyLine, ValuesOfEveryForm) {
   struct Case {

@@ -15,6 +15,7 @@
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -27,25 +28,7 @@ namespace varnos::testing {
 
 // Puts the run-wide tables and the molecular-system tables into their
 // start-up condition and closes every channel.
-inline void reset_system_tables() {
-  close_all_units();
-  char program[] = "gda";
-  char* argv[] = {program, nullptr};
-  capture_command_line(1, argv);
-  reset_run_state();
-  atom_table = AtomTable{};
-  structure_title = StructureTitle{};
-  atom_properties = AtomProperties{};
-  connectivity = Connectivity{};
-  bond_list = BondList{};
-  angle_list = AngleList{};
-  torsion_list = TorsionList{};
-  bitorsion_list = BitorsionList{};
-  ring_list = RingList{};
-  active_atoms = ActiveAtoms{};
-  internal_coordinates = InternalCoordinates{};
-  periodic_box = PeriodicBox{};
-}
+inline void reset_system_tables() { reset_shared_tables(); }
 
 // Sets up n atoms at the origin whose 1-2 lists hold the given bonds,
 // ascending, as the coordinate reader leaves them.

@@ -81,9 +81,6 @@ inline void reduce_site(int i, double factor) {
 // der Waals term alone switched on, no cell.
 inline void vdw_atoms(const Positions& xyz, const std::vector<int>& classes = {}) {
   clean_energy_state();
-  cutoff_settings = CutoffSettings{};
-  cutoff_state = CutoffState{};
-  lights_state = LightsState{};
   place_atoms(xyz);
   set_sites(classes);
   term_switches.vdwterm = true;

@@ -21,8 +21,10 @@ struct Outcome {
   double energy;
   std::vector<double> gradient;
   bool operator==(const Outcome& o) const {
+    // An empty gradient has no storage to compare (its data pointer may be null).
     return std::memcmp(&energy, &o.energy, sizeof energy) == 0 && gradient.size() == o.gradient.size() &&
-           std::memcmp(gradient.data(), o.gradient.data(), gradient.size() * sizeof(double)) == 0;
+           (gradient.empty() ||
+            std::memcmp(gradient.data(), o.gradient.data(), gradient.size() * sizeof(double)) == 0);
   }
 };
 

@@ -11,12 +11,23 @@
 #include "frame/io.h"
 #include "frame/random.h"
 #include "frame/recoverable_stop.h"
+#include "frame/run_control.h"
 #include "solvation/molsurface/connolly_rows.h"
 
 namespace varnos {
 
 ConnollyInput connolly_input;
 ConnollyTables connolly_tables;
+
+namespace {
+
+// The start-up state of these tables, restored for every run.
+[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+  connolly_input = ConnollyInput{};
+  connolly_tables = ConnollyTables{};
+});
+
+}  // namespace
 
 double connlength(Vec3 a) { return std::sqrt(std::max(0.0, conndot(a, a))); }
 Vec3 connunit(Vec3 a) { return (1.0 / std::sqrt(std::max(0.0, conndot(a, a)))) * a; }
