@@ -20,6 +20,7 @@
 #include "forcefield/solvation_tables.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "bench_system.h"
 #include "globular_points.h"
 #include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"
@@ -47,15 +48,7 @@ void water_cluster(int atoms) {
   // The lattice of globular_points (2.9 A) stretched to liquid water.
   std::vector<std::array<double, 3>> centres = bench::globular_points(count, rng);
   const double stretch = std::cbrt(0.041 / 0.0334);
-  atom_table.resize(n);
-  atom_table.atom_count = n;
-  connectivity.resize(n);
-  active_atoms.atom_active.allocate(0, n);
-  active_atoms.atom_active.fill(true);
-  active_atoms.atom_active(0) = false;
-  active_atoms.active_count = n;
-  molecules.atom_molecule.assign(n, 0);
-  atom_groups.use_groups = false;
+  bench::unbonded_atoms(n, 0);
   bench::size_water_sites(n);
   MpoleSites& m = mpole_sites;
   m.mpole_zaxis.assign(n, 0);

@@ -23,6 +23,7 @@
 
 #include "energy/energy.h"
 #include "energy/terms.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
 #include "system/active.h"
@@ -37,6 +38,8 @@
 #include "system/term_switches.h"
 #include "system/topology.h"
 
+#include "bench_system.h"
+
 namespace {
 
 using namespace varnos;
@@ -46,33 +49,20 @@ bool read_system(const char* path) {
   int n = 0;
   double electric = 0.0;
   if (!(in >> n >> electric) || n < 1) return false;
-  atom_table.atom_count = n;
-  atom_table.resize(n);
-  connectivity.resize(n);
-  active_atoms.atom_active.allocate(0, n);
-  active_atoms.atom_active.fill(true);
-  active_atoms.atom_active(0) = false;
-  active_atoms.active_count = n;
-  molecules.atom_molecule.assign(n, 1);
-  atom_groups.use_groups = false;
+  bench::unbonded_atoms(n, 1);
   charge_settings.electric = electric;
-  ChargeSites& cs = charge_sites;
-  cs.charge_count = n;
-  for (Array1<int>* a : {&cs.charge_atom, &cs.charge_site_of_atom, &cs.charge_neighbor_atom, &cs.charge_neutral_atom})
-    a->assign(n, 0);
-  cs.charge_value.assign(n, 0.0);
+  Array1<double> q(n);
   SolvationAtoms& s = solvation_atoms;
   s.resize(n);
   for (int i = 1; i <= n; ++i) {
-    double q, r, scale;
-    if (!(in >> atom_table.x(i) >> atom_table.y(i) >> atom_table.z(i) >> q >> r >> scale)) return false;
-    cs.charge_atom(i) = cs.charge_site_of_atom(i) = cs.charge_neighbor_atom(i) = cs.charge_neutral_atom(i) = i;
-    cs.charge_value(i) = q;
+    double r, scale;
+    if (!(in >> atom_table.x(i) >> atom_table.y(i) >> atom_table.z(i) >> q(i) >> r >> scale)) return false;
     s.solvation_radius(i) = r;
     s.descreen_scale(i) = scale;
     s.solvation_asp(i) = 0.0054;
     s.obc_alpha(i) = 1.0, s.obc_beta(i) = 0.8, s.obc_gamma(i) = 4.85;
   }
+  make_charge_sites(q);
   solvation_settings.solvation_type = "GB";
   solvation_settings.born_radius_type = "OBC";
   solvation_settings.dielectric_offset = 0.09;
@@ -81,17 +71,6 @@ bool read_system(const char* path) {
   cutoff_settings.charge_cutoff = cutoff_settings.charge_taper = 1.0e16;
   energy_gradient.resize(n);
   return true;
-}
-
-double seconds(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return t.tv_sec + 1e-9 * t.tv_nsec;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -109,33 +88,21 @@ int main(int argc, char** argv) {
   if (coulomb) ++next;
   const char* gradient_file = argc > next ? argv[next] : nullptr;
   cutoffkeys();
-  double energy = 0.0;
-  std::vector<double> cpu, wall;
-  for (int e = 0; e <= evaluations; ++e) {
-    const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+  bench::time_evaluations(evaluations, [&] {
     bornradii();
     esolv1();
-    energy = energy_components.energy_solv;
+    double energy = energy_components.energy_solv;
     if (coulomb) {
       echarge1();
       energy += energy_components.energy_charge;
     }
-    if (e > 0) {
-      cpu.push_back(seconds(CLOCK_PROCESS_CPUTIME_ID) - c0);
-      wall.push_back(seconds(CLOCK_MONOTONIC) - w0);
-    }
-  }
-  std::printf("energy %.17g\ncpu %.6e\nwall %.6e\n", energy, median(cpu), median(wall));
-  if (gradient_file != nullptr) {
-    FILE* f = std::fopen(gradient_file, "w");
-    if (f == nullptr) return 1;
-    const EnergyGradient& g = energy_gradient;
-    for (int i = 1; i <= atom_table.atom_count; ++i) {
-      double d[3];
-      for (int a = 1; a <= 3; ++a) d[a - 1] = g.gradient_solv(a, i) + (coulomb ? g.gradient_charge(a, i) : 0.0);
-      std::fprintf(f, "%.17g %.17g %.17g\n", d[0], d[1], d[2]);
-    }
-    std::fclose(f);
-  }
+    return energy;
+  });
+  const EnergyGradient& g = energy_gradient;
+  if (gradient_file != nullptr &&
+      !bench::write_gradient(gradient_file, [&](int a, int i) {
+        return g.gradient_solv(a, i) + (coulomb ? g.gradient_charge(a, i) : 0.0);
+      }))
+    return 1;
   return 0;
 }

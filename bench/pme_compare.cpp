@@ -28,19 +28,22 @@
 #include "energy/energy_state.h"
 #include "energy/terms.h"
 #include "ewald/ewald_setup.h"
-#include "system/charges.h"
-#include "system/ff_settings.h"
-#include "system/smoothing.h"
-#include "system/term_switches.h"
+#include "forcefield/mechanic.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
+#include "system/charges.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
 #include "system/groups.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
+
+#include "bench_system.h"
 
 namespace {
 
@@ -69,26 +72,13 @@ bool read_system(const char* path, int threads) {
   key_file.key_line_count = static_cast<int>(keys.size());
   unitcell();
   cellsetup();
-  atom_table.atom_count = n;
-  atom_table.resize(n);
-  connectivity.resize(n);
-  active_atoms.atom_active.allocate(0, n);
-  active_atoms.atom_active.fill(true);
-  active_atoms.atom_active(0) = false;
-  active_atoms.active_count = n;
-  molecules.atom_molecule.assign(n, 0);
-  atom_groups.use_groups = false;
+  bench::unbonded_atoms(n, 0);
   fold_control.fold_suppressed = true;
   charge_settings.electric = electric;
-  ChargeSites& cs = charge_sites;
-  cs.charge_count = n;
-  for (Array1<int>* a : {&cs.charge_atom, &cs.charge_site_of_atom, &cs.charge_neighbor_atom, &cs.charge_neutral_atom})
-    a->assign(n, 0);
-  cs.charge_value.assign(n, 0.0);
+  Array1<double> q(n);
   Connectivity& c = connectivity;
   for (int i = 1; i <= n; ++i) {
-    if (!(in >> atom_table.x(i) >> atom_table.y(i) >> atom_table.z(i) >> cs.charge_value(i))) return false;
-    cs.charge_atom(i) = cs.charge_site_of_atom(i) = cs.charge_neighbor_atom(i) = cs.charge_neutral_atom(i) = i;
+    if (!(in >> atom_table.x(i) >> atom_table.y(i) >> atom_table.z(i) >> q(i))) return false;
     const int o = i - (i - 1) % 3;
     molecules.atom_molecule(i) = (i - 1) / 3 + 1;
     if (i == o) {
@@ -100,6 +90,7 @@ bool read_system(const char* path, int threads) {
       c.list_12(1, i) = o;
     }
   }
+  make_charge_sites(q);
   attach();
   for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = false;
   term_switches.chargeterm = true;
@@ -108,17 +99,6 @@ bool read_system(const char* path, int threads) {
   kewald();
   energy_gradient.resize(n);
   return true;
-}
-
-double seconds(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return t.tv_sec + 1e-9 * t.tv_nsec;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -131,26 +111,14 @@ int main(int argc, char** argv) {
   }
   const int evaluations = std::max(1, std::atoi(argv[3]));
   const char* gradient_file = argc > 4 ? argv[4] : nullptr;
-  double energy = 0.0;
-  std::vector<double> cpu, wall;
-  for (int e = 0; e <= evaluations; ++e) {
-    const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+  bench::time_evaluations(evaluations, [] {
     clist();
     echarge1();
-    energy = energy_components.energy_charge;
-    if (e > 0) {
-      cpu.push_back(seconds(CLOCK_PROCESS_CPUTIME_ID) - c0);
-      wall.push_back(seconds(CLOCK_MONOTONIC) - w0);
-    }
-  }
-  std::printf("energy %.17g\ncpu %.6e\nwall %.6e\n", energy, median(cpu), median(wall));
-  if (gradient_file != nullptr) {
-    FILE* f = std::fopen(gradient_file, "w");
-    if (f == nullptr) return 1;
-    const EnergyGradient& g = energy_gradient;
-    for (int i = 1; i <= atom_table.atom_count; ++i)
-      std::fprintf(f, "%.17g %.17g %.17g\n", g.gradient_charge(1, i), g.gradient_charge(2, i), g.gradient_charge(3, i));
-    std::fclose(f);
-  }
+    return energy_components.energy_charge;
+  });
+  const EnergyGradient& g = energy_gradient;
+  if (gradient_file != nullptr &&
+      !bench::write_gradient(gradient_file, [&](int a, int i) { return g.gradient_charge(a, i); }))
+    return 1;
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "energy/terms.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
+#include "bench_system.h"
 #include "globular_points.h"
 #include "solvation/generalized_born.h"
 #include "solvation/surface_area.h"
@@ -41,15 +42,7 @@ void globular_system(int n, const char* method) {
   std::mt19937 rng(7);
   const std::vector<std::array<double, 3>> points = bench::globular_points(n, rng);
   std::uniform_real_distribution<double> rad(1.2, 1.9), charge(-0.5, 0.5);
-  atom_table.atom_count = n;
-  atom_table.resize(n);
-  connectivity.resize(n);
-  active_atoms.atom_active.allocate(0, n);
-  active_atoms.atom_active.fill(true);
-  active_atoms.atom_active(0) = false;
-  active_atoms.active_count = n;
-  molecules.atom_molecule.assign(n, 1);
-  atom_groups.use_groups = false;
+  bench::unbonded_atoms(n, 1);
   ChargeSites& cs = charge_sites;
   cs.charge_count = n;
   cs.charge_atom.assign(n, 0);
