@@ -21,34 +21,12 @@ of --threads.  Runs only where OpenMM is installed; not a test.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
-try:
-    import openmm as mm
-except ImportError:
-    import simtk.openmm as mm
-
-KJ_PER_KCAL = 4.184
-
-
-def openmm_electric():
-    """OpenMM's 1/(4 pi eps0) as kcal/mol A e^-2: the energy of two unit charges 1 nm apart."""
-    system = mm.System()
-    nb = mm.NonbondedForce()
-    for _ in range(2):
-        system.addParticle(1.0)
-        nb.addParticle(1.0, 0.1, 0.0)
-    system.addForce(nb)
-    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName("Reference"))
-    context.setPositions([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)])
-    energy = context.getState(getEnergy=True).getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole)
-    return energy / KJ_PER_KCAL * 10.0
-
+from openmm_side_by_side import KJ_PER_KCAL, check_energies, cpu_time_table, make_context, mm, openmm_electric, run_ours
 
 def globular_system(n, seed):
     rng = np.random.default_rng(seed)
@@ -86,37 +64,7 @@ def openmm_context(xyz, charge, radius, scale, coulomb, platform, threads=1):
     system.addForce(gb)
     if coulomb:
         system.addForce(nb)
-    properties = {"Threads": str(threads)} if platform == "CPU" else {}
-    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName(platform), properties)
-    context.setPositions(0.1 * xyz)
-    return context
-
-
-def openmm_energy_forces(context):
-    state = context.getState(getEnergy=True, getForces=True)
-    energy = state.getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole) / KJ_PER_KCAL
-    # Forces in kJ/mol/nm as gradients in kcal/mol/A.
-    forces = np.array(state.getForces(asNumpy=True).value_in_unit(mm.unit.kilojoule_per_mole / mm.unit.nanometer))
-    return energy, -forces / KJ_PER_KCAL / 10.0
-
-
-def openmm_cpu_time(context, evaluations):
-    context.getState(getEnergy=True, getForces=True)
-    times = []
-    for _ in range(evaluations):
-        t = time.process_time()
-        context.getState(getEnergy=True, getForces=True)
-        times.append(time.process_time() - t)
-    return statistics.median(times)
-
-
-def ours(binary, system, threads, evaluations, coulomb, gradient=None):
-    args = [binary, system, str(threads), str(evaluations)] + (["coulomb"] if coulomb else [])
-    if gradient:
-        args.append(gradient)
-    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
-    values = dict(line.split() for line in out.splitlines())
-    return float(values["energy"]), float(values["cpu"]), float(values["wall"])
+    return make_context(system, xyz, platform, threads)
 
 
 def main():
@@ -137,36 +85,15 @@ def main():
     write_system(system, xyz, charge, radius, scale)
     print(f"{a.sites} sites, {'generalized Born + Coulomb' if a.coulomb else 'generalized Born'}, no cut-off")
 
-    reference, ref_grad = openmm_energy_forces(openmm_context(xyz, charge, radius, scale, a.coulomb, "Reference"))
+    extra = ["coulomb"] if a.coulomb else []
     cpu_context = openmm_context(xyz, charge, radius, scale, a.coulomb, "CPU", 1)
-    cpu_energy, _ = openmm_energy_forces(cpu_context)
-    print(f"OpenMM Reference energy {reference:.12f} kcal/mol, CPU platform {cpu_energy:.12f} "
-          f"(relative {abs(cpu_energy - reference) / abs(reference):.1e})")
-    ok = True
-    for b in a.binaries:
-        gradient = os.path.join(work, "gradient.txt")
-        e, _, _ = ours(b, system, 1, 1, a.coulomb, gradient)
-        rel = abs(e - reference) / abs(reference)
-        g = np.loadtxt(gradient)
-        frel = np.abs(g - ref_grad).max() / np.abs(ref_grad).max()
-        print(f"{b}: energy {e:.12f}, relative {rel:.1e}; largest gradient difference {frel:.1e} of the largest")
-        ok = ok and rel <= a.tolerance
-    if not ok:
-        print(f"energies differ by more than {a.tolerance}: no times")
+    gradient = os.path.join(work, "gradient.txt")
+    if not check_energies(a.binaries, lambda b: run_ours([b, system, 1, 1] + extra + [gradient]), gradient,
+                          openmm_context(xyz, charge, radius, scale, a.coulomb, "Reference"), cpu_context,
+                          a.tolerance):
         return 1
-
-    # Process CPU time on one thread, alternating rounds.
-    samples = {name: [] for name in ["OpenMM CPU"] + a.binaries}
-    for _ in range(a.rounds):
-        samples["OpenMM CPU"].append(openmm_cpu_time(cpu_context, a.evaluations))
-        for b in a.binaries:
-            samples[b].append(ours(b, system, 1, a.evaluations, a.coulomb)[1])
-    base = statistics.median(samples["OpenMM CPU"])
-    print(f"\nprocess CPU time per evaluation, 1 thread, median of {a.rounds} rounds:")
-    for name, v in samples.items():
-        m = statistics.median(v)
-        print(f"  {name:40s} {1e3 * m:9.2f} ms  {m / base:5.2f}x OpenMM CPU   rounds "
-              + " ".join(f"{1e3 * t:.2f}" for t in v))
+    cpu_time_table(a.binaries, lambda b: run_ours([b, system, 1, a.evaluations] + extra)["cpu"], cpu_context,
+                   a.rounds, a.evaluations)
 
     # Wall time by thread count, alternating rounds.
     counts = [int(t) for t in a.threads.split(",")]
@@ -174,7 +101,7 @@ def main():
     for _ in range(a.rounds):
         for t in counts:
             for b in a.binaries:
-                wall[(b, t)].append(ours(b, system, t, a.evaluations, a.coulomb)[2])
+                wall[(b, t)].append(run_ours([b, system, t, a.evaluations] + extra)["wall"])
     print(f"\nwall time per evaluation, median of {a.rounds} rounds:")
     for b in a.binaries:
         one = statistics.median(wall[(b, counts[0])])

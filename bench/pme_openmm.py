@@ -23,35 +23,12 @@ median of the rounds.  Runs only where OpenMM is installed; not a test.
 import argparse
 import math
 import os
-import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
-try:
-    import openmm as mm
-except ImportError:
-    import simtk.openmm as mm
-
-KJ_PER_KCAL = 4.184
-
-
-def openmm_electric():
-    """OpenMM's 1/(4 pi eps0) as kcal/mol A e^-2: the energy of two unit charges 1 nm apart."""
-    system = mm.System()
-    nb = mm.NonbondedForce()
-    for _ in range(2):
-        system.addParticle(1.0)
-        nb.addParticle(1.0, 0.1, 0.0)
-    system.addForce(nb)
-    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName("Reference"))
-    context.setPositions([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)])
-    energy = context.getState(getEnergy=True).getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole)
-    return energy / KJ_PER_KCAL * 10.0
-
+from openmm_side_by_side import check_energies, cpu_time_table, make_context, mm, openmm_electric, run_ours
 
 def water_box(molecules, seed):
     """Positions (Angstrom), charges and the cubic edge of a box of randomly oriented waters."""
@@ -97,34 +74,7 @@ def openmm_context(xyz, charge, edge, alpha, grid, cutoff, platform, threads=1):
         nb.addException(o, o + 2, 0.0, 0.1, 0.0)
         nb.addException(o + 1, o + 2, 0.0, 0.1, 0.0)
     system.addForce(nb)
-    properties = {"Threads": str(threads)} if platform == "CPU" else {}
-    context = mm.Context(system, mm.VerletIntegrator(0.001), mm.Platform.getPlatformByName(platform), properties)
-    context.setPositions(0.1 * xyz)
-    return context
-
-
-def openmm_energy_forces(context):
-    state = context.getState(getEnergy=True, getForces=True)
-    energy = state.getPotentialEnergy().value_in_unit(mm.unit.kilojoule_per_mole) / KJ_PER_KCAL
-    forces = np.array(state.getForces(asNumpy=True).value_in_unit(mm.unit.kilojoule_per_mole / mm.unit.nanometer))
-    return energy, -forces / KJ_PER_KCAL / 10.0
-
-
-def openmm_cpu_time(context, evaluations):
-    context.getState(getEnergy=True, getForces=True)
-    times = []
-    for _ in range(evaluations):
-        t = time.process_time()
-        context.getState(getEnergy=True, getForces=True)
-        times.append(time.process_time() - t)
-    return statistics.median(times)
-
-
-def ours(binary, system, evaluations, gradient=None):
-    args = [binary, system, "1", str(evaluations)] + ([gradient] if gradient else [])
-    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
-    values = dict(line.split() for line in out.splitlines())
-    return float(values["energy"]), float(values["cpu"])
+    return make_context(system, xyz, platform, threads)
 
 
 def main():
@@ -147,35 +97,13 @@ def main():
     print(f"{len(charge)} atoms of water, cell {edge:.3f} A, alpha {a.alpha}, grid {a.grid}, cut-off {a.cutoff} A")
 
     args = (xyz, charge, edge, a.alpha, a.grid, a.cutoff)
-    reference, ref_grad = openmm_energy_forces(openmm_context(*args, "Reference"))
     cpu_context = openmm_context(*args, "CPU", 1)
-    cpu_energy, _ = openmm_energy_forces(cpu_context)
-    print(f"OpenMM Reference energy {reference:.12f} kcal/mol, CPU platform {cpu_energy:.12f} "
-          f"(relative {abs(cpu_energy - reference) / abs(reference):.1e})")
-    ok = True
-    for b in a.binaries:
-        gradient = os.path.join(work, "gradient.txt")
-        e, _ = ours(b, system, 1, gradient)
-        rel = abs(e - reference) / abs(reference)
-        g = np.loadtxt(gradient)
-        frel = np.abs(g - ref_grad).max() / np.abs(ref_grad).max()
-        print(f"{b}: energy {e:.12f}, relative {rel:.1e}; largest gradient difference {frel:.1e} of the largest")
-        ok = ok and rel <= a.tolerance
-    if not ok:
-        print(f"energies differ by more than {a.tolerance}: no times")
+    gradient = os.path.join(work, "gradient.txt")
+    if not check_energies(a.binaries, lambda b: run_ours([b, system, 1, 1, gradient]), gradient,
+                          openmm_context(*args, "Reference"), cpu_context, a.tolerance):
         return 1
-
-    samples = {name: [] for name in ["OpenMM CPU"] + a.binaries}
-    for _ in range(a.rounds):
-        samples["OpenMM CPU"].append(openmm_cpu_time(cpu_context, a.evaluations))
-        for b in a.binaries:
-            samples[b].append(ours(b, system, a.evaluations)[1])
-    base = statistics.median(samples["OpenMM CPU"])
-    print(f"\nprocess CPU time per evaluation, 1 thread, median of {a.rounds} rounds:")
-    for name, v in samples.items():
-        m = statistics.median(v)
-        print(f"  {name:40s} {1e3 * m:9.2f} ms  {m / base:5.2f}x OpenMM CPU   rounds "
-              + " ".join(f"{1e3 * t:.2f}" for t in v))
+    cpu_time_table(a.binaries, lambda b: run_ours([b, system, 1, a.evaluations])["cpu"], cpu_context, a.rounds,
+                   a.evaluations)
     return 0
 
 
