@@ -4,13 +4,7 @@
 # RANDOMSEED are identical, trial and save files are named with versions, the
 # final structure is centred, stop files end the run with status 0 and a
 # failure ends it with status 1.
-set -u
-gda="$1"; data="$2"
-examples="$data/../../examples"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-passed=0; failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+source "$(dirname "$0")/example_common.bash"
 
 # fresh DIR [KEY-LINES...]: a directory with the example and a keyword file.
 fresh() {

@@ -8,13 +8,7 @@
 # starting structure) and one with SAVE-CYCLE (the first numbered save cannot
 # be written).  Mounting needs root or unprivileged user namespaces; without
 # either the test is skipped with a message (status 77).
-set -u
-gda="$1"; data="$2"
-examples="$data/../../examples"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-passed=0; failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+source "$(dirname "$0")/example_common.bash"
 
 # The part run inside a private mount namespace: mounts the file system on
 # $work/disk, fills it, runs the example there and copies what it left (the

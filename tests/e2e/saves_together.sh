@@ -4,13 +4,7 @@
 # beside each other, leave six trial files (argon13.001, argon13.001_2, ...)
 # that hold exactly the structures the same six runs leave when each runs
 # alone in a folder of its own.
-set -u
-gda="$1"; data="$2"
-examples="$data/../../examples"
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-passed=0; failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+source "$(dirname "$0")/example_common.bash"
 seeds=(11 12 13 14 15 16)
 
 # run SEED: one trial from a random start, with the seed's keyword file.
