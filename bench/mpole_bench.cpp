@@ -41,6 +41,7 @@
 #include "system/periodic_box.h"
 #include "system/term_switches.h"
 #include "system/topology.h"
+#include "water_sites.h"
 
 namespace {
 
@@ -136,9 +137,10 @@ void BM_DirectMultipoleGradient(benchmark::State& state) {
   time_gradient(state);
 }
 
-void BM_EwaldMultipoleGradient(benchmark::State& state) {
-  set_up_water(static_cast<int>(state.range(0)), true);
-  openmp_settings.thread_count = static_cast<int>(state.range(1));
+// The keywords of the Ewald multipole runs on the given threads: the box of
+// set_up_water, the multipole neighbour list, Ewald summation with cut-off 7.
+void ewald_keys(int threads) {
+  openmp_settings.thread_count = threads;
   const char* lines[] = {"MPOLE-LIST", "EWALD", "EWALD-CUTOFF 7"};
   key_file.key_lines.assign(4, "");
   key_file.key_lines(1) = "A-AXIS " + std::to_string(periodic_box.box_length(1));
@@ -146,6 +148,11 @@ void BM_EwaldMultipoleGradient(benchmark::State& state) {
   key_file.key_line_count = 4;
   cutoffkeys();
   kewald();
+}
+
+void BM_EwaldMultipoleGradient(benchmark::State& state) {
+  set_up_water(static_cast<int>(state.range(0)), true);
+  ewald_keys(static_cast<int>(state.range(1)));
   mlist();
   time_gradient(state);
   state.counters["threads"] = openmp_settings.thread_count;
@@ -160,27 +167,11 @@ void make_polarisable() {
   p.polar_alpha.assign(n, 0.0);
   p.polar_damp.assign(n, 0.0);
   p.polar_alpha_root6.assign(n, 0.0);
-  PolarGroups& g = polar_groups;
-  g.clear(n);
-  g.polgroup_atoms.assign(3, n, 0);
-  Connectivity& t = connectivity;
+  polar_groups.clear(n);
+  polar_groups.polgroup_atoms.assign(3, n, 0);
   for (int o = 1; o < n; o += 3) {
-    for (int i = o; i < o + 3; ++i) {
-      p.polar_alpha(i) = i == o ? 0.837 : 0.496;
-      p.polar_damp(i) = 0.39;
-      p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
-      g.polgroup_count(i) = 3;
-      for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
-    }
-    t.count_12(o) = 2;
-    t.list_12(1, o) = o + 1;
-    t.list_12(2, o) = o + 2;
-    for (int h : {o + 1, o + 2}) {
-      t.count_12(h) = 1;
-      t.list_12(1, h) = o;
-      t.count_13(h) = 1;
-      t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
-    }
+    bench::water_polarisation(o);
+    bench::water_connectivity(o);
   }
   induced_dipoles.induced_d.assign(3, n, 0.0);
   induced_dipoles.induced_p.assign(3, n, 0.0);
@@ -192,14 +183,7 @@ void make_polarisable() {
 void BM_EwaldPolarMultipoleGradient(benchmark::State& state) {
   set_up_water(static_cast<int>(state.range(0)), true);
   make_polarisable();
-  openmp_settings.thread_count = static_cast<int>(state.range(1));
-  const char* lines[] = {"MPOLE-LIST", "EWALD", "EWALD-CUTOFF 7"};
-  key_file.key_lines.assign(4, "");
-  key_file.key_lines(1) = "A-AXIS " + std::to_string(periodic_box.box_length(1));
-  for (int k = 0; k < 3; ++k) key_file.key_lines(k + 2) = lines[k];
-  key_file.key_line_count = 4;
-  cutoffkeys();
-  kewald();
+  ewald_keys(static_cast<int>(state.range(1)));
   setup_udirect_pair_cache();
   neighbor_lists.list_rebuild_needed.fill(true);
   mlist();

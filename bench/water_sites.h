@@ -31,6 +31,34 @@ inline void size_water_sites(int n) {
   polar_groups.polgroup_atoms.assign(3, n, 0);
 }
 
+// Thole-damped polarizabilities of the molecule whose oxygen is atom o, the
+// molecule one polarisation group, in tables sized for it.
+inline void water_polarisation(int o) {
+  PolarSites& p = polar_sites;
+  PolarGroups& g = polar_groups;
+  for (int i = o; i < o + 3; ++i) {
+    p.polar_alpha(i) = i == o ? 0.837 : 0.496;
+    p.polar_damp(i) = 0.39;
+    p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
+    g.polgroup_count(i) = 3;
+    for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
+  }
+}
+
+// The 1-2 and 1-3 connectivity of the molecule whose oxygen is atom o.
+inline void water_connectivity(int o) {
+  Connectivity& t = connectivity;
+  t.count_12(o) = 2;
+  t.list_12(1, o) = o + 1;
+  t.list_12(2, o) = o + 2;
+  for (int h : {o + 1, o + 2}) {
+    t.count_12(h) = 1;
+    t.list_12(1, h) = o;
+    t.count_13(h) = 1;
+    t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
+  }
+}
+
 // Places the molecule whose oxygen is atom o (hydrogens o + 1, o + 2) at
 // centre c in a random orientation drawn from gauss: coordinates, global
 // multipoles, polarisation values and group, connectivity, in tables that
@@ -44,8 +72,6 @@ inline void place_water(int o, const double c[3], std::mt19937& rng, std::normal
   for (int k = 0; k < 3; ++k) e[k] -= be * b[k];
   normalize_axis(e);
   MpoleSites& m = mpole_sites;
-  PolarSites& p = polar_sites;
-  PolarGroups& g = polar_groups;
   Array2<double>& pole = global_multipoles.mpole_global;
   for (int a = 0; a < 3; ++a) {
     const int i = o + a;
@@ -61,22 +87,9 @@ inline void place_water(int o, const double c[3], std::mt19937& rng, std::normal
     for (int k = 0; k < 3; ++k) pole(2 + k, i) = (a == 0 ? 0.15 : -0.05) * b[k];
     for (int k = 0; k < 3; ++k)
       for (int l = 0; l < 3; ++l) pole(5 + 3 * k + l, i) = 0.1 * (b[k] * b[l] - (k == l ? 1.0 / 3.0 : 0.0));
-    p.polar_alpha(i) = a == 0 ? 0.837 : 0.496;
-    p.polar_damp(i) = 0.39;
-    p.polar_alpha_root6(i) = std::pow(p.polar_alpha(i), 1.0 / 6.0);
-    g.polgroup_count(i) = 3;
-    for (int k = 1; k <= 3; ++k) g.polgroup_atoms(k, i) = o + k - 1;
   }
-  Connectivity& t = connectivity;
-  t.count_12(o) = 2;
-  t.list_12(1, o) = o + 1;
-  t.list_12(2, o) = o + 2;
-  for (int h : {o + 1, o + 2}) {
-    t.count_12(h) = 1;
-    t.list_12(1, h) = o;
-    t.count_13(h) = 1;
-    t.list_13(1, h) = h == o + 1 ? o + 2 : o + 1;
-  }
+  water_polarisation(o);
+  water_connectivity(o);
 }
 
 }  // namespace varnos::bench
