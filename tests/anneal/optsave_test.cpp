@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
@@ -100,31 +101,74 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
 
 using OptsaveDeathTest = OptsaveTest;
 
-TEST_F(OptsaveDeathTest, AKillBetweenWriteAndRenameLeavesThePreviousSave) {
+// The stage of a whole-file write at which the death tests kill the process.
+WriteStage kill_stage = WriteStage::TemporaryCreated;
+
+// The hidden temporary files of the named file left in the current folder.
+std::vector<std::string> temporaries_of(const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().starts_with("." + name + ".")) found.push_back(entry.path().filename().string());
+  return found;
+}
+
+// A killed write leaves no trial file or a complete one, never an empty or
+// partial one: the first save of a trial file (the name appears only when
+// its content is whole), a save of the minimiser and the trial's final
+// structure (both replace the previous complete save in one step).
+TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
   const std::string previous = "     1  previous complete save\n     1  X      0.000000    0.000000    0.000000     0\n";
-  // A save of the minimiser and the trial's final structure.
-  for (const bool final_write : {false, true}) {
+  enum class Write { First, Save, Final };
+  struct Case {
+    Write write;
+    WriteStage stage;
+    const char* left;  // the trial file afterwards: "none", "previous" or "new"
+  };
+  const Case cases[] = {
+      {Write::First, WriteStage::TemporaryCreated, "none"},
+      {Write::First, WriteStage::TemporaryComplete, "none"},
+      {Write::First, WriteStage::NameLinked, "new"},
+      {Write::Save, WriteStage::TemporaryCreated, "previous"},
+      {Write::Save, WriteStage::TemporaryComplete, "previous"},
+      {Write::Final, WriteStage::TemporaryCreated, "previous"},
+      {Write::Final, WriteStage::TemporaryComplete, "previous"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.write) * 10 + static_cast<int>(c.stage));
     TempDir dir;
-    TempDir::write("mol.001", previous);
+    if (c.write != Write::First) TempDir::write("mol.001", previous);
+    kill_stage = c.stage;
     EXPECT_EXIT(
         {
-          set_replace_hook([](const std::string&, const std::string&) { std::raise(SIGKILL); });
-          if (final_write) {
-            write_structure("mol.001", "GAUSSANNEAL");
-          } else {
-            optsave(1, 0.0, state(0.0));
-          }
+          set_write_hook([](WriteStage stage, const std::string&, const std::string&) {
+            if (stage == kill_stage) std::raise(SIGKILL);
+          });
+          if (c.write == Write::First) start_save_file("mol.001", "GAUSSANNEAL");
+          if (c.write == Write::Save) optsave(1, 0.0, state(0.0));
+          if (c.write == Write::Final) write_structure("mol.001", "GAUSSANNEAL");
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(TempDir::read("mol.001"), previous);
-    // The new save was complete in the temporary file when the process died.
-    std::string temporary;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      if (entry.path().filename().string().starts_with(".mol.001.")) temporary = entry.path().filename().string();
-    ASSERT_FALSE(temporary.empty());
-    const std::string text = TempDir::read(temporary);
-    EXPECT_EQ(text.substr(0, 7), "     2\n");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    const std::string left = c.left;
+    if (left == "none") {
+      EXPECT_FALSE(std::filesystem::exists("mol.001"));
+    } else if (left == "previous") {
+      EXPECT_EQ(TempDir::read("mol.001"), previous);
+    } else {
+      const std::string text = TempDir::read("mol.001");
+      EXPECT_EQ(text.substr(0, 7), "     2\n");
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    }
+    // What the process wrote before it died stands only in its temporary
+    // file, complete once the write has ended.
+    const std::vector<std::string> temporaries = temporaries_of("mol.001");
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string text = TempDir::read(temporaries.front());
+    if (c.stage == WriteStage::TemporaryCreated) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_EQ(text.substr(0, 7), "     2\n");
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    }
   }
 }
 

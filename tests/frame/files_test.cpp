@@ -201,6 +201,7 @@ TEST_F(FilesTest, WholeFileWritesReplaceCreateAndAppend) {
   EXPECT_EQ(create_new_file("mol.002", "first\n"), 0);
   EXPECT_EQ(create_new_file("mol.002", "second\n"), EEXIST);
   EXPECT_EQ(TempDir::read("mol.002"), "first\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"fresh.001", "mol.001", "mol.002"}));
   // Replaced and created files get the same permissions (the process's mask).
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::status("mol.001").permissions(), fs::status("mol.002").permissions());
@@ -224,6 +225,7 @@ TEST_F(FilesTest, FailedWholeFileWritesLeaveNothingBehind) {
       {"missing/mol.001", replace_file, ENOENT},
       {"folder", replace_file, EISDIR},  // the rename onto a folder fails after the write
       {"missing/mol.001", create_new_file, ENOENT},
+      {"folder", create_new_file, EEXIST},  // the link onto a taken name fails after the write
       {"folder", append_to_file, EISDIR},
   };
   for (const Case& c : cases) {
