@@ -155,10 +155,10 @@ void optsave(int ncycle, double f, const Array1<double>& xx) {
   }
 }
 
-std::string start_save_file(const std::string& name, const char* routine) {
-  std::string taken = name;
+std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine) {
+  std::string taken;
   const Clock::time_point start = Clock::now();
-  const int error = create_new_version(taken, xyz_text());
+  const int error = create_in_version(names, version, xyz_text(), taken);
   if (error != 0) save_failed(routine, taken, error);
   note_write(start);
   file_names.save_file_name = taken;

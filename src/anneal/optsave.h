@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "frame/arrays.h"
 
@@ -31,11 +32,13 @@ void optsave(int ncycle, double f, const Array1<double>& xx);
 inline constexpr std::chrono::seconds kSaveInterval{1};
 inline constexpr int kSaveSpacing = 50;
 
-// Creates the first free version of name (claimed with an exclusive create,
-// so that runs started together in one folder never share a file) holding
-// the current structure, and makes it the file that the saves rewrite.
-// Returns the name taken.  routine names the caller in a failure message.
-std::string start_save_file(const std::string& name, const char* routine);
+// Creates names.front() holding the current structure, at the version given
+// or at the first version free for all the names (create_in_version: runs
+// started together in one folder never share a file, the files made one
+// after another share one suffix, and a file appears only with its whole
+// content), and makes it the file that the saves rewrite.  Returns the name
+// taken.  routine names the caller in a failure message.
+std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine);
 // Replaces the named file's content by the current structure in one step.
 void write_structure(const std::string& name, const char* routine);
 

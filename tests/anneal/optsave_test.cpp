@@ -85,7 +85,9 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
   TempDir dir;
   TempDir::write("mol.001", "earlier run\n");
   atom_table.x(1) = 7.0;
-  EXPECT_EQ(start_save_file("mol.001", "GAUSSANNEAL"), "mol.001_2");
+  int version = 0;
+  EXPECT_EQ(start_save_file({"mol.001"}, version, "GAUSSANNEAL"), "mol.001_2");
+  EXPECT_EQ(version, 2);
   EXPECT_EQ(file_names.save_file_name, "mol.001_2");
   EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      7.000000    0.000000    0.000000     1");
   // Another run in the same folder takes the next version; the saves of
@@ -143,7 +145,8 @@ TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
           set_write_hook([](WriteStage stage, const std::string&, const std::string&) {
             if (stage == kill_stage) std::raise(SIGKILL);
           });
-          if (c.write == Write::First) start_save_file("mol.001", "GAUSSANNEAL");
+          int version = 0;
+          if (c.write == Write::First) start_save_file({"mol.001"}, version, "GAUSSANNEAL");
           if (c.write == Write::Save) optsave(1, 0.0, state(0.0));
           if (c.write == Write::Final) write_structure("mol.001", "GAUSSANNEAL");
         },
@@ -189,7 +192,8 @@ TEST_F(OptsaveTest, AFileThatCannotBeWrittenStopsTheRun) {
       if (std::string(c.routine) == "OPTSAVE") {
         optsave(1, 0.0, state(0.0));
       } else {
-        start_save_file("gone/mol.001", c.routine);
+        int version = 0;
+        start_save_file({"gone/mol.001"}, version, c.routine);
       }
       FAIL() << "no stop";
     } catch (const FatalStop& stop) {

@@ -36,18 +36,21 @@ done
 grep -q "Enter Number of Annealing Trials \[1\] :  " run.out || fail "trial prompt missing"
 grep -q "Use Randomized Initial Coordinates" run.out && fail "random-start question asked for two trials"
 for t in 1 2; do
-  grep -q "^ Global Energy Minimum for Trial   $t :  *-\{0,1\}[0-9]*\.[0-9]\{4\}$" run.out ||
-    fail "final line of trial $t missing"
+  grep -A 1 "^ Global Energy Minimum for Trial   $t :  *-\{0,1\}[0-9]*\.[0-9]\{4\}$" run.out |
+    grep -q "^ Final Coordinates of Trial   $t Written to hexane.00$t$" || fail "final lines of trial $t missing"
 done
 grep -q "^ BS Step     Log(Beta)      Energy         Rg        Log(M2)       Status$" run.out ||
   fail "status table header missing"
 grep -q "^     0        -2.0000 .*  2.0000 \{13\}$" run.out || fail "step-0 row differs"
 grep -q "^ DIFFEQ  --  Normal Termination at Integration Limit$" run.out || fail "integration end missing"
 
-# 2. The same run again in the same directory: identical output, versioned files.
+# 2. The same run again in the same directory: identical output but for the
+# names of its trial files, which take the next version.
 cp run.out first.out
 printf 'hexane.xyz\nalkane.prm\n100\n2\n0.01 1e10\n' | "$gda" > run.out
-if ! cmp -s first.out run.out; then fail "a repeated run with the same RANDOMSEED differs"; else pass; fi
+if ! cmp -s <(sed 's/^\( Final Coordinates of Trial .* Written to hexane\.00[12]\)$/\1_2/' first.out) run.out; then
+  fail "a repeated run with the same RANDOMSEED differs"
+else pass; fi
 for f in hexane.001 hexane.002; do
   if ! cmp -s "$f" "${f}_2"; then fail "repeated trial file ${f}_2 differs or is missing"; else pass; fi
 done
