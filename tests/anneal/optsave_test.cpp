@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -258,34 +259,54 @@ TEST_F(OptsaveTest, FirstSaveTriesTheInterfaceLinkOnce) {
 }
 
 TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
+  // A stop file made before the run started (an hour before here) was left
+  // by an earlier run: the base name's is removed with a note; "varnos.end"
+  // stops every run in its folder until it is deleted.
+  struct Stop {
+    const char* name;
+    bool old;
+  };
   struct Case {
-    std::vector<const char*> files;
+    std::vector<Stop> files;
     std::vector<bool> remaining;
+    bool stops;
   };
   const Case cases[] = {
-      {{"varnos.end"}, {true}},
-      {{"mol.end"}, {false}},
-      {{"varnos.end", "mol.end"}, {true, true}},  // the base-name file is not looked at
+      {{{"varnos.end", false}}, {true}, true},
+      {{{"mol.end", false}}, {false}, true},
+      {{{"varnos.end", false}, {"mol.end", false}}, {true, true}, true},  // the base-name file is not looked at
+      {{{"mol.end", true}}, {false}, false},
+      {{{"varnos.end", true}}, {true}, true},
   };
+  const std::string stop_text = "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n";
+  const std::string stale_text = "\n OPTSAVE  --  Stop File mol.end is Older than this Run; Removed\n";
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front().name + std::string(c.files.front().old ? " (old)" : ""));
     TempDir dir;
     TempDir::write("mol.001", "");
-    for (const char* f : c.files) TempDir::write(f, "");
+    for (const Stop& f : c.files) {
+      TempDir::write(f.name, "");
+      if (f.old)
+        std::filesystem::last_write_time(f.name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     testing::ConsoleCapture console;
     try {
       optsave(2, 0.0, state(0.0));
-      FAIL() << "no stop";
+      EXPECT_FALSE(c.stops) << "no stop";
     } catch (const FatalStop& stop) {
+      EXPECT_TRUE(c.stops);
       EXPECT_EQ(stop.status, 0);
     }
-    EXPECT_EQ(console.text(),
-              "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n"
-              "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
-    for (std::size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(file_exists(c.files[k]), c.remaining[k]) << c.files[k];
+    // A requested end is no failure: the run's last line says why it ended.
+    EXPECT_EQ(console.text(), c.stops ? stop_text : stale_text);
+    for (std::size_t k = 0; k < c.files.size(); ++k)
+      EXPECT_EQ(file_exists(c.files[k].name), c.remaining[k]) << c.files[k].name;
     // The save made before the check is on disk, also where it follows the
     // previous case's save so closely that it would not have been written
     // without the stop.
-    EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+    if (c.stops) {
+      EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+    }
   }
 }
 

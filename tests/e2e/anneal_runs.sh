@@ -2,8 +2,9 @@
 # Whole annealing runs on the bundled hexane example: answers from the command
 # line and from standard input give the same run, repeated runs with the same
 # RANDOMSEED are identical, trial and save files are named with versions, the
-# final structure is centred, stop files end the run with status 0 and a
-# failure ends it with status 1.
+# final structure is centred, stop files end the run with status 0 (a stop file
+# older than the run is removed with a note instead) and a failure ends it
+# with status 1.
 source "$(dirname "$0")/example_common.bash"
 
 # fresh DIR [KEY-LINES...]: a directory with the example and a keyword file.
@@ -72,21 +73,34 @@ fresh archive save-cycle archive
 frames=$(grep -c "^    20  n-Hexane" hexane.arc)
 if [ -f hexane.000 ] || [ "$frames" -lt 2 ]; then fail "archive: $frames frames"; else pass; fi
 
-# 6. Stop files end the run at the first save, with status 0.
+# 6. Stop files end the run at the first save, with status 0, and the user's
+# request is the run's last line.
 for stop in varnos.end hexane.end; do
   fresh "stop-$stop"
   : > "$stop"
   "$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
   expected=$'     0        -2.0000'
-  tail_text=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n'
+  tail_text=$'\n     0        -2.0000     132.8673       2.6796       2.0000             \n'
+  tail_text+=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n'
   out=$(cat run.out; echo x); out=${out%x}
   if [ $rc != 0 ]; then fail "$stop: status $rc"
-  elif [ "${out: -$((${#tail_text} + 1))}" != "$tail_text"$'\n' ]; then fail "$stop: output ends differently"
+  elif [ "${out: -${#tail_text}}" != "$tail_text" ]; then fail "$stop: output ends differently"
   elif [ "$(grep -c "^$expected" run.out)" != 1 ]; then fail "$stop: not stopped at the step-0 save"
   else pass; fi
   if [ "$stop" = varnos.end ]; then [ -f varnos.end ] || fail "varnos.end was removed"
   else [ -f hexane.end ] && fail "hexane.end was kept"; fi
 done
+# A base-name stop file from before the run's start is removed with a note at
+# the first save, and the run goes on to its end.
+fresh stop-old
+touch -d '1 hour ago' hexane.end
+"$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
+if [ $rc != 0 ]; then fail "old stop file: status $rc"
+elif [ -e hexane.end ]; then fail "old stop file kept"
+elif [[ "$(grep -A 2 "^$expected" run.out)" != "$expected"*$'\n\n OPTSAVE  --  Stop File hexane.end is Older than this Run; Removed' ]]; then
+  fail "old stop file: no note at the first save"
+elif ! grep -q "^ Final Coordinates of Trial   1 Written to hexane.001$" run.out; then fail "old stop file stopped the run"
+else pass; fi
 
 # 7. A failure ends the run with status 1: equal initial and final beta are
 # refused before the integration, which could only underflow its step.
