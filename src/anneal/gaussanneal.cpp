@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "anneal/annealing_table.h"
 #include "anneal/bulirsch_stoer.h"
@@ -195,11 +196,14 @@ void annealing_trial(AnnealingRun& run, int t) {
   const int n = at.atom_count;
 
   // The trial file, written with the structure at hand before any random
-  // start; the saves rewrite it from here on.
-  const std::string name = start_save_file(
-      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + "." +
-          trial_number_text(t),
-      kRoutine);
+  // start; the saves rewrite it from here on.  The first trial's file fixes
+  // the version of the run's trial files, free for all of them.
+  const std::string stem =
+      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + ".";
+  std::vector<std::string> names{stem + trial_number_text(t)};
+  if (run.trial_file_version == 0)
+    for (int k = t + 1; k <= run.trial_count; ++k) names.push_back(stem + trial_number_text(k));
+  const std::string name = start_save_file(names, run.trial_file_version, kRoutine);
   run.trial_file_name = name;
 
   if (run.random_start) {
@@ -254,6 +258,7 @@ void annealing_trial(AnnealingRun& run, int t) {
     at.z(i) -= zm;
   }
   write_structure(name, kRoutine);
+  write_line(" Final Coordinates of Trial" + fmt::I(t, 4) + " Written to " + name);
 }
 
 void gaussanneal(int argc, char** argv) {

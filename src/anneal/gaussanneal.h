@@ -20,6 +20,7 @@ struct AnnealingRun {
   double beta_start = -1.0, beta_stop = -1.0;
   int steps_ok = 0, steps_bad = 0;
   std::string trial_file_name;
+  int trial_file_version = 0;  // version suffix shared by the run's trial files, 0 before the first
 };
 extern AnnealingRun annealing_run;
 

@@ -1,7 +1,10 @@
 #include "anneal/optsave.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "anneal/optimizer_settings.h"
@@ -34,6 +37,9 @@ struct SaveState {
   // The base name's stop file, built once for each base name.
   std::string stop_base;
   std::string stop_file;
+  // The second in which the run started (its tables were reset): a stop file
+  // written before it was left by an earlier run.
+  std::time_t run_start = std::time(nullptr);
 };
 SaveState save_state;
 
@@ -103,7 +109,9 @@ void write_cycle_file(int ncycle) {
 }
 
 // Stop files: "varnos.end" stays in place; the base name's ".end" file is
-// removed once it has been seen.
+// removed once it has been seen, and stops the run only when it was written
+// in or after the second in which the run started (time stamps of one
+// second, as some file systems keep them, then still count).
 bool stop_requested() {
   if (file_exists("varnos.end")) return true;
   SaveState& s = save_state;
@@ -111,9 +119,12 @@ bool stop_requested() {
     s.stop_base = file_names.base_name;
     s.stop_file = base_without_extension() + ".end";
   }
-  if (!file_exists(s.stop_file)) return false;
+  struct stat status {};
+  if (::stat(s.stop_file.c_str(), &status) != 0) return false;
   delete_file(s.stop_file);
-  return true;
+  if (status.st_mtime >= s.run_start) return true;
+  write_message(" OPTSAVE  --  Stop File " + s.stop_file + " is Older than this Run; Removed");
+  return false;
 }
 
 }  // namespace
@@ -151,14 +162,14 @@ void optsave(int ncycle, double f, const Array1<double>& xx) {
   if (stop_requested()) {
     if (!written) rewrite(current_save_file(), "OPTSAVE");
     write_message(" OPTSAVE  --  Optimization Calculation Ending due to User Request");
-    fatalstop(0);
+    requested_stop();
   }
 }
 
-std::string start_save_file(const std::string& name, const char* routine) {
-  std::string taken = name;
+std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine) {
+  std::string taken;
   const Clock::time_point start = Clock::now();
-  const int error = create_new_version(taken, xyz_text());
+  const int error = create_in_version(names, version, xyz_text(), taken);
   if (error != 0) save_failed(routine, taken, error);
   note_write(start);
   file_names.save_file_name = taken;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "frame/arrays.h"
 
@@ -19,6 +20,9 @@ namespace varnos {
 // 3n coordinates, such as the annealing widths, are ignored) as save number
 // ncycle with energy f, passes it to the graphical-interface link, and ends the
 // run when a stop file ("varnos.end" or the base name with ".end") exists.
+// A base-name stop file older than the run (made before the second in which
+// the run started) was meant for an earlier run: it is removed with a note,
+// and the run goes on.
 //
 // Without SAVE-CYCLE the save rewrites the current save file.  A rewrite
 // costs file-system calls that take longer than a whole annealing step of a
@@ -31,11 +35,13 @@ void optsave(int ncycle, double f, const Array1<double>& xx);
 inline constexpr std::chrono::seconds kSaveInterval{1};
 inline constexpr int kSaveSpacing = 50;
 
-// Creates the first free version of name (claimed with an exclusive create,
-// so that runs started together in one folder never share a file) holding
-// the current structure, and makes it the file that the saves rewrite.
-// Returns the name taken.  routine names the caller in a failure message.
-std::string start_save_file(const std::string& name, const char* routine);
+// Creates names.front() holding the current structure, at the version given
+// or at the first version free for all the names (create_in_version: runs
+// started together in one folder never share a file, the files made one
+// after another share one suffix, and a file appears only with its whole
+// content), and makes it the file that the saves rewrite.  Returns the name
+// taken.  routine names the caller in a failure message.
+std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine);
 // Replaces the named file's content by the current structure in one step.
 void write_structure(const std::string& name, const char* routine);
 

@@ -44,4 +44,9 @@ void raise_pending_failure() {
   fatalstop();
 }
 
+[[noreturn]] void requested_stop() {
+  flush_output();
+  throw FatalStop{0};
+}
+
 }  // namespace varnos

@@ -22,4 +22,9 @@ void record_parallel_failure(const std::string& message);
 bool parallel_failure_pending();
 void raise_pending_failure();
 
+// Ends the run at the user's request, with status 0: nothing failed, so no
+// termination lines follow the caller's message.  Unwinds to main as
+// FatalStop does.
+[[noreturn]] void requested_stop();
+
 }  // namespace varnos

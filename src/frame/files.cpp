@@ -1,5 +1,6 @@
 #include "frame/files.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "frame/fatal.h"
@@ -57,7 +58,7 @@ void fileversion(std::string& filename, std::string& status) {
     while (file_exists(new_name)) {
       old_name = new_name;
       ++version;
-      new_name = name + "_" + std::to_string(version);
+      new_name = versioned_name(name, version);
     }
   }
   if (status == "old") {
@@ -82,22 +83,42 @@ void fileversion(std::string& filename, std::string& status) {
   }
 }
 
-int create_new_version(std::string& filename, std::string_view text) {
+std::string versioned_name(const std::string& name, int version) {
+  return version <= 1 ? name : name + "_" + std::to_string(version);
+}
+
+int first_free_version(const std::vector<std::string>& names) {
+  int version = 1;
+  const auto taken = [&version](const std::string& name) { return file_exists(versioned_name(name, version)); };
+  while (std::any_of(names.begin(), names.end(), taken)) ++version;
+  return version;
+}
+
+int create_in_version(const std::vector<std::string>& names, int& version, std::string_view text, std::string& taken) {
   // Each repetition follows a version that another process took meanwhile.
   // A name that the create finds taken but the look-up does not see (a link
   // to nowhere) would be found free again: it is reported, never written
   // through.
   constexpr int kMaxAttempts = 1000;
-  const std::string wanted = filename;
   int error = 0;
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    filename = wanted;
-    std::string status = "new";
-    fileversion(filename, status);
-    error = create_new_file(filename, text);
-    if (error != EEXIST || !file_exists(filename)) break;
+    if (save_options.no_version) {
+      taken = names.front();
+      std::string status = "new";
+      fileversion(taken, status);
+    } else {
+      if (version < 1 || file_exists(versioned_name(names.front(), version))) version = first_free_version(names);
+      taken = versioned_name(names.front(), version);
+    }
+    error = create_new_file(taken, text);
+    if (error != EEXIST || !file_exists(taken)) break;
   }
   return error;
+}
+
+int create_new_version(std::string& filename, std::string_view text) {
+  int version = 0;
+  return create_in_version({filename}, version, text, filename);
 }
 
 void defaultext(std::string& filename, const std::string& extension, const std::string& status) {

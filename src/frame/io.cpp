@@ -126,7 +126,11 @@ bool same_file(const std::string& a, const std::string& b) {
 
 namespace {
 
-ReplaceHook replace_hook = nullptr;
+WriteHook write_hook = nullptr;
+
+void at_stage(WriteStage stage, const std::string& temporary, const std::string& name) {
+  if (write_hook) write_hook(stage, temporary, name);
+}
 
 // Writes all of the text to the descriptor, however the system splits it;
 // the error number of a failed write, else 0.
@@ -152,8 +156,8 @@ int write_and_close(int fd, std::string_view text) {
   return error;
 }
 
-// The temporary file of a replacement: hidden beside the file, named after it
-// and the process, so that no other process writes the same one.
+// The temporary file of a whole-file write: hidden beside the file, named
+// after it and the process, so that no other process writes the same one.
 std::string temporary_name(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -162,12 +166,9 @@ std::string temporary_name(const std::string& name) {
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
-}  // namespace
-
-void set_replace_hook(ReplaceHook hook) { replace_hook = hook; }
-
-int replace_file(const std::string& name, std::string_view text) {
-  const std::string temporary = temporary_name(name);
+// Writes the text to the temporary file of the name, complete and closed;
+// on a failure the temporary file is removed.  Returns 0 or the error number.
+int write_temporary(const std::string& temporary, const std::string& name, std::string_view text) {
   int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
   if (fd < 0 && errno == EEXIST) {
     // Left by a killed process of the same number: it is no one's file now.
@@ -175,18 +176,55 @@ int replace_file(const std::string& name, std::string_view text) {
     fd = ::open(temporary.c_str(), kCreateFlags, 0666);
   }
   if (fd < 0) return errno;
-  int error = write_and_close(fd, text);
-  if (error == 0 && replace_hook) replace_hook(temporary, name);
-  if (error == 0 && ::rename(temporary.c_str(), name.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
-  return error;
+  at_stage(WriteStage::TemporaryCreated, temporary, name);
+  const int error = write_and_close(fd, text);
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  at_stage(WriteStage::TemporaryComplete, temporary, name);
+  return 0;
 }
 
-int create_new_file(const std::string& name, std::string_view text) {
+// Creates the named file with an exclusive create and writes the text into
+// it; on a failed write the new file is removed again.
+int create_in_place(const std::string& name, std::string_view text) {
   const int fd = ::open(name.c_str(), kCreateFlags, 0666);
   if (fd < 0) return errno;
   const int error = write_and_close(fd, text);
   if (error != 0) ::unlink(name.c_str());
+  return error;
+}
+
+}  // namespace
+
+void set_write_hook(WriteHook hook) { write_hook = hook; }
+
+int replace_file(const std::string& name, std::string_view text) {
+  const std::string temporary = temporary_name(name);
+  int error = write_temporary(temporary, name, text);
+  if (error != 0) return error;
+  if (::rename(temporary.c_str(), name.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+  }
+  return error;
+}
+
+int create_new_file(const std::string& name, std::string_view text) {
+  const std::string temporary = temporary_name(name);
+  int error = write_temporary(temporary, name, text);
+  if (error != 0) return error;
+  // A link never replaces an entry: a taken name fails with EEXIST.
+  if (::link(temporary.c_str(), name.c_str()) == 0) {
+    at_stage(WriteStage::NameLinked, temporary, name);
+  } else {
+    error = errno;
+    // A file system without hard links: the name is claimed as before the
+    // content, which a killed process can leave short.
+    if (error == EPERM || error == EOPNOTSUPP) error = create_in_place(name, text);
+  }
+  ::unlink(temporary.c_str());
   return error;
 }
 

@@ -66,16 +66,24 @@ bool same_file(const std::string& a, const std::string& b);
 // finds the old content or the new one, never a part of it; on a failure the
 // temporary file is removed and the named file is left as it was.
 int replace_file(const std::string& name, std::string_view text);
-// Creates the named file, which must not exist yet (an exclusive create:
-// EEXIST when it does), holding the text; on a failed write the new file is
-// removed again.
+// Creates the named file, which must not exist yet, holding the text: the
+// text goes to the same temporary file, which is closed and then linked to
+// the name (EEXIST when the name is taken, as for an exclusive create, so
+// that two processes never take one name) and removed.  The name therefore
+// appears only with its whole content.  On a file system without hard links
+// the name is claimed with an exclusive create and written in place.
 int create_new_file(const std::string& name, std::string_view text);
 // Appends the text to the named file, created when missing; on a failed
 // write the file is cut back to its former length.
 int append_to_file(const std::string& name, std::string_view text);
-// Test hook: called by replace_file between the complete temporary file and
-// its rename (nullptr: none), to stand for a process killed at that moment.
-using ReplaceHook = void (*)(const std::string& temporary, const std::string& name);
-void set_replace_hook(ReplaceHook hook);
+
+// Test hook: called at the moments of replace_file and create_new_file at
+// which a killed process leaves traces (nullptr: none), to stand for a
+// process killed there: the temporary file just created and still empty,
+// the temporary file complete, and (create_new_file) the name linked while
+// the temporary file is not yet removed.
+enum class WriteStage { TemporaryCreated, TemporaryComplete, NameLinked };
+using WriteHook = void (*)(WriteStage stage, const std::string& temporary, const std::string& name);
+void set_write_hook(WriteHook hook);
 
 }  // namespace varnos

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
@@ -84,7 +86,9 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
   TempDir dir;
   TempDir::write("mol.001", "earlier run\n");
   atom_table.x(1) = 7.0;
-  EXPECT_EQ(start_save_file("mol.001", "GAUSSANNEAL"), "mol.001_2");
+  int version = 0;
+  EXPECT_EQ(start_save_file({"mol.001"}, version, "GAUSSANNEAL"), "mol.001_2");
+  EXPECT_EQ(version, 2);
   EXPECT_EQ(file_names.save_file_name, "mol.001_2");
   EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      7.000000    0.000000    0.000000     1");
   // Another run in the same folder takes the next version; the saves of
@@ -100,31 +104,75 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
 
 using OptsaveDeathTest = OptsaveTest;
 
-TEST_F(OptsaveDeathTest, AKillBetweenWriteAndRenameLeavesThePreviousSave) {
+// The stage of a whole-file write at which the death tests kill the process.
+WriteStage kill_stage = WriteStage::TemporaryCreated;
+
+// The hidden temporary files of the named file left in the current folder.
+std::vector<std::string> temporaries_of(const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().starts_with("." + name + ".")) found.push_back(entry.path().filename().string());
+  return found;
+}
+
+// A killed write leaves no trial file or a complete one, never an empty or
+// partial one: the first save of a trial file (the name appears only when
+// its content is whole), a save of the minimiser and the trial's final
+// structure (both replace the previous complete save in one step).
+TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
   const std::string previous = "     1  previous complete save\n     1  X      0.000000    0.000000    0.000000     0\n";
-  // A save of the minimiser and the trial's final structure.
-  for (const bool final_write : {false, true}) {
+  enum class Write { First, Save, Final };
+  struct Case {
+    Write write;
+    WriteStage stage;
+    const char* left;  // the trial file afterwards: "none", "previous" or "new"
+  };
+  const Case cases[] = {
+      {Write::First, WriteStage::TemporaryCreated, "none"},
+      {Write::First, WriteStage::TemporaryComplete, "none"},
+      {Write::First, WriteStage::NameLinked, "new"},
+      {Write::Save, WriteStage::TemporaryCreated, "previous"},
+      {Write::Save, WriteStage::TemporaryComplete, "previous"},
+      {Write::Final, WriteStage::TemporaryCreated, "previous"},
+      {Write::Final, WriteStage::TemporaryComplete, "previous"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.write) * 10 + static_cast<int>(c.stage));
     TempDir dir;
-    TempDir::write("mol.001", previous);
+    if (c.write != Write::First) TempDir::write("mol.001", previous);
+    kill_stage = c.stage;
     EXPECT_EXIT(
         {
-          set_replace_hook([](const std::string&, const std::string&) { std::raise(SIGKILL); });
-          if (final_write) {
-            write_structure("mol.001", "GAUSSANNEAL");
-          } else {
-            optsave(1, 0.0, state(0.0));
-          }
+          set_write_hook([](WriteStage stage, const std::string&, const std::string&) {
+            if (stage == kill_stage) std::raise(SIGKILL);
+          });
+          int version = 0;
+          if (c.write == Write::First) start_save_file({"mol.001"}, version, "GAUSSANNEAL");
+          if (c.write == Write::Save) optsave(1, 0.0, state(0.0));
+          if (c.write == Write::Final) write_structure("mol.001", "GAUSSANNEAL");
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(TempDir::read("mol.001"), previous);
-    // The new save was complete in the temporary file when the process died.
-    std::string temporary;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-      if (entry.path().filename().string().starts_with(".mol.001.")) temporary = entry.path().filename().string();
-    ASSERT_FALSE(temporary.empty());
-    const std::string text = TempDir::read(temporary);
-    EXPECT_EQ(text.substr(0, 7), "     2\n");
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    const std::string left = c.left;
+    if (left == "none") {
+      EXPECT_FALSE(std::filesystem::exists("mol.001"));
+    } else if (left == "previous") {
+      EXPECT_EQ(TempDir::read("mol.001"), previous);
+    } else {
+      const std::string text = TempDir::read("mol.001");
+      EXPECT_EQ(text.substr(0, 7), "     2\n");
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    }
+    // What the process wrote before it died stands only in its temporary
+    // file, complete once the write has ended.
+    const std::vector<std::string> temporaries = temporaries_of("mol.001");
+    ASSERT_EQ(temporaries.size(), 1u);
+    const std::string text = TempDir::read(temporaries.front());
+    if (c.stage == WriteStage::TemporaryCreated) {
+      EXPECT_EQ(text, "");
+    } else {
+      EXPECT_EQ(text.substr(0, 7), "     2\n");
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    }
   }
 }
 
@@ -145,7 +193,8 @@ TEST_F(OptsaveTest, AFileThatCannotBeWrittenStopsTheRun) {
       if (std::string(c.routine) == "OPTSAVE") {
         optsave(1, 0.0, state(0.0));
       } else {
-        start_save_file("gone/mol.001", c.routine);
+        int version = 0;
+        start_save_file({"gone/mol.001"}, version, c.routine);
       }
       FAIL() << "no stop";
     } catch (const FatalStop& stop) {
@@ -210,34 +259,54 @@ TEST_F(OptsaveTest, FirstSaveTriesTheInterfaceLinkOnce) {
 }
 
 TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
+  // A stop file made before the run started (an hour before here) was left
+  // by an earlier run: the base name's is removed with a note; "varnos.end"
+  // stops every run in its folder until it is deleted.
+  struct Stop {
+    const char* name;
+    bool old;
+  };
   struct Case {
-    std::vector<const char*> files;
+    std::vector<Stop> files;
     std::vector<bool> remaining;
+    bool stops;
   };
   const Case cases[] = {
-      {{"varnos.end"}, {true}},
-      {{"mol.end"}, {false}},
-      {{"varnos.end", "mol.end"}, {true, true}},  // the base-name file is not looked at
+      {{{"varnos.end", false}}, {true}, true},
+      {{{"mol.end", false}}, {false}, true},
+      {{{"varnos.end", false}, {"mol.end", false}}, {true, true}, true},  // the base-name file is not looked at
+      {{{"mol.end", true}}, {false}, false},
+      {{{"varnos.end", true}}, {true}, true},
   };
+  const std::string stop_text = "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n";
+  const std::string stale_text = "\n OPTSAVE  --  Stop File mol.end is Older than this Run; Removed\n";
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.files.front().name + std::string(c.files.front().old ? " (old)" : ""));
     TempDir dir;
     TempDir::write("mol.001", "");
-    for (const char* f : c.files) TempDir::write(f, "");
+    for (const Stop& f : c.files) {
+      TempDir::write(f.name, "");
+      if (f.old)
+        std::filesystem::last_write_time(f.name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     testing::ConsoleCapture console;
     try {
       optsave(2, 0.0, state(0.0));
-      FAIL() << "no stop";
+      EXPECT_FALSE(c.stops) << "no stop";
     } catch (const FatalStop& stop) {
+      EXPECT_TRUE(c.stops);
       EXPECT_EQ(stop.status, 0);
     }
-    EXPECT_EQ(console.text(),
-              "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n"
-              "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
-    for (std::size_t k = 0; k < c.files.size(); ++k) EXPECT_EQ(file_exists(c.files[k]), c.remaining[k]) << c.files[k];
+    // A requested end is no failure: the run's last line says why it ended.
+    EXPECT_EQ(console.text(), c.stops ? stop_text : stale_text);
+    for (std::size_t k = 0; k < c.files.size(); ++k)
+      EXPECT_EQ(file_exists(c.files[k].name), c.remaining[k]) << c.files[k].name;
     // The save made before the check is on disk, also where it follows the
     // previous case's save so closely that it would not have been written
     // without the stop.
-    EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+    if (c.stops) {
+      EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
+    }
   }
 }
 

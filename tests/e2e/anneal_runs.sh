@@ -2,8 +2,9 @@
 # Whole annealing runs on the bundled hexane example: answers from the command
 # line and from standard input give the same run, repeated runs with the same
 # RANDOMSEED are identical, trial and save files are named with versions, the
-# final structure is centred, stop files end the run with status 0 and a
-# failure ends it with status 1.
+# final structure is centred, stop files end the run with status 0 (a stop file
+# older than the run is removed with a note instead) and a failure ends it
+# with status 1.
 source "$(dirname "$0")/example_common.bash"
 
 # fresh DIR [KEY-LINES...]: a directory with the example and a keyword file.
@@ -36,18 +37,21 @@ done
 grep -q "Enter Number of Annealing Trials \[1\] :  " run.out || fail "trial prompt missing"
 grep -q "Use Randomized Initial Coordinates" run.out && fail "random-start question asked for two trials"
 for t in 1 2; do
-  grep -q "^ Global Energy Minimum for Trial   $t :  *-\{0,1\}[0-9]*\.[0-9]\{4\}$" run.out ||
-    fail "final line of trial $t missing"
+  grep -A 1 "^ Global Energy Minimum for Trial   $t :  *-\{0,1\}[0-9]*\.[0-9]\{4\}$" run.out |
+    grep -q "^ Final Coordinates of Trial   $t Written to hexane.00$t$" || fail "final lines of trial $t missing"
 done
 grep -q "^ BS Step     Log(Beta)      Energy         Rg        Log(M2)       Status$" run.out ||
   fail "status table header missing"
 grep -q "^     0        -2.0000 .*  2.0000 \{13\}$" run.out || fail "step-0 row differs"
 grep -q "^ DIFFEQ  --  Normal Termination at Integration Limit$" run.out || fail "integration end missing"
 
-# 2. The same run again in the same directory: identical output, versioned files.
+# 2. The same run again in the same directory: identical output but for the
+# names of its trial files, which take the next version.
 cp run.out first.out
 printf 'hexane.xyz\nalkane.prm\n100\n2\n0.01 1e10\n' | "$gda" > run.out
-if ! cmp -s first.out run.out; then fail "a repeated run with the same RANDOMSEED differs"; else pass; fi
+if ! cmp -s <(sed 's/^\( Final Coordinates of Trial .* Written to hexane\.00[12]\)$/\1_2/' first.out) run.out; then
+  fail "a repeated run with the same RANDOMSEED differs"
+else pass; fi
 for f in hexane.001 hexane.002; do
   if ! cmp -s "$f" "${f}_2"; then fail "repeated trial file ${f}_2 differs or is missing"; else pass; fi
 done
@@ -69,21 +73,34 @@ fresh archive save-cycle archive
 frames=$(grep -c "^    20  n-Hexane" hexane.arc)
 if [ -f hexane.000 ] || [ "$frames" -lt 2 ]; then fail "archive: $frames frames"; else pass; fi
 
-# 6. Stop files end the run at the first save, with status 0.
+# 6. Stop files end the run at the first save, with status 0, and the user's
+# request is the run's last line.
 for stop in varnos.end hexane.end; do
   fresh "stop-$stop"
   : > "$stop"
   "$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
   expected=$'     0        -2.0000'
-  tail_text=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n'
+  tail_text=$'\n     0        -2.0000     132.8673       2.6796       2.0000             \n'
+  tail_text+=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n'
   out=$(cat run.out; echo x); out=${out%x}
   if [ $rc != 0 ]; then fail "$stop: status $rc"
-  elif [ "${out: -$((${#tail_text} + 1))}" != "$tail_text"$'\n' ]; then fail "$stop: output ends differently"
+  elif [ "${out: -${#tail_text}}" != "$tail_text" ]; then fail "$stop: output ends differently"
   elif [ "$(grep -c "^$expected" run.out)" != 1 ]; then fail "$stop: not stopped at the step-0 save"
   else pass; fi
   if [ "$stop" = varnos.end ]; then [ -f varnos.end ] || fail "varnos.end was removed"
   else [ -f hexane.end ] && fail "hexane.end was kept"; fi
 done
+# A base-name stop file from before the run's start is removed with a note at
+# the first save, and the run goes on to its end.
+fresh stop-old
+touch -d '1 hour ago' hexane.end
+"$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
+if [ $rc != 0 ]; then fail "old stop file: status $rc"
+elif [ -e hexane.end ]; then fail "old stop file kept"
+elif [[ "$(grep -A 2 "^$expected" run.out)" != "$expected"*$'\n\n OPTSAVE  --  Stop File hexane.end is Older than this Run; Removed' ]]; then
+  fail "old stop file: no note at the first save"
+elif ! grep -q "^ Final Coordinates of Trial   1 Written to hexane.001$" run.out; then fail "old stop file stopped the run"
+else pass; fi
 
 # 7. A failure ends the run with status 1: equal initial and final beta are
 # refused before the integration, which could only underflow its step.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # A run that reads its structure and anneals it ends normally with status 0:
-# silently after its last trial, or with the closing message under DEBUG,
+# silently after its last trial's minimum and the name of its trial file, or
+# with the closing message under DEBUG,
 # after ECHO lines of the keyword file; EXIT-PAUSE waits for one line, and the
 # end of input lets it finish.
 source "$(dirname "$0")/frame_common.bash"
@@ -10,7 +11,8 @@ answers=(hexane.xyz alkane.prm 100 1 N 0.01 1e10)
 out=$("$gda" "${answers[@]}" </dev/null); rc=$?
 if [ $rc != 0 ]; then fail "plain run: status $rc"
 elif grep -q "Exiting" <<<"$out"; then fail "plain run printed a closing message"
-elif ! grep -q "^ Global Energy Minimum for Trial   1 : " <<<"$(tail -n 1 <<<"$out")"; then
+elif ! grep -q "^ Global Energy Minimum for Trial   1 : " <<<"$(tail -n 2 <<<"$out" | head -n 1)" ||
+     [ "$(tail -n 1 <<<"$out")" != " Final Coordinates of Trial   1 Written to hexane.001" ]; then
   fail "plain run printed after its last trial:"$'\n'"$out"
 else passed=$((passed + 1)); fi
 

@@ -201,6 +201,7 @@ TEST_F(FilesTest, WholeFileWritesReplaceCreateAndAppend) {
   EXPECT_EQ(create_new_file("mol.002", "first\n"), 0);
   EXPECT_EQ(create_new_file("mol.002", "second\n"), EEXIST);
   EXPECT_EQ(TempDir::read("mol.002"), "first\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"fresh.001", "mol.001", "mol.002"}));
   // Replaced and created files get the same permissions (the process's mask).
   namespace fs = std::filesystem;
   EXPECT_EQ(fs::status("mol.001").permissions(), fs::status("mol.002").permissions());
@@ -224,6 +225,7 @@ TEST_F(FilesTest, FailedWholeFileWritesLeaveNothingBehind) {
       {"missing/mol.001", replace_file, ENOENT},
       {"folder", replace_file, EISDIR},  // the rename onto a folder fails after the write
       {"missing/mol.001", create_new_file, ENOENT},
+      {"folder", create_new_file, EEXIST},  // the link onto a taken name fails after the write
       {"folder", append_to_file, EISDIR},
   };
   for (const Case& c : cases) {
@@ -250,6 +252,38 @@ TEST_F(FilesTest, NewVersionsAreClaimedWithAnExclusiveCreate) {
   EXPECT_EQ(create_new_version(name, "claimed\n"), EEXIST);
   EXPECT_EQ(name, "mol.002");
   EXPECT_FALSE(std::filesystem::exists("nowhere"));
+}
+
+TEST_F(FilesTest, FilesMadeOneAfterAnotherShareOneVersion) {
+  using testing::TempDir;
+  TempDir dir;
+  // An earlier run's first file and a leftover third one: version 2 is not
+  // free for all three names, version 3 is.
+  make_files({"mol.001", "mol.003_2"});
+  const std::vector<std::string> names{"mol.001", "mol.002", "mol.003"};
+  int version = 0;
+  std::string taken;
+  EXPECT_EQ(create_in_version(names, version, "first\n", taken), 0);
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(taken, "mol.001_3");
+  EXPECT_EQ(TempDir::read("mol.001_3"), "first\n");
+  // The next file keeps the version, although the name itself is free.
+  EXPECT_EQ(create_in_version({"mol.002", "mol.003"}, version, "second\n", taken), 0);
+  EXPECT_EQ(taken, "mol.002_3");
+  // Another process took the name at this version first: the file takes
+  // the first version free for it and what is still to come, and the version
+  // moves with it.
+  make_files({"mol.003_3"});
+  EXPECT_EQ(create_in_version({"mol.003"}, version, "third\n", taken), 0);
+  EXPECT_EQ(taken, "mol.003");
+  EXPECT_EQ(version, 1);
+  EXPECT_EQ(TempDir::read("mol.003_3"), "x\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"mol.001", "mol.001_3", "mol.002_3", "mol.003", "mol.003_2",
+                                                        "mol.003_3"}));
+
+  EXPECT_EQ(versioned_name("mol.001", 1), "mol.001");
+  EXPECT_EQ(versioned_name("mol.001", 12), "mol.001_12");
+  EXPECT_EQ(first_free_version({}), 1);
 }
 
 }  // namespace
