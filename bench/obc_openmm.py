@@ -3,10 +3,12 @@
 
 A globular cluster of n sites (jittered cubic lattice of 2.9 A, radii 1.2 to
 1.9 A, charges -0.5 to 0.5, descreening factors 0.6 to 0.8, no bonds) is
-evaluated without a cut-off by OpenMM's GBSAOBCForce (with its surface term,
-2.25936 kJ/mol/nm^2) and by one or more obc_compare binaries (Born radii, the
-surface term, generalized Born pairs and the chain rule); with --coulomb both
-add the plain Coulomb sum (OpenMM's NonbondedForce, NoCutoff).
+evaluated without a cut-off as a user's GRADIENT call evaluates it: by
+OpenMM's GBSAOBCForce (with its surface term, 2.25936 kJ/mol/nm^2) together
+with the plain Coulomb sum of its NonbondedForce (NoCutoff), and by one or
+more obc_compare binaries (Born radii, the surface term, generalized Born
+pairs and the chain rule, and the charge-charge term); with --born-only both
+leave the Coulomb sum out.
 
 First the energies: ours against OpenMM's Reference platform (double
 precision) to --tolerance relative, and the largest force difference.  Then
@@ -16,7 +18,7 @@ median of the rounds; and the wall time of every binary on each thread count
 of --threads.  Runs only where OpenMM is installed; not a test.
 
   bench/obc_openmm.py build/bench/obc_compare [other/obc_compare ...] \
-      [--sites 2000] [--coulomb] [--rounds 3] [--threads 1,8]
+      [--sites 2000] [--born-only] [--rounds 3] [--threads 1,8]
 """
 import argparse
 import os
@@ -71,25 +73,26 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("binaries", nargs="+")
     p.add_argument("--sites", type=int, default=2000)
-    p.add_argument("--coulomb", action="store_true")
+    p.add_argument("--born-only", action="store_true", help="generalized Born alone, without the Coulomb sum")
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--evaluations", type=int, default=5)
     p.add_argument("--threads", default="1,8")
     p.add_argument("--tolerance", type=float, default=1e-8)
     p.add_argument("--seed", type=int, default=11)
     a = p.parse_args()
+    coulomb = not a.born_only
 
     xyz, charge, radius, scale = globular_system(a.sites, a.seed)
     work = tempfile.mkdtemp(prefix="obc_openmm_")
     system = os.path.join(work, "system.txt")
     write_system(system, xyz, charge, radius, scale)
-    print(f"{a.sites} sites, {'generalized Born + Coulomb' if a.coulomb else 'generalized Born'}, no cut-off")
+    print(f"{a.sites} sites, {'generalized Born + Coulomb' if coulomb else 'generalized Born'}, no cut-off")
 
-    extra = ["coulomb"] if a.coulomb else []
-    cpu_context = openmm_context(xyz, charge, radius, scale, a.coulomb, "CPU", 1)
+    extra = ["coulomb"] if coulomb else []
+    cpu_context = openmm_context(xyz, charge, radius, scale, coulomb, "CPU", 1)
     gradient = os.path.join(work, "gradient.txt")
     if not check_energies(a.binaries, lambda b: run_ours([b, system, 1, 1] + extra + [gradient]), gradient,
-                          openmm_context(xyz, charge, radius, scale, a.coulomb, "Reference"), cpu_context,
+                          openmm_context(xyz, charge, radius, scale, coulomb, "Reference"), cpu_context,
                           a.tolerance):
         return 1
     cpu_time_table(a.binaries, lambda b: run_ours([b, system, 1, a.evaluations] + extra)["cpu"], cpu_context,

@@ -7,6 +7,7 @@
 // atom over all sites.
 #include <cmath>
 
+#include "electrostatics/charge_cluster.h"
 #include "electrostatics/charge_pairs.h"
 #include "electrostatics/charge_routines.h"
 #include "system/cell.h"
@@ -156,10 +157,12 @@ void run_cutoff(Search search) {
     }
     case Search::double_loop: {
       // Every pair once on the threads (about 4,000 pairs a thread at least),
-      // the replica pass after it on this one.
+      // the replica pass after it on this one; a cluster that no cut-off,
+      // taper or image reaches in vector rows.
       const double m = sites.count;
       const int threads = pairs::threads_for(0.5 * m * (m - 1), chg::charge_thread_count(), 4000.0);
-      pairs::double_driver(sites, pair, off2, threads, w.pairs, sums);
+      if (!chg::cluster_pairs(Grad, sites, pair.buffer, pair.form.shift, pair.form.cut2, off2, threads, sums))
+        pairs::double_driver(sites, pair, off2, threads, w.pairs, sums);
       break;
     }
   }

@@ -1,6 +1,7 @@
 // Direct and mutual fields of the generalized-Kirkwood induced-dipole solver.
 #include "polarization/gk_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -50,18 +51,19 @@ struct SiteMultipole {
   double trace() const { return qxx + qyy + qzz; }
 };
 
-inline SiteMultipole site_multipole(const Array2<double>& g, int s) {
-  return {g(1, s), {g(2, s), g(3, s), g(4, s)}, g(5, s), g(6, s), g(7, s), g(9, s), g(10, s), g(13, s)};
-}
-
-// The multipoles of sites 1 .. n (index 0 unused), not vectorised: the
-// vectoriser (GCC 12 at -O3) pairs the last value a site takes from its
-// column with the first value of the next column, a load beyond the table
-// at the last site, which faults when the table ends at the end of a page.
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] std::vector<SiteMultipole>
-site_multipoles(const Array2<double>& g, int n) {
+// The multipoles of sites 1 .. n (index 0 unused), each picked from a copy
+// of its whole column of the table (13 values).  Picked straight from the
+// table, the last of them, g(13, s), is loaded by GCC 12's vectoriser (at
+// -O2 as at -O3) as the first lane of a pair whose other lane, never used,
+// is the value after it: past the table at the last site, a fault when the
+// table ends at the end of a page (tests/tools/gk_tables_at_page_end.cpp).
+std::vector<SiteMultipole> site_multipoles(const Array2<double>& g, int n) {
   std::vector<SiteMultipole> mp(n + 1);
-  for (int i = 1; i <= n; ++i) mp[i] = site_multipole(g, i);
+  for (int i = 1; i <= n; ++i) {
+    double c[13];
+    std::copy(g.column(i), g.column(i) + 13, c);
+    mp[i] = {c[0], {c[1], c[2], c[3]}, c[4], c[5], c[6], c[8], c[9], c[12]};
+  }
   return mp;
 }
 

@@ -1,12 +1,16 @@
 // Cut-off charge-charge term: gradients against central differences in the
 // taper range with neutral groups, the three pair searches agreeing, the
 // virial as the strain derivative, Hessian rows against differenced
-// gradients, and the double loop on threads.
+// gradients, the double loop on threads, and the vector rows of a cluster
+// that no cut-off reaches against the general pair loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "electrostatics/charge_cluster.h"
+#include "electrostatics/charge_pairs.h"
 #include "electrostatics/charge_test_support.h"
+#include "system/cutoffs.h"
 
 namespace varnos {
 namespace {
@@ -153,6 +157,83 @@ TEST(CutoffCharge, DoubleLoopOnThreads) {
     EXPECT_EQ(again.energy, four.energy);
     EXPECT_EQ(testing::gradient_deviation(again.gradient, four.gradient), 0.0);
   }
+}
+
+// A cluster of 216 ions that no cut-off reaches (no cut-off keyword): bonds
+// whose 1-2 and 1-3 pairs are excluded and 1-4 pairs scaled, site 5 taking
+// the exclusions of its neighbour atom 4, several molecules.
+void cluster_system(double buffer) {
+  Positions xyz;
+  std::vector<double> q;
+  testing::jittered_ions(6, 2.6, 0.4, 5, xyz, q);
+  testing::charge_atoms(xyz, q);
+  testing::charge_bonds({{1, 2}, {2, 3}, {3, 4}, {40, 41}, {41, 42}, {100, 101}});
+  charge_settings.chg_14_scale = 0.5;
+  charge_settings.chg_buffer = buffer;
+  charge_sites.charge_neighbor_atom(5) = 4;
+  testing::charge_keys({});
+}
+
+// Whether the double loop takes the cluster rows for the system as it stands.
+bool takes_cluster_rows() {
+  chg::load_charge_tables();
+  cuttaper("CHARGE");
+  const CutoffState& s = cutoff_state;
+  pairs::PairSums scratch;
+  return chg::cluster_pairs(false, chg::charge_site_set(true, false), 0.0, 0.0, s.current_taper_start_squared,
+                            s.current_cutoff_squared, 1, scratch);
+}
+
+TEST(CutoffCharge, ClusterRowsOnlyWhereNoPairNeedsATest) {
+  struct Case {
+    const char* name;
+    void (*change)();
+    bool rows;
+  };
+  const Case cases[] = {
+      {"no cut-off", [] {}, true},
+      {"cut-off beyond the cluster", [] { testing::charge_keys({"CHG-CUTOFF 40", "CHG-TAPER 30"}); }, true},
+      {"taper start within the cluster", [] { testing::charge_keys({"CHG-CUTOFF 40", "CHG-TAPER 12"}); }, false},
+      {"truncated within the cluster", [] { testing::charge_keys({"CHG-CUTOFF 12", "TRUNCATE"}); }, false},
+      {"cell", [] { testing::charge_keys({"A-AXIS 60"}); }, false},
+      {"inactive atom", [] { active_atoms.atom_active(7) = false; }, false},
+      {"neutral group", [] { charge_sites.charge_neutral_atom(3) = 2; }, false},
+      {"atom groups", [] { testing::set_groups(std::vector<int>(216, 1), 1); }, false},
+  };
+  for (const Case& c : cases) {
+    cluster_system(0.0);
+    c.change();
+    EXPECT_EQ(takes_cluster_rows(), c.rows) << c.name;
+  }
+}
+
+// The rows give the bits of the general pair loop, which takes the same
+// pairs when one atom is inactive (a pair is left out only when both of its
+// atoms are), on one thread and on several; and the gradient is the
+// derivative of the energy.
+TEST(CutoffCharge, ClusterRowsGiveTheBitsOfThePairLoop) {
+  cluster_system(0.5);
+  EXPECT_LT(testing::charge_fd_deviation(echarge0a, echarge1a, 1e-4), 1e-7);
+  for (const double buffer : {0.0, 0.5}) {
+    for (const int threads : {1, 3, 4}) {
+      SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", " << threads << " threads");
+      cluster_system(buffer);
+      openmp_settings.thread_count = threads;
+      const testing::ChargeResult rows = testing::run_charge(echarge1a);
+      const double energy = testing::charge_energy(echarge0a);
+      active_atoms.atom_active(7) = false;
+      const testing::ChargeResult loop = testing::run_charge(echarge1a);
+      EXPECT_EQ(rows.energy, loop.energy);
+      EXPECT_EQ(energy, loop.energy);
+      EXPECT_EQ(rows.inter, loop.inter);
+      EXPECT_NE(rows.inter, rows.energy);
+      for (int i = 1; i <= atom_table.atom_count; ++i)
+        for (int a = 1; a <= 3; ++a) ASSERT_EQ(rows.gradient(a, i), loop.gradient(a, i)) << i << " " << a;
+      for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(rows.virial(a, b), loop.virial(a, b)) << a << " " << b;
+    }
+  }
+  openmp_settings.thread_count = 1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -60,8 +61,10 @@ TEST(ErrorFunctionTest, ContinuousAcrossTheRangeBoundaries) {
 }
 
 TEST(ErrorFunctionTest, AgreesWithTheLibraryAcrossAllRanges) {
+  // The bounds of the header, on a grid of step 1e-4 over every range.
   double worst_erf = 0.0, worst_erfc = 0.0;
-  for (double x = -7.0; x <= 26.5; x += 0.00137) {
+  for (int i = 0; -7.0 + i * 1e-4 <= 26.5; ++i) {
+    const double x = -7.0 + i * 1e-4;
     worst_erf = std::max(worst_erf, ulps(erf(x), static_cast<double>(std::erf(static_cast<long double>(x)))));
     // Against the extended-precision library value: the large exponent of
     // exp(-x^2) must not carry the rounding of x^2, which grows with x.
@@ -69,7 +72,7 @@ TEST(ErrorFunctionTest, AgreesWithTheLibraryAcrossAllRanges) {
     worst_erfc = std::max(worst_erfc, static_cast<double>(std::fabs((erfc(x) - reference) / reference)) /
                                           2.220446049250313e-16);
   }
-  EXPECT_LE(worst_erf, 4.0);
+  EXPECT_LE(worst_erf, 3.0);
   EXPECT_LE(worst_erfc, 5.0);
 }
 
@@ -88,14 +91,40 @@ TEST(ErrorFunctionTest, LargeArgumentsKeepFullPrecision) {
   for (const auto& c : cases) EXPECT_LE(ulps(erfc(c.x), c.erfc), 2.0) << c.x;
 }
 
-TEST(ErrorFunctionTest, ExpMinusSquareKeepsFullPrecision) {
-  // exp(-y^2) within 2 units of the last place of the extended-precision
-  // value over the whole table.
-  for (double y = 0.0; y < kExpMinusSquareLimit; y += 0.0419) {
-    const long double reference = std::exp(-static_cast<long double>(y) * static_cast<long double>(y));
+// exp(-y^2) in extended precision from the exact square y^2 = h + l.
+long double exact_exp_minus_square(double y) {
+  const double h = y * y, l = std::fma(y, y, -h);
+  return std::exp(-static_cast<long double>(h)) * std::exp(-static_cast<long double>(l));
+}
+
+TEST(ErrorFunctionTest, ExpMinusSquareWithinItsBound) {
+  // Relative error below (1.83 + y / 8) eps over the whole table: on a grid
+  // of step 1e-4, and on both sides of every step of the table, where the
+  // remainder y - u is at its largest and smallest.
+  auto check = [](double y) {
+    const long double reference = exact_exp_minus_square(y);
     const double relative = static_cast<double>(std::fabs((exp_minus_square(y) - reference) / reference));
-    EXPECT_LE(relative, 2.0 * 2.220446049250313e-16) << y;
+    EXPECT_LE(relative, (1.83 + y / 8.0) * 2.220446049250313e-16) << y;
+  };
+  for (int i = 0; i * 1e-4 < kExpMinusSquareLimit; ++i) check(i * 1e-4);
+  for (int k = 1; k < erfc_detail::kSquareTableSize; ++k) {
+    const double u = k / static_cast<double>(erfc_detail::kSquareSteps);
+    check(std::nextafter(u, 0.0));
+    check(u);
   }
+  check(std::nextafter(kExpMinusSquareLimit, 0.0));
+}
+
+// Each entry of the table is exp(-u^2) rounded to the nearest double: within
+// half a unit of the last place of the extended-precision value.
+TEST(ErrorFunctionTest, ExpMinusSquareTableIsRoundedOnce) {
+  for (int k = 0; k < erfc_detail::kSquareTableSize; ++k) {
+    const double u = k / static_cast<double>(erfc_detail::kSquareSteps);
+    const double entry = erfc_detail::kExpMinusSquare[k];
+    const long double half_unit = 0.5L * (std::nextafter(entry, 2.0) - entry);
+    EXPECT_LE(std::fabs(entry - std::exp(-static_cast<long double>(u * u))), half_unit) << k;
+  }
+  EXPECT_GE(erfc_detail::kExpMinusSquare.back(), 0x1p-1022);
 }
 
 TEST(ErrorFunctionTest, ExpMinusSquareOfNegativeArguments) {
