@@ -12,6 +12,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -50,8 +51,9 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
     int next = 1;
     const int c = nextint(record.text, next);
     if (c > MAXCLASS) {
-      write_message(" KVDW  --  Only Atom Classes through" + fmt::I(MAXCLASS, 4) + " are Allowed");
-      output_control.abort_flag = true;
+      keyword_line_message("KVDW", record.line, "out of Range",
+                           "Only Atom Classes through " + std::to_string(MAXCLASS) + " are Allowed");
+      mark_input_refused();
       continue;
     }
     if (c < 1) continue;

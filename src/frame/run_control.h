@@ -59,6 +59,7 @@ struct OutputControl {
   bool debug = false;
   bool exit_pause = false;
   bool abort_flag = false;
+  bool input_refused = false;  // a keyword or parameter value was refused at set-up
 };
 extern OutputControl output_control;
 
