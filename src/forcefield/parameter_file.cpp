@@ -108,6 +108,7 @@ void getprm() {
     if (named) not_found(name);
     std::string argument;
     bool given = false;
+    check_file_name_length("GETPRM", next_argument_length());
     nextarg(argument, given);
     if (given) {
       name = trailing_trimmed(argument);
@@ -118,7 +119,7 @@ void getprm() {
       write_line("");
       write_prompt(" Enter Potential Parameter File Name :  ");
       std::string answer = read_answer("GETPRM", "Parameter File Name");
-      if (answer.size() > static_cast<std::size_t>(LINE_LENGTH)) answer.resize(LINE_LENGTH);
+      check_file_name_length("GETPRM", trailing_trimmed(answer).size());
       if (upper(answer.substr(0, 4)) == "NONE" && (answer.size() == 4 || answer[4] == ' ')) {
         use_file = false;
         break;

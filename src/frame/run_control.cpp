@@ -155,7 +155,9 @@ void capture_command_line(int argc, char** argv) {
   const int received = argc > 1 ? argc - 1 : 0;
   command_line.argument_count = received < MAXARG ? received : MAXARG;
   for (int k = 1; k <= command_line.argument_count; ++k) {
-    command_line.arguments(k) = cut_text(argv[k] != nullptr ? argv[k] : "", LINE_LENGTH);
+    const std::string_view argument = argv[k] != nullptr ? argv[k] : "";
+    command_line.arguments(k) = cut_text(argument, LINE_LENGTH);
+    command_line.argument_lengths(k) = argument.size();
     command_line.argument_available(k) = true;
   }
   // An option is a hyphen and a letter; it hides itself and the argument
@@ -190,6 +192,19 @@ void peekarg(std::string& text, bool& exist) {
   const int k = next_argument_position();
   exist = k > 0;
   text = exist ? command_line.arguments(k) : std::string();
+}
+
+std::size_t next_argument_length() {
+  const int k = next_argument_position();
+  return k > 0 ? command_line.argument_lengths(k) : 0;
+}
+
+void check_file_name_length(std::string_view routine, std::size_t length) {
+  if (length <= static_cast<std::size_t>(LINE_LENGTH)) return;
+  write_message(" " + std::string(routine) + "  --  File Name of " + std::to_string(length) +
+                " Characters is Too Long; Only Names through " + std::to_string(LINE_LENGTH) +
+                " Characters are Allowed");
+  fatalstop();
 }
 
 void endrun() {

@@ -142,6 +142,7 @@ void open_output_file(int unit, const std::string& name, const char* routine) {
 void getxyz() {
   std::string xyzfile;
   bool exist = false;
+  check_file_name_length("GETXYZ", next_argument_length());
   nextarg(xyzfile, exist);
   if (exist) {
     setbasename(xyzfile);
@@ -153,7 +154,8 @@ void getxyz() {
     write_line("");
     write_prompt(" Enter Cartesian Coordinate File Name :  ");
     xyzfile = read_answer("GETXYZ", "Coordinate File Name");
-    if (xyzfile.size() > static_cast<std::size_t>(LINE_LENGTH)) xyzfile.resize(LINE_LENGTH);
+    xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
+    check_file_name_length("GETXYZ", xyzfile.size());
     xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
     const bool named = !xyzfile.empty();
     setbasename(xyzfile);

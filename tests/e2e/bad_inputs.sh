@@ -284,5 +284,25 @@ probe_row "energy beyond the listing" 1 " ENERGY  --  Illegal Value for the Tota
 probe_row "gradient beyond the listing" 1 " GRADIENT  --  Illegal Value for the Total Potential Energy" \
   argon_pair_0.0135.xyz argon.prm "" --gradient
 
+# A file name longer than the 120 characters names are kept to is said to be
+# too long, not cut and then not found (scratch paths on clusters reach it).
+dir="$scratch/long"; mkdir -p "$dir" && cd "$dir" || exit 1
+long=$(printf 'a%.0s' $(seq 1 125)).xyz
+cp "$examples/argon13.xyz" "$long" && write_prm
+out=$(timeout 600 "$gda" "$long" argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1); rc=$?
+message=" GETXYZ  --  File Name of 129 Characters is Too Long; Only Names through 120 Characters are Allowed"
+if [ "$rc" != 1 ]; then fail "long coordinate file name: exit status $rc"$'\n'"$out"
+elif ! grep -qxF -- "$message" <<<"$out"; then fail "long coordinate file name: no line '$message' in"$'\n'"$out"
+else close="" closes "long coordinate file name" "$out" "$message" && passed=$((passed + 1)); fi
+
+# Output that cannot be written (a full device) ends the run with status 1.
+cp "$examples/argon13.xyz" argon13.xyz
+err=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1 >/dev/full); rc=$?
+message=" VARNOS  --  Unable to Write the Output; the Run's Listing is Incomplete"
+if [ "$rc" != 1 ]; then fail "output to a full device: exit status $rc"
+elif [ "$err" != "$message" ]; then fail "output to a full device: '$err', expected '$message'"
+else passed=$((passed + 1)); fi
+cd "$scratch" || exit 1
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
