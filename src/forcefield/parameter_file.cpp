@@ -372,6 +372,7 @@ void atom_record(const std::string& line, int next, const Record& record) {
   ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
   reader.read_all(atomic_number, mass, valence);
   check_numbers(reader, record);
+  if (const std::string fault = atom_mass_fault(mass); !fault.empty()) reject(fault + record.where());
   prm_atom_types.type_class(t) = c;
   prm_atom_types.type_symbol(t) = symbol;
   prm_atom_types.type_description(t) = description;

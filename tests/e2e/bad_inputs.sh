@@ -73,8 +73,14 @@ row() {
 
 keys() { printf '%s\n' "$@" > argon13.key; }
 
-row "atom far away" 0 yes " TNCG  --  Incomplete Convergence due to IntplnErr" \
+row "atom far away" 1 no \
+  " READXYZ  --  Coordinate 2\.14748e\+09 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/2147483648.0/' argon13.xyz"
+row "coordinate near the double range" 1 no \
+  " READXYZ  --  Coordinate 1e\+300 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  "sed -i '3s/2.925685/1e300/' argon13.xyz"
+row "atom mass near the double range" 1 no " READPRM  --  Atomic Mass 1e\+308 out of Range in ATOM Record at Line 8" \
+  "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
   "keys 'OPENMP-THREADS 100000' NEIGHBOR-LIST"
