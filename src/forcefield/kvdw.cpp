@@ -388,6 +388,17 @@ void kvdw() {
     if (c < 1 || c > t.vdw_class_count || p.prm_vdw_radius(c) == 0.0) continue;
     v.vdw_atom(++v.vdw_count) = i;
   }
+  // With the term on and no atom of the structure given a size, the parameter
+  // file holds no van der Waals parameters for it: each atom's class is
+  // reported as undefined, as the valence terms report theirs, instead of a
+  // run without repulsion.
+  if (v.vdw_count == 0 && term_switches.vdwterm && n > 0) {
+    HeadingBlock undefined(" Undefined van der Waals Parameters :", " Type" + fmt::X(13) + "Atom Name" + fmt::X(6) +
+                                                                        "Atom Class");
+    for (int i = 1; i <= n; ++i)
+      report_undefined(undefined, true, {i}, " VDW" + fmt::X(7) + atom_label(i) + fmt::X(7) + fmt::I(v.vdw_class(i), 5),
+                       true);
+  }
   if (v.vdw_count == 0) term_switches.vdwterm = false;
 }
 

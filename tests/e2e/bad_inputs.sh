@@ -203,6 +203,10 @@ row "parameter setting that is no number" 1 no \
   "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
 row "decimal comma in a parameter record" 1 no " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3,4050 0,2381/' argon.prm"
+# A parameter file without van der Waals records: the atoms' classes are
+# reported as undefined parameters, as for the valence terms.
+close=" MECHANIC  --  Some Required Potential Energy Parameters are Undefined" row "no van der Waals records" 1 no \
+  " VDW           13-Ar            1" "sed -i '/^vdw /d' argon.prm"
 row "more numbers than a record has fields" 1 no " READPRM  --  Extra Value 1.0 in VDW Record at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 0.2381 0.0 1.0/' argon.prm"
 
