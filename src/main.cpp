@@ -1,6 +1,7 @@
 // The program's entry: runs the annealing program and turns its stop into the
 // process exit status.
 #include <cstdio>
+#include <iostream>
 
 #include "anneal/gaussanneal.h"
 #include "frame/fatal.h"
@@ -13,12 +14,18 @@ int main(int argc, char** argv) {
   // also into a file or a pipe, so that a run that is killed keeps what it
   // printed.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+  int status = 0;
   try {
     varnos::gaussanneal(argc, argv);
-    varnos::flush_output();
-    return 0;
   } catch (const varnos::FatalStop& stop) {
-    varnos::flush_output();
-    return stop.status;
+    status = stop.status;
   }
+  // Output that could not be written (a full device, a closed pipe) is lost
+  // work: the run does not end as a success.
+  varnos::flush_output();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout.good()) {
+    std::fputs(" VARNOS  --  Unable to Write the Output; the Run's Listing is Incomplete\n", stderr);
+    if (status == 0) status = 1;
+  }
+  return status;
 }

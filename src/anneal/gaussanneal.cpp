@@ -268,6 +268,7 @@ void gaussanneal(int argc, char** argv) {
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
+  check_minimizer_keywords();
   setup_annealing_vdw_forms();
 
   AnnealingRun& run = annealing_run;

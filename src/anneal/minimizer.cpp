@@ -8,6 +8,7 @@
 #include "energy/terms.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -39,37 +40,55 @@ void clear_hessian(SparseHessian& h, int m) {
   h.stored = 0;
 }
 
-// Settings of the minimiser from the keyword file, in file order.
+// Settings of the minimiser from the keyword file, in file order; a value
+// that is no number of its kind stops the run.
 void read_minimizer_keywords(int& newhess, bool& negtest) {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    ListReader reader(value);
+    KeywordValues values("TNCG", i, OnRefusal::stop_now);
     if (keyword == "FCTMIN") {
-      reader.read(optimizer_control.fctmin);
+      values.real(optimizer_control.fctmin);
     } else if (keyword == "MAXITER") {
-      reader.read(optimizer_control.maxiter);
+      values.integer(optimizer_control.maxiter);
     } else if (keyword == "NEXTITER") {
-      reader.read(optimizer_control.nextiter);
+      values.integer(optimizer_control.nextiter);
     } else if (keyword == "NEWHESS") {
-      reader.read(newhess);
+      values.integer(newhess);
     } else if (keyword == "SADDLEPOINT") {
       negtest = false;
     } else if (keyword == "STEPMIN") {
-      reader.read(line_search_settings.stepmin);
+      values.real(line_search_settings.stepmin);
     } else if (keyword == "STEPMAX") {
-      reader.read(line_search_settings.stepmax);
+      values.real(line_search_settings.stepmax);
     } else if (keyword == "CAPPA") {
-      reader.read(line_search_settings.cappa);
+      values.real(line_search_settings.cappa);
     } else if (keyword == "SLOPEMAX") {
-      reader.read(line_search_settings.slopemax);
+      values.real(line_search_settings.slopemax);
     } else if (keyword == "ANGMAX") {
-      reader.read(line_search_settings.angmax);
+      values.real(line_search_settings.angmax);
     } else if (keyword == "INTMAX") {
-      reader.read(line_search_settings.intmax);
+      values.integer(line_search_settings.intmax);
+    } else {
+      continue;
     }
+    values.no_more_values();
   }
 }
+
+}  // namespace
+
+void check_minimizer_keywords() {
+  const OptimizerControl control = optimizer_control;
+  const LineSearchSettings search = line_search_settings;
+  int newhess = 1;
+  bool negtest = true;
+  read_minimizer_keywords(newhess, negtest);
+  optimizer_control = control;
+  line_search_settings = search;
+}
+
+namespace {
 
 void print_heading(const std::string& mode, const std::string& method, double grdmin) {
   if (mode == "NEWTON") {

@@ -22,6 +22,10 @@ using HessianRoutine = std::function<void(const std::string& mode, const Array1<
 // Saves the point reached by an iteration.
 using SaveRoutine = std::function<void(int iteration, double f, const Array1<double>& x)>;
 
+// Reads the minimiser's keywords as tncg will, so that a value that is no
+// number of its kind stops the run at set-up; the settings stay as they are.
+void check_minimizer_keywords();
+
 // Minimises from x; mode "NEWTON", "TNCG", "DTNCG" or "AUTO" and method
 // "NONE", "DIAG", "BLOCK", "SSOR", "ICCG" or "AUTO" ("AUTO" is replaced by
 // the choice of each iteration).  On return x is the last point reached and

@@ -15,6 +15,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/active.h"
@@ -22,7 +23,6 @@
 #include "system/cell.h"
 #include "system/cutoffs.h"
 #include "system/ff_settings.h"
-#include "system/keyword_values.h"
 #include "system/molecules.h"
 #include "system/neighbor_lists.h"
 #include "system/nonbonded_sites.h"
@@ -235,9 +235,11 @@ void hessian_keys() {
   hessian_rows.hessian_cutoff = 0.0;
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
-    if (keyword == "HESS-CUTOFF") keyword_real("CUTOFFKEYS", line, value, hessian_rows.hessian_cutoff);
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword != "HESS-CUTOFF") continue;
+    KeywordValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
+    values.real(hessian_rows.hessian_cutoff);
+    values.no_more_values();
   }
 }
 

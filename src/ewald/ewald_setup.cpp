@@ -8,6 +8,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/special_functions.h"
@@ -15,7 +16,6 @@
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
-#include "system/keyword_values.h"
 #include "system/periodic_box.h"
 #include "system/term_switches.h"
 
@@ -247,6 +247,8 @@ void kewald() {
   double density = 1.2;
   if (!periodic_box.use_periodic) {
     nonperiodic_cube();
+    write_message(" KEWALD  --  Warning, EWALD without a Periodic Cell; the Sums Span a Cube of Edge" +
+                  fmt::F(periodic_box.box_length(1), 14, 4) + " Angstroms");
     e.ewald_boundary = "NONE";
     density = 0.75;
   }
@@ -256,33 +258,34 @@ void kewald() {
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
+    keyword_and_value(key_file.key_lines(i), keyword, value);
     const std::string upper_value = upper(value);
     if (keyword == "FFT-PACKAGE") {
       int next = 1;
       e.fft_package = nextalpha(upper_value, next, 7);
     } else if (keyword == "EWALD-ALPHA") {
-      double alpha = e.ewald_alpha;
-      if (keyword_real("KEWALD", line, value, alpha)) {
-        if (alpha > 0.0 && alpha <= kLargestEwaldAlpha) {
-          e.ewald_alpha = alpha;
-        } else {
-          keyword_line_message("KEWALD", i, "out of Range", "Only Values above 0 through 10 are Allowed");
-          output_control.abort_flag = true;
-        }
-      }
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      values.real(e.ewald_alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
+      values.no_more_values();
     } else if (keyword == "EWALD-BOUNDARY") {
       e.ewald_boundary = "VACUUM";
     } else if (keyword == "PME-GRID") {
-      target.fill(0);
-      ListReader reader(value);
-      reader.read_all(target(1), target(2), target(3));
-      if (target(2) == 0) target(2) = target(1);
-      if (target(3) == 0) target(3) = target(1);
+      // One size gives all three axes, two leave the third to the first.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      Fixed1<int, 3> given;
+      given.fill(0);
+      if (values.integer(given(1), values_from(1)) && values.integer(given(2), values_from(1)))
+        values.integer(given(3), values_from(1));
+      values.no_more_values();
+      if (given(1) != 0 && !values.refused()) {
+        target(1) = given(1);
+        target(2) = given(2) != 0 ? given(2) : given(1);
+        target(3) = given(3) != 0 ? given(3) : given(1);
+      }
     } else if (keyword == "PME-ORDER") {
-      ListReader reader(value);
-      reader.read(order);
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      values.integer(order);
+      values.no_more_values();
     }
   }
 

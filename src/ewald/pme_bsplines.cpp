@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "system/atoms.h"
 #include "system/periodic_box.h"
@@ -51,6 +52,14 @@ void bsplinetheta(double u, int order, bool higher, double* theta) {
 }
 
 void pme_stencil_place(double w, int size, int order, int& start, double& u) {
+  // A coordinate that is not finite has no place on the grid: the stencil
+  // stays on the grid and its coefficients carry the non-number on to the
+  // energy, where it is caught, instead of an integer conversion of it.
+  if (!std::isfinite(w)) {
+    start = -order;
+    u = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
   const double fr = size * (w - std::round(w) + 0.5);
   const int ifr = static_cast<int>(fr - 1.0e-8);
   start = ifr - order;

@@ -19,7 +19,8 @@ namespace varnos {
 // with `higher` (which needs an order of at least 5; rows 1 and 2 need 3).
 void bsplinetheta(double u, int order, bool higher, double* theta);
 
-// Stencil start and offset of a fractional coordinate w on an axis of K points.
+// Stencil start and offset of a fractional coordinate w on an axis of K points;
+// a w that is not finite gives the first start and an offset that is no number.
 void pme_stencil_place(double w, int size, int order, int& start, double& u);
 
 // Stencil starts and coefficients of points 1..count at (x, y, z) for the

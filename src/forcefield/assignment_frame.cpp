@@ -4,6 +4,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -64,9 +65,9 @@ std::string field_after(std::string_view text, std::size_t pos) {
 
 void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what) {
   std::string msg = " " + std::string(routine) + "  --  " + std::string(what) + " in " + record.keyword +
-                    " Record at Keyword Line " + std::to_string(record.line) + "; Record Ignored";
+                    " Record at Keyword Line " + std::to_string(record.line) + "; Record Refused";
   write_message(msg);
-  output_control.abort_flag = true;
+  mark_input_refused();
 }
 
 bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes) {

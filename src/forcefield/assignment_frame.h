@@ -31,9 +31,9 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
 // List-directed reading of a record's fields.  Fields keep their presets from
 // the first value that is missing on; a value such as "inf", "nan" or 1e999,
 // an integer beyond 32 bits or a value that is no number of its field's kind
-// ("abc", "1.5" for an integer) rejects the whole record instead, with a
-// message naming the routine, the keyword-file line and the value, and the
-// abort flag.
+// ("abc", "1.5" for an integer) refuses the whole
+// record instead, with a message naming the routine, the keyword-file line
+// and the value.
 class RecordReader {
  public:
   RecordReader(std::string_view routine, const KeyRecord& record);
@@ -70,9 +70,9 @@ class RecordReader {
 // The field that starts after position pos (0-based) of a list-directed text.
 std::string field_after(std::string_view text, std::size_t pos);
 
-// Writes the message of a keyword-file record that is rejected for an
-// unusable number, for example " KBOND  --  Non-Finite Value inf in BOND
-// Record at Keyword Line 7; Record Ignored", and sets the abort flag.
+// Writes the message of a keyword-file record that is refused, for example
+// " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 7; Record
+// Refused", and marks the input as refused: the set-up stops at its end.
 void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what);
 
 // True when every class of a keyword-file record can key a parameter table

@@ -73,6 +73,10 @@ bool atom_record_usable(const KeyRecord& r, const AtomRecord& a) {
     reject_key_record("KATOM", r, "Non-Finite Value " + a.bad_value);
     return false;
   }
+  if (const std::string fault = atom_mass_fault(a.mass); !fault.empty()) {
+    reject_key_record("KATOM", r, fault);
+    return false;
+  }
   return true;
 }
 

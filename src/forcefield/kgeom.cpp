@@ -370,8 +370,15 @@ void basin(const KeyRecord& record) {
   double depth = 0.0, width = 0.0;
   RecordReader r("KGEOM", record);
   r.read(depth);
-  r.read(width);
+  const std::size_t width_at = r.position();
+  const bool given = r.read(width) == 1;
   if (!r.accepted()) return;
+  // A negative Gaussian width would make the basin grow without bound with
+  // distance (0 leaves no basin).
+  if (given && width < 0.0) {
+    reject_key_record("KGEOM", record, "Basin Width " + field_after(record.text, width_at) + " Negative");
+    return;
+  }
   t.basin_value1 = depth;
   t.basin_value2 = width;
   t.use_basin = depth != 0.0 && width != 0.0;
@@ -382,8 +389,14 @@ void wall(const KeyRecord& record) {
   Restraints& t = restraints;
   double radius = 0.0;
   RecordReader r("KGEOM", record);
-  r.read(radius);
+  const bool given = r.read(radius) == 1;
   if (!r.accepted()) return;
+  // A negative wall radius would pull every atom out to a wall it can never
+  // be inside.
+  if (given && radius < 0.0) {
+    reject_key_record("KGEOM", record, "Wall Radius " + field_after(record.text, 0) + " Negative");
+    return;
+  }
   t.wall_value = radius;
   if (radius > 0.0) t.use_wall = true;
 }

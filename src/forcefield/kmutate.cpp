@@ -12,6 +12,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/atom_properties.h"
@@ -137,7 +138,7 @@ void kmutate() {
       // the core hardens beyond the plain form.
       if (field == &f.vdw_lambda && !(value >= 0.0 && value <= 1.0)) {
         keyword_line_message("KMUTATE", r.line, "out of Range", "Only Values from 0 through 1 are Allowed");
-        output_control.abort_flag = true;
+        mark_input_refused();
         continue;
       }
       *field = value;

@@ -13,6 +13,7 @@
 #include "forcefield/solvation_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atom_properties.h"
@@ -133,8 +134,9 @@ void ksolv() {
       reader.read(k, radius);
       if (!reader.accepted()) continue;
       if (k > SOLV_MAXTYPE) {
-        write_message(" KSOLV  --  Only Atom Types Through" + fmt::I(SOLV_MAXTYPE, 4) + " are Allowed");
-        output_control.abort_flag = true;
+        keyword_line_message("KSOLV", r.line, "out of Range",
+                             "Only Atom Types through " + std::to_string(SOLV_MAXTYPE) + " are Allowed");
+        mark_input_refused();
       } else if (k >= 1) {
         solvation_atoms.type_solvation_radius(k) = std::max(0.0, radius);
         listing.line(fmt::X(4) + fmt::I(k, 6) + fmt::X(8) + fmt::F(solvation_atoms.type_solvation_radius(k), 12, 4));

@@ -12,6 +12,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -50,8 +51,9 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
     int next = 1;
     const int c = nextint(record.text, next);
     if (c > MAXCLASS) {
-      write_message(" KVDW  --  Only Atom Classes through" + fmt::I(MAXCLASS, 4) + " are Allowed");
-      output_control.abort_flag = true;
+      keyword_line_message("KVDW", record.line, "out of Range",
+                           "Only Atom Classes through " + std::to_string(MAXCLASS) + " are Allowed");
+      mark_input_refused();
       continue;
     }
     if (c < 1) continue;
@@ -385,6 +387,17 @@ void kvdw() {
     const int c = v.vdw_class(i);
     if (c < 1 || c > t.vdw_class_count || p.prm_vdw_radius(c) == 0.0) continue;
     v.vdw_atom(++v.vdw_count) = i;
+  }
+  // With the term on and no atom of the structure given a size, the parameter
+  // file holds no van der Waals parameters for it: each atom's class is
+  // reported as undefined, as the valence terms report theirs, instead of a
+  // run without repulsion.
+  if (v.vdw_count == 0 && term_switches.vdwterm && n > 0) {
+    HeadingBlock undefined(" Undefined van der Waals Parameters :", " Type" + fmt::X(13) + "Atom Name" + fmt::X(6) +
+                                                                        "Atom Class");
+    for (int i = 1; i <= n; ++i)
+      report_undefined(undefined, true, {i}, " VDW" + fmt::X(7) + atom_label(i) + fmt::X(7) + fmt::I(v.vdw_class(i), 5),
+                       true);
   }
   if (v.vdw_count == 0) term_switches.vdwterm = false;
 }

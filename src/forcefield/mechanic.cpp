@@ -5,6 +5,7 @@
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/cell.h"
@@ -45,7 +46,8 @@ void ffkeys() {
   t.restrainterm = true;
   t.extraterm = true;
   getprm();
-  for (int i = 1; i <= key_file.key_line_count; ++i) ffkeyline(key_file.key_lines(i));
+  for (int i = 1; i <= key_file.key_line_count; ++i)
+    ffkeyline(key_file.key_lines(i), ValueLine{ValueLine::File::keyword, i});
 }
 
 void mechanic() {
@@ -106,10 +108,13 @@ void mechanic() {
   if (t.extraterm) kextra();
   kmutate();
 
-  if (output_control.abort_flag) {
+  // The closing line names the cause: parameters that the structure needs
+  // and no file defines, or values that the set-up refused (reported above,
+  // each with its keyword or record and line).
+  if (output_control.abort_flag)
     write_message(" MECHANIC  --  Some Required Potential Energy Parameters are Undefined");
-    fatalstop();
-  }
+  if (input_refused()) write_message(" MECHANIC  --  Some Keyword or Parameter Values were Refused");
+  if (output_control.abort_flag || input_refused()) fatalstop();
 }
 
 }  // namespace varnos

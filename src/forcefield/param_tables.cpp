@@ -16,6 +16,13 @@ std::string vdw_radius_fault(double radius) {
   return text.str();
 }
 
+std::string atom_mass_fault(double mass) {
+  if (mass >= 0.0 && mass <= MAX_ATOM_MASS) return {};
+  std::ostringstream text;
+  text << "Atomic Mass " << mass << " out of Range";
+  return text.str();
+}
+
 PrmAtomTypes prm_atom_types;
 PrmBiotypes prm_biotypes;
 PrmVdwTypes prm_vdw_types;

@@ -206,6 +206,15 @@ constexpr double MAX_VDW_RADIUS = 1000.0;
 // MAX_VDW_RADIUS, empty for one within.
 std::string vdw_radius_fault(double radius);
 
+// The largest atomic mass an ATOM record may give.  Atoms and coarse beads
+// weigh up to some thousands; a mass near the double range turns the centre
+// of mass, and the positions taken from it, into infinities.  A negative mass
+// is no mass.
+constexpr double MAX_ATOM_MASS = 1.0e6;
+// " Atomic Mass <value> out of Range" for a mass outside 0 to MAX_ATOM_MASS,
+// empty for one within.
+std::string atom_mass_fault(double mass);
+
 struct PrmCharge {  // CHARGE records, per atom type 1..MAXTYP
   Array1<double> type_charge;
   PrmCharge() { reset(); }

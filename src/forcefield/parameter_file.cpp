@@ -108,6 +108,7 @@ void getprm() {
     if (named) not_found(name);
     std::string argument;
     bool given = false;
+    check_file_name_length("GETPRM", next_argument_length());
     nextarg(argument, given);
     if (given) {
       name = trailing_trimmed(argument);
@@ -118,7 +119,7 @@ void getprm() {
       write_line("");
       write_prompt(" Enter Potential Parameter File Name :  ");
       std::string answer = read_answer("GETPRM", "Parameter File Name");
-      if (answer.size() > static_cast<std::size_t>(LINE_LENGTH)) answer.resize(LINE_LENGTH);
+      check_file_name_length("GETPRM", trailing_trimmed(answer).size());
       if (upper(answer.substr(0, 4)) == "NONE" && (answer.size() == 4 || answer[4] == ' ')) {
         use_file = false;
         break;
@@ -177,12 +178,19 @@ struct Record {
 }
 
 // A value that stopped the read of a record: not finite, an integer beyond
-// 32 bits, or no number of the field's kind at all.  Fields that are simply
+// 32 bits, or no number of the field's kind at all; a number written with a
+// decimal comma, which the list would read as two; and, once the record's
+// fields are all read (whole), a value beyond them.  Fields that are simply
 // missing at the end of a record keep their presets.
-void check_numbers(const ListReader& reader, const Record& record) {
+void check_numbers(const ListReader& reader, const Record& record, bool whole = true) {
+  const std::string joined = decimal_comma_value(reader.text());
+  if (!joined.empty()) reject("Unreadable Value " + joined + record.where());
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
   if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
   if (reader.malformed()) reject("Unreadable Value " + reader.stopped_on() + record.where());
+  if (!whole) return;
+  const std::string extra = reader.next_value();
+  if (!extra.empty()) reject("Extra Value " + extra + record.where());
 }
 
 // A line of a record that spans several lines (a MULTIPOLE continuation line,
@@ -344,11 +352,16 @@ void four_class_record(std::string_view value, const Record& record, Running& ru
 }
 
 void atom_record(const std::string& line, int next, const Record& record) {
+  // A number beyond 32 bits is named as it is written, not as a full table.
+  ListReader numbers(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
+  int type_and_class[2] = {0, 0};
+  numbers.read_all(type_and_class[0], type_and_class[1]);
+  if (numbers.out_of_range()) reject("Number " + numbers.out_of_range_value() + " out of Range" + record.where());
   int t = nextint(line, next);
   int c = nextint(line, next);
   if (c == 0) c = t;
-  if (t >= MAXTYP) reject("Too many Atom Types; Increase MAXTYP");
-  if (c >= MAXCLASS) reject("Too many Atom Classes; Increase MAXCLASS");
+  if (t >= MAXTYP) reject("Too many Atom Types" + record.where() + "; Increase MAXTYP");
+  if (c >= MAXCLASS) reject("Too many Atom Classes" + record.where() + "; Increase MAXCLASS");
   if (t == 0) return;
   check_index(t, MAXTYP - 1, "Atom Type", record);
   check_index(c, MAXCLASS - 1, "Atom Class", record);
@@ -359,6 +372,7 @@ void atom_record(const std::string& line, int next, const Record& record) {
   ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
   reader.read_all(atomic_number, mass, valence);
   check_numbers(reader, record);
+  if (const std::string fault = atom_mass_fault(mass); !fault.empty()) reject(fault + record.where());
   prm_atom_types.type_class(t) = c;
   prm_atom_types.type_symbol(t) = symbol;
   prm_atom_types.type_description(t) = description;
@@ -372,7 +386,7 @@ void biotype_record(const std::string& line, int next, const Record& record) {
   int number = 0, t = 0;
   ListReader reader(value);
   const bool numbered = reader.read(number);
-  check_numbers(reader, record);
+  check_numbers(reader, record, false);
   if (numbered) {
     int position = next + static_cast<int>(reader.position());
     nextalpha(line, position, LINE_LENGTH);
@@ -713,7 +727,7 @@ void readprm() {
     const std::string& line = parameter_file.parameter_lines(i);
     int next = 1;
     const std::string keyword = upper(nextword(line, next, 20));
-    ffkeyline(line);
+    ffkeyline(line, ValueLine{ValueLine::File::parameter, i});
     if (keyword.empty()) continue;
     const Record record{keyword, i};
     const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));

@@ -239,6 +239,41 @@ bool ListReader::read(int& value) {
   return true;
 }
 
+std::string ListReader::next_value() const {
+  ListReader rest(*this);
+  while (rest.next_field()) {
+    if (!rest.null_field_) return rest.stopped_on();
+  }
+  return rest.stop_ == Stop::Bad ? rest.stopped_on() : std::string();
+}
+
+std::string decimal_comma_value(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t start = 0;  // start of the current value
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = text.find(c, i + 1);
+      if (close == std::string_view::npos) return {};
+      i = close;
+      start = i + 1;
+    } else if (is_blank(c) || c == '/') {
+      start = i + 1;
+    } else if (c == ',') {
+      const std::string_view before = text.substr(start, i - start);
+      const bool joined = i > start && is_digit(text[i - 1]) && i + 1 < n && is_digit(text[i + 1]) &&
+                          before.find_first_of(".eEdDqQ*") == std::string_view::npos;
+      if (joined) {
+        std::size_t end = i + 1;
+        while (end < n && !is_blank(text[end]) && text[end] != '/') ++end;
+        return std::string(text.substr(start, end - start));
+      }
+      start = i + 1;
+    }
+  }
+  return {};
+}
+
 std::string ListReader::stopped_on() const {
   if (!field_.empty() && field_[0] == '\x01') return field_.substr(1);
   return field_;

@@ -58,9 +58,15 @@ class ListReader {
   // and neither of the two above ("abc", "1.5" for an integer, an unclosed
   // quote); stopped_on() is that value as written.
   bool malformed() const { return stop_ == Stop::Bad && !non_finite_ && !out_of_range_; }
+  // The item on which the read stopped or, after a value was taken, that
+  // value as written (empty for an empty value).
   std::string stopped_on() const;
+  std::string_view text() const { return text_; }
   // Position in the text after the last item taken (0-based).
   std::size_t position() const { return pos_; }
+  // The next value of the list as written, left unread; empty when the list
+  // ends (end of text, a slash or an unreadable item) before another value.
+  std::string next_value() const;
 
  private:
   // Finds the next item: returns false when the list ends (sets stop_);
@@ -83,6 +89,13 @@ class ListReader {
   std::string repeat_field_;
   bool repeat_null_ = false;
 };
+
+// The first value of a text that is written with a decimal comma: digits, a
+// comma and digits with no blank between them, where the part before the
+// comma is no number with a point or an exponent of its own ("3,4050" or
+// "-0,9", but not "1.5,2").  The list reads such a text as two values; the
+// readers of numbers refuse it.  Quoted text is passed over; empty when none.
+std::string decimal_comma_value(std::string_view text);
 
 // Parses one whole field as a number (no separators); used by the reader and
 // by fixed-column readers.  False when the text is not a number of that kind.

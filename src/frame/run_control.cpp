@@ -14,6 +14,7 @@
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/random.h"
 #include "frame/text.h"
@@ -154,7 +155,9 @@ void capture_command_line(int argc, char** argv) {
   const int received = argc > 1 ? argc - 1 : 0;
   command_line.argument_count = received < MAXARG ? received : MAXARG;
   for (int k = 1; k <= command_line.argument_count; ++k) {
-    command_line.arguments(k) = cut_text(argv[k] != nullptr ? argv[k] : "", LINE_LENGTH);
+    const std::string_view argument = argv[k] != nullptr ? argv[k] : "";
+    command_line.arguments(k) = cut_text(argument, LINE_LENGTH);
+    command_line.argument_lengths(k) = argument.size();
     command_line.argument_available(k) = true;
   }
   // An option is a hyphen and a letter; it hides itself and the argument
@@ -189,6 +192,19 @@ void peekarg(std::string& text, bool& exist) {
   const int k = next_argument_position();
   exist = k > 0;
   text = exist ? command_line.arguments(k) : std::string();
+}
+
+std::size_t next_argument_length() {
+  const int k = next_argument_position();
+  return k > 0 ? command_line.argument_lengths(k) : 0;
+}
+
+void check_file_name_length(std::string_view routine, std::size_t length) {
+  if (length <= static_cast<std::size_t>(LINE_LENGTH)) return;
+  write_message(" " + std::string(routine) + "  --  File Name of " + std::to_string(length) +
+                " Characters is Too Long; Only Names through " + std::to_string(LINE_LENGTH) +
+                " Characters are Allowed");
+  fatalstop();
 }
 
 void endrun() {
@@ -303,14 +319,18 @@ void getkey() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "OPENMP-THREADS") continue;
+    // A count beyond 64 bits is taken as the largest count: it is capped below.
     long long count = openmp_settings.thread_count;
-    ListReader reader(value);
-    if (!reader.read(count)) {
-      if (!reader.out_of_range()) continue;
-      count = reader.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
+    ListReader beyond(value);
+    if (!beyond.read(count) && beyond.out_of_range()) {
+      count = beyond.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
+    } else {
+      // A count below one would leave the parallel regions without threads.
+      KeywordValues values("GETKEY", i, OnRefusal::stop_now);
+      if (!values.integer(count, values_from(1))) continue;
+      values.no_more_values();
     }
-    // A count below one would leave the parallel regions without threads; a
-    // count above the limit is more than the machine can run.
+    // A count above the limit is more than the machine can run.
     if (count < 1) {
       keyword_line_message("GETKEY", i, "out of Range", "Only Values from 1 are Allowed");
       fatalstop();
@@ -318,7 +338,7 @@ void getkey() {
     const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
     if (count > limit) {
       write_message(" GETKEY  --  OPENMP-THREADS " +
-                    (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(count)) +
+                    (beyond.out_of_range() ? beyond.out_of_range_value() : std::to_string(count)) +
                     " Exceeds the Limit of " + std::to_string(limit) + " (" +
                     std::to_string(MAX_THREADS_PER_PROCESSOR) + " per Processor); Using " + std::to_string(limit) +
                     " Threads");
@@ -332,6 +352,7 @@ void getkey() {
 void controlkeys() {
   output_control.output_digits = 4;
   output_control.abort_flag = false;
+  output_control.input_refused = false;
   output_control.verbose = false;
   output_control.debug = false;
   output_control.exit_pause = false;
@@ -351,44 +372,35 @@ void controlkeys() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
+    KeywordValues values("CONTROLKEYS", i, OnRefusal::stop_now);
     if (keyword == "DIGITS") {
-      int digits = output_control.output_digits;
-      ListReader reader(value);
-      const bool read = reader.read(digits);
-      if (reader.out_of_range() || digits > MAX_OUTPUT_DIGITS) {
-        write_message(" CONTROLKEYS  --  DIGITS " +
-                      (reader.out_of_range() ? reader.out_of_range_value() : std::to_string(digits)) +
-                      " out of Range; Only Values through " + std::to_string(MAX_OUTPUT_DIGITS) + " are Allowed");
-        fatalstop();
-      }
-      if (read) output_control.output_digits = digits;
+      values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS));
+      values.no_more_values();
     } else if (keyword == "RANDOMSEED") {
-      // A run asked to repeat a sequence must not fall back to the clock.
+      // A run asked to repeat a sequence must not fall back to the clock, and
+      // the generator takes every seed below 1 as 1.
       int seed = 0;
-      ListReader reader(value);
-      if (!reader.read(seed)) {
-        if (reader.out_of_range())
-          keyword_line_message("CONTROLKEYS", i, "out of Range",
-                               "Only Values from -2147483648 through 2147483647 are Allowed");
-        else if (reader.stop() == ListReader::Stop::Bad)
-          keyword_line_message("CONTROLKEYS", i, "is not an Integer");
-        else
-          keyword_line_message("CONTROLKEYS", i, "without a Value");
-        fatalstop();
-      }
+      if (!values.integer(seed, values_from(1))) values.refuse("", "without a Value");
+      values.no_more_values();
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;
+      values.no_more_values();
     } else if (keyword == "DEBUG") {
       output_control.debug = true;
       output_control.verbose = true;
+      values.no_more_values();
     } else if (keyword == "EXIT-PAUSE") {
       output_control.exit_pause = true;
+      values.no_more_values();
     } else if (keyword == "ARCHIVE") {
       save_options.archive = true;
+      values.no_more_values();
     } else if (keyword == "NOVERSION") {
       save_options.no_version = true;
+      values.no_more_values();
     } else if (keyword == "SAVE-CYCLE") {
       save_options.save_cycle = true;
+      values.no_more_values();
     }
   }
 }

@@ -25,6 +25,7 @@ struct CommandLine {
   int argument_count = 0;
   Fixed1<bool, MAXARG> argument_available;  // still available as a positional answer
   Fixed1<std::string, MAXARG> arguments;    // each cut to 120 characters
+  Fixed1<std::size_t, MAXARG> argument_lengths;  // each as received, before the cut
 };
 extern CommandLine command_line;
 
@@ -59,6 +60,7 @@ struct OutputControl {
   bool debug = false;
   bool exit_pause = false;
   bool abort_flag = false;
+  bool input_refused = false;  // a keyword or parameter value was refused at set-up
 };
 extern OutputControl output_control;
 
@@ -95,6 +97,14 @@ void endrun();
 void nextarg(std::string& text, bool& exist);
 // The argument that nextarg would take next, left unused.
 void peekarg(std::string& text, bool& exist);
+// The length, as received, of the argument that nextarg would take next (0
+// when none is left).
+std::size_t next_argument_length();
+// A file name longer than the 120 characters that names are kept to stops the
+// run, rather than being cut and then not found: " <routine>  --  File Name
+// of <n> Characters is Too Long; Only Names through 120 Characters are
+// Allowed".
+void check_file_name_length(std::string_view routine, std::size_t length);
 
 // The message of a keyword-file line whose value is refused: " <routine>  --
 // <KEYWORD> <value> <problem> at Keyword Line <line>", then "; <detail>" when

@@ -12,6 +12,7 @@
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "pisystem/pisystem.h"
@@ -86,7 +87,7 @@ void check_pi_atom(int atom) {
   if (!(q >= 0.0 && q <= 2.0)) {
     write_message(" KORBIT  --  Pi-System Atom" + fmt::I(atom, 6) + " has" + fmt::F(q, 8, 3) +
                   " Pi Electrons, outside 0 to 2");
-    output_control.abort_flag = true;
+    mark_input_refused();
   }
   const int z = atom_properties.atomic_number(atom);
   if (slater_exponent(z) == 0.0) {

@@ -9,7 +9,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -45,11 +45,11 @@ std::vector<long long> pisystem_list(int n) {
     const std::string& line = key_file.key_lines(k);
     int next = 1;
     if (upper(nextword(line, next, 20)) != "PISYSTEM") continue;
-    ListReader reader(next <= static_cast<int>(line.size()) ? std::string_view(line).substr(next - 1)
-                                                               : std::string_view());
+    // An item that is no integer stops the set-up: the list would end there.
+    KeywordValues values("PISETUP", k, OnRefusal::stop_after_setup);
     for (int slot = m + 1; slot <= n; ++slot) {
       long long value = list[static_cast<std::size_t>(slot)];
-      if (!reader.read(value)) break;
+      if (!values.integer(value)) break;
       list[static_cast<std::size_t>(slot)] = value;
     }
     while (m < n && list[static_cast<std::size_t>(m) + 1] != 0) {

@@ -7,7 +7,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
@@ -43,10 +43,10 @@ void out_of_range(long long value) {
 // after the entries it holds (at most n entries in all); the new entries up to
 // the first 0 are then held, so a later line of the keyword continues there.
 // Numbers after that 0 are cleared again: they are not used.
-void collect(std::string_view value, Array1<int>& list, int& held, int n) {
-  ListReader reader(value);
+void collect(int line, Array1<int>& list, int& held, int n) {
+  KeywordValues values("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
   int last = held;
-  while (last < n && reader.read(list(last + 1))) ++last;
+  while (last < n && values.integer(list(last + 1))) ++last;
   while (held < last && list(held + 1) != 0) ++held;
   for (int k = held + 1; k <= last; ++k) list(k) = 0;
 }
@@ -107,21 +107,21 @@ void activeatoms() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(line), keyword, value);
     if (keyword == "ACTIVE") {
-      collect(value, active_numbers, active_held, n);
+      collect(line, active_numbers, active_held, n);
     } else if (keyword == "INACTIVE") {
-      collect(value, inactive_numbers, inactive_held, n);
+      collect(line, inactive_numbers, inactive_held, n);
     } else if (keyword == "SPHERE") {
       double xcenter = 0.0, ycenter = 0.0, zcenter = 0.0, radius = 0.0;
       int center = 0;
-      ListReader coordinates(value);
-      coordinates.read_all(xcenter, ycenter, zcenter, radius);
-      if (coordinates.non_finite()) {
-        write_message(" ACTIVEATOMS  --  Non-Finite Value in SPHERE Keyword; Line Ignored");
-        continue;
-      }
+      // A centre and a radius, or an atom and a radius.
+      KeywordValues coordinates("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+      if (coordinates.real(xcenter) && coordinates.real(ycenter) && coordinates.real(zcenter))
+        coordinates.real(radius);
+      coordinates.no_more_values();
+      if (coordinates.refused()) continue;
       if (radius == 0.0) {
-        ListReader reader(value);
-        if (!reader.read(center) || !reader.read(radius)) continue;
+        KeywordValues atom("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+        if (!atom.integer(center) || !atom.real(radius)) continue;
         if (center < 1 || center > n) {
           out_of_range(center);
           continue;

@@ -7,12 +7,12 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/images.h"
-#include "system/keyword_values.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
 
@@ -95,8 +95,7 @@ void unitcell() {
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
+    keyword_and_value(key_file.key_lines(i), keyword, value);
     double* target = nullptr;
     if (keyword == "X-AXIS" || keyword == "A-AXIS") {
       target = &b.box_length(1);
@@ -115,15 +114,16 @@ void unitcell() {
     } else if (keyword == "NO-SYMMETRY") {
       no_symmetry = true;
     }
-    // A value already given (by the coordinate file or an earlier line) stays.
-    if (target && *target == 0.0) {
-      keyword_real("UNITCELL", line, value, *target);
-      const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
-      if (edge && *target > kLongestCellEdge) {
-        keyword_line_message("UNITCELL", i, "out of Range", "Only Edges through 1000000 Angstroms are Allowed");
-        fatalstop();
-      }
-    }
+    if (target == nullptr) continue;
+    // An edge must span a cell a run can use, an angle must open one; a value
+    // already given (by the coordinate file or an earlier line) stays.
+    const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
+    const ValueRange range = edge ? ValueRange(0.0, true, kLongestCellEdge, false, "Edges", "Angstroms")
+                                  : ValueRange(0.0, true, 180.0, true, "Angles", "Degrees");
+    KeywordValues values("UNITCELL", i, OnRefusal::stop_now);
+    double v = 0.0;
+    if (values.real(v, range) && *target == 0.0) *target = v;
+    values.no_more_values();
   }
 
   double& a = b.box_length(1);
@@ -239,9 +239,11 @@ void polymer() {
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
-    if (keyword == "POLYMER-CUTOFF") keyword_real("POLYMER", line, value, b.polymer_cutoff);
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword != "POLYMER-CUTOFF") continue;
+    KeywordValues values("POLYMER", i, OnRefusal::stop_now);
+    values.real(b.polymer_cutoff);
+    values.no_more_values();
   }
 
   if (b.use_periodic && bond_list.bond_count != 0) {

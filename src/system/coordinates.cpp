@@ -1,7 +1,9 @@
 #include "system/coordinates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -39,6 +41,9 @@ bool blank_record(std::string_view record) { return firstchar(record) == 0; }
 
 // An atom number in a message: six columns, wider only when the value needs it.
 std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
+
+// The largest magnitude of a coordinate, in Angstrom (the longest cell edge).
+constexpr double kLongestCoordinate = 1.0e6;
 
 [[noreturn]] void atom_error(int atom) {
   write_message(" READXYZ  --  Error in Coordinate File at Atom" + fmt::I(atom, 6));
@@ -103,6 +108,17 @@ void read_atom_line(const std::string& record, int i) {
       if (!values.read(bonded[j])) break;
   }
   if (values.non_finite() || values.out_of_range()) atom_error(i);
+  // A position beyond the longest cell edge is no structure a run can use:
+  // its distances lose their digits and it does not fit the coordinate
+  // fields of the trial file.
+  for (const double v : {x, y, z}) {
+    if (std::fabs(v) <= kLongestCoordinate) continue;
+    std::ostringstream text;
+    text << " READXYZ  --  Coordinate " << v << " out of Range at Atom" << fmt::I(i, 6)
+         << "; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed";
+    write_message(text.str());
+    fatalstop();
+  }
   atom_table.x(i) = x;
   atom_table.y(i) = y;
   atom_table.z(i) = z;
@@ -142,6 +158,7 @@ void open_output_file(int unit, const std::string& name, const char* routine) {
 void getxyz() {
   std::string xyzfile;
   bool exist = false;
+  check_file_name_length("GETXYZ", next_argument_length());
   nextarg(xyzfile, exist);
   if (exist) {
     setbasename(xyzfile);
@@ -153,7 +170,8 @@ void getxyz() {
     write_line("");
     write_prompt(" Enter Cartesian Coordinate File Name :  ");
     xyzfile = read_answer("GETXYZ", "Coordinate File Name");
-    if (xyzfile.size() > static_cast<std::size_t>(LINE_LENGTH)) xyzfile.resize(LINE_LENGTH);
+    xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
+    check_file_name_length("GETXYZ", xyzfile.size());
     xyzfile.resize(static_cast<std::size_t>(trimlen(xyzfile)));
     const bool named = !xyzfile.empty();
     setbasename(xyzfile);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/ff_settings.h"
-#include "system/keyword_values.h"
 #include "system/neighbor_lists.h"
 #include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
@@ -77,23 +77,12 @@ void cutoffkeys() {
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
-    auto number = [&](double& target) { keyword_real("CUTOFFKEYS", line, value, target); };
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    KeywordValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
+    auto number = [&](double& target) { values.real(target); };
     // A cut-off distance must be positive: zero would switch its interactions
     // off and a negative one acts through its square with a wrong taper.
-    auto distance = [&](double& target) {
-      double v = target;
-      if (!keyword_real("CUTOFFKEYS", line, value, v)) return false;
-      if (!(v > 0.0)) {
-        write_message(" CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :");
-        write_line(" " + std::string(line.substr(0, static_cast<std::size_t>(trimlen(line)))));
-        output_control.abort_flag = true;
-        return false;
-      }
-      target = v;
-      return true;
-    };
+    auto distance = [&](double& target) { return values.real(target, values_above(0.0)); };
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
@@ -128,7 +117,7 @@ void cutoffkeys() {
       distance(s.mpole_cutoff);
     } else if (keyword == "TAPER") {
       double v = 0.0;
-      if (keyword_real("CUTOFFKEYS", line, value, v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
+      if (values.real(v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
     } else if (keyword == "VDW-TAPER") {
       number(s.vdw_taper);
     } else if (keyword == "CHG-TAPER") {
@@ -141,13 +130,16 @@ void cutoffkeys() {
       number(nl.list_buffer);
     } else if (keyword == "USOLVE-BUFFER") {
       number(nl.usolve_buffer);
+    } else {
+      continue;
     }
+    values.no_more_values();
   }
 
   if (s.use_ewald && ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff) {
     keyword_line_message("CUTOFFKEYS", ewald_cutoff_line, "out of Range",
                          "Only Ewald Cut-offs from 1 Angstrom are Allowed");
-    output_control.abort_flag = true;
+    mark_input_refused();
   }
 
   const bool mutual = polar_solver_settings.polarization_type == "MUTUAL";

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -60,10 +61,6 @@ bool set_vdw_form(std::string_view name) {
   const std::optional<VdwForm> form = vdw_form_named(name);
   if (form) vdw_settings.vdwtype = *form;
   return form.has_value();
-}
-
-void report_non_finite(std::string_view routine, std::string_view what) {
-  write_message(" " + std::string(routine) + "  --  Non-Finite Value Ignored for " + std::string(what));
 }
 
 namespace {
@@ -151,21 +148,13 @@ const std::vector<KeywordRule>& keyword_rules() {
   return rules;
 }
 
-// A value that must be above 0 (a convergence limit, an iteration count):
-// the set-up stops once it has reported every bad parameter.
-void refuse_not_positive(const std::string& keyword, std::string_view value) {
-  int next = 1;
-  write_message(" FFKEYLINE  --  Value not Positive:  " + keyword + " " + nextword(value, next, 20));
-  output_control.abort_flag = true;
-}
-
 }  // namespace
 
 void noterms() {
   for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
 }
 
-void ffkeyline(std::string_view line) {
+void ffkeyline(std::string_view line, ValueLine where) {
   std::string record(line.substr(0, std::min<std::size_t>(line.size(), 120)));
   uppercase(record);
   int next = 1;
@@ -179,7 +168,15 @@ void ffkeyline(std::string_view line) {
     }
   }
   if (rule == nullptr) return;
-  const std::string_view value = std::string_view(record).substr(static_cast<std::size_t>(next - 1));
+  // Numbers are read from the line as written, so that a refused value is
+  // named as the user wrote it.
+  const std::string_view value = line.substr(std::min(line.size(), static_cast<std::size_t>(next - 1)),
+                                             std::max(0, 121 - next));
+  // A setting of the parameter file stops the run as its records do; one of
+  // the keyword file stops the set-up once every keyword is read.
+  const bool parameter_file = where.file == ValueLine::File::parameter;
+  KeywordValues values(parameter_file ? "READPRM" : "FFKEYLINE", keyword, value, where,
+                       parameter_file ? OnRefusal::stop_now : OnRefusal::stop_after_setup);
 
   switch (rule->form) {
     case Form::Switch: {
@@ -193,62 +190,49 @@ void ffkeyline(std::string_view line) {
       break;
     case Form::VdwForm: {
       // A name that names no form would leave the run without van der Waals
-      // energy; the set-up stops once it has reported every bad parameter.
+      // energy.
       const std::string name = nextalpha(record, next, 13);
-      if (!set_vdw_form(name)) {
-        write_message(" FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE " + name);
-        output_control.abort_flag = true;
-      }
+      if (name.empty())
+        values.refuse("", "without a Value");
+      else if (!set_vdw_form(name))
+        values.refuse(name, "is an Unknown Van der Waals Potential Type");
       break;
     }
     case Form::PolarizationType: {
       // Only these two words have a meaning; any other would leave the
       // dipole solver and the gradient routines to read it differently.
       const std::string name = nextalpha(record, next, 20);
-      if (name == "MUTUAL" || name == "DIRECT") {
+      if (name == "MUTUAL" || name == "DIRECT")
         polar_solver_settings.polarization_type = name;
-      } else {
-        write_message(" FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION" + (name.empty() ? "" : " " + name));
-        output_control.abort_flag = true;
-      }
+      else
+        values.refuse(name, name.empty() ? "without a Value" : "is an Unknown Polarization Type",
+                      "Only MUTUAL and DIRECT are Allowed");
       break;
     }
     case Form::Real:
     case Form::Scale: {
-      ListReader reader(value);
-      double x = *rule->real;  // an empty value keeps the setting
-      if (reader.read(x)) {
-        if (rule->form == Form::Scale && x > 1.0) x = 1.0 / x;
-        if (rule->positive && !(x > 0.0)) {
-          refuse_not_positive(keyword, value);
-          break;
-        }
-        *rule->real = x;
-      } else if (reader.non_finite()) {
-        report_non_finite("FFKEYLINE", "Keyword " + keyword);
-      }
+      double x = *rule->real;  // an absent value keeps the setting
+      const bool read = values.real(x, rule->positive ? values_above(0.0) : ValueRange{});
+      values.no_more_values();
+      if (read && !values.refused()) *rule->real = rule->form == Form::Scale && x > 1.0 ? 1.0 / x : x;
       break;
     }
     case Form::Integer: {
-      ListReader reader(value);
       int n = *rule->integer;
-      if (reader.read(n)) {
-        if (rule->positive && n < 1) {
-          refuse_not_positive(keyword, value);
-          break;
-        }
-        *rule->integer = n;
-      }
+      values.integer(n, rule->positive ? values_from(1) : ValueRange{});
+      values.no_more_values();
+      if (!values.refused()) *rule->integer = n;
       break;
     }
     case Form::Flag:
       *rule->flag = true;
+      values.no_more_values();
       break;
     case Form::ReactionField: {
-      ListReader reader(value);
-      reader.read_all(reaction_field.reactionfield_radius, reaction_field.reactionfield_dielectric,
-                      reaction_field.reactionfield_terms);
-      if (reader.non_finite()) report_non_finite("FFKEYLINE", "Keyword " + keyword);
+      ReactionField& r = reaction_field;
+      if (values.real(r.reactionfield_radius) && values.real(r.reactionfield_dielectric))
+        values.integer(r.reactionfield_terms);
+      values.no_more_values();
       break;
     }
   }

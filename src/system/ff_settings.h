@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "frame/arrays.h"
+#include "frame/keyword_values.h"
 
 namespace varnos {
 
@@ -108,15 +109,13 @@ extern ReactionField reaction_field;
 // Puts every settings table above (and the force-field name) to its default.
 void reset_ff_settings();
 
-// Writes " <routine>  --  Non-Finite Value Ignored for <what>": a value such
-// as "inf" or "nan" in a keyword or an answer leaves its setting unchanged.
-void report_non_finite(std::string_view routine, std::string_view what);
-
 // Switches every term off (the keyword "ONLY" before its list of terms).
 void noterms();
 
 // Interprets one line (at most 120 characters) as a force-field keyword; a
-// line whose first word is no such keyword changes nothing.
-void ffkeyline(std::string_view line);
+// line whose first word is no such keyword changes nothing.  A value that is
+// refused names the line where: a keyword-file line marks the set-up as
+// refused, a setting of the parameter file stops the run at once.
+void ffkeyline(std::string_view line, ValueLine where = {});
 
 }  // namespace varnos

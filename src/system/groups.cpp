@@ -8,7 +8,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -62,7 +62,7 @@ void check_atom(int atom, int n, std::string_view line) {
 
 // One GROUP line: the group number, then up to 20 entries, where a positive
 // entry names an atom and a negative entry with the next one names a range.
-void read_group_line(std::string_view line, std::string_view value, int n, int& group_count) {
+void read_group_line(int line_number, std::string_view line, std::string_view value, int n, int& group_count) {
   AtomGroups& g = atom_groups;
   int next = 1;
   const int group = nextint(value, next);
@@ -71,9 +71,10 @@ void read_group_line(std::string_view line, std::string_view value, int n, int& 
   group_count = std::max(group_count, group);
 
   int entries[kGroupLineEntries + 1] = {};
-  ListReader reader(value.substr(static_cast<std::size_t>(next - 1)));
+  KeywordValues values("CLUSTER", "GROUP", value.substr(static_cast<std::size_t>(next - 1)),
+                       ValueLine{ValueLine::File::keyword, line_number}, OnRefusal::stop_now);
   for (int i = 1; i <= kGroupLineEntries; ++i)
-    if (!reader.read(entries[i])) break;
+    if (!values.integer(entries[i])) break;
 
   for (int i = 1; i <= kGroupLineEntries && entries[i] != 0; ++i) {
     if (entries[i] > 0) {
@@ -112,7 +113,7 @@ void cluster() {
     keyword_and_value(line, keyword, value);
     if (keyword == "GROUP") {
       g.use_groups = true;
-      read_group_line(line, value, n, largest);
+      read_group_line(i, line, value, n, largest);
     } else if (keyword == "GROUP-MOLECULE") {
       g.use_groups = true;
       g.use_inter_groups = true;
@@ -123,8 +124,9 @@ void cluster() {
     } else if (keyword == "GROUP-SELECT") {
       GroupSelection s;
       double w = -1.0;
-      ListReader reader(value);
-      reader.read_all(s.first, s.second, w);
+      KeywordValues values("CLUSTER", i, OnRefusal::stop_now);
+      if (values.integer(s.first) && values.integer(s.second)) values.real(w);
+      values.no_more_values();
       for (int k : {s.first, s.second})
         if (k < 0 || k > MAXGRP) bad_number("Atom Group", k, "0 to 1000", line);
       s.weight = w < 0.0 ? 1.0 : w;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -46,6 +47,7 @@ void smoothkeys() {
   s.diffuse_vdw = 1.0;
   s.diffuse_charge = 1.0;
   bool ask = true;
+  int deform_line = 0;
 
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
@@ -59,55 +61,65 @@ void smoothkeys() {
       if (method == "TOPHAT") s.use_tophat = true;
       if (method == "STOPHAT") s.use_stophat = true;
     } else if (keyword == "DEFORM") {
-      ListReader reader(value);
-      if (reader.read(s.deform)) ask = false;
-      if (reader.non_finite()) report_non_finite("SMOOTHKEYS", "Keyword " + keyword);
+      // A refused width is not asked for again: the set-up stops.
+      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      if (values.real(s.deform)) deform_line = i;
+      values.no_more_values();
+      if (deform_line == i || values.refused()) ask = false;
     } else if (keyword == "DIFFUSE-TORSION" || keyword == "DIFFUSE-VDW" || keyword == "DIFFUSE-CHARGE") {
       double& field = keyword == "DIFFUSE-TORSION" ? s.diffuse_torsion
                       : keyword == "DIFFUSE-VDW"   ? s.diffuse_vdw
                                                    : s.diffuse_charge;
-      ListReader reader(value);
-      reader.read(field);
-      if (reader.non_finite()) report_non_finite("SMOOTHKEYS", "Keyword " + keyword);
+      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      values.real(field);
+      values.no_more_values();
     }
   }
 
+  // A Gaussian width is a mean squared width: one that is not positive
+  // smooths nothing and turns the annealing equations negative.
+  const ValueRange widths = s.use_gda ? values_above(0.0) : ValueRange{};
+  if (deform_line != 0 && !widths.contains(s.deform)) {
+    keyword_line_message("SMOOTHKEYS", deform_line, "out of Range", widths.statement());
+    mark_input_refused();
+    s.deform = 0.0;
+  }
+
   if (s.use_smoothing && ask) {
+    std::string prompt, what;
+    double preset = 0.0;
+    if (s.use_gda) {
+      preset = 200.0;
+      prompt = " Enter the Initial Mean Squared Gaussian Width [200.0] :  ";
+      what = "Initial Mean Squared Gaussian Width";
+    } else if (s.use_tophat || s.use_stophat) {
+      prompt = " Enter Length Scale for Potential Surface Averaging [0.0] :  ";
+      what = "Length Scale for Potential Surface Averaging";
+    } else {
+      prompt = " Enter the Potential Surface Smoothing Parameter [0.0] :  ";
+      what = "Potential Surface Smoothing Parameter";
+    }
+    // The value of an argument or an answer, refused as a keyword value is.
+    auto take = [&](std::string_view text) {
+      KeywordValues values("SMOOTHKEYS", what, text.substr(0, std::min<std::size_t>(text.size(), 120)),
+                           ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+      values.real(s.deform, widths);
+      values.no_more_values();
+    };
     std::string argument;
     bool given = false;
     nextarg(argument, given);
-    bool taken = false;
-    if (given) {
-      double value = 0.0;
-      ListReader reader(argument);
-      reader.read(value);
-      if (reader.ok()) {
-        s.deform = value;
-        taken = true;
-      }
-      if (reader.non_finite()) report_non_finite("SMOOTHKEYS", "the Command-Line Argument");
-    }
-    if (!taken) {
-      std::string prompt, what;
-      if (s.use_gda) {
-        s.deform = 200.0;
-        prompt = " Enter the Initial Mean Squared Gaussian Width [200.0] :  ";
-        what = "Initial Mean Squared Gaussian Width";
-      } else if (s.use_tophat || s.use_stophat) {
-        s.deform = 0.0;
-        prompt = " Enter Length Scale for Potential Surface Averaging [0.0] :  ";
-        what = "Length Scale for Potential Surface Averaging";
-      } else {
-        s.deform = 0.0;
-        prompt = " Enter the Potential Surface Smoothing Parameter [0.0] :  ";
-        what = "Potential Surface Smoothing Parameter";
-      }
+    // An argument that is no number leaves the question to be asked.
+    double number = 0.0;
+    ListReader reader(argument);
+    reader.read(number);
+    if (given && reader.ok()) {
+      take(argument);
+    } else {
+      s.deform = preset;
       write_line("");
       write_prompt(prompt);
-      const std::string answer = read_answer("SMOOTHKEYS", what);
-      ListReader reader(std::string_view(answer).substr(0, std::min<std::size_t>(answer.size(), 120)));
-      reader.read(s.deform);
-      if (reader.non_finite()) report_non_finite("SMOOTHKEYS", "the Answer");
+      take(read_answer("SMOOTHKEYS", what));
     }
   }
 

@@ -3,14 +3,36 @@
 # its message and status 1 before any trial file is written, or (rows with
 # status 0) ends soundly with the message and the trial file.  Then bad
 # keyword values and records for our other fixtures, through the energy
-# probe, which sets up the force field as the program does.  The timeout only
-# turns a run that never ends into a failure; it measures nothing.
+# probe, which sets up the force field as the program does.  A stop is checked
+# whole: its message, and the closing line before the termination line, which
+# names the cause (the message itself when the run stops at once; set-up that
+# reports every refused value first closes with MECHANIC's line, given as
+# close="..." before the row).  The timeout only turns a run that never ends
+# into a failure; it measures nothing.
 set -u
 gda="$1"; data="$2"; probe="$3/tests/energy_probe"
 examples="$data/../../examples"
 scratch=$(mktemp -d); trap 'chmod -R u+rwx "$scratch"; rm -rf "$scratch"' EXIT
 passed=0; failed=0
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+refused=" MECHANIC  --  Some Keyword or Parameter Values were Refused"
+termination=" VARNOS is Unable to Continue; Terminating the Current Calculation"
+
+# matches TEXT WANTED: one whole line, as written (exact=yes) or as a pattern.
+matches() {
+  if [ "$exact" = yes ]; then grep -qxF -- "$2" <<<"$1"; else grep -qE -- "^$2\$" <<<"$1"; fi
+}
+# closes NAME OUTPUT MESSAGE: the output ends with the termination line, and
+# the line before it is $close (or the message); false after a FAIL line.
+closes() {
+  local last before
+  last=$(awk 'NF {before = last; last = $0} END {print last}' <<<"$2")
+  before=$(awk 'NF {before = last; last = $0} END {print before}' <<<"$2")
+  if [ "$last" != "$termination" ]; then fail "$1: no termination line at the end"$'\n'"$2"; return 1; fi
+  if ! matches "$before" "${close:-$3}"; then
+    fail "$1: closing line '$before', expected '${close:-$3}'"$'\n'"$2"; return 1
+  fi
+}
 
 # Our argon force field, so that record lines are known: VDW is line 9.
 write_prm() {
@@ -29,7 +51,8 @@ PRM
 
 # row NAME STATUS TRIAL-FILE(yes/no) MESSAGE-REGEX SETUP [BETA-START BETA-STOP]
 # SETUP is run in a fresh folder holding argon13.xyz and argon.prm.  With
-# exact=yes the message is one whole line as written, not a pattern.
+# exact=yes the message is one whole line as written, not a pattern.  In the
+# parameter file above, VDW is line 9 and the settings lines 3 to 7.
 exact=no
 row() {
   local name="$1" status="$2" trial="$3" message="$4" setup="$5" start="${6:-0.01}" stop="${7:-1e10}"
@@ -37,14 +60,11 @@ row() {
   mkdir -p "$dir" && cd "$dir" || return
   cp "$examples/argon13.xyz" . && write_prm
   eval "$setup"
-  out=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N "$start" "$stop" </dev/null 2>&1); rc=$?
+  out=$(timeout 600 "$gda" argon13.xyz argon.prm "${width:-5}" 1 N "$start" "$stop" </dev/null 2>&1); rc=$?
   cd "$scratch" || return
   if [ "$rc" != "$status" ]; then fail "$name: exit status $rc, expected $status"$'\n'"$out"; return; fi
-  if [ "$exact" = yes ]; then grep -qxF -- "$message" <<<"$out"; else grep -qE -- "^$message\$" <<<"$out"; fi ||
-    { fail "$name: no line '$message' in"$'\n'"$out"; return; }
-  if [ "$status" = 1 ] && ! grep -qx " VARNOS is Unable to Continue; Terminating the Current Calculation" <<<"$out"; then
-    fail "$name: no termination line"; return
-  fi
+  matches "$out" "$message" || { fail "$name: no line '$message' in"$'\n'"$out"; return; }
+  if [ "$status" = 1 ]; then closes "$name" "$out" "$message" || return; fi
   local have=no
   [ -e "$dir/argon13.001" ] && have=yes
   if [ "$have" != "$trial" ]; then fail "$name: trial file present: $have, expected $trial"; return; fi
@@ -53,8 +73,14 @@ row() {
 
 keys() { printf '%s\n' "$@" > argon13.key; }
 
-row "atom far away" 0 yes " TNCG  --  Incomplete Convergence due to IntplnErr" \
+row "atom far away" 1 no \
+  " READXYZ  --  Coordinate 2\.14748e\+09 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/2147483648.0/' argon13.xyz"
+row "coordinate near the double range" 1 no \
+  " READXYZ  --  Coordinate 1e\+300 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  "sed -i '3s/2.925685/1e300/' argon13.xyz"
+row "atom mass near the double range" 1 no " READPRM  --  Atomic Mass 1e\+308 out of Range in ATOM Record at Line 8" \
+  "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
   "keys 'OPENMP-THREADS 100000' NEIGHBOR-LIST"
@@ -62,37 +88,49 @@ row "thread count beyond 64 bits" 0 yes \
   " GETKEY  --  OPENMP-THREADS 99999999999999999999 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
   "keys 'OPENMP-THREADS 99999999999999999999'"
 row "digits beyond 32 bits" 1 no \
-  " CONTROLKEYS  --  DIGITS 2147483648 out of Range; Only Values through 10 are Allowed" "keys 'DIGITS 2147483648'"
+  " CONTROLKEYS  --  DIGITS 2147483648 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed" \
+  "keys 'DIGITS 2147483648'"
 row "digits beyond what is read back" 1 no \
-  " CONTROLKEYS  --  DIGITS 11 out of Range; Only Values through 10 are Allowed" "keys 'DIGITS 11'"
+  " CONTROLKEYS  --  DIGITS 11 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed" \
+  "keys 'DIGITS 11'"
 row "reversed annealing range" 1 no \
   " GAUSSANNEAL  --  Initial Beta of 1.0000E\+10 is not Below the Final Beta of 1.0000E-02" ":" 1e10 0.01
-row "zero cut-off" 1 no " CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :" "keys 'CUTOFF 0'"
-row "negative cut-off" 1 no " CUTOFF -5" "keys 'CUTOFF -5'"
-row "negative list cut-off" 1 no " VDW-CUTOFF -3" "keys 'VDW-CUTOFF -3' NEIGHBOR-LIST"
+close=$refused row "zero cut-off" 1 no \
+  " CUTOFFKEYS  --  CUTOFF 0 out of Range at Keyword Line 1; Only Values above 0 are Allowed" "keys 'CUTOFF 0'"
+close=$refused row "negative cut-off" 1 no \
+  " CUTOFFKEYS  --  CUTOFF -5 out of Range at Keyword Line 1; Only Values above 0 are Allowed" "keys 'CUTOFF -5'"
+close=$refused row "negative list cut-off" 1 no \
+  " CUTOFFKEYS  --  VDW-CUTOFF -3 out of Range at Keyword Line 1; Only Values above 0 are Allowed" \
+  "keys 'VDW-CUTOFF -3' NEIGHBOR-LIST"
 row "parameter file is a folder" 1 no " GETPRM  --  Unable to Open the File argon.prm" "rm argon.prm; mkdir argon.prm"
 row "keyword file is a folder" 1 no " GETKEY  --  Unable to Open the File argon13.key" "mkdir argon13.key"
 if [ "$(id -u)" != 0 ]; then  # the superuser reads any file
   row "parameter file without read permission" 1 no " GETPRM  --  Unable to Open the File argon.prm" \
     "chmod a-r argon.prm"
 fi
-row "atom type beyond 32 bits" 1 no " READPRM  --  Too many Atom Types; Increase MAXTYP" \
+row "atom type beyond 32 bits" 1 no " READPRM  --  Number 2147483648 out of Range in ATOM Record at Line 8" \
   "sed -i 's/^atom      1 /atom 2147483648 /' argon.prm"
 row "van der Waals class beyond 32 bits" 1 no \
   " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 9" \
   "sed -i 's/^vdw       1 /vdw 99999999999 /' argon.prm"
-row "keyword van der Waals class beyond 32 bits" 1 no \
-  " KVDW  --  Only Atom Classes through1000 are Allowed" "keys 'VDW 99999999999 3.4 0.2'"
+close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
+  " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed" \
+  "keys 'VDW 99999999999 3.4 0.2'"
 row "bonded atom beyond 32 bits" 1 no " READXYZ  --  Error in Coordinate File at Atom     1" \
   "sed -i '2s/\$/ 99999999999/' argon13.xyz"
-row "negative A-AXIS" 1 no " UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell" "keys 'A-AXIS -20'"
+row "negative A-AXIS" 1 no \
+  " UNITCELL  --  A-AXIS -20 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
+  "keys 'A-AXIS -20'"
 
 # Values that would change the run without a word stop it at set-up, the
 # keyword (or record) and its line named.
 exact=yes
 row "random seed beyond 32 bits" 1 no \
-  " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from -2147483648 through 2147483647 are Allowed" \
+  " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'RANDOMSEED 2147483648'"
+row "random seed below 1" 1 no \
+  " CONTROLKEYS  --  RANDOMSEED 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
+  "keys 'RANDOMSEED 0'"
 row "random seed that is no number" 1 no " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2" \
   "keys NEIGHBOR-LIST 'RANDOMSEED abc'"
 row "no threads" 1 no \
@@ -101,10 +139,10 @@ row "no threads" 1 no \
 row "negative thread count" 1 no \
   " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 1; Only Values from 1 are Allowed" \
   "keys 'OPENMP-THREADS -5'"
-row "van der Waals coupling below 0" 1 no \
+close=$refused row "van der Waals coupling below 0" 1 no \
   " KMUTATE  --  VDW-LAMBDA -1 out of Range at Keyword Line 1; Only Values from 0 through 1 are Allowed" \
   "keys 'VDW-LAMBDA -1'"
-row "van der Waals coupling above 1" 1 no \
+close=$refused row "van der Waals coupling above 1" 1 no \
   " KMUTATE  --  VDW-LAMBDA 2 out of Range at Keyword Line 1; Only Values from 0 through 1 are Allowed" \
   "keys 'VDW-LAMBDA 2'"
 row "malformed number in a parameter record" 1 no " READPRM  --  Unreadable Value abc in VDW Record at Line 9" \
@@ -113,20 +151,64 @@ row "absurd van der Waals radius" 1 no \
   " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 9" \
   "sed -i 's/3.4050/1e10/' argon.prm"
 row "absurd cell with Ewald summation" 1 no \
-  " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges through 1000000 Angstroms are Allowed" \
+  " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
   "keys 'A-AXIS 1e300' EWALD"
-row "position restraint on a coordinate that is no number" 1 no \
-  " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored" \
+close=$refused row "position restraint on a coordinate that is no number" 1 no \
+  " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
   "keys 'RESTRAIN-POSITION 1 0.0 nan 0.0'"
-row "angle restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored" \
+close=$refused row "angle restraint on one atom" 1 no \
+  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused" \
   "keys 'RESTRAIN-ANGLE 1 1 1'"
-row "torsion restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored" \
+close=$refused row "torsion restraint on one atom" 1 no \
+  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused" \
   "keys 'RESTRAIN-TORSION 1 1 1 1'"
-row "distance restraint of an atom to itself" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored" \
+close=$refused row "distance restraint of an atom to itself" 1 no \
+  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
   "keys 'RESTRAIN-DISTANCE 1 1'"
+
+# One reader takes every number of a keyword or a parameter-file setting: a
+# value that is no number of its kind (integer, real, a real within a range),
+# is not finite, is written with a decimal comma or follows the values read
+# is refused in the same words, keyword and line named.  Read before the force
+# field, it stops the run at once; within the force-field set-up, once every
+# keyword is read; in the parameter file, as its records do.
+row "integer that is no integer" 1 no " CONTROLKEYS  --  DIGITS 8.5 is not an Integer at Keyword Line 1" \
+  "keys 'DIGITS 8.5'"
+row "thread count that is no number" 1 no " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 2" \
+  "keys VERBOSE 'OPENMP-THREADS nan'"
+row "value after a switch" 1 no " CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 1" \
+  "keys 'SAVE-CYCLE abc'"
+close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is not a Finite Number at Keyword Line 1" \
+  "keys 'TAPER abc'"
+close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \
+  "keys 'DIELECTRIC inf'"
+close=$refused row "decimal comma in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF 9,5 is not a Finite Number at Keyword Line 1" \
+  "keys 'CUTOFF 9,5'"
+close=$refused row "width that is no number" 1 no " SMOOTHKEYS  --  DEFORM 5x is not a Finite Number at Keyword Line 1" \
+  "keys 'DEFORM 5x'"
+close=$refused row "width that is not positive" 1 no \
+  " SMOOTHKEYS  --  DEFORM -5 out of Range at Keyword Line 1; Only Values above 0 are Allowed" "keys 'DEFORM -5'"
+width=-5 row "width argument that is not positive" 1 no \
+  " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width -5 out of Range; Only Values above 0 are Allowed" ":"
+row "minimiser keyword that is no number" 1 no " TNCG  --  MAXITER abc is not an Integer at Keyword Line 1" \
+  "keys 'MAXITER abc'"
+row "minimiser step that is not finite" 1 no " TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 1" \
+  "keys 'STEPMAX inf'"
+close=$refused row "wall radius below 0" 1 no \
+  " KGEOM  --  Wall Radius -1 Negative in WALL Record at Keyword Line 2; Record Refused" "keys 'WALL 6' 'WALL -1'"
+close=$refused row "basin width below 0" 1 no \
+  " KGEOM  --  Basin Width -1 Negative in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 0.8 -1'"
+row "parameter setting that is no number" 1 no \
+  " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 3" \
+  "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
+row "decimal comma in a parameter record" 1 no " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 9" \
+  "sed -i 's/^vdw .*/vdw 1 3,4050 0,2381/' argon.prm"
+# A parameter file without van der Waals records: the atoms' classes are
+# reported as undefined parameters, as for the valence terms.
+close=" MECHANIC  --  Some Required Potential Energy Parameters are Undefined" row "no van der Waals records" 1 no \
+  " VDW           13-Ar            1" "sed -i '/^vdw /d' argon.prm"
+row "more numbers than a record has fields" 1 no " READPRM  --  Extra Value 1.0 in VDW Record at Line 9" \
+  "sed -i 's/^vdw .*/vdw 1 3.4050 0.2381 0.0 1.0/' argon.prm"
 
 # probe_row NAME STATUS MESSAGE XYZ PRM KEY-LINES [PROBE-OPTIONS...]: the
 # probe on a fixture of tests/data (the XYZ file given as written by SETUP
@@ -146,9 +228,7 @@ probe_row() {
   cd "$scratch" || return
   if [ "$rc" != "$status" ]; then fail "$name: exit status $rc, expected $status"$'\n'"$out"; return; fi
   if ! grep -qxF -- "$message" <<<"$out"; then fail "$name: no line '$message' in"$'\n'"$out"; return; fi
-  if [ "$status" = 1 ] && ! grep -qx " VARNOS is Unable to Continue; Terminating the Current Calculation" <<<"$out"; then
-    fail "$name: no termination line"; return
-  fi
+  if [ "$status" = 1 ]; then closes "$name" "$out" "$message" || return; fi
   passed=$((passed + 1))
 }
 # Two argon atoms d Angstrom apart (the coordinate file argon_pair_<d>.xyz).
@@ -160,35 +240,52 @@ xyz_writer=argon_pair
 
 box="A-AXIS 10;EWALD;VDWTERM NONE"
 for alpha in 0 -1 100 1e300; do
-  probe_row "Ewald coefficient $alpha" 1 \
+  close=$refused probe_row "Ewald coefficient $alpha" 1 \
     " KEWALD  --  EWALD-ALPHA $alpha out of Range at Keyword Line 4; Only Values above 0 through 10 are Allowed" \
     ions_box.xyz ions.prm "$box;EWALD-ALPHA $alpha"
 done
-probe_row "Ewald cut-off of a millionth" 1 \
+close=$refused probe_row "Ewald cut-off of a millionth" 1 \
   " CUTOFFKEYS  --  EWALD-CUTOFF 1e-6 out of Range at Keyword Line 4; Only Ewald Cut-offs from 1 Angstrom are Allowed" \
   ions_box.xyz ions.prm "$box;EWALD-CUTOFF 1e-6"
+close=$refused probe_row "Ewald coefficient that is no number" 1 \
+  " KEWALD  --  EWALD-ALPHA abc is not a Finite Number at Keyword Line 4" ions_box.xyz ions.prm "$box;EWALD-ALPHA abc"
+close=$refused probe_row "charge grid of no points" 1 \
+  " KEWALD  --  PME-GRID 0 out of Range at Keyword Line 4; Only Values from 1 through 2147483647 are Allowed" \
+  ions_box.xyz ions.prm "$box;PME-GRID 0"
+row_edge="A-AXIS abc;EWALD;VDWTERM NONE"
+probe_row "cell edge that is no number" 1 " UNITCELL  --  A-AXIS abc is not a Finite Number at Keyword Line 1" \
+  ions_box.xyz ions.prm "$row_edge"
 probe_row "charge grid beyond the largest" 0 \
   " KEWALD  --  Warning, Charge Grid of 100000 x 12 x 12 Points Exceeds 250 Points along an Axis; Using 250 x 12 x 12, which may give Poor Accuracy" \
   ions_box.xyz ions.prm "$box;PME-GRID 100000 12 12"
 # The water dimer's keyword file has 14 lines; the lines given follow.
 water() { probe_row "$1" 1 "$2" mpole_water_dimer.xyz mpole_water_dimer.prm "$3"; }
-water "unknown polarization" " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION OPT" "POLARIZATION OPT"
-water "misspelt polarization" " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION MUTAL" "polarization mutal"
-water "no convergence limit" " FFKEYLINE  --  Value not Positive:  POLAR-EPS 0" "POLAR-EPS 0"
-water "no iterations" " FFKEYLINE  --  Value not Positive:  POLAR-ITER 0" "POLAR-ITER 0"
+close=$refused water "unknown polarization" \
+  " FFKEYLINE  --  POLARIZATION OPT is an Unknown Polarization Type at Keyword Line 15; Only MUTUAL and DIRECT are Allowed" \
+  "POLARIZATION OPT"
+close=$refused water "misspelt polarization" \
+  " FFKEYLINE  --  POLARIZATION MUTAL is an Unknown Polarization Type at Keyword Line 15; Only MUTUAL and DIRECT are Allowed" \
+  "polarization mutal"
+close=$refused water "no convergence limit" \
+  " FFKEYLINE  --  POLAR-EPS 0 out of Range at Keyword Line 15; Only Values above 0 are Allowed" "POLAR-EPS 0"
+close=$refused water "no iterations" \
+  " FFKEYLINE  --  POLAR-ITER 0 out of Range at Keyword Line 15; Only Values from 1 through 2147483647 are Allowed" \
+  "POLAR-ITER 0"
+close=$refused water "iterations that are no number" \
+  " FFKEYLINE  --  POLAR-ITER abc is not an Integer at Keyword Line 15" "POLAR-ITER abc"
 water "too few iterations" " INDUCE  --  Induced Dipoles not Converged in 2 Iterations (POLAR-ITER); the Run Stops" \
   "POLAR-ITER 2"
-water "frame z atom is the site" \
-  " KMPOLE  --  Frame Atom 1 is the Site Itself in MULTIPOLE Record at Keyword Line 15; Record Ignored" \
+close=$refused water "frame z atom is the site" \
+  " KMPOLE  --  Frame Atom 1 is the Site Itself in MULTIPOLE Record at Keyword Line 15; Record Refused" \
   "multipole -1 1 2 -0.5;0 0 0.15;0.4;0 -0.6;0 0 0.2"
-water "frame z and x atoms coincide" \
-  " KMPOLE  --  Frame Atom 2 Named Twice in MULTIPOLE Record at Keyword Line 15; Record Ignored" \
+close=$refused water "frame z and x atoms coincide" \
+  " KMPOLE  --  Frame Atom 2 Named Twice in MULTIPOLE Record at Keyword Line 15; Record Refused" \
   "multipole -1 2 2 -0.5;0 0 0.15;0.4;0 -0.6;0 0 0.2"
-water "multipole record cut off by the end of the file" \
-  " KMPOLE  --  Line 17 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Ignored" \
+close=$refused water "multipole record cut off by the end of the file" \
+  " KMPOLE  --  Line 17 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Refused" \
   "multipole -1 2 3 -0.5;0 0 0.15"
-water "comment line inside a multipole record" \
-  " KMPOLE  --  Line 16 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Ignored" \
+close=$refused water "comment line inside a multipole record" \
+  " KMPOLE  --  Line 16 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Refused" \
   "multipole 1 -2 -2 -0.5;# dipole;0 0 0.15;0.4;0 -0.6;0 0 0.2"
 # Finite values too large for the probe's listing end it as a total that is
 # not a number ends the program.
@@ -196,6 +293,26 @@ probe_row "energy beyond the listing" 1 " ENERGY  --  Illegal Value for the Tota
   argon_pair_0.01.xyz argon.prm ""
 probe_row "gradient beyond the listing" 1 " GRADIENT  --  Illegal Value for the Total Potential Energy" \
   argon_pair_0.0135.xyz argon.prm "" --gradient
+
+# A file name longer than the 120 characters names are kept to is said to be
+# too long, not cut and then not found (scratch paths on clusters reach it).
+dir="$scratch/long"; mkdir -p "$dir" && cd "$dir" || exit 1
+long=$(printf 'a%.0s' $(seq 1 125)).xyz
+cp "$examples/argon13.xyz" "$long" && write_prm
+out=$(timeout 600 "$gda" "$long" argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1); rc=$?
+message=" GETXYZ  --  File Name of 129 Characters is Too Long; Only Names through 120 Characters are Allowed"
+if [ "$rc" != 1 ]; then fail "long coordinate file name: exit status $rc"$'\n'"$out"
+elif ! grep -qxF -- "$message" <<<"$out"; then fail "long coordinate file name: no line '$message' in"$'\n'"$out"
+else close="" closes "long coordinate file name" "$out" "$message" && passed=$((passed + 1)); fi
+
+# Output that cannot be written (a full device) ends the run with status 1.
+cp "$examples/argon13.xyz" argon13.xyz
+err=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1 >/dev/full); rc=$?
+message=" VARNOS  --  Unable to Write the Output; the Run's Listing is Incomplete"
+if [ "$rc" != 1 ]; then fail "output to a full device: exit status $rc"
+elif [ "$err" != "$message" ]; then fail "output to a full device: '$err', expected '$message'"
+else passed=$((passed + 1)); fi
+cd "$scratch" || exit 1
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -58,8 +58,8 @@ else passed=$((passed + 1)); fi
 
 sed -i 's/^multipole   -4   5   6 /multipole   -4   5   9 /' mpole_water_dimer.key
 out=$("$gda" mpole_water_dimer.xyz 200 </dev/null); rc=$?
-stop=" KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 3; Record Ignored"
-tail=" MECHANIC  --  Some Required Potential Energy Parameters are Undefined
+stop=" KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 3; Record Refused"
+tail=" MECHANIC  --  Some Keyword or Parameter Values were Refused
 
  VARNOS is Unable to Continue; Terminating the Current Calculation
 "

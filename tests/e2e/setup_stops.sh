@@ -25,12 +25,12 @@ check() {
 }
 
 check "unknown form in the keyword file" argon.prm "VDWTYPE BOGUS" \
-  " FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE BOGUS" \
-  " MECHANIC  --  Some Required Potential Energy Parameters are Undefined"
+  " FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 1" \
+  " MECHANIC  --  Some Keyword or Parameter Values were Refused"
 sed 's/^vdwtype .*/vdwtype  HARD-SPHERE/' argon.prm > bad_form.prm
+line=$(grep -n '^vdwtype' bad_form.prm | cut -d: -f1)
 check "unknown form in the parameter file" bad_form.prm "" \
-  " FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE HARD-SPHERE" \
-  " MECHANIC  --  Some Required Potential Energy Parameters are Undefined"
+  " READPRM  --  VDWTYPE HARD-SPHERE is an Unknown Van der Waals Potential Type at Line $line"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -50,9 +50,9 @@ if grep -q "Free Energy" setup.txt; then fail "report without mutated atoms"; el
 echo "mutate 2 1" >> softcore_pair.key
 out=$("$gda" softcore_pair.xyz 200 </dev/null); rc=$?
 expected="
- KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 3; Record Ignored
+ KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 3; Record Refused
 
- MECHANIC  --  Some Required Potential Energy Parameters are Undefined
+ MECHANIC  --  Some Keyword or Parameter Values were Refused
 
  VARNOS is Unable to Continue; Terminating the Current Calculation
 "

@@ -70,13 +70,24 @@ TEST(Kewald, GridSizesFromTheCellAndPmeGrid) {
     double edge;
     std::vector<std::string> keys;
     std::vector<int> sizes;
+    const char* message = "";  // a refused grid keeps the grid of the cell
   } cases[] = {
       {20, {}, {24, 24, 24}},
       {18, {}, {24, 24, 24}},
       {20, {"PME-GRID 32"}, {32, 32, 32}},
       {20, {"pme-grid 30 40"}, {30, 40, 30}},
-      {20, {"PME-GRID 0"}, {2, 2, 2}},
-      {20, {"PME-GRID abc"}, {2, 2, 2}},
+      {20, {"PME-GRID"}, {24, 24, 24}},
+      {20, {"PME-GRID 0"}, {24, 24, 24},
+       "\n KEWALD  --  PME-GRID 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
+       "Allowed\n"},
+      {20, {"PME-GRID 30 -5"}, {24, 24, 24},
+       "\n KEWALD  --  PME-GRID -5 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
+       "Allowed\n"},
+      {20, {"PME-GRID abc"}, {24, 24, 24}, "\n KEWALD  --  PME-GRID abc is not an Integer at Keyword Line 1\n"},
+      {20, {"PME-GRID inf"}, {24, 24, 24}, "\n KEWALD  --  PME-GRID inf is not an Integer at Keyword Line 1\n"},
+      {20, {"PME-ORDER x"}, {24, 24, 24}, "\n KEWALD  --  PME-ORDER x is not an Integer at Keyword Line 1\n"},
+      {20, {"PME-GRID 32 32 32 32"}, {24, 24, 24},
+       "\n KEWALD  --  PME-GRID 32 is an Extra Value at Keyword Line 1\n"},
       {20, {"PME-GRID 25, 25, 25"}, {30, 30, 30}},
       {20, {"PME-GRID 32", "PME-GRID 16"}, {16, 16, 16}},
   };
@@ -85,7 +96,9 @@ TEST(Kewald, GridSizesFromTheCellAndPmeGrid) {
     testing::ConsoleCapture console;
     kewald();
     EXPECT_EQ(grid_sizes(), c.sizes) << c.edge << " " << (c.keys.empty() ? "" : c.keys.back());
-    EXPECT_EQ(console.text(), "");
+    EXPECT_EQ(console.text(), c.message);
+    EXPECT_EQ(output_control.input_refused, *c.message != '\0');
+    output_control.input_refused = false;
   }
 }
 
@@ -101,7 +114,11 @@ TEST(Kewald, TargetAboveTheLargestSizeWarns) {
 
 TEST(Kewald, NonPeriodicSystemGetsACube) {
   prepare(0, {});
+  testing::ConsoleCapture console;
   kewald();
+  // EWALD without a cell is allowed, and said once.
+  EXPECT_EQ(console.text(), "\n KEWALD  --  Warning, EWALD without a Periodic Cell; the Sums Span a Cube of Edge"
+                            "       14.0000 Angstroms\n");
   for (int k = 1; k <= 3; ++k) {
     EXPECT_DOUBLE_EQ(periodic_box.box_length(k), 14.0);
     EXPECT_DOUBLE_EQ(periodic_box.box_angle(k), 90.0);
@@ -145,14 +162,14 @@ TEST(Kewald, Keywords) {
 // An Ewald coefficient must screen (above 0) and be resolvable by a charge
 // grid (at most 10 per Angstrom); a refused line is named and leaves the
 // coefficient from the cut-off.
-TEST(Kewald, EwaldCoefficientOutOfRangeSetsTheAbortFlag) {
+TEST(Kewald, EwaldCoefficientOutOfRangeIsRefused) {
   for (const char* value : {"0", "-1", "100", "1e300", "10.000001"}) {
     prepare(6, {"ECHO", std::string("EWALD-ALPHA ") + value});
     testing::ConsoleCapture console;
     kewald();
     EXPECT_EQ(console.text(), std::string("\n KEWALD  --  EWALD-ALPHA ") + value +
                                   " out of Range at Keyword Line 2; Only Values above 0 through 10 are Allowed\n");
-    EXPECT_TRUE(output_control.abort_flag) << value;
+    EXPECT_TRUE(output_control.input_refused) << value;
     EXPECT_NEAR(ewald_settings.ewald_alpha, 0.5445905163, 1e-10) << value;
   }
   prepare(6, {"EWALD-ALPHA 10"});
@@ -176,7 +193,7 @@ TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
       {"PME-ORDER 10", false, 7, nullptr}, {"PME-ORDER 11", false, 7, too_large},
       {"PME-ORDER 3", false, 7, nullptr},  {"PME-ORDER 2", false, 7, too_small},
       {"PME-ORDER 4", true, 7, too_small}, {"PME-ORDER 5", true, 7, nullptr},
-      {"PME-ORDER x", false, 7, nullptr},  {"PME-ORDER 5", false, 0, cutoff},
+      {"PME-ORDER 5", false, 0, cutoff},
       {"PME-ORDER 5", false, -3, cutoff},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // B-spline coefficients of grid points and the chunk flags of their stencils.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <random>
 #include <vector>
 
@@ -39,6 +41,16 @@ TEST(PmeBsplines, StencilPlacementOnSixteenPoints) {
     pme_stencil_place(c.w, 16, 5, start, u);
     EXPECT_EQ(start, c.start) << c.w;
     EXPECT_NEAR(u, c.u, 1e-12) << c.w;
+  }
+  // A coordinate that is not finite (a position driven to infinity) stays on
+  // the grid and carries the non-number on to the coefficients.
+  for (const double w : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    int start = 0;
+    double u = 0.0;
+    pme_stencil_place(w, 16, 5, start, u);
+    EXPECT_EQ(start, -5) << w;
+    EXPECT_TRUE(std::isnan(u)) << w;
+    EXPECT_TRUE(std::isnan(theta_at(u, 5)[0])) << w;
   }
 }
 

@@ -123,11 +123,11 @@ TEST(KatomTest, UnusableNumbersInKeywordRecordsAreRejected) {
     const char* message;
   };
   const Case cases[] = {
-      {"atom  5  5  C  \"Carbon\"  6  inf  4", " KATOM  --  Non-Finite Value inf in ATOM Record at Keyword Line 1; Record Ignored"},
+      {"atom  5  5  C  \"Carbon\"  6  inf  4", " KATOM  --  Non-Finite Value inf in ATOM Record at Keyword Line 1; Record Refused"},
       {"atom  5  1200  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Atom Class 1200 out of Range in ATOM Record at Keyword Line 1; Record Ignored"},
+       " KATOM  --  Atom Class 1200 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
       {"atom  -1  -4  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Atom Class -4 out of Range in ATOM Record at Keyword Line 1; Record Ignored"},
+       " KATOM  --  Atom Class -4 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

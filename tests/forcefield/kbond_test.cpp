@@ -32,9 +32,9 @@ TEST(KbondTest, KeywordRecordsAreListedAndReplaceParameterFileRecordsByKey) {
       "         7   7         100.000      1.5200   3-Ring\n"
       "         1   2           0.000      0.0000   5-Ring\n"
       "\n"
-      " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 4; Record Ignored\n";
+      " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 4; Record Refused\n";
   EXPECT_EQ(console.text(), expected);
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
   EXPECT_DOUBLE_EQ(bond_params.bond_k(1), 350.0);
   EXPECT_DOUBLE_EQ(bond_params.bond_length(1), 1.45);

@@ -107,10 +107,10 @@ TEST(KdipoleTest, SpecificBondsPointFromTheirSecondAtom) {
             "        2 -    1         2.000       0.500\n"
             "        3 -    2         0.700       0.250\n"
             "\n"
-            " KDIPOLE  --  Atom -9 out of Range in DIPOLE Record at Keyword Line 4; Record Ignored\n"
+            " KDIPOLE  --  Atom -9 out of Range in DIPOLE Record at Keyword Line 4; Record Refused\n"
             "\n"
-            " KDIPOLE  --  Non-Finite Value nan in DIPOLE Record at Keyword Line 7; Record Ignored\n");
-  EXPECT_TRUE(output_control.abort_flag);
+            " KDIPOLE  --  Non-Finite Value nan in DIPOLE Record at Keyword Line 7; Record Refused\n");
+  EXPECT_TRUE(output_control.input_refused);
   const BondDipoles& b = bond_dipoles;
   ASSERT_EQ(b.bdipole_count, 2);
   // Record -2 -1: 2.0 Debye from atom 1 (its second atom, also the lower type) towards atom 2.

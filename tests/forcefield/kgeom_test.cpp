@@ -10,6 +10,8 @@
 #include "../support/console_capture.h"
 #include "forcefield/mechanic.h"
 #include "frame/fatal.h"
+#include "frame/keyword_values.h"
+#include "frame/run_control.h"
 #include "system/geometry.h"
 
 namespace varnos {
@@ -136,6 +138,7 @@ TEST(Kgeom, BasinAndWall) {
     double depth, width;
     bool wall;
     double radius;
+    bool refused = false;
   };
   const Case cases[] = {
       {{"BASIN 3.0 0.5"}, true, -3.0, 0.5, false, 0.0},
@@ -143,8 +146,11 @@ TEST(Kgeom, BasinAndWall) {
       {{"BASIN 3.0"}, false, -3.0, 0.0, false, 0.0},
       {{"BASIN 3.0 0.5", "BASIN 0 0"}, false, 0.0, 0.0, false, 0.0},
       {{"WALL 20"}, false, 0.0, 0.0, true, 20.0},
-      {{"WALL -1"}, false, 0.0, 0.0, false, -1.0},
       {{"WALL 20", "WALL 0"}, false, 0.0, 0.0, true, 0.0},
+      // Negative values are refused and leave the settings as they were.
+      {{"WALL -1"}, false, 0.0, 0.0, false, 0.0, true},
+      {{"WALL 6", "WALL -1"}, false, 0.0, 0.0, true, 6.0, true},
+      {{"BASIN 0.8 -1"}, false, 0.0, 0.0, false, 0.0, true},
   };
   for (const Case& c : cases) {
     chain();
@@ -161,6 +167,8 @@ TEST(Kgeom, BasinAndWall) {
     EXPECT_EQ(t.use_wall, c.wall) << *c.lines.begin();
     EXPECT_EQ(t.wall_value, c.radius) << *c.lines.begin();
     EXPECT_EQ(term_switches.restrainterm, c.basin || c.wall) << *c.lines.begin();
+    EXPECT_EQ(input_refused(), c.refused) << *c.lines.begin();
+    output_control.input_refused = false;
   }
 }
 
@@ -220,45 +228,45 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
   };
   const Case cases[] = {
       {"RESTRAIN-DISTANCE 1 9",
-       " KGEOM  --  Atom Number 9 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 9 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-DISTANCE 1",
-       " KGEOM  --  Atom Number 0 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 0 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-POSITION -2 1 1 1",
-       " KGEOM  --  Atom Number -2 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number -2 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-POSITION X 1.0",
-       " KGEOM  --  Unreadable Value X in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Unreadable Value X in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-ANGLE 1 2 5",
-       " KGEOM  --  Atom Number 5 out of Range in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 5 out of Range in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-TORSION 1 2 3 4000000",
-       " KGEOM  --  Atom Number 4000000 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 4000000 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-GROUPS 1 1001",
-       " KGEOM  --  Group Number 1001 out of Range in RESTRAIN-GROUPS Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Group Number 1001 out of Range in RESTRAIN-GROUPS Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-DISTANCE 1 2 nan",
-       " KGEOM  --  Non-Finite Value nan in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Non-Finite Value nan in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-TORSION 1 2 3 4 1 1e300",
-       " KGEOM  --  Torsion Bound 1e+300 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
-      {"WALL inf", " KGEOM  --  Non-Finite Value inf in WALL Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Torsion Bound 1e+300 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
+      {"WALL inf", " KGEOM  --  Non-Finite Value inf in WALL Record at Keyword Line 1; Record Refused"},
       // Restraints that would restrain nothing, or a value of nothing.
       {"RESTRAIN-POSITION 3 1.0 nan 3.0",
-       " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-POSITION 3 W 2.5",
-       " KGEOM  --  Axis Word not X, Y or Z: W in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Axis Word not X, Y or Z: W in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-POSITION 3 1.0E1 2.0 3.0",  // the first letter anywhere starts the axis word
-       " KGEOM  --  Axis Word not X, Y or Z: E1 in RESTRAIN-POSITION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Axis Word not X, Y or Z: E1 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-DISTANCE 1 1",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-ANGLE 1 1 1 10 90",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-ANGLE 1 2 1",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-TORSION 1 1 1 1 1 180",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-TORSION 1 2 3 2",
-       " KGEOM  --  Atom Number 2 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Atom Number 2 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-DISTANCE 1 2 abc",
-       " KGEOM  --  Unreadable Value abc in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Unreadable Value abc in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
       {"RESTRAIN-DISTANCE 1 2 50 3.0 four",
-       " KGEOM  --  Unreadable Value four in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Ignored"},
+       " KGEOM  --  Unreadable Value four in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
   };
   for (const Case& c : cases) {
     chain();
@@ -266,7 +274,7 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
     testing::ConsoleCapture console;
     kgeom();
     EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n") << c.line;
-    EXPECT_TRUE(output_control.abort_flag) << c.line;
+    EXPECT_TRUE(output_control.input_refused) << c.line;
     const Restraints& t = restraints;
     EXPECT_EQ(t.respos_count + t.resdist_count + t.resangle_count + t.restors_count + t.resgroup_count, 0);
     EXPECT_FALSE(t.use_wall);

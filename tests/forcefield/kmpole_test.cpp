@@ -211,10 +211,10 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
   kmpole();
   const std::string pad(48, ' ');
   EXPECT_EQ(console.text(),
-            "\n KMPOLE  --  Atom 99 out of Range in MULTIPOLE Record at Keyword Line 6; Record Ignored\n"
-            "\n KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 11; Record Ignored\n"
-            "\n KMPOLE  --  Atom Type 7000 out of Range in MULTIPOLE Record at Keyword Line 16; Record Ignored\n"
-            "\n KMPOLE  --  Non-Finite Value in MULTIPOLE Record at Keyword Line 21; Record Ignored\n"
+            "\n KMPOLE  --  Atom 99 out of Range in MULTIPOLE Record at Keyword Line 6; Record Refused\n"
+            "\n KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 11; Record Refused\n"
+            "\n KMPOLE  --  Atom Type 7000 out of Range in MULTIPOLE Record at Keyword Line 16; Record Refused\n"
+            "\n KMPOLE  --  Non-Finite Value in MULTIPOLE Record at Keyword Line 21; Record Refused\n"
             "\n"
             " Additional Atomic Multipoles for Specific Atoms :\n"
             "\n"
@@ -223,7 +223,7 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
             "         1          2      3      0   Bisector    0.50000\n" +
                 pad + "  0.00000  0.00000  0.00000\n" + pad + "  0.00000\n" + pad + "  0.00000  0.00000\n" + pad +
                 "  0.00000  0.00000  0.00000\n");
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
   EXPECT_EQ(mpole_sites.mpole_frame(1), "Bisector");
   EXPECT_EQ(mpole_sites.mpole_xaxis(1), 3);
   EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.5);
@@ -257,8 +257,8 @@ TEST(KmpoleTest, UnreadableRecordsAndDegenerateAtomFramesStopTheRun) {
                                 c.keys);
     kmpole();
     EXPECT_EQ(console.text(), "\n KMPOLE  --  " + std::string(c.message) +
-                                  " in MULTIPOLE Record at Keyword Line 1; Record Ignored\n");
-    EXPECT_TRUE(output_control.abort_flag);
+                                  " in MULTIPOLE Record at Keyword Line 1; Record Refused\n");
+    EXPECT_TRUE(output_control.input_refused);
     EXPECT_EQ(prm_mpole.prm_mpole_key.count(), 1);
     EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.1);  // the parameter file's entry
   }

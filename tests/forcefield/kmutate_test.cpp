@@ -61,7 +61,7 @@ TEST(KmutateTest, LigandLinesNameAtomsAndRangesUpToTheFirstZero) {
       {"unfinished range", {"ligand 2 -5"}, {2},
        "\n KMUTATE  --  Warning, Unfinished Atom Range -5 in LIGAND Record at Keyword Line 1; Range Ignored\n"},
       {"atom beyond the structure", {"ligand 2 31", "ligand 6"}, {6},
-       "\n KMUTATE  --  Atom 31 out of Range in LIGAND Record at Keyword Line 1; Record Ignored\n"},
+       "\n KMUTATE  --  Atom 31 out of Range in LIGAND Record at Keyword Line 1; Record Refused\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +81,8 @@ TEST(KmutateTest, LigandLinesNameAtomsAndRangesUpToTheFirstZero) {
                                                : "\n Free Energy Perturbation :          1.000 Lambda for van der Waals\n"
                                                  " Free Energy Perturbation :          1.000 Lambda for Electrostatics\n";
     EXPECT_EQ(console.text(), c.console + report);
-    EXPECT_EQ(output_control.abort_flag, c.console.find("Warning") == std::string::npos && !c.console.empty());
+    EXPECT_EQ(output_control.input_refused, c.console.find("Warning") == std::string::npos && !c.console.empty());
+    output_control.input_refused = false;
   }
 }
 
@@ -104,12 +105,12 @@ TEST(KmutateTest, MutateRecordsTakeBothTypesAndBadOnesStopTheRun) {
   EXPECT_EQ(f.vdw_lambda, 0.25);
   EXPECT_EQ(f.ele_lambda, 2.5);
   EXPECT_EQ(console.text(),
-            "\n KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 2; Record Ignored\n"
-            "\n KMUTATE  --  Atom 9 out of Range in MUTATE Record at Keyword Line 3; Record Ignored\n"
-            "\n KMUTATE  --  Atom Type 6000 out of Range in MUTATE Record at Keyword Line 4; Record Ignored\n"
+            "\n KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 2; Record Refused\n"
+            "\n KMUTATE  --  Atom 9 out of Range in MUTATE Record at Keyword Line 3; Record Refused\n"
+            "\n KMUTATE  --  Atom Type 6000 out of Range in MUTATE Record at Keyword Line 4; Record Refused\n"
             "\n Free Energy Perturbation :          0.250 Lambda for van der Waals\n"
             " Free Energy Perturbation :          2.500 Lambda for Electrostatics\n");
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
 }
 
 // The van der Waals coupling lies in 0..1 (outside, the soft-core depth
@@ -123,7 +124,7 @@ TEST(KmutateTest, VanDerWaalsLambdaOutsideZeroToOneStopsTheRun) {
     kmutate();
     EXPECT_EQ(console.text(), std::string("\n KMUTATE  --  VDW-LAMBDA ") + value +
                                   " out of Range at Keyword Line 2; Only Values from 0 through 1 are Allowed\n");
-    EXPECT_TRUE(output_control.abort_flag) << value;
+    EXPECT_TRUE(output_control.input_refused) << value;
     EXPECT_EQ(free_energy.vdw_lambda, 1.0) << value;
   }
   ConsoleCapture console;

@@ -176,7 +176,7 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
         "      Atom               Alpha        Damp\n"
         "\n";
     const std::string rejected =
-        "\n KPOLAR  --  Non-Finite Value inf in POLARIZE Record at Keyword Line 4; Record Ignored\n";
+        "\n KPOLAR  --  Non-Finite Value inf in POLARIZE Record at Keyword Line 4; Record Refused\n";
     EXPECT_EQ(console.text(), suppress ? title + rejected
                                        : title + "         2               3.000       0.000\n"
                                                  "         1               0.500       0.200\n" + rejected);

@@ -42,6 +42,7 @@ class Ksolv : public ::testing::Test {
     solvation_atoms = SolvationAtoms{};
     pb_settings = PbSettings{};
     output_control.abort_flag = false;
+    output_control.input_refused = false;
     // No valence assignment has run: the Still set-up runs it itself.
     term_switches.bondterm = false;
     term_switches.angleterm = false;
@@ -98,20 +99,20 @@ TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
     const char* message;
   };
   const Case cases[] = {
-      {{"solvate gb"}, " KSOLV  --  Unknown Solvation Model GB in SOLVATE Record at Keyword Line 1; Record Ignored"},
+      {{"solvate gb"}, " KSOLV  --  Unknown Solvation Model GB in SOLVATE Record at Keyword Line 1; Record Refused"},
       {{"solvate gk", "born-radius bogus"},
-       " KSOLV  --  Unknown Born Radius Method BOGUS in BORN-RADIUS Record at Keyword Line 2; Record Ignored"},
+       " KSOLV  --  Unknown Born Radius Method BOGUS in BORN-RADIUS Record at Keyword Line 2; Record Refused"},
       {{"born-radius", "solvate hct"},
-       " KSOLV  --  No Born Radius Method in BORN-RADIUS Record at Keyword Line 1; Record Ignored"},
+       " KSOLV  --  No Born Radius Method in BORN-RADIUS Record at Keyword Line 1; Record Refused"},
       {{"solvate gk", "surface-tension 0.1", "solvent-pressure -1"},
-       " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Ignored"},
+       " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.back());
     set_up({1, 2}, {{1, 2}}, c.keys);
     console.clear();
     ksolv();
-    EXPECT_TRUE(output_control.abort_flag);
+    EXPECT_TRUE(output_control.input_refused);
     EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
   }
 }
@@ -130,8 +131,8 @@ TEST_F(Ksolv, GkrStoresClampedRadiiAndRefusesLargeTypes) {
   EXPECT_EQ(console.text(),
             "\n Additional Implicit Solvation Parameters:\n\n     Atom Type          Radius\n\n"
             "        12              0.0000\n        13              2.2500\n"
-            "\n KSOLV  --  Only Atom Types Through5000 are Allowed\n");
-  EXPECT_TRUE(output_control.abort_flag);
+            "\n KSOLV  --  GKR 5001 out of Range at Keyword Line 4; Only Atom Types through 5000 are Allowed\n");
+  EXPECT_TRUE(output_control.input_refused);
 }
 
 TEST_F(Ksolv, NonpolarSwitchingDistancesAndDispersion) {

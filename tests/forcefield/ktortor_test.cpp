@@ -141,11 +141,11 @@ TEST(KtortorTest, UnusableGridsAreRejectedOrReported) {
   for (int k = 0; k < 60; ++k) many.push_back(std::to_string(k) + " " + std::to_string(k % 2) + " 0.0");
   const Case cases[] = {
       {"grid size beyond the table", {"tortors 1 2 3 4 5 31 2"},
-       " KTORTOR  --  Grid Size 31 out of Range in TORTORS Record at Keyword Line 1; Record Ignored", true},
+       " KTORTOR  --  Grid Size 31 out of Range in TORTORS Record at Keyword Line 1; Record Refused", true},
       {"non-finite energy", {"tortors 1 2 3 4 5 1 2", "0 0 1.0", "0 10 nan"},
-       " KTORTOR  --  Non-Finite Value nan in TORTORS Record at Keyword Line 3; Record Ignored", true},
+       " KTORTOR  --  Non-Finite Value nan in TORTORS Record at Keyword Line 3; Record Refused", true},
       {"too many distinct angles", many,
-       " KTORTOR  --  Too many Distinct Grid Angles (60) in TORTORS Record at Keyword Line 1; Record Ignored", true},
+       " KTORTOR  --  Too many Distinct Grid Angles (60) in TORTORS Record at Keyword Line 1; Record Refused", true},
       {"unequal ends of a periodic grid", {"tortors 1 2 3 4 5 2 2", "-180 -180 1", "180 -180 1", "-180 180 1",
                                            "180 180 2"},
        " KTORTOR  --  Warning, Unequal Tor-Tor Values        1.00000     2.00000", false},
@@ -156,7 +156,8 @@ TEST(KtortorTest, UnusableGridsAreRejectedOrReported) {
     testing::set_up_force_field(console, kChain, testing::generic_atom_types(), c.lines);
     ktortor();
     EXPECT_NE(console.text().find(std::string("\n") + c.message + "\n"), std::string::npos) << console.text();
-    EXPECT_EQ(output_control.abort_flag, c.abort);
+    EXPECT_EQ(output_control.input_refused, c.abort);
+    output_control.input_refused = false;
   }
 }
 

@@ -289,18 +289,22 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
     std::string output;
   };
   const Case cases[] = {
-      {"VDW 1001 1.0 0.1", 1, "\n KVDW  --  Only Atom Classes through1000 are Allowed\n"},
-      {"VDW14 1001 1.0 0.1", 1, "\n KVDW  --  Only Atom Classes through1000 are Allowed\n"},
+      {"VDW 1001 1.0 0.1", 1,
+       "\n KVDW  --  VDW 1001 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
+      {"VDW14 1001 1.0 0.1", 1,
+       "\n KVDW  --  VDW14 1001 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
+      {"VDW 99999999999 3.4 0.2", 1,
+       "\n KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
       {"VDWPR 0 5 1.0 0.1", 1,
        "\n Additional van der Waals Parameters for Specific Pairs :\n\n     Atom Classes      Size Sum    Epsilon\n\n"
        "         0   5          1.0000      0.1000\n"
-       "\n KVDW  --  Atom Class 0 out of Range in VDWPR Record at Keyword Line 1; Record Ignored\n"},
-      {"VDW 1 inf", 1, "\n KVDW  --  Non-Finite Value inf in VDW Record at Keyword Line 1; Record Ignored\n"},
-      {"VDW 1 abc", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Ignored\n"},
+       "\n KVDW  --  Atom Class 0 out of Range in VDWPR Record at Keyword Line 1; Record Refused\n"},
+      {"VDW 1 inf", 1, "\n KVDW  --  Non-Finite Value inf in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW 1 abc", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Refused\n"},
       {"VDW 1 1e10 0.1", 1,
-       "\n KVDW  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Keyword Line 1; Record Ignored\n"},
+       "\n KVDW  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Keyword Line 1; Record Refused\n"},
       {"VDW14 1 -0.5 0.1", 1,
-       "\n KVDW  --  Van der Waals Radius -0.5 out of Range in VDW14 Record at Keyword Line 1; Record Ignored\n"},
+       "\n KVDW  --  Van der Waals Radius -0.5 out of Range in VDW14 Record at Keyword Line 1; Record Refused\n"},
       {"", 1001, "\n KVDW  --  Unable to Index VDW Parameters; Increase MAXCLASS\n"},
   };
   for (const Case& c : cases) {
@@ -310,7 +314,10 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
     testing::ConsoleCapture console;
     kvdw();
     EXPECT_EQ(console.text(), c.output) << c.line;
-    EXPECT_TRUE(output_control.abort_flag) << c.line;
+    // A full table is a missing parameter; every other case a refused record.
+    EXPECT_EQ(output_control.input_refused, *c.line != '\0') << c.line;
+    EXPECT_EQ(output_control.abort_flag, *c.line == '\0') << c.line;
+    output_control.input_refused = output_control.abort_flag = false;
     EXPECT_EQ(prm_vdw_pairs.prm_vdwpr_key.count(), 0);
     EXPECT_EQ(prm_vdw_types.prm_vdw_radius(1), 1.5);
   }

@@ -188,8 +188,9 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"ATOM 5000 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types; Increase MAXTYP"},
-      {{"ATOM 4 1000 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Classes; Increase MAXCLASS"},
+      {{"ATOM 5000 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types in ATOM Record at Line 1; Increase MAXTYP"},
+      {{"ATOM 4 1000 C \"x\" 6 12.0 4"},
+       " READPRM  --  Too many Atom Classes in ATOM Record at Line 1; Increase MAXCLASS"},
       {{"ATOM -4 1 C"}, " READPRM  --  Atom Type -4 out of Range in ATOM Record at Line 1"},
       {{"BIOTYPE 10000 CA \"Glycine\" 7"}, " READPRM  --  Too many Biopolymer Types; Increase MAXBIO"},
       {{"", "VDW 5001 1.9 0.1"}, " READPRM  --  Atom Class or Type 5001 out of Range in VDW Record at Line 2"},
@@ -211,8 +212,10 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"TORTORS 1 2 3 4 5 2 1", "0 0 1.0", "1 0 1e999"},
        " READPRM  --  Non-Finite Value in TORTORS Grid at Line 3"},
       // Numbers too large for an integer stop like smaller ones out of range.
-      {{"ATOM 2147483648 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types; Increase MAXTYP"},
-      {{"ATOM 4 99999999999 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Classes; Increase MAXCLASS"},
+      {{"ATOM 2147483648 1 C \"x\" 6 12.0 4"},
+       " READPRM  --  Number 2147483648 out of Range in ATOM Record at Line 1"},
+      {{"ATOM 4 99999999999 C \"x\" 6 12.0 4"},
+       " READPRM  --  Number 99999999999 out of Range in ATOM Record at Line 1"},
       {{"", "VDW 99999999999 1.9 0.1"}, " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 2"},
       {{"BOND 1 -2147483649 340.0 1.5"}, " READPRM  --  Number -2147483649 out of Range in BOND Record at Line 1"},
       {{"BIOTYPE 99999999999 CA \"Glycine\" 7"},
@@ -226,6 +229,17 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  Unreadable Value one in TORSION Record at Line 1"},
       {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value ten in POLARIZE Record at Line 1"},
       {{"ATOM 7 7 C \"Carbon\" six 12.0 4"}, " READPRM  --  Unreadable Value six in ATOM Record at Line 1"},
+      // A decimal comma reads as two numbers; a number beyond the record's fields has no place.
+      {{"vdw 1 3,4050 0,2381"}, " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 1"},
+      {{"", "charge 1,5 -0.9"}, " READPRM  --  Unreadable Value 1,5 in CHARGE Record at Line 2"},
+      {{"BOND 1 2 340.0 1.5 0.1"}, " READPRM  --  Extra Value 0.1 in BOND Record at Line 1"},
+      {{"ATOM 7 7 C \"Carbon\" 6 12.0 4 2"}, " READPRM  --  Extra Value 2 in ATOM Record at Line 1"},
+      {{"VDW 1 3.4 0.2 0.9 1"}, " READPRM  --  Extra Value 1 in VDW Record at Line 1"},
+      // The numeric settings of the file stop as its records do.
+      {{"bond-quartic 2.3333x"}, " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 1"},
+      {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 is not a Finite Number at Line 3"},
+      {{"polar-iter 0"},
+       " READPRM  --  POLAR-ITER 0 out of Range at Line 1; Only Values from 1 through 2147483647 are Allowed"},
       // A van der Waals size that is no atom's: negative, or beyond 1000 Angstroms.
       {{"VDW 1 1e10 0.2"}, " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 1"},
       {{"VDW14 1 -1.5 0.2"}, " READPRM  --  Van der Waals Radius -1.5 out of Range in VDW14 Record at Line 1"},

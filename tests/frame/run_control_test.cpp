@@ -233,7 +233,6 @@ TEST_F(RunControlTest, EchoLinesAndThreadCount) {
                           "echo Hello\n"
                           "ECHO\t  Two words  \n"
                           "OPENMP-THREADS 3\n"
-                          "openmp-threads x\n"
                           "Echo\n"
                           "echoes are not echo lines\n");
   const int threads_before = omp_get_max_threads();
@@ -257,7 +256,7 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
       {{"m.xyz", "-v"}, "", true, false, 4},  // lower case, last position
       {{"-d", "m.xyz"}, "", true, true, 4},
       {{"m.xyz"}, "DEBUG\n", true, true, 4},
-      {{"m.xyz"}, "DIGITS 7\nDIGITS\nDIGITS abc\n", false, false, 7},  // unreadable values change nothing
+      {{"m.xyz"}, "DIGITS 7\nDIGITS\n", false, false, 7},  // an absent value changes nothing
       {{"m.xyz"}, "DIGITS 10\n", false, false, 10},                    // the largest allowed
       {{"m.xyz"}, "DIGITS-X 9\n", false, false, 4},
   };
@@ -271,14 +270,22 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
   }
 }
 
-TEST_F(RunControlTest, DigitsBeyondTheLimitStopTheRun) {
+TEST_F(RunControlTest, DigitsBeyondTheLimitOrNoIntegerStopTheRun) {
   testing::TempDir dir;
-  for (const char* value : {"11", "2147483648", "-99999999999"}) {
+  for (const char* value : {"11", "2147483648", "-99999999999", "-1"}) {
     testing::TempDir::write("m.key", std::string("DIGITS ") + value + "\n");
     testing::ConsoleCapture console;
     EXPECT_THROW(setbasename("m.xyz"), FatalStop) << value;
     EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
-                                  " out of Range; Only Values through 10 are Allowed\n" + kFatalLines);
+                                  " out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed\n" +
+                                  kFatalLines);
+  }
+  for (const char* value : {"abc", "8.5", "nan"}) {
+    testing::TempDir::write("m.key", std::string("VERBOSE\nDIGITS ") + value + "\n");
+    testing::ConsoleCapture console;
+    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << value;
+    EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
+                                  " is not an Integer at Keyword Line 2\n" + kFatalLines);
   }
 }
 
@@ -328,9 +335,20 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
       {"OPENMP-THREADS -99999999999999999999\n",
        " GETKEY  --  OPENMP-THREADS -99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 are "
        "Allowed"},
+      {"OPENMP-THREADS x\n", " GETKEY  --  OPENMP-THREADS x is not an Integer at Keyword Line 1"},
+      {"OPENMP-THREADS nan\n", " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 1"},
+      {"OPENMP-THREADS 1.5\n", " GETKEY  --  OPENMP-THREADS 1.5 is not an Integer at Keyword Line 1"},
+      {"OPENMP-THREADS 2 3\n", " GETKEY  --  OPENMP-THREADS 3 is an Extra Value at Keyword Line 1"},
       {"RANDOMSEED 2147483648\n",
-       " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from -2147483648 through "
+       " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from 1 through "
        "2147483647 are Allowed"},
+      // The generator would take every seed below 1 as 1: the same trials.
+      {"RANDOMSEED 0\n",
+       " CONTROLKEYS  --  RANDOMSEED 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
+       "Allowed"},
+      {"RANDOMSEED -1\n",
+       " CONTROLKEYS  --  RANDOMSEED -1 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
+       "Allowed"},
       {"RANDOMSEED 7\nRANDOMSEED abc\n", " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2"},
       {"RANDOMSEED 12.5\n", " CONTROLKEYS  --  RANDOMSEED 12.5 is not an Integer at Keyword Line 1"},
       {"RANDOMSEED\n", " CONTROLKEYS  --  RANDOMSEED without a Value at Keyword Line 1"},
@@ -342,8 +360,8 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
     const std::string text = console.text();
     EXPECT_EQ(text.substr(text.find("\n ")), "\n" + std::string(c.message) + "\n" + kFatalLines) << c.keys;
   }
-  // The whole range of seeds is accepted, and a seed below 1 counts as 1.
-  for (const char* seed : {"2147483647", "-2147483648", "0"}) {
+  // The whole range of seeds from 1 is accepted.
+  for (const char* seed : {"2147483647", "1"}) {
     testing::TempDir::write("m.key", std::string("RANDOMSEED ") + seed + "\n");
     testing::ConsoleCapture console;
     setbasename("m.xyz");

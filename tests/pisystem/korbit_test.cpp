@@ -68,9 +68,9 @@ TEST_F(Korbit, ValuesGoByAtomTypeAndOutOfRangeTypesAreRefused) {
   korbit();
   const std::string text = console_.text();
   EXPECT_NE(text.find("           0        1.000       -1.000       1.000\n"), std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 0 out of Range in PIATOM Record at Keyword Line 4; Record Ignored\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 0 out of Range in PIATOM Record at Keyword Line 4; Record Refused\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 1001 out of Range in PIATOM Record at Keyword Line 5; Record Ignored\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 1001 out of Range in PIATOM Record at Keyword Line 5; Record Refused\n"),
             std::string::npos);
   EXPECT_TRUE(output_control.abort_flag);
   EXPECT_EQ(pi_orbital_params.pi_electrons(1), 2.0);
@@ -101,7 +101,7 @@ TEST_F(Korbit, PositiveIonizationPotentialsAreWarnedOnce) {
   }
 }
 
-TEST_F(Korbit, UnusablePiAtomsSetTheAbortFlag) {
+TEST_F(Korbit, UnusablePiAtomsStopTheSetUp) {
   struct Case {
     std::string piatom;
     int second_type;
@@ -121,7 +121,11 @@ TEST_F(Korbit, UnusablePiAtomsSetTheAbortFlag) {
     output_control.suppress_listings = true;
     korbit();
     EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
-    EXPECT_TRUE(output_control.abort_flag);
+    // Electrons outside 0..2 are a refused value; no exponent is a missing parameter.
+    const bool refused = c.second_type == 1;
+    EXPECT_EQ(output_control.input_refused, refused);
+    EXPECT_EQ(output_control.abort_flag, !refused);
+    output_control.input_refused = output_control.abort_flag = false;
   }
 }
 

@@ -64,18 +64,23 @@ TEST_F(ActiveAtomsTest, SelectionsFromKeywords) {
       {{"ACTIVE -7 3"}, {}, ""},                    // a range whose end is below its start
       {{"INACTIVE 4 -6"}, join(range(1, 3), range(5, 20)), ""},  // a range start without its end
       {{"ACTIVE 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 -3"}, range(1, 19), ""},
-      {{"ACTIVE 2 x 4"}, {2}, ""},  // unreadable text ends the line
+      // An item that is no atom number is refused; the numbers before it stay.
+      {{"ACTIVE 2 x 4"}, {2}, "\n ACTIVEATOMS  --  ACTIVE x is not an Integer at Keyword Line 1\n"},
       {{"ACTIVE 150"}, range(1, 20), "\n ACTIVEATOMS  --  Atom Number   150" + ignored},
       {{"ACTIVE 4 150"}, {4}, "\n ACTIVEATOMS  --  Atom Number   150" + ignored},
       {{"INACTIVE -5 25 -30 2 7"}, join(range(1, 6), range(8, 20)),
        "\n ACTIVEATOMS  --  Atom Number    25" + ignored + "\n ACTIVEATOMS  --  Atom Number    30" + ignored},
-      {{"ACTIVE 3 99999999999"}, {3}, ""},  // beyond 32 bits: unreadable
+      {{"ACTIVE 3 99999999999"}, {3},
+       "\n ACTIVEATOMS  --  ACTIVE 99999999999 out of Range at Keyword Line 1; Only Values from -2147483648 through "
+       "2147483647 are Allowed\n"},
       {{"SPHERE 0 0 0 5"}, range(1, 5), ""},
       {{"SPHERE 0 0 0 5", "SPHERE 15.0 0.0 0.0 1.0", "INACTIVE 2 15"}, join({1, 3, 4, 5}, {14, 16}), ""},
       {{"SPHERE 7 4"}, range(3, 11), ""},
       {{"SPHERE"}, range(1, 20), ""},
       {{"SPHERE 25 4"}, range(1, 20), "\n ACTIVEATOMS  --  Atom Number    25" + ignored},
-      {{"SPHERE 0 0 0 inf"}, range(1, 20), "\n ACTIVEATOMS  --  Non-Finite Value in SPHERE Keyword; Line Ignored\n"},
+      {{"SPHERE 0 0 0 inf"}, range(1, 20),
+       "\n ACTIVEATOMS  --  SPHERE inf is not a Finite Number at Keyword Line 1\n"},
+      {{"SPHERE 7.5 4"}, range(1, 20), "\n ACTIVEATOMS  --  SPHERE 7.5 is not an Integer at Keyword Line 1\n"},
       {{"SPHERE 0 0 0 3", "ACTIVE 20"}, {20}, ""},
   };
   for (const Case& c : cases) {

@@ -120,15 +120,13 @@ TEST_F(CellTest, TruncatedOctahedron) {
 }
 
 TEST_F(CellTest, DegenerateCellsAreRefused) {
+  // Angles that each open a cell but together span no volume.
   struct Case {
     double a, b, c, alpha, beta, gamma;
   };
   const Case cases[] = {
-      {10, 10, 10, 90, 90, 180},  // sin gamma = 0
       {10, 10, 10, 60, 60, 120},  // the three angles lie in one plane
       {10, 10, 10, 30, 90, 150},  // no real height of the c axis
-      {10, -5, 10, 90, 90, 90},   // negative edge
-      {10, 10, 10, 90, 200, 90},  // angle beyond 180
   };
   for (const Case& c : cases) {
     const std::string text = stopped_output([&] { make_cell(c.a, c.b, c.c, c.alpha, c.beta, c.gamma); });
@@ -137,15 +135,30 @@ TEST_F(CellTest, DegenerateCellsAreRefused) {
   }
 }
 
-TEST_F(CellTest, NegativeEdgeKeywordAloneIsRefused) {
-  // One negative edge, the others left to follow it: refused like a negative
-  // edge of the coordinate file's cell line, never a non-periodic system.
-  for (const char* key : {"A-AXIS -20", "B-AXIS -5", "C-AXIS -1e-3"}) {
+TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
+  // One negative edge, the others left to follow it, is never a non-periodic
+  // system; an angle must open a cell.  Each stops the run naming its line.
+  const struct {
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"A-AXIS -20", " UNITCELL  --  A-AXIS -20 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 "
+                     "Angstroms are Allowed"},
+      {"B-AXIS -5", " UNITCELL  --  B-AXIS -5 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 "
+                    "Angstroms are Allowed"},
+      {"C-AXIS -1e-3", " UNITCELL  --  C-AXIS -1e-3 out of Range at Keyword Line 1; Only Edges above 0 through "
+                       "1000000 Angstroms are Allowed"},
+      {"A-AXIS abc", " UNITCELL  --  A-AXIS abc is not a Finite Number at Keyword Line 1"},
+      {"GAMMA 180", " UNITCELL  --  GAMMA 180 out of Range at Keyword Line 1; Only Angles above 0 below 180 Degrees "
+                    "are Allowed"},
+      {"BETA 200", " UNITCELL  --  BETA 200 out of Range at Keyword Line 1; Only Angles above 0 below 180 Degrees "
+                   "are Allowed"},
+  };
+  for (const auto& c : cases) {
     fresh_state();
-    set_keys({key});
+    set_keys({c.key});
     const std::string text = stopped_output([] { unitcell(); });
-    EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell\n"), std::string::npos)
-        << key << text;
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n") << text;
   }
 }
 
@@ -158,10 +171,11 @@ TEST_F(CellTest, AbsurdlyLongEdgesAreRefused) {
     const char* message;
   } cases[] = {
       {{"A-AXIS 1e300"},
-       " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges through 1000000 Angstroms are Allowed"},
-      {{"A-AXIS 20", "c-axis 1000000.5"},
-       " UNITCELL  --  C-AXIS 1000000.5 out of Range at Keyword Line 2; Only Edges through 1000000 Angstroms are "
+       " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are "
        "Allowed"},
+      {{"A-AXIS 20", "c-axis 1000000.5"},
+       " UNITCELL  --  C-AXIS 1000000.5 out of Range at Keyword Line 2; Only Edges above 0 through 1000000 "
+       "Angstroms are Allowed"},
   };
   for (const auto& c : cases) {
     fresh_state();

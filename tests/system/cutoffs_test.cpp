@@ -91,16 +91,17 @@ TEST_F(CutoffTest, KeywordsInFileOrder) {
   EXPECT_EQ(neighbor_lists.usolve_move_squared, 2.25);
 }
 
-TEST_F(CutoffTest, CutoffsThatAreNotPositiveSetTheAbortFlag) {
+TEST_F(CutoffTest, CutoffsThatAreNotPositiveAreRefused) {
   // Each line is reported and leaves the cut-offs at their defaults.
   for (const char* line : {"CUTOFF 0", "CUTOFF -5", "VDW-CUTOFF -3", "VDW-CUTOFF 0.0", "CHG-CUTOFF -1",
                            "DPL-CUTOFF 0", "MPOLE-CUTOFF -2", "EWALD-CUTOFF 0"}) {
     fresh_state();
     testing::ConsoleCapture console;
     periodic_keys({line});
-    EXPECT_TRUE(output_control.abort_flag) << line;
-    EXPECT_EQ(console.text(),
-              std::string("\n CUTOFFKEYS  --  Cut-off Distance is not Positive in Keyword Line :\n ") + line + "\n");
+    EXPECT_TRUE(output_control.input_refused) << line;
+    EXPECT_FALSE(output_control.abort_flag) << line;
+    EXPECT_EQ(console.text(), "\n CUTOFFKEYS  --  " + std::string(line) +
+                                  " out of Range at Keyword Line 1; Only Values above 0 are Allowed\n");
     EXPECT_EQ(cutoff_settings.vdw_cutoff, 9.0) << line;
     EXPECT_EQ(cutoff_settings.charge_cutoff, 9.0) << line;
     EXPECT_EQ(cutoff_settings.ewald_cutoff, 7.0) << line;
@@ -114,7 +115,7 @@ TEST_F(CutoffTest, CutoffsThatAreNotPositiveSetTheAbortFlag) {
 // With Ewald summation the real-space cut-off, from EWALD-CUTOFF or CUTOFF
 // (the later line wins), is at least 1 Angstrom; the line that set it is
 // named.  Without Ewald summation a short CUTOFF is a van der Waals matter.
-TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromSetsTheAbortFlag) {
+TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
   struct Case {
     std::vector<std::string> keys;
     const char* message;  // empty: accepted
@@ -134,7 +135,7 @@ TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromSetsTheAbortFlag) {
     testing::ConsoleCapture console;
     periodic_keys(c.keys);
     EXPECT_EQ(console.text(), c.message) << c.keys[1];
-    EXPECT_EQ(output_control.abort_flag, *c.message != '\0') << c.keys[1];
+    EXPECT_EQ(output_control.input_refused, *c.message != '\0') << c.keys[1];
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "forcefield/mechanic.h"
 #include "forcefield/parameter_file.h"
+#include "frame/fatal.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/ff_settings.h"
@@ -86,18 +87,41 @@ TEST(FfKeyLine, OnlyLeavesTheTwoFurtherSwitchesAlone) {
   reset_settings();
 }
 
-TEST(FfKeyLine, NonFiniteValueIsReportedAndIgnored) {
-  reset_settings();
+// A value that is no number of its kind, or is not finite, is refused with the
+// keyword and its line and leaves the setting: a keyword-file line marks the
+// set-up as refused, a setting of the parameter file stops the run at once.
+TEST(FfKeyLine, ValuesThatAreNoNumbersOfTheirKindAreRefused) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"BONDUNIT inf", " FFKEYLINE  --  BONDUNIT inf is not a Finite Number at Keyword Line 7"},
+      {"bond-quartic 2.3333x", " FFKEYLINE  --  BOND-QUARTIC 2.3333x is not a Finite Number at Keyword Line 7"},
+      {"DIELECTRIC 4,5", " FFKEYLINE  --  DIELECTRIC 4,5 is not a Finite Number at Keyword Line 7"},
+      {"DIELECTRIC 4 5", " FFKEYLINE  --  DIELECTRIC 5 is an Extra Value at Keyword Line 7"},
+      {"REACTIONFIELD 20 nan 2", " FFKEYLINE  --  REACTIONFIELD nan is not a Finite Number at Keyword Line 7"},
+      {"REACTIONFIELD 20 80 2.5", " FFKEYLINE  --  REACTIONFIELD 2.5 is not an Integer at Keyword Line 7"},
+      {"POLAR-ITER abc", " FFKEYLINE  --  POLAR-ITER abc is not an Integer at Keyword Line 7"},
+      {"VDW-CORRECTION yes", " FFKEYLINE  --  VDW-CORRECTION yes is an Extra Value at Keyword Line 7"},
+  };
+  for (const Case& c : cases) {
+    reset_settings();
+    output_control.input_refused = false;
+    testing::ConsoleCapture console;
+    ffkeyline(c.line, ValueLine{ValueLine::File::keyword, 7});
+    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
+    EXPECT_TRUE(output_control.input_refused) << c.line;
+    EXPECT_EQ(valence_units.bondunit, 1.0);
+    EXPECT_EQ(valence_units.bond_quartic, 0.0);
+    EXPECT_EQ(charge_settings.dielectric, 1.0);
+    EXPECT_EQ(polar_solver_settings.polar_iter, 500);
+  }
+  // In the parameter file the same value ends the run, as a bad record does.
   testing::ConsoleCapture console;
-  ffkeyline("BONDUNIT inf");
-  ffkeyline("REACTIONFIELD 20 nan 2");
-  EXPECT_EQ(valence_units.bondunit, 1.0);
-  EXPECT_EQ(reaction_field.reactionfield_radius, 20.0);
-  EXPECT_EQ(reaction_field.reactionfield_dielectric, 80.0);
-  EXPECT_EQ(reaction_field.reactionfield_terms, 1);
-  EXPECT_EQ(console.text(),
-            "\n FFKEYLINE  --  Non-Finite Value Ignored for Keyword BONDUNIT\n"
-            "\n FFKEYLINE  --  Non-Finite Value Ignored for Keyword REACTIONFIELD\n");
+  EXPECT_THROW(ffkeyline("bond-quartic 2.3333x", ValueLine{ValueLine::File::parameter, 12}), FatalStop);
+  EXPECT_EQ(console.text().rfind("\n READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 12\n", 0), 0u);
+  output_control.input_refused = false;
   reset_settings();
 }
 
@@ -109,27 +133,42 @@ TEST(FfKeyLine, UnknownPolarizationWordsAndLimitsNotPositiveStopTheSetUp) {
     const char* message;
   };
   const Case cases[] = {
-      {"POLARIZATION OPT", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION OPT"},
-      {"polarization mutal", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION MUTAL"},
-      {"POLARIZATION DIRECTLY", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION DIRECTLY"},
-      {"POLARIZATION", " FFKEYLINE  --  Unknown Polarization Type:  POLARIZATION"},
-      {"POLAR-EPS 0", " FFKEYLINE  --  Value not Positive:  POLAR-EPS 0"},
-      {"POLAR-EPS -1E-6", " FFKEYLINE  --  Value not Positive:  POLAR-EPS -1E-6"},
-      {"POLAR-ITER 0", " FFKEYLINE  --  Value not Positive:  POLAR-ITER 0"},
-      {"polar-iter -5", " FFKEYLINE  --  Value not Positive:  POLAR-ITER -5"},
+      {"POLARIZATION OPT",
+       " FFKEYLINE  --  POLARIZATION OPT is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and DIRECT "
+       "are Allowed"},
+      {"polarization mutal",
+       " FFKEYLINE  --  POLARIZATION MUTAL is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
+       "DIRECT are Allowed"},
+      {"POLARIZATION DIRECTLY",
+       " FFKEYLINE  --  POLARIZATION DIRECTLY is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
+       "DIRECT are Allowed"},
+      {"POLARIZATION",
+       " FFKEYLINE  --  POLARIZATION without a Value at Keyword Line 3; Only MUTUAL and DIRECT are Allowed"},
+      {"POLAR-EPS 0", " FFKEYLINE  --  POLAR-EPS 0 out of Range at Keyword Line 3; Only Values above 0 are Allowed"},
+      {"POLAR-EPS -1E-6",
+       " FFKEYLINE  --  POLAR-EPS -1E-6 out of Range at Keyword Line 3; Only Values above 0 are Allowed"},
+      {"POLAR-ITER 0",
+       " FFKEYLINE  --  POLAR-ITER 0 out of Range at Keyword Line 3; Only Values from 1 through 2147483647 are "
+       "Allowed"},
+      {"polar-iter -5",
+       " FFKEYLINE  --  POLAR-ITER -5 out of Range at Keyword Line 3; Only Values from 1 through 2147483647 are "
+       "Allowed"},
   };
   for (const Case& c : cases) {
     reset_settings();
     output_control.abort_flag = false;
+    output_control.input_refused = false;
     testing::ConsoleCapture console;
-    ffkeyline(c.line);
+    ffkeyline(c.line, ValueLine{ValueLine::File::keyword, 3});
     EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
-    EXPECT_TRUE(output_control.abort_flag) << c.line;
+    EXPECT_TRUE(output_control.input_refused) << c.line;
+    EXPECT_FALSE(output_control.abort_flag) << c.line;
     EXPECT_EQ(polar_solver_settings.polarization_type, "MUTUAL") << c.line;
     EXPECT_EQ(polar_solver_settings.polar_eps, 1.0e-6) << c.line;
     EXPECT_EQ(polar_solver_settings.polar_iter, 500) << c.line;
   }
   output_control.abort_flag = false;
+  output_control.input_refused = false;
   reset_settings();
 }
 

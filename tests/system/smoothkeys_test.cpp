@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forcefield/ff_input_support.h"
+#include "frame/fatal.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
@@ -36,13 +37,14 @@ TEST(SmoothKeys, WidthFromPromptKeywordOrArgument) {
   const std::vector<Case> cases = {
       {{}, {}, "\n", width_prompt, 200.0},
       {{}, {}, "35.5\n", width_prompt, 35.5},
-      {{}, {}, "wide\n", width_prompt, 200.0},
       {{"DEFORM 50"}, {}, "", "", 50.0},
       {{"deform"}, {}, "\n", width_prompt, 200.0},  // no number: still asked for
       {{}, {"150"}, "", "", 150.0},
       {{}, {"abc"}, "80\n", width_prompt, 80.0},
-      {{"DEFORM inf"}, {}, "\n", "\n SMOOTHKEYS  --  Non-Finite Value Ignored for Keyword DEFORM\n" + width_prompt,
-       200.0},
+      {{"DEFORM inf"}, {}, "", "\n SMOOTHKEYS  --  DEFORM inf is not a Finite Number at Keyword Line 1\n", 0.0},
+      {{"DEFORM 5x"}, {"80"}, "", "\n SMOOTHKEYS  --  DEFORM 5x is not a Finite Number at Keyword Line 1\n", 0.0},
+      {{"DEFORM -5"}, {}, "",
+       "\n SMOOTHKEYS  --  DEFORM -5 out of Range at Keyword Line 1; Only Values above 0 are Allowed\n", 0.0},
   };
   for (const Case& c : cases) {
     annealing_run(c.keys, c.args);
@@ -53,6 +55,31 @@ TEST(SmoothKeys, WidthFromPromptKeywordOrArgument) {
     ASSERT_EQ(potential_smoothing.m2.size(), 3);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(potential_smoothing.m2(i), c.deform);
     EXPECT_EQ(potential_smoothing.diffuse_torsion, 0.0225);
+    // A refused keyword stops the set-up at its end, without the question.
+    EXPECT_EQ(output_control.input_refused, c.console.find("SMOOTHKEYS") != std::string::npos) << c.console;
+  }
+  reset_run_state();
+}
+
+// A width given as an argument or an answer is refused when it is read: one
+// that is not positive, or an answer that is no number.
+TEST(SmoothKeys, WidthsThatAreNotPositiveStopTheRun) {
+  const std::string what = "\n SMOOTHKEYS  --  Initial Mean Squared Gaussian Width ";
+  const struct {
+    std::vector<std::string> args;
+    std::string answers, console;
+  } cases[] = {
+      {{"-5"}, "", what + "-5 out of Range; Only Values above 0 are Allowed\n"},
+      {{}, "0\n", width_prompt + what + "0 out of Range; Only Values above 0 are Allowed\n"},
+      {{}, "-5\n", width_prompt + what + "-5 out of Range; Only Values above 0 are Allowed\n"},
+      {{}, "wide\n", width_prompt + what + "wide is not a Finite Number\n"},
+      {{}, "20 30\n", width_prompt + what + "30 is an Extra Value\n"},
+  };
+  for (const auto& c : cases) {
+    annealing_run({}, c.args);
+    testing::ConsoleCapture console(c.answers);
+    EXPECT_THROW(smoothkeys(), FatalStop) << c.console;
+    EXPECT_EQ(console.text().substr(0, c.console.size()), c.console);
   }
   reset_run_state();
 }

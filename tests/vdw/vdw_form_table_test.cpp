@@ -31,22 +31,25 @@ TEST(VdwForms, NamesReadBackAndAnUnknownNameIsReported) {
   const Case cases[] = {
       {"VDWTYPE buffered-14-7", "", VdwForm::buffered_14_7},
       {"vdwtype Gaussian", "", VdwForm::gaussian},
-      {"VDWTYPE BOGUS", "\n FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE BOGUS\n",
+      {"VDWTYPE BOGUS",
+       "\n FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 0\n",
        VdwForm::buckingham},
-      {"VDWTYPE", "\n FFKEYLINE  --  Unknown Van der Waals Potential Type:  VDWTYPE \n", VdwForm::buckingham},
+      {"VDWTYPE", "\n FFKEYLINE  --  VDWTYPE without a Value at Keyword Line 0\n", VdwForm::buckingham},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     reset_ff_settings();
     ASSERT_TRUE(set_vdw_form("BUCKINGHAM"));
     output_control.abort_flag = false;
+    output_control.input_refused = false;
     testing::ConsoleCapture console;
     ffkeyline(c.line);
     EXPECT_EQ(console.text(), c.message);
-    EXPECT_EQ(output_control.abort_flag, std::string(c.message) != "");
+    EXPECT_EQ(output_control.input_refused, std::string(c.message) != "");
     EXPECT_EQ(vdw_settings.vdwtype, c.form);
   }
   output_control.abort_flag = false;
+  output_control.input_refused = false;
   reset_ff_settings();
 }
 
