@@ -165,10 +165,12 @@ void ask_beta_range(AnnealingRun& run) {
 
 namespace {
 
-// Integrates the trial's annealing state from the initial to the final beta.
-// When the integration or the geometry cannot go on (the step size underflows,
-// the structure outgrows a surface grid), the trial's annealing ends at the
-// last accepted step with a warning, and the trial goes on from there.
+// The step-0 row, then the integration of the trial's annealing state from
+// the initial to the final beta.  When the integration or the geometry cannot
+// go on (the step size underflows, the structure outgrows a surface grid, the
+// smoothed force field cannot be evaluated at the state reached), the trial's
+// annealing ends at the last accepted step with a warning, and the trial goes
+// on from there.
 void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
@@ -179,6 +181,7 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   };
   try {
     RecoverableScope scope;
+    gdastatus(0, run.beta_start, run.ode_state, "");
     diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
            gda1, report, gda_scale_floor(n));
   } catch (const RecoverableStop& stop) {
@@ -220,7 +223,6 @@ void annealing_trial(AnnealingRun& run, int t) {
   // Annealing: integrate centres and widths over beta on the smoothed force field.
   set_annealing_phase(true);
   print_annealing_header();
-  gdastatus(0, run.beta_start, y, "");
   anneal_centres_and_widths(run, t);
 
   // Minimisation of the centres on the plain force field; its iterations and
