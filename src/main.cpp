@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   // printed.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   try {
-    varnos::gaussanneal(argc, argv);
+    const int status = varnos::gaussanneal(argc, argv);
     varnos::flush_output();
-    return 0;
+    return status;
   } catch (const varnos::FatalStop& stop) {
     varnos::flush_output();
     return stop.status;

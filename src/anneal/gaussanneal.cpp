@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -191,9 +192,24 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   }
 }
 
+// The trial's outcome line: its minimum, or, where the minimisation ended far
+// from any stationary point or at an energy that does not fit the minimum's
+// field, a warning with the energy and the RMS gradient in exponent form.
+// Returns whether the trial found a minimum.
+bool report_trial_minimum(int t, double minimum, double gradient_rms) {
+  const std::string field = fmt::F(minimum, 15, 4);
+  if (field.find('*') == std::string::npos && gradient_rms <= FAR_FROM_STATIONARY_RMS) {
+    write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + field);
+    return true;
+  }
+  write_message(" GAUSSANNEAL  --  Warning, Trial" + fmt::I(t, 4) + " Ended without a Minimum at Energy" +
+                fmt::ES(minimum, 12, 4) + ", RMS Gradient" + fmt::ES(gradient_rms, 11, 4));
+  return false;
+}
+
 }  // namespace
 
-void annealing_trial(AnnealingRun& run, int t) {
+bool annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
 
@@ -232,10 +248,10 @@ void annealing_trial(AnnealingRun& run, int t) {
   Array1<double> xx(3 * n);
   for (int k = 1; k <= 3 * n; ++k) xx(k) = y(k);
   std::string mode = "DTNCG", method = "AUTO";
-  double minimum = 0.0;
-  tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave);
+  double minimum = 0.0, gradient_rms = std::numeric_limits<double>::quiet_NaN();
+  tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave, &gradient_rms);
   for (int k = 1; k <= 3 * n; ++k) y(k) = xx(k);
-  write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + fmt::F(minimum, 15, 4));
+  const bool found = report_trial_minimum(t, minimum, gradient_rms);
 
   // The final structure, centred at the origin, replaces the trial file's content.
   double xm = 0.0, ym = 0.0, zm = 0.0;
@@ -256,9 +272,10 @@ void annealing_trial(AnnealingRun& run, int t) {
     at.z(i) -= zm;
   }
   write_structure(name, kRoutine);
+  return found;
 }
 
-void gaussanneal(int argc, char** argv) {
+int gaussanneal(int argc, char** argv) {
   startup(argc, argv);
   getxyz();
   refuse_smoothing_other_than_gda();
@@ -282,11 +299,13 @@ void gaussanneal(int argc, char** argv) {
   run.m2_start.assign(n, m2(1));
   run.ode_state.assign(4 * n, 0.0);
 
-  for (int t = 1; t <= run.trial_count; ++t) annealing_trial(run, t);
+  bool any_minimum = false;
+  for (int t = 1; t <= run.trial_count; ++t) any_minimum = annealing_trial(run, t) || any_minimum;
 
   run.m2_start.release();
   run.ode_state.release();
   endrun();
+  return any_minimum ? 0 : NO_MINIMUM_STATUS;
 }
 
 }  // namespace varnos
