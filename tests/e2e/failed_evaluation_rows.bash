@@ -6,10 +6,11 @@
 # and each trial's file holding the whole structure.
 source "$(dirname "${BASH_SOURCE[0]}")/example_common.bash"
 
-# Two carbons 1.30 Angstrom apart on one MMFF-style quartic bond.
+# Two carbons 1.30 Angstrom apart on one MMFF-style quartic bond (their van
+# der Waals record completes the force field; a bonded pair does not use it).
 two_carbons() {
   printf '%s\n' "bondunit      71.96625" "bond-quartic  2.3333333333333335" \
-    'atom   1   1   C   "Carbon"   6   12.011   4' "bond   1   1   20   1.508" > quartic.prm
+    'atom   1   1   C   "Carbon"   6   12.011   4' "vdw    1   1.9000   0.1000" "bond   1   1   20   1.508" > quartic.prm
   printf '%s\n' "     2  two carbons" "     1  C   0.000000   0.000000   0.000000   1   2" \
     "     2  C   1.300000   0.000000   0.000000   1   1" > two.xyz
 }
