@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   int status = 0;
   try {
-    varnos::gaussanneal(argc, argv);
+    status = varnos::gaussanneal(argc, argv);
   } catch (const varnos::FatalStop& stop) {
     status = stop.status;
   }

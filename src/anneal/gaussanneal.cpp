@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,10 +167,12 @@ void ask_beta_range(AnnealingRun& run) {
 
 namespace {
 
-// Integrates the trial's annealing state from the initial to the final beta.
-// When the integration or the geometry cannot go on (the step size underflows,
-// the structure outgrows a surface grid), the trial's annealing ends at the
-// last accepted step with a warning, and the trial goes on from there.
+// The step-0 row, then the integration of the trial's annealing state from
+// the initial to the final beta.  When the integration or the geometry cannot
+// go on (the step size underflows, the structure outgrows a surface grid, the
+// smoothed force field cannot be evaluated at the state reached), the trial's
+// annealing ends at the last accepted step with a warning, and the trial goes
+// on from there.
 void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
@@ -180,6 +183,7 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   };
   try {
     RecoverableScope scope;
+    gdastatus(0, run.beta_start, run.ode_state, "");
     diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
            gda1, report, gda_scale_floor(n));
   } catch (const RecoverableStop& stop) {
@@ -189,9 +193,24 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   }
 }
 
+// The trial's outcome line: its minimum, or, where the minimisation ended far
+// from any stationary point or at an energy that does not fit the minimum's
+// field, a warning with the energy and the RMS gradient in exponent form.
+// Returns whether the trial found a minimum.
+bool report_trial_minimum(int t, double minimum, double gradient_rms) {
+  const std::string field = fmt::F(minimum, 15, 4);
+  if (field.find('*') == std::string::npos && gradient_rms <= FAR_FROM_STATIONARY_RMS) {
+    write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + field);
+    return true;
+  }
+  write_message(" GAUSSANNEAL  --  Warning, Trial" + fmt::I(t, 4) + " Ended without a Minimum at Energy" +
+                fmt::ES(minimum, 12, 4) + ", RMS Gradient" + fmt::ES(gradient_rms, 11, 4));
+  return false;
+}
+
 }  // namespace
 
-void annealing_trial(AnnealingRun& run, int t) {
+bool annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
 
@@ -224,7 +243,6 @@ void annealing_trial(AnnealingRun& run, int t) {
   // Annealing: integrate centres and widths over beta on the smoothed force field.
   set_annealing_phase(true);
   print_annealing_header();
-  gdastatus(0, run.beta_start, y, "");
   anneal_centres_and_widths(run, t);
 
   // Minimisation of the centres on the plain force field; its iterations and
@@ -234,10 +252,10 @@ void annealing_trial(AnnealingRun& run, int t) {
   Array1<double> xx(3 * n);
   for (int k = 1; k <= 3 * n; ++k) xx(k) = y(k);
   std::string mode = "DTNCG", method = "AUTO";
-  double minimum = 0.0;
-  tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave);
+  double minimum = 0.0, gradient_rms = std::numeric_limits<double>::quiet_NaN();
+  tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave, &gradient_rms);
   for (int k = 1; k <= 3 * n; ++k) y(k) = xx(k);
-  write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + fmt::F(minimum, 15, 4));
+  const bool found = report_trial_minimum(t, minimum, gradient_rms);
 
   // The final structure, centred at the origin, replaces the trial file's content.
   double xm = 0.0, ym = 0.0, zm = 0.0;
@@ -259,9 +277,10 @@ void annealing_trial(AnnealingRun& run, int t) {
   }
   write_structure(name, kRoutine);
   write_line(" Final Coordinates of Trial" + fmt::I(t, 4) + " Written to " + name);
+  return found;
 }
 
-void gaussanneal(int argc, char** argv) {
+int gaussanneal(int argc, char** argv) {
   startup(argc, argv);
   getxyz();
   refuse_smoothing_other_than_gda();
@@ -286,11 +305,13 @@ void gaussanneal(int argc, char** argv) {
   run.m2_start.assign(n, m2(1));
   run.ode_state.assign(4 * n, 0.0);
 
-  for (int t = 1; t <= run.trial_count; ++t) annealing_trial(run, t);
+  bool any_minimum = false;
+  for (int t = 1; t <= run.trial_count; ++t) any_minimum = annealing_trial(run, t) || any_minimum;
 
   run.m2_start.release();
   run.ode_state.release();
   endrun();
+  return any_minimum ? 0 : NO_MINIMUM_STATUS;
 }
 
 }  // namespace varnos

@@ -24,14 +24,22 @@ struct AnnealingRun {
 };
 extern AnnealingRun annealing_run;
 
-// The whole program, from start-up to the normal end.
-void gaussanneal(int argc, char** argv);
+// Exit status of a run that ends normally with no trial at a minimum.
+constexpr int NO_MINIMUM_STATUS = 2;
+
+// The whole program, from start-up to the normal end; returns the exit
+// status: 0 when at least one trial found a minimum, NO_MINIMUM_STATUS when
+// every trial ended far from a stationary point or at an energy too large
+// to print.
+int gaussanneal(int argc, char** argv);
 
 // The run's questions, answered from the command line or at the prompts.
 void ask_trial_count(AnnealingRun& run);
 void ask_random_start(AnnealingRun& run);
 void ask_beta_range(AnnealingRun& run);
-// One annealing trial, numbered t.
-void annealing_trial(AnnealingRun& run, int t);
+// One annealing trial, numbered t; returns whether it found a minimum (its
+// "Global Energy Minimum for Trial" line is printed), rather than ending far
+// from any stationary point or at an energy too large for that line.
+bool annealing_trial(AnnealingRun& run, int t);
 
 }  // namespace varnos

@@ -1,9 +1,12 @@
 #include "anneal/gda_equations.h"
 
+#include <cmath>
+
 #include "energy/energy.h"
 #include "energy/hessian.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/recoverable_stop.h"
 #include "system/atoms.h"
 #include "system/smoothing.h"
 
@@ -55,6 +58,11 @@ void gda1(double, const Array1<double>& y, Array1<double>& dydb) {
     const double trace = gda_diagonal(3 * i - 2) + gda_diagonal(3 * i - 1) + gda_diagonal(3 * i);
     dydb(3 * n + i) = -(factor * factor) * trace;
   }
+  // A gradient or diagonal element that is not finite (or a derivative that
+  // overflows) leaves the integrator nothing to extrapolate: the attempt that
+  // reached this state is rejected.
+  for (int k = 1; k <= 4 * n; ++k)
+    if (!std::isfinite(dydb(k))) recoverable_stop(" GDA1  --  Illegal Value for the Gradient or Hessian Diagonal");
 }
 
 Array1<double> gda_scale_floor(int n) {

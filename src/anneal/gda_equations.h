@@ -16,7 +16,10 @@ namespace varnos {
 // receives their derivatives with respect to the annealing parameter beta:
 //   d centre / d beta = -(m2 / 3) dE/d centre,
 //   d m2 / d beta     = -(m2 / 3)^2 (trace of the atom's diagonal Hessian block).
-// The force field sees the absolute widths; a negative width is reported.
+// The force field sees the absolute widths; a negative width is reported.  A
+// derivative that is not finite (from the gradient or the Hessian diagonal)
+// is the recoverable stop " GDA1  --  Illegal Value for the Gradient or
+// Hessian Diagonal".
 void gda1(double beta, const Array1<double>& y, Array1<double>& dydb);
 // Floors of the integrator's error scale for the n atoms' annealing state:
 // 1e-6 Angstrom for every centre coordinate, none for the widths.  A molecule

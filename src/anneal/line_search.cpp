@@ -120,7 +120,9 @@ void linesearch(int nvar, double& f, Array1<double>& g, Array1<double>& x, const
       }
       const double w = std::sqrt(w2);
       cube = step * (z + sgb + w) / (sgb - sga + 2.0 * w);
-      if (cube < 0.0 || cube > step) {
+      // A step outside the bracket, or none at all (0/0 where the slopes and
+      // the curvature term all vanish or overflow), ends the search here.
+      if (!(cube >= 0.0 && cube <= step)) {
         f = fb;
         status = status_word::intpln_err;
         return;

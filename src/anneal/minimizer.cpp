@@ -29,6 +29,10 @@ double dot(int n, const Array1<double>& a, const Array1<double>& b) {
 
 double norm(int n, const Array1<double>& a) { return std::sqrt(dot(n, a, a)); }
 
+// Whether an RMS gradient (not a number counts as far) is no sign of a point
+// far from any stationary point.
+bool near_stationary(double grms) { return grms <= FAR_FROM_STATIONARY_RMS; }
+
 // The minimiser's Hessian storage, kept from call to call so that its buffers
 // are reused; every call starts it empty.
 SparseHessian minimizer_hessian;
@@ -265,7 +269,8 @@ bool tncg_stopping_rules(int iter, int maxiter, double f_move, double grms, doub
 }
 
 void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, double& minimum, double grdmin,
-          const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave) {
+          const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave,
+          double* gradient_rms) {
   if (nvar > MAXVAR) {
     write_message(" TNCG  --  Too many Parameters, Increase the Value of MAXVAR");
     return;
@@ -322,12 +327,14 @@ void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, d
   double grms = norm(nvar, g) / rms;
   if (out_ctl.print_interval > 0) print_start_row(iter, f, grms, ncalls);
   if (out_ctl.save_interval > 0) optsave(iter, f, x);
+  if (gradient_rms != nullptr) *gradient_rms = grms;
   {
     std::string message;
     if (grms <= grdmin)
       message = " TNCG  --  Normal Termination due to SmallGrad";
     else if (f <= oc.fctmin)
-      message = " TNCG  --  Normal Termination due to SmallFct";
+      message = near_stationary(grms) ? " TNCG  --  Normal Termination due to SmallFct"
+                                      : " TNCG  --  Incomplete Convergence due to SmallFct";
     else if (iter >= oc.maxiter)
       message = " TNCG  --  Incomplete Convergence due to IterLimit";
     if (!message.empty()) {
@@ -393,8 +400,9 @@ void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, d
   }
 
   minimum = f;
+  if (gradient_rms != nullptr) *gradient_rms = grms;
   if (out_ctl.print_interval > 0) {
-    if (grms <= grdmin || f <= oc.fctmin)
+    if (grms <= grdmin || (f <= oc.fctmin && near_stationary(grms)))
       write_message(" TNCG  --  Normal Termination due to " + fmt::pad(stop_status, 9));
     else
       write_message(" TNCG  --  Incomplete Convergence due to " + fmt::pad(stop_status, 9));

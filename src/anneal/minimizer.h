@@ -26,12 +26,19 @@ using SaveRoutine = std::function<void(int iteration, double f, const Array1<dou
 // number of its kind stops the run at set-up; the settings stay as they are.
 void check_minimizer_keywords();
 
+// An RMS gradient above this value (kcal/mol/Angstrom for the force field)
+// lies far from any stationary point.  Reaching the function criterion FCTMIN
+// there is no normal termination: it is what a structure collapsing onto
+// itself does, its energy falling without bound.
+constexpr double FAR_FROM_STATIONARY_RMS = 10.0;
+
 // Minimises from x; mode "NEWTON", "TNCG", "DTNCG" or "AUTO" and method
 // "NONE", "DIAG", "BLOCK", "SSOR", "ICCG" or "AUTO" ("AUTO" is replaced by
-// the choice of each iteration).  On return x is the last point reached and
-// minimum its function value.
+// the choice of each iteration).  On return x is the last point reached,
+// minimum its function value and *gradient_rms (when given) its RMS gradient.
 void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, double& minimum, double grdmin,
-          const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave);
+          const ValueGradientRoutine& fgvalue, const HessianRoutine& hmatrix, const SaveRoutine& optsave,
+          double* gradient_rms = nullptr);
 
 // Search direction p of one outer iteration from the Newton equations H p = -g.
 // g is scaled in place and restored; the Hessian is left scaled when scaling

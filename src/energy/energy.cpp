@@ -9,8 +9,7 @@
 #include "energy/energy_state.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
-#include "frame/fatal.h"
-#include "frame/io.h"
+#include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cell.h"
@@ -94,11 +93,11 @@ void clear_if_written(Array2<double>& a, int n) {
   }
 }
 
-// Stops the run when the total is not a finite number.
+// Stops the run when the total is not a finite number; inside an annealing
+// step only the step's attempt, which the integrator then retries shorter.
 void check_total(double total, const char* routine) {
   if (std::isfinite(total)) return;
-  write_message(std::string(" ") + routine + "  --  Illegal Value for the Total Potential Energy");
-  fatalstop();
+  recoverable_stop(std::string(" ") + routine + "  --  Illegal Value for the Total Potential Energy");
 }
 
 }  // namespace

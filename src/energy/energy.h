@@ -36,7 +36,9 @@ struct EnergyGradient {
 };
 extern EnergyGradient energy_gradient;
 
-// Total potential energy of the structure in atom_table.
+// Total potential energy of the structure in atom_table.  A total that is not
+// a finite number is the recoverable stop with the dispatcher's message
+// ("ENERGY" or "GRADIENT  --  Illegal Value for the Total Potential Energy").
 double energy();
 // Energy and its gradient; derivs is sized (3, atom_count) and receives the total gradient.
 void gradient(double& energy, Array2<double>& derivs);

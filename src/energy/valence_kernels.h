@@ -309,7 +309,9 @@ inline bool opbend_term(const Vec3& ra, const Vec3& rb, const Vec3& rc, const Ve
   }
   const double ee = dot(db, cross(ab, cb));
   const double rdb2 = norm2(db);
-  if (rdb2 == 0.0 || cc == 0.0) return false;
+  // Points of the plane on one line define no plane: cc is then zero, or
+  // below zero by rounding (its square root would not be a number).
+  if (rdb2 == 0.0 || !(cc > 0.0)) return false;
   const double bkk2 = std::max(rdb2 - ee * ee / cc, 0.0);
   const double cosine = clamp_cosine(std::sqrt(bkk2 / rdb2));
   const double angle = RADIAN * std::acos(cosine);

@@ -26,5 +26,10 @@ class RecoverableScope {
 // Inside a RecoverableScope: throws RecoverableStop{message}, and the catcher
 // writes the message.  Elsewhere: writes the message and makes the fatal stop.
 [[noreturn]] void recoverable_stop(const std::string& message);
+// As above; where the stop is fatal, the message line ends with fatal_ending
+// (what the run does then) and before_fatal_stop (when given) runs after it
+// is written, before the fatal stop.
+[[noreturn]] void recoverable_stop(const std::string& message, const std::string& fatal_ending,
+                                   void (*before_fatal_stop)());
 
 }  // namespace varnos

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <string>
 
-#include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
 #include "polarization/induce.h"
 #include "system/coordinates.h"
@@ -241,15 +241,12 @@ void InducedConvergence::finish() const {
   // otherwise the run cannot go on, and the message says why.
   if (rms_ < polar_solver_settings.polar_eps) return;
   if (iter_ < polar_solver_settings.polar_iter && !(rms_ > previous_)) return;
-  write_line("");
-  if (rms_ > previous_)
-    write_line(" INDUCE  --  Induced Dipoles not Converged, the RMS Change Grew at Iteration " + std::to_string(iter_) +
-               "; the Run Stops");
-  else
-    write_line(" INDUCE  --  Induced Dipoles not Converged in " + std::to_string(iter_) +
-               (iter_ == 1 ? " Iteration" : " Iterations") + " (POLAR-ITER); the Run Stops");
-  dumperrfile();
-  fatalstop();
+  const std::string message =
+      rms_ > previous_
+          ? " INDUCE  --  Induced Dipoles not Converged, the RMS Change Grew at Iteration " + std::to_string(iter_)
+          : " INDUCE  --  Induced Dipoles not Converged in " + std::to_string(iter_) +
+                (iter_ == 1 ? " Iteration" : " Iterations") + " (POLAR-ITER)";
+  recoverable_stop(message, "; the Run Stops", dumperrfile);
 }
 
 }  // namespace varnos

@@ -64,8 +64,10 @@ class InducedConvergence {
   // POLAR-EPS, grown, or POLAR-ITER passes made.
   bool pass_ends(std::initializer_list<double> sums_of_squares);
   // After the iteration: the summary under DEBUG; unless the measure is below
-  // POLAR-EPS, when the last pass reached POLAR-ITER or grew, a message
-  // saying so and that the run stops, the error dump and the fatal stop.
+  // POLAR-EPS, when the last pass reached POLAR-ITER or grew, the recoverable
+  // stop with a message saying so: inside an annealing step it rejects the
+  // step's attempt; elsewhere the message says that the run stops, and the
+  // error dump and the fatal stop follow.
   void finish() const;
 
  private:

@@ -14,6 +14,8 @@
 #include "energy/hessian.h"
 #include "energy/small_system.h"
 #include "energy/valence_fixture.h"
+#include "frame/fatal.h"
+#include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
@@ -46,13 +48,9 @@ bool hessian_rows_available() {
   return false;
 }
 
-TEST_F(GdaEquationsTest, OneAtomUnderAPositionRestraintFollowsTheClosedFormPath) {
-  // E = K |r - r0|^2, so dE/dr = 2K (r - r0) and the diagonal Hessian block
-  // has trace 6K.  The widths obey dm2/dbeta = -(2K/3) m2^2 and the centre
-  // d(r - r0)/dbeta = -(2K/3) m2 (r - r0); both shrink by the same factor
-  // 1 / (1 + 2K m0 (beta - beta0) / 3).
-  const double k = 2.0, m0 = 1.5, beta0 = 0.01, beta1 = 10.0;
-  const double target[3] = {0.5, -1.0, 2.0}, start[3] = {3.0, -2.0, 1.0};
+// One atom at start under a harmonic position restraint K |r - target|^2,
+// with the smoothed force field and the width m0.
+void restrained_atom(const double (&start)[3], const double (&target)[3], double k, double m0) {
   testing::place_atoms({{start[0], start[1], start[2]}});
   term_switches.restrainterm = true;
   Restraints& r = restraints;
@@ -66,6 +64,16 @@ TEST_F(GdaEquationsTest, OneAtomUnderAPositionRestraintFollowsTheClosedFormPath)
   r.respos_values(1, 1) = k;
   potential_smoothing.m2.assign(1, m0);
   potential_smoothing.use_smoothing = potential_smoothing.use_gda = true;
+}
+
+TEST_F(GdaEquationsTest, OneAtomUnderAPositionRestraintFollowsTheClosedFormPath) {
+  // E = K |r - r0|^2, so dE/dr = 2K (r - r0) and the diagonal Hessian block
+  // has trace 6K.  The widths obey dm2/dbeta = -(2K/3) m2^2 and the centre
+  // d(r - r0)/dbeta = -(2K/3) m2 (r - r0); both shrink by the same factor
+  // 1 / (1 + 2K m0 (beta - beta0) / 3).
+  const double k = 2.0, m0 = 1.5, beta0 = 0.01, beta1 = 10.0;
+  const double target[3] = {0.5, -1.0, 2.0}, start[3] = {3.0, -2.0, 1.0};
+  restrained_atom(start, target, k, m0);
   if (!hessian_rows_available()) GTEST_SKIP() << "the Hessian rows of the restraint term are not built yet";
 
   Array1<double> y(4);
@@ -79,6 +87,38 @@ TEST_F(GdaEquationsTest, OneAtomUnderAPositionRestraintFollowsTheClosedFormPath)
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(y(a + 1) - target[a], (start[a] - target[a]) * factor, 1.0e-7) << a;
   EXPECT_NEAR(y(4), m0 * factor, 1.0e-7 * m0);
   EXPECT_EQ(rows, nok + nbad);
+}
+
+TEST_F(GdaEquationsTest, DerivativesThatAreNotFiniteEndTheAttempt) {
+  // Gradient and diagonal are finite, but with a width of 1e200 the width
+  // equation -(m2 / 3)^2 6K overflows: inside an annealing step the attempt
+  // ends with the recoverable stop and nothing is written; elsewhere the
+  // message and the fatal stop.
+  const double m0 = 1.0e200, start[3] = {1.0, 0.0, 0.0}, target[3] = {0.0, 0.0, 0.0};
+  restrained_atom(start, target, 2.0, m0);
+  if (!hessian_rows_available()) GTEST_SKIP() << "the Hessian rows of the restraint term are not built yet";
+  Array1<double> y(4), dydb(4);
+  for (int a = 0; a < 3; ++a) y(a + 1) = start[a];
+  y(4) = m0;
+  const std::string message = " GDA1  --  Illegal Value for the Gradient or Hessian Diagonal";
+  testing::ConsoleCapture console;
+  {
+    RecoverableScope scope;
+    try {
+      gda1(0.01, y, dydb);
+      ADD_FAILURE() << "no stop";
+    } catch (const RecoverableStop& stop) {
+      EXPECT_EQ(stop.message, message);
+    }
+  }
+  EXPECT_EQ(console.text(), "");
+  EXPECT_THROW(gda1(0.01, y, dydb), FatalStop);
+  EXPECT_EQ(console.text().substr(0, message.size() + 2), "\n" + message + "\n");
+
+  // A width that does not overflow gives finite derivatives.
+  y(4) = 1.0e100;
+  gda1(0.01, y, dydb);
+  for (int k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(dydb(k))) << k;
 }
 
 TEST_F(GdaEquationsTest, NegativeWidthIsReportedAndUsedByItsMagnitude) {

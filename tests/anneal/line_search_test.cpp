@@ -155,6 +155,20 @@ TEST_F(LineSearchTest, InconsistentSlopesEndWithBadInterpolationAtTheBestPoint) 
   EXPECT_EQ(r.points.back(), 0.0);  // the extra evaluation at the best point
 }
 
+TEST_F(LineSearchTest, InterpolationThatIsNotANumberEndsTheSearchAtTheFarPoint) {
+  // A wall of 1e308 beyond t = 0.5: the cubic's terms overflow and its step
+  // is inf / inf.  The search ends there, at the far point, never at a point
+  // that is not a number.
+  const Search r = search([](double t, double& g) {
+    g = t > 0.5 ? 1.0 : -1.0;
+    return t > 0.5 ? 1.0e308 : -t;
+  }, 1.0, 0.5);
+  EXPECT_EQ(r.status, "IntplnErr");
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(r.x, 1.0);
+  EXPECT_EQ(r.f, 1.0e308);
+}
+
 TEST_F(LineSearchTest, ZeroSettingsTakeTheSearchDefaults) {
   line_search_settings = LineSearchSettings{};
   search(parabola, 3.0, 100.0);

@@ -280,11 +280,15 @@ TEST_F(MinimizerTest, KeywordLimitsStopAtTheStartingPoint) {
   struct Case {
     const char* keyword;
     double offset;  // function value at the start
+    double slope;   // gradient (-slope, -slope) at the start
     const char* message;
   };
+  // The function criterion met with a gradient far from zero is no normal
+  // termination.
   const Case cases[] = {
-      {"maxiter 0", 1.0, " TNCG  --  Incomplete Convergence due to IterLimit"},
-      {"FCTMIN 0", -5.0, " TNCG  --  Normal Termination due to SmallFct"},
+      {"maxiter 0", 1.0, 1.0, " TNCG  --  Incomplete Convergence due to IterLimit"},
+      {"FCTMIN 0", -5.0, 1.0, " TNCG  --  Normal Termination due to SmallFct"},
+      {"FCTMIN 0", -5.0, 1.0e32, " TNCG  --  Incomplete Convergence due to SmallFct"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -292,21 +296,55 @@ TEST_F(MinimizerTest, KeywordLimitsStopAtTheStartingPoint) {
     testing::ConsoleCapture console;
     Array1<double> x(2, 0.0);
     std::string mode = "TNCG", method = "DIAG";
-    double minimum = 0.0;
-    const double offset = c.offset;
+    double minimum = 0.0, gradient_rms = 0.0;
+    const double offset = c.offset, slope = c.slope;
     tncg(mode, method, 2, x, minimum, 0.0001,
-         [offset](const Array1<double>& p, Array1<double>& g) {
-           g(1) = p(1) - 1.0;
-           g(2) = p(2) - 1.0;
+         [offset, slope](const Array1<double>& p, Array1<double>& g) {
+           g(1) = slope * (p(1) - 1.0);
+           g(2) = slope * (p(2) - 1.0);
            return offset;
          },
-         [](const std::string&, const Array1<double>&, SparseHessian&) {}, [](int, double, const Array1<double>&) {});
+         [](const std::string&, const Array1<double>&, SparseHessian&) {}, [](int, double, const Array1<double>&) {},
+         &gradient_rms);
     EXPECT_EQ(minimum, offset);
+    // The RMS over Cartesian coordinates: |g| / (sqrt(2) / sqrt(3)).
+    EXPECT_NEAR(gradient_rms, c.slope * std::sqrt(3.0), 1e-15 * c.slope);
     const std::string text = console.text();
     EXPECT_EQ(text.substr(text.size() - std::string(c.message).size() - 2), std::string("\n") + c.message + "\n")
         << c.keyword;
   }
   EXPECT_EQ(optimizer_control.fctmin, 0.0);
+}
+
+TEST_F(MinimizerTest, CollapseBelowTheFunctionCriterionIsNoNormalTermination) {
+  // f = -1/|x|, two points falling onto each other: the function falls
+  // without bound while the gradient grows, until FCTMIN (-1e7) is passed at
+  // |x| of 1e-7 or less, with an RMS gradient of 1e14 or more.
+  testing::ConsoleCapture console;
+  Array1<double> x(3);
+  x(1) = 1.0, x(2) = 0.5, x(3) = 0.2;
+  std::string mode = "TNCG", method = "DIAG";
+  double minimum = 0.0, gradient_rms = 0.0;
+  tncg(mode, method, 3, x, minimum, 0.0001,
+       [](const Array1<double>& p, Array1<double>& g) {
+         const double r = std::sqrt(p(1) * p(1) + p(2) * p(2) + p(3) * p(3));
+         for (int i = 1; i <= 3; ++i) g(i) = p(i) / (r * r * r);
+         return -1.0 / r;
+       },
+       [](const std::string&, const Array1<double>& p, SparseHessian& h) {
+         const double r = std::sqrt(p(1) * p(1) + p(2) * p(2) + p(3) * p(3));
+         h.hessian_diag.assign(3, 0.0);
+         for (int i = 1; i <= 3; ++i) h.hessian_diag(i) = 1.0 / (r * r * r) - 3.0 * p(i) * p(i) / std::pow(r, 5);
+         h.hessian_row_start.assign(3, 1);
+         h.hessian_row_stop.assign(3, 0);
+         h.stored = 0;
+       },
+       [](int, double, const Array1<double>&) {}, &gradient_rms);
+  EXPECT_LE(minimum, -1.0e7);
+  EXPECT_GT(gradient_rms, FAR_FROM_STATIONARY_RMS);
+  const std::string text = console.text();
+  EXPECT_NE(text.find("\n TNCG  --  Incomplete Convergence due to SmallFct \n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Normal Termination"), std::string::npos) << text;
 }
 
 TEST_F(MinimizerTest, IterationLimitIsConvertedToTheLastIterationNumber) {

@@ -12,6 +12,7 @@
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "frame/fatal.h"
+#include "frame/recoverable_stop.h"
 #include "small_system.h"
 
 namespace varnos {
@@ -101,7 +102,7 @@ TEST(Dispatchers, SwitchedOffTermsGiveZeroAndStaleArraysAreCleared) {
   EXPECT_EQ(console.text(), "");
 }
 
-TEST(Dispatchers, NonFiniteTotalsStopTheRun) {
+TEST(Dispatchers, NonFiniteTotalsStopTheRunOrTheAnnealingAttempt) {
   const std::string fatal = "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n";
   struct Call {
     const char* name;
@@ -125,13 +126,23 @@ TEST(Dispatchers, NonFiniteTotalsStopTheRun) {
        }}};
   for (const Spoil& s : spoils) {
     for (const Call& c : calls) {
+      const std::string message = " " + std::string(c.name) + "  --  Illegal Value for the Total Potential Energy";
       restrained_copper();
       s.spoil();
       testing::ConsoleCapture console;
       EXPECT_THROW(c.call(), FatalStop) << c.name << ' ' << s.what;
-      EXPECT_EQ(console.text(),
-                "\n " + std::string(c.name) + "  --  Illegal Value for the Total Potential Energy\n" + fatal)
-          << s.what;
+      EXPECT_EQ(console.text(), "\n" + message + "\n" + fatal) << s.what;
+
+      // Inside an annealing step only the attempt ends, and nothing is written.
+      console.clear();
+      RecoverableScope scope;
+      try {
+        c.call();
+        ADD_FAILURE() << c.name << ' ' << s.what << ": no stop";
+      } catch (const RecoverableStop& stop) {
+        EXPECT_EQ(stop.message, message) << s.what;
+      }
+      EXPECT_EQ(console.text(), "") << c.name << ' ' << s.what;
     }
   }
 }

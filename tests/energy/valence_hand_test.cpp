@@ -698,11 +698,10 @@ TEST(ValenceHand, DegenerateGeometriesAreSkipped) {
   }
 }
 
-TEST(ValenceHand, OutOfPlaneBendPerpendicularStaysFinite) {
-  // d exactly along the normal of the plane of a, b, c: 90 degrees, a kink of
-  // the angle; the energy is taken there and the gradient is finite.
+// One out-of-plane bend (k = 10) of the bond b-d at b against the plane of
+// a, b and c, for the atoms a, b, c, d at xyz, with its energy and gradient.
+void single_opbend(const double (&xyz)[4][3]) {
   reset_valence_term_state();
-  const double xyz[4][3] = {{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.2}};
   set_atoms(4, xyz);
   add_angle(1, 2, 3, 4, "IN-PLANE", 1.0, 90.0);
   OpbendTerms& ob = opbend_terms;
@@ -710,9 +709,24 @@ TEST(ValenceHand, OutOfPlaneBendPerpendicularStaysFinite) {
   ob.opbend_list.assign(1, 1);
   ob.opbend_k.assign(1, 10.0);
   eopbend1();
+}
+
+TEST(ValenceHand, OutOfPlaneBendPerpendicularStaysFinite) {
+  // d exactly along the normal of the plane of a, b, c: 90 degrees, a kink of
+  // the angle; the energy is taken there and the gradient is finite.
+  single_opbend({{1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.2}});
   EXPECT_NEAR(energy_components.energy_opbend, 0.00030461741978670857 * 10.0 * 8100.0, 1e-10);
   for (int i = 1; i <= 4; ++i)
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(std::isfinite(energy_gradient.gradient_opbend(k, i)));
+}
+
+TEST(ValenceHand, OutOfPlaneBendWithThePlaneAtomsOnALineIsSkipped) {
+  // a, b and c on one line span no plane.  With c = -0.6 a the determinant
+  // |ab|^2 |cb|^2 - (ab.cb)^2 of these coordinates rounds to -8.9e-16, not 0.
+  single_opbend({{0.9, 1.5, 0.9}, {0.0, 0.0, 0.0}, {-0.6 * 0.9, -0.6 * 1.5, -0.6 * 0.9}, {0.3, -0.2, 1.0}});
+  EXPECT_EQ(energy_components.energy_opbend, 0.0);
+  for (int i = 1; i <= 4; ++i)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(energy_gradient.gradient_opbend(k, i), 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame/fatal.h"
+#include "frame/io.h"
 #include "support/console_capture.h"
 
 namespace varnos {
@@ -38,6 +39,26 @@ TEST(RecoverableStop, ThrownInsideAScopeFatalOutside) {
   EXPECT_EQ(raised(), "fatal:1");
   EXPECT_EQ(console.text(),
             "\n" + kMessage + "\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+// Written by the routine run before the fatal stop.
+void note_before_fatal_stop() { write_line(" NOTE"); }
+
+TEST(RecoverableStop, FatalEndingAndItsRoutineOnlyWhereTheStopIsFatal) {
+  const std::string message = " INDUCE  --  Induced Dipoles not Converged in 3 Iterations (POLAR-ITER)";
+  testing::ConsoleCapture console;
+  {
+    RecoverableScope scope;
+    try {
+      recoverable_stop(message, "; the Run Stops", note_before_fatal_stop);
+    } catch (const RecoverableStop& stop) {
+      EXPECT_EQ(stop.message, message);
+    }
+  }
+  EXPECT_EQ(console.text(), "");
+  EXPECT_THROW(recoverable_stop(message, "; the Run Stops", note_before_fatal_stop), FatalStop);
+  EXPECT_EQ(console.text(), "\n" + message + "; the Run Stops\n NOTE\n"
+                            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "forcefield/solvation_tables.h"
 #include "frame/fatal.h"
+#include "frame/recoverable_stop.h"
 #include "polar_system.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -205,6 +206,29 @@ TEST(Induce, IterationLimitStopsTheRunWithItsMessageAndADump) {
   }
   solvation_settings = saved;
   term_switches.solvateterm = false;
+}
+
+TEST(Induce, IterationLimitInsideAnAnnealingStepEndsOnlyTheAttempt) {
+  // The recoverable stop carries the message without the run's end; nothing
+  // is written and no dump is made.
+  testing::TempDir dir;
+  ion_pair();
+  file_names.base_name = "pair.xyz";
+  file_names.base_name_length = 4;
+  save_options.coordinate_type = "CARTESIAN";
+  polar_solver_settings.polar_iter = 1;
+  testing::ConsoleCapture console;
+  {
+    RecoverableScope scope;
+    try {
+      induce();
+      ADD_FAILURE() << "no stop";
+    } catch (const RecoverableStop& stop) {
+      EXPECT_EQ(stop.message, " INDUCE  --  Induced Dipoles not Converged in 1 Iteration (POLAR-ITER)");
+    }
+  }
+  EXPECT_EQ(console.text(), "");
+  EXPECT_FALSE(file_exists("pair.err"));
 }
 
 TEST(Induce, SetThatIsNotANumberRunsToTheLimitAndStops) {
