@@ -147,9 +147,8 @@ void gradient_variant(bool use_list) {
     walk.double_loop(visit);
 }
 
-// Gradient of the pairs in which the listed sites take part, into
-// gradient_mpole and gradient_polar, without energy or virial; refresh
-// recomputes the frames, multipoles and induced dipoles first.
+}  // namespace
+
 void empole2a(const std::vector<int>& listed, bool refresh) {
   energy_gradient.gradient_mpole.fill(0.0);
   energy_gradient.gradient_polar.fill(0.0);
@@ -163,8 +162,6 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);
   if (!term_switches.polarizeterm) energy_gradient.gradient_polar.fill(0.0);
 }
-
-}  // namespace
 
 void empole0a() { energy_variant(false); }
 void empole0b() { energy_variant(true); }
@@ -192,11 +189,13 @@ void empole1() {
 // Hessian rows of atom i by differences of the direct gradient: central
 // differences over all sites with refreshed frames and dipoles up to 100
 // atoms, forward differences over the sites that atom i helps to define
-// above that.
+// above that.  Inside a Hessian pass whose dipole response serves, the
+// dipoles of the displaced structures come from it (energy/terms.h).
 void empole2(int i) {
+  if (empole2_response_rows(i)) return;
   const MpoleSites& m = mpole_sites;
   const int n = atom_table.atom_count;
-  const bool central = n <= 100;
+  const bool central = n <= MPOLE_CENTRAL_ATOMS;
   std::vector<int> listed;
   for (int k = 1; k <= m.mpole_count; ++k)
     if (central || i == m.mpole_atom(k) || i == m.mpole_zaxis(k) || i == m.mpole_xaxis(k) || i == m.mpole_yaxis(k))
