@@ -83,30 +83,33 @@ void substitute(const std::vector<double>& a, const std::vector<int>& pivot, int
 }
 
 // The grid of the source differences and its transforms, kept between calls.
+// Its transforms are FFTW's on one thread from a plan made without
+// measurement and without vector instructions, whatever FFT-PACKAGE chooses
+// for the sums of the energy: such a plan is the same on every run, thread
+// count and processor, so the field changes keep their bits, and it
+// transforms the grid several times faster than ours (two or three hundred
+// transforms per structure).
 struct GridWork {
   std::vector<double> grid;
   GridFft fft;
   int sizes[3] = {0, 0, 0};
-  bool fftw = false;
-  int threads = 0;
 };
 GridWork grid_work;
 
 void prepare_grid() {
   GridWork& w = grid_work;
   const PmeState& s = pme_state;
-  const bool fftw = ewald_settings.fft_package == "FFTW";
-  const int threads = openmp_settings.thread_count;
-  w.grid.assign(2 * static_cast<std::size_t>(s.grid_points()), 0.0);
-  const bool same = w.sizes[0] == s.pme_grid_size(1) && w.sizes[1] == s.pme_grid_size(2) &&
-                    w.sizes[2] == s.pme_grid_size(3) && w.fftw == fftw && w.threads == threads;
-  if (same && (w.fft.uses_fftw() || !fftw)) return;
-  w.fft.setup(w.grid.data(), s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3), fftw, threads);
-  w.sizes[0] = s.pme_grid_size(1);
-  w.sizes[1] = s.pme_grid_size(2);
-  w.sizes[2] = s.pme_grid_size(3);
-  w.fftw = fftw;
-  w.threads = threads;
+  const std::size_t values = 2 * static_cast<std::size_t>(s.grid_points());
+  const bool same = w.grid.size() == values && w.sizes[0] == s.pme_grid_size(1) &&
+                    w.sizes[1] == s.pme_grid_size(2) && w.sizes[2] == s.pme_grid_size(3) && w.fft.uses_fftw();
+  if (same) {
+    std::fill(w.grid.begin(), w.grid.end(), 0.0);
+    return;
+  }
+  w.grid.assign(values, 0.0);
+  w.fft.setup(w.grid.data(), s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3), true, 1,
+              FFTW_ESTIMATE | FFTW_NO_SIMD);
+  for (int a = 0; a < 3; ++a) w.sizes[a] = s.pme_grid_size(a + 1);
 }
 
 // The transforms of the grid of grid_work: forward, the influence factors of

@@ -149,7 +149,7 @@ void empole2_diagonal(Array1<double>& diag) {
     for (int axis = 1; axis <= 3; ++axis) {
       double upper = 0.0;
       displaced_structures(i, axis, listed, [&](bool high) {
-        empole2a(listed, false);
+        empole2a(listed, false, true);
         const double g = eg.gradient_mpole(axis, i) + eg.gradient_polar(axis, i);
         if (high)
           upper = g;
