@@ -5,6 +5,8 @@
 // 0.01 to 100, on the smoothed annealing force field as the program builds it.
 // Every time is also given in gradients: the time of one gradient at the
 // start of the trial (BM_PolarGradient), measured afresh by each benchmark.
+// Times are process CPU times (the runs take one thread), which a loaded
+// machine disturbs less than elapsed time.
 //   BM_PolarGradient: one gradient at the start of the trial.
 //   BM_PolarRightHandSide: one right-hand side of the annealing equations at
 //     the start (gradient and Hessian diagonal).  Counters: gradients, and the
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -46,7 +49,18 @@
 namespace {
 
 using namespace varnos;
-using Clock = std::chrono::steady_clock;
+
+// Process CPU time: the clock of every counter.
+struct CpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<CpuClock>;
+  static time_point now() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec));
+  }
+};
+using Clock = CpuClock;
 
 constexpr char kKeys[] =
     "openmp-threads 1\nmpole-14-scale 0.4\nmpole-15-scale 0.8\npolar-eps 1e-8\npolarizeterm\n"
@@ -226,7 +240,7 @@ void BM_PolarAnnealingSteps(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PolarGradient)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolarRightHandSide)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolarDiagonal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolarAnnealingSteps)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PolarGradient)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PolarRightHandSide)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PolarDiagonal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PolarAnnealingSteps)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();

@@ -30,8 +30,8 @@ struct Case {
 };
 
 // Particle-mesh Ewald (with and without the multipole list, tin-foil and
-// vacuum boundaries), a cut-off beyond half the cell (replica cells) and a
-// cluster without cut-off.
+// vacuum boundaries), a cut-off beyond half the cell (replica cells), a
+// cut-off with the multipole list and a cluster without cut-off.
 std::vector<Case> cases() {
   std::vector<Case> c;
   c.push_back({"ewald", testing::ewald_box_keys("1e-12")});
@@ -42,6 +42,8 @@ std::vector<Case> cases() {
   c.back().keys.push_back("ewald-boundary vacuum");
   c.push_back({"replicas", {"openmp-threads 1", "polar-eps 1e-12", "polarizeterm", "polarization mutual",
                             "a-axis 9.3", "mpole-cutoff 6.0"}});
+  c.push_back({"cut-off, list", {"openmp-threads 1", "polar-eps 1e-12", "polarizeterm", "polarization mutual",
+                                 "a-axis 9.3", "mpole-cutoff 4.0", "mpole-list", "list-buffer 0.1"}});
   c.push_back({"cluster", {"openmp-threads 1", "polar-eps 1e-12", "polarizeterm", "polarization mutual"}});
   return c;
 }
