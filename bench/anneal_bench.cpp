@@ -53,10 +53,13 @@
 #include "system/smoothing.h"
 #include "system/term_switches.h"
 #include "vdw/vdw_loops.h"
+#include "annealing_start.h"
 
 namespace {
 
 using namespace varnos;
+using bench::report_stop;
+using bench::start_annealing;
 
 // Coordinate file of the extended chain C(k)H(2k+2): carbons first, then the
 // hydrogens of each carbon in turn.
@@ -113,33 +116,6 @@ std::string alkane_chain(int k) {
     s << '\n';
   }
   return s.str();
-}
-
-std::ostringstream discarded;
-
-// Starts the program with the command line args in the current directory
-// and builds the annealing force field as the program does up to its
-// questions, on the given number of threads (0: every processor); the run
-// anneals from beta 0.01 to 1e10 from the widths the smoothing set-up gave.
-void start_annealing(std::vector<std::string> args, int threads) {
-  set_output_stream(&discarded);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  startup(static_cast<int>(argv.size()), argv.data());
-  reset_optimizer_state();
-  getxyz();
-  potential_smoothing.use_smoothing = true;
-  potential_smoothing.use_gda = true;
-  mechanic();
-  openmp_settings.thread_count = threads > 0 ? threads : openmp_settings.processor_count;
-  omp_set_num_threads(openmp_settings.thread_count);
-  AnnealingRun& run = annealing_run;
-  run = AnnealingRun{};
-  const int n = atom_table.atom_count;
-  run.m2_start.assign(n, potential_smoothing.m2(1));
-  run.ode_state.assign(4 * n, 0.0);
-  run.beta_start = 0.01;
-  run.beta_stop = 1.0e10;
 }
 
 // Reads the chain and builds the annealing force field in a scratch
@@ -200,12 +176,6 @@ void set_up_argon(int atoms, int threads, const char* keywords = "") {
   std::ofstream("cluster.key") << keywords;
   fs::copy_file(VARNOS_EXAMPLES_DIR "/argon.prm", "argon.prm");
   start_annealing({"gda", "cluster.xyz", "argon.prm", "5"}, threads);
-}
-
-// A stop of the program ends the benchmark with the last lines it wrote.
-void report_stop(benchmark::State& state) {
-  const std::string text = discarded.str();
-  state.SkipWithError(text.substr(text.size() > 400 ? text.size() - 400 : 0).c_str());
 }
 
 // Sets up the cluster; false, with the error reported, when the program stops.

@@ -37,6 +37,20 @@ void ereal0d();
 void ereal1c(double& intra_energy);
 void ereal1d(double& intra_energy);
 
+// The multipole Hessian rows of systems of up to this many atoms take
+// central differences with the frames and dipoles of every displaced
+// structure; larger systems forward differences with those of the
+// undisplaced one.
+constexpr int MPOLE_CENTRAL_ATOMS = 100;
+
+// Gradient of the direct (non-Ewald) pairs in which the listed sites
+// (ascending) take part, into gradient_mpole and gradient_polar of every
+// atom, without energy or virial; refresh recomputes the frames, multipoles
+// and induced dipoles first.  With listed_atoms_only only the gradient of the
+// listed sites' own and frame atoms is complete (the torques of other sites
+// are left out).
+void empole2a(const std::vector<int>& listed, bool refresh, bool listed_atoms_only = false);
+
 // The conversion factor electric / dielectric of every multipole and
 // polarisation energy, force and torque.
 double mpole_conversion();

@@ -44,6 +44,9 @@ struct PairVisit {
   MpolePartWeights w;
   bool mutual;
   bool totals;
+  // By site: whether the torque of the second site of a pair is resolved
+  // (null: always).
+  const char* partner_torque = nullptr;
   void operator()(const MpolePair& p) const {
     const SiteMoments& a = s[static_cast<std::size_t>(p.i)];
     const SiteMoments& b = s[static_cast<std::size_t>(p.k)];
@@ -76,7 +79,7 @@ struct PairVisit {
       eg.gradient_mpole(c + 1, p.kk) -= pm.force[c];
       eg.gradient_polar(c + 1, p.kk) -= pp.force[c];
     }
-    torquesite(p.k, pm.torque_k, pp.torque_k, fk);
+    if (partner_torque == nullptr || partner_torque[p.k]) torquesite(p.k, pm.torque_k, pp.torque_k, fk);
     if (totals) add_virial(p, pm, pp, fi, fk);
   }
 
@@ -147,10 +150,9 @@ void gradient_variant(bool use_list) {
     walk.double_loop(visit);
 }
 
-// Gradient of the pairs in which the listed sites take part, into
-// gradient_mpole and gradient_polar, without energy or virial; refresh
-// recomputes the frames, multipoles and induced dipoles first.
-void empole2a(const std::vector<int>& listed, bool refresh) {
+}  // namespace
+
+void empole2a(const std::vector<int>& listed, bool refresh, bool listed_atoms_only) {
   energy_gradient.gradient_mpole.fill(0.0);
   energy_gradient.gradient_polar.fill(0.0);
   if (listed.empty()) return;
@@ -159,12 +161,18 @@ void empole2a(const std::vector<int>& listed, bool refresh) {
   const std::vector<SiteMoments> s = mpole_site_moments();
   MpolePairWalk walk(true, true, cutoff_state.current_cutoff_squared);
   PairVisit<true> visit{s, mpole_conversion(), mpole_part_weights(), !direct_polarization(), false};
+  // A torque moves only the atoms of its own site, so the torques of sites
+  // outside the list never reach the atoms of the listed ones.
+  std::vector<char> torque_sites;
+  if (listed_atoms_only) {
+    torque_sites.assign(static_cast<std::size_t>(mpole_sites.mpole_count) + 1, 0);
+    for (const int k : listed) torque_sites[static_cast<std::size_t>(k)] = 1;
+    visit.partner_torque = torque_sites.data();
+  }
   walk.listed_pairs(listed, visit);
   if (!term_switches.mpoleterm) energy_gradient.gradient_mpole.fill(0.0);
   if (!term_switches.polarizeterm) energy_gradient.gradient_polar.fill(0.0);
 }
-
-}  // namespace
 
 void empole0a() { energy_variant(false); }
 void empole0b() { energy_variant(true); }
@@ -192,11 +200,13 @@ void empole1() {
 // Hessian rows of atom i by differences of the direct gradient: central
 // differences over all sites with refreshed frames and dipoles up to 100
 // atoms, forward differences over the sites that atom i helps to define
-// above that.
+// above that.  Inside a Hessian pass whose dipole response serves, the
+// dipoles of the displaced structures come from it (energy/terms.h).
 void empole2(int i) {
+  if (empole2_response_rows(i)) return;
   const MpoleSites& m = mpole_sites;
   const int n = atom_table.atom_count;
-  const bool central = n <= 100;
+  const bool central = n <= MPOLE_CENTRAL_ATOMS;
   std::vector<int> listed;
   for (int k = 1; k <= m.mpole_count; ++k)
     if (central || i == m.mpole_atom(k) || i == m.mpole_zaxis(k) || i == m.mpole_xaxis(k) || i == m.mpole_yaxis(k))

@@ -61,7 +61,9 @@ struct HessianWork {
 HessianWork work;
 
 // Preparation of the structure: folding, lists, Born radii, the pi-system
-// turn and, with polarisation, the induced dipoles once for all atoms.
+// turn and, with polarisation, the induced dipoles once for all atoms and
+// the start of the multipole rows' pass over this structure (ended by a
+// PassEnd).
 void prepare_structure() {
   if (periodic_box.use_periodic && !fold_control.fold_suppressed) foldmols();
   if (cutoff_settings.use_lists) listupdate();
@@ -71,8 +73,15 @@ void prepare_structure() {
     mpolechiral();
     mpolerotate();
     induce();
+    empole2_begin();
   }
 }
+
+// The end of a pass that prepare_structure() started, also when a stop
+// leaves it early.
+struct PassEnd {
+  ~PassEnd() { empole2_end(); }
+};
 
 void zero_atom(int k) {
   HessianRows& h = hessian_rows;
@@ -119,7 +128,7 @@ void choose_row_slots(bool per_atom_only) {
   for (const int k : hessian_order) {
     const TermRow& row = term_row(k);
     if (!routines_run(k) || row.rows == nullptr) continue;
-    if (per_atom_only && row.diagonal != nullptr) continue;
+    if (per_atom_only && one_pass_diagonal(row)) continue;
     w.row_slots[w.row_slot_count++] = k;
   }
 }
@@ -256,6 +265,7 @@ void hessian(SparseHessian& h) {
   h.hessian_diag.fill(0.0);
 
   choose_row_slots(false);
+  const PassEnd pass_end;
   const bool every_atom = begin_rows(n);
   HessianWork& w = work;
   const HessianRows& rows = hessian_rows;
@@ -386,6 +396,7 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
   // visited at all.
   choose_row_slots(true);
   HessianWork& w = work;
+  const PassEnd pass_end;
   if (w.row_slot_count > 0) {
     const bool every_atom = begin_rows(n);
     const HessianRows& rows = hessian_rows;
@@ -402,7 +413,7 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
   }
   for (const int k : hessian_order) {
     const TermRow& row = term_row(k);
-    if (row.diagonal == nullptr || !routines_run(k) || (skip != nullptr && skip[k])) continue;
+    if (!one_pass_diagonal(row) || !routines_run(k) || (skip != nullptr && skip[k])) continue;
     row.diagonal(diag);
   }
 }

@@ -49,7 +49,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"ChargeDipole", 0, 16, &C::energy_chgdpl, &G::gradient_chgdpl, echgdpl, echgdpl1, echgdpl2, nullptr, nullptr, kEvery, {}},
   {"Dipole", 0, 17, &C::energy_dipole, &G::gradient_dipole, edipole, edipole1, edipole2, nullptr, nullptr, kEvery, {}},
   // The multipole routines also fill the polarisation slot.
-  {"Multipole", 19, 18, &C::energy_mpole, &G::gradient_mpole, empole, empole1, empole2, nullptr, nullptr, kEvery, {}},
+  {"Multipole", 19, 18, &C::energy_mpole, &G::gradient_mpole, empole, empole1, empole2, empole2_diagonal, nullptr, kEvery, {}, nullptr, empole2_diagonal_applies},
   {"Polarization", 0, 18, &C::energy_polar, &G::gradient_polar, nullptr, nullptr, nullptr, nullptr, nullptr, kEvery, {}},
   {"ReactionField", 0, 20, &C::energy_rxnfld, &G::gradient_rxnfld, erxnfld, erxnfld1, erxnfld2, nullptr, nullptr, kEvery, {}},
   {"Solvation", 0, 21, &C::energy_solv, &G::gradient_solv, esolv, esolv1, esolv2, esolv_diagonal, esolv_gradient_diagonal, kEvery, {}},

@@ -41,7 +41,16 @@ struct TermRow {
   // without work is neither called nor cleared, its component and array
   // being zero already.
   bool (*has_work)() = nullptr;
+  // Whether the one-pass diagonal serves under the current settings
+  // (nullptr: whenever there is one); otherwise the diagonal comes from the
+  // rows.
+  bool (*diagonal_serves)() = nullptr;
 };
+
+// Whether the slot's Hessian diagonal comes from its one-pass routine.
+inline bool one_pass_diagonal(const TermRow& row) {
+  return row.diagonal != nullptr && (row.diagonal_serves == nullptr || row.diagonal_serves());
+}
 
 // Slot k (1..ENERGY_SLOTS) is term_table[k - 1].
 extern const TermRow term_table[ENERGY_SLOTS];

@@ -24,8 +24,7 @@ namespace varnos {
 
 namespace {
 
-// 4 / (3 sqrt(pi)) and 4 pi / 3.
-constexpr double kSelfFactor = 0.752252778063675;
+// 4 pi / 3.
 constexpr double kBoundaryFactor = 4.1887902047863905;
 
 // Adds term * v to column i of both fields for every site.
@@ -93,7 +92,7 @@ void dirfieldewald(Array2<double>& field_d, Array2<double>& field_p) {
   else
     dirfieldreal(field_d, field_p);
   const double alpha = ewald_settings.ewald_alpha;
-  const double term = kSelfFactor * alpha * alpha * alpha;
+  const double term = EWALD_SELF_FIELD * alpha * alpha * alpha;
   const Array2<double>& pole = global_multipoles.mpole_global;
   add_self_term(field_d, pole, 2, term);
   add_self_term(field_p, pole, 2, term);
@@ -122,7 +121,7 @@ void mutfieldewald(Array2<double>& field_d, Array2<double>& field_p) {
   else
     mutfieldreal(field_d, field_p);
   const double alpha = ewald_settings.ewald_alpha;
-  const double term = kSelfFactor * alpha * alpha * alpha;
+  const double term = EWALD_SELF_FIELD * alpha * alpha * alpha;
   const InducedDipoles& u = induced_dipoles;
   add_self_term(field_d, u.induced_d, 1, term);
   add_self_term(field_p, u.induced_p, 1, term);

@@ -32,7 +32,9 @@ using fmt::F;
 using fmt::I;
 using fmt::X;
 
-void direct_field(Array2<double>& field_d, Array2<double>& field_p) {
+}  // namespace
+
+void induced_direct_field(Array2<double>& field_d, Array2<double>& field_p) {
   if (cutoff_settings.use_ewald)
     dirfieldewald(field_d, field_p);
   else if (cutoff_settings.use_mpole_list)
@@ -41,7 +43,7 @@ void direct_field(Array2<double>& field_d, Array2<double>& field_p) {
     dirfieldpair(field_d, field_p);
 }
 
-void mutual_field(Array2<double>& field_d, Array2<double>& field_p) {
+void induced_mutual_field(Array2<double>& field_d, Array2<double>& field_p) {
   if (cutoff_settings.use_ewald)
     mutfieldewald(field_d, field_p);
   else if (cutoff_settings.use_mpole_list)
@@ -49,6 +51,8 @@ void mutual_field(Array2<double>& field_d, Array2<double>& field_p) {
   else
     mutfieldpair(field_d, field_p);
 }
+
+namespace {
 
 void precondition(std::string_view mode, const Array2<double>& res_d, const Array2<double>& res_p,
                   Array2<double>& out_d, Array2<double>& out_p) {
@@ -129,7 +133,7 @@ void inducestd() {
   if (!term_switches.polarizeterm) return;
 
   Array2<double> field_d(3, n), field_p(3, n), direct_d(3, n), direct_p(3, n);
-  direct_field(field_d, field_p);
+  induced_direct_field(field_d, field_p);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= 3; ++j) {
       direct_d(j, i) = polar_sites.polar_alpha(i) * field_d(j, i);
@@ -142,7 +146,7 @@ void inducestd() {
   Array1<double> inverse_alpha(n);
   Array2<double> res_d(3, n), res_p(3, n), z_d(3, n), z_p(3, n), dir_d(3, n), dir_p(3, n), prod_d(3, n),
       prod_p(3, n);
-  mutual_field(field_d, field_p);
+  induced_mutual_field(field_d, field_p);
   for (int i = 1; i <= n; ++i) {
     inverse_alpha(i) = 1.0 / std::max(polar_sites.polar_alpha(i), 1.0e-8);
     for (int j = 1; j <= 3; ++j) {
@@ -164,7 +168,7 @@ void inducestd() {
       u.induced_d.data()[q] = dir_d.data()[q];
       u.induced_p.data()[q] = dir_p.data()[q];
     }
-    mutual_field(field_d, field_p);
+    induced_mutual_field(field_d, field_p);
     std::swap(prod_d, u.induced_d);
     std::swap(prod_p, u.induced_p);
     for (int i = 1; i <= n; ++i)

@@ -25,6 +25,9 @@ namespace varnos {
 
 // Debye per e Angstrom.
 constexpr double DEBYE = 4.80321;
+// 4 / (3 sqrt(pi)): the Ewald self field of a site's dipole m is this times
+// alpha^3 m.
+constexpr double EWALD_SELF_FIELD = 0.752252778063675;
 
 // The driver: the solver by the solvation model, then the debug report.
 void induce();
@@ -74,6 +77,13 @@ class InducedConvergence {
   int iter_ = 0;
   double rms_ = 100.0, previous_ = 100.0;
 };
+
+// The fields of the vacuum solver, with Ewald summation, over the multipole
+// list or over all pairs as the run's settings say: the direct field of the
+// permanent multipoles and the mutual field of the dipole sets in
+// induced_dipoles; both clear first.
+void induced_direct_field(Array2<double>& field_d, Array2<double>& field_p);
+void induced_mutual_field(Array2<double>& field_d, Array2<double>& field_p);
 
 // Direct field (permanent multipoles) without Ewald summation: all pairs
 // with the minimum image and the replica cells, or the multipole list.
