@@ -77,7 +77,9 @@ if [ -f hexane.000 ] || [ "$frames" -lt 2 ]; then fail "archive: $frames frames"
 # request is the run's last line.
 for stop in varnos.end hexane.end; do
   fresh "stop-$stop"
-  : > "$stop"
+  # Dated after the run's start, as a stop file made while the run goes: one
+  # made just before the start in an earlier second would count as left over.
+  touch -d "@$(( $(date +%s) + 10 ))" "$stop"
   "$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
   expected=$'     0        -2.0000'
   tail_text=$'\n     0        -2.0000     132.8673       2.6796       2.0000             \n'
