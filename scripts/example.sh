@@ -19,7 +19,8 @@ cd "$work"
 args=$(cat example.args)
 before=$(ls)
 echo "Work folder: $work"
-echo "Running: gda $args"
+# The command as run, to be run again from the work folder.
+printf 'Running: %q %s\n' "$gda" "$args"
 # shellcheck disable=SC2086  # the arguments are words on one line
 "$gda" $args
 echo

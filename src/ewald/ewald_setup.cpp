@@ -259,16 +259,25 @@ void kewald() {
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    const std::string upper_value = upper(value);
     if (keyword == "FFT-PACKAGE") {
-      int next = 1;
-      e.fft_package = nextalpha(upper_value, next, 7);
+      // Without a word, the program's own transforms.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      std::string package;
+      values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", true);
+      values.no_more_values();
+      if (!values.refused()) e.fft_package = package;
     } else if (keyword == "EWALD-ALPHA") {
       KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
       values.real(e.ewald_alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
       values.no_more_values();
     } else if (keyword == "EWALD-BOUNDARY") {
-      e.ewald_boundary = "VACUUM";
+      // The keyword selects the vacuum boundary; the word may name it, and
+      // any other ("TINFOIL") would not be what the run does.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      std::string boundary;
+      values.word(boundary, {"VACUUM"}, "Ewald Boundary", true);
+      values.no_more_values();
+      if (!values.refused()) e.ewald_boundary = "VACUUM";
     } else if (keyword == "PME-GRID") {
       // One size gives all three axes, two leave the third to the first.
       KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);

@@ -11,6 +11,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -424,7 +425,10 @@ void kgeom() {
     } else if (keyword == "RESTRAIN-GROUPS") {
       range_restraint(Kind::Groups, record);
     } else if (keyword == "ENFORCE-CHIRALITY") {
-      enforce_chirality();
+      // A switch without a value.
+      KeywordValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
+      values.no_more_values();
+      if (!values.refused()) enforce_chirality();
     } else if (keyword == "BASIN") {
       basin(record);
     } else {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/ksolv_setup.h"
@@ -11,6 +12,7 @@
 #include "forcefield/pb_interface.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/io.h"
+#include "frame/keyword_values.h"
 #include "frame/text.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -19,11 +21,15 @@ namespace varnos {
 
 namespace {
 
-// The first word of the list that the value begins with (the list holds each
-// longer word before its prefixes), or "" when none.
-std::string match_word(const std::string& value, std::initializer_list<const char*> words) {
+// The first word of the list that the record's value begins with (the list
+// holds each longer word before its prefixes).  A record whose value begins
+// with none of them, or that has no word, is refused, and "" is returned.
+std::string known_word(std::string_view routine, const KeyRecord& r, std::initializer_list<const char*> words,
+                       const std::string& what) {
+  const std::string v = value_word(r);
   for (const char* w : words)
-    if (word_begins(value, w)) return w;
+    if (word_begins(v, w)) return w;
+  reject_key_record(routine, r, v.empty() ? "No " + what : "Unknown " + what + " " + v);
   return "";
 }
 
@@ -62,7 +68,8 @@ void kkirkwood() {
       if (c > 0.0) a.gk_mixing = c;
       else write_message(" KKIRKWOOD  --  GKC Value must be Positive; Line Ignored");
     } else {
-      const std::string w = match_word(value_word(r), {"VDW", "MACROMODEL", "AMOEBA", "BONDI", "TOMASI"});
+      const std::string w =
+          known_word("KKIRKWOOD", r, {"VDW", "MACROMODEL", "AMOEBA", "BONDI", "TOMASI"}, "Radius Set");
       if (!w.empty()) set = w;
     }
   }
@@ -126,20 +133,23 @@ void kpoisson() {
     const std::string& k = r.keyword;
     RecordReader reader("KPOISSON", r);
     if (k == "MG-AUTO" || k == "MG-MANUAL") {
-      p.pb_solution = k;
+      // Switches without a value.
+      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
+      values.no_more_values();
+      if (!values.refused()) p.pb_solution = k;
     } else if (k == "APBS-GRID") {
       std::array<int, 3> g{};
       reader.read(g[0], g[1], g[2]);
       for (int d = 0; d < 3; ++d)
         if (g[d] > 32) p.pb_dime[d] = g[d];
     } else if (k == "PB-RADIUS") {
-      const std::string w = match_word(value_word(r), {"VDW", "MACROMODEL", "BONDI", "TOMASI"});
+      const std::string w = known_word("KPOISSON", r, {"VDW", "MACROMODEL", "BONDI", "TOMASI"}, "Radius Set");
       if (!w.empty()) set = w;
     } else if (k == "SRFM") {
-      const std::string w = match_word(value_word(r), {"MOL", "SMOL", "SPL2"});
+      const std::string w = known_word("KPOISSON", r, {"MOL", "SMOL", "SPL2", "SPL4"}, "Surface Method");
       if (!w.empty()) p.pb_surface_method = w;
     } else if (k == "BCFL") {
-      const std::string w = match_word(value_word(r), {"ZERO", "MDH", "SDH"});
+      const std::string w = known_word("KPOISSON", r, {"ZERO", "MDH", "SDH"}, "Boundary Condition");
       if (!w.empty()) p.pb_boundary = w;
     } else if (k == "ION") {
       int charge = 1;

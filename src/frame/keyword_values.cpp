@@ -54,6 +54,17 @@ std::string ValueRange::statement() const {
   return text + " are Allowed";
 }
 
+std::string words_statement(const std::vector<std::string_view>& words) {
+  std::string text = "Only ";
+  std::size_t k = 0;
+  for (const std::string_view w : words) {
+    if (k > 0) text += k + 1 == words.size() ? " and " : ", ";
+    text += w;
+    ++k;
+  }
+  return text + (words.size() == 1 ? " is Allowed" : " are Allowed");
+}
+
 ValueRange values_from(double low) { return ValueRange(low, false, HUGE_VAL, false); }
 ValueRange values_above(double low) { return ValueRange(low, true, HUGE_VAL, false); }
 ValueRange values_between(double low, double high) { return ValueRange(low, false, high, false); }
@@ -145,6 +156,36 @@ bool KeywordValues::real(double& value, const ValueRange& range) {
   if (!in_range(v, written, range)) return false;
   value = v;
   return true;
+}
+
+bool KeywordValues::word(std::string& value) {
+  if (refused_) return false;
+  std::string w;
+  if (!reader_.read(w) || w.empty()) {
+    // An unclosed quote is no word.
+    if (reader_.stop() == ListReader::Stop::Bad) refuse(reader_.stopped_on(), "is not a Word");
+    return false;
+  }
+  uppercase(w);
+  value = w;
+  return true;
+}
+
+bool KeywordValues::word(std::string& value, const std::vector<std::string_view>& words, std::string_view what,
+                         bool optional) {
+  std::string w;
+  if (!word(w)) {
+    if (!refused_ && !optional) refuse("", "without a Value", words_statement(words));
+    return false;
+  }
+  for (const std::string_view known : words) {
+    if (w == known) {
+      value = w;
+      return true;
+    }
+  }
+  refuse(w, "is an Unknown " + std::string(what), words_statement(words));
+  return false;
 }
 
 void KeywordValues::no_more_values() {

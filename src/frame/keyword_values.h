@@ -9,6 +9,10 @@
 //   " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values
 //    from 1 are Allowed"
 //   " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 12"
+// A word from a fixed set (a form, a rule, a package) is read by the same
+// reader and refused when it is none of them:
+//   " FFKEYLINE  --  BONDTYPE MORS is an Unknown Bond Stretching Type at
+//    Keyword Line 2; Only HARMONIC and MORSE are Allowed"
 // A refusal either stops the run at once or marks the input as refused, so
 // that the set-up reports every refused value before it stops (mechanic()
 // ends with the line that names this cause).
@@ -18,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frame/list_read.h"
 
@@ -60,6 +65,10 @@ ValueRange values_from(double low);       // low and above
 ValueRange values_above(double low);      // above low
 ValueRange values_between(double low, double high);  // low through high
 
+// The sentence that names the words a keyword accepts: "Only MUTUAL and
+// DIRECT are Allowed", "Only VACUUM is Allowed".
+std::string words_statement(const std::vector<std::string_view>& words);
+
 // Marks the input as refused (the set-up stops once it has read everything)
 // and sets nothing else; input_refused() tells whether any value was.
 void mark_input_refused();
@@ -81,6 +90,14 @@ class KeywordValues {
   bool integer(int& value, const ValueRange& range = {});
   bool integer(long long& value, const ValueRange& range = {});
   bool real(double& value, const ValueRange& range = {});
+  // The next value as a word, upper-cased; false when the list has ended.
+  bool word(std::string& value);
+  // The next value as a word of the set, upper-cased ("mutual" is MUTUAL);
+  // a word that is none of them is refused as an unknown `what` ("Bond
+  // Stretching Type").  An absent word is refused too, unless it is
+  // optional: then false is returned and the variable keeps its preset.
+  bool word(std::string& value, const std::vector<std::string_view>& words, std::string_view what,
+            bool optional = false);
   // Refuses a value that follows those read ("DIGITS 8 5", "SAVE-CYCLE abc").
   void no_more_values();
   bool refused() const { return refused_; }

@@ -109,10 +109,12 @@ void unitcell() {
       target = &b.box_angle(2);
     } else if (keyword == "GAMMA") {
       target = &b.box_angle(3);
-    } else if (keyword == "OCTAHEDRON") {
-      b.box_octahedron = true;
-    } else if (keyword == "NO-SYMMETRY") {
-      no_symmetry = true;
+    } else if (keyword == "OCTAHEDRON" || keyword == "NO-SYMMETRY") {
+      // Switches without a value: a value after one ("OCTAHEDRON 30") is
+      // not what it reads.
+      KeywordValues values("UNITCELL", i, OnRefusal::stop_now);
+      values.no_more_values();
+      (keyword == "OCTAHEDRON" ? b.box_octahedron : no_symmetry) = true;
     }
     if (target == nullptr) continue;
     // An edge must span a cell a run can use, an angle must open one; a value

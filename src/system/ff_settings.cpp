@@ -1,6 +1,8 @@
 #include "system/ff_settings.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/io.h"
@@ -65,22 +67,33 @@ bool set_vdw_form(std::string_view name) {
 
 namespace {
 
-enum class Form { Switch, Word, Real, Integer, Scale, Flag, ReactionField, VdwForm, PolarizationType };
+enum class Form { Switch, Word, Choice, Real, Integer, Scale, Flag, ReactionField, VdwForm };
 
 struct KeywordRule {
   const char* keyword;
   Form form;
   int slot = 0;                    // Switch: term switch slot 1..24
-  std::string* word = nullptr;     // Word
+  std::string* word = nullptr;     // Word, Choice
   int width = 0;                   // Word: field width
   double* real = nullptr;          // Real, Scale
   int* integer = nullptr;          // Integer
   bool* flag = nullptr;            // Flag
   bool positive = false;           // Real, Integer: only values above 0 are taken
+  std::vector<std::string_view> words{};  // Choice: the words it knows
+  const char* what = nullptr;                     // Choice: what the word names
 };
 
 KeywordRule sw(const char* k, int slot) { return {k, Form::Switch, slot}; }
+// A name of any kind (the force field's).
 KeywordRule word(const char* k, std::string& field, int width) { return {k, Form::Word, 0, &field, width}; }
+// A word from a fixed set; the readers of the setting know no other, so any
+// other is refused rather than read as a default or as nothing.
+KeywordRule word(const char* k, std::string& field, const char* what, std::vector<std::string_view> words) {
+  KeywordRule rule{k, Form::Choice, 0, &field};
+  rule.words = std::move(words);
+  rule.what = what;
+  return rule;
+}
 KeywordRule real(const char* k, double& field) { return {k, Form::Real, 0, nullptr, 0, &field}; }
 KeywordRule scale(const char* k, double& field) { return {k, Form::Scale, 0, nullptr, 0, &field}; }
 KeywordRule integer(const char* k, int& field) { return {k, Form::Integer, 0, nullptr, 0, nullptr, &field}; }
@@ -107,12 +120,14 @@ const std::vector<KeywordRule>& keyword_rules() {
         sw("VDWTERM", 14), sw("CHARGETERM", 15), sw("CHGDPLTERM", 16), sw("DIPOLETERM", 17),
         sw("MPOLETERM", 18), sw("POLARIZETERM", 19), sw("RXNFIELDTERM", 20), sw("SOLVATETERM", 21),
         sw("METALTERM", 22), sw("RESTRAINTERM", 23), sw("EXTRATERM", 24),
-        word("FORCEFIELD", forcefield_name.forcefield, 20), word("BONDTYPE", v.bondtype, 8),
+        word("FORCEFIELD", forcefield_name.forcefield, 20),
+        word("BONDTYPE", v.bondtype, "Bond Stretching Type", {"HARMONIC", "MORSE"}),
         real("BONDUNIT", v.bondunit), real("BOND-CUBIC", v.bond_cubic), real("BOND-QUARTIC", v.bond_quartic),
         real("ANGLEUNIT", a.angleunit), real("ANGLE-CUBIC", a.angle_cubic), real("ANGLE-QUARTIC", a.angle_quartic),
         real("ANGLE-PENTIC", a.angle_pentic), real("ANGLE-SEXTIC", a.angle_sextic),
         real("STRBNDUNIT", a.strbndunit), real("UREYUNIT", v.ureyunit), real("UREY-CUBIC", v.urey_cubic),
-        real("UREY-QUARTIC", v.urey_quartic), word("OPBENDTYPE", a.opbendtype, 8),
+        real("UREY-QUARTIC", v.urey_quartic),
+        word("OPBENDTYPE", a.opbendtype, "Out-of-Plane Bending Type", {"W-D-C", "ALLINGER"}),
         real("OPBENDUNIT", a.opbendunit), real("OPBEND-CUBIC", a.opbend_cubic),
         real("OPBEND-QUARTIC", a.opbend_quartic), real("OPBEND-PENTIC", a.opbend_pentic),
         real("OPBEND-SEXTIC", a.opbend_sextic), real("OPDISTUNIT", a.opdistunit),
@@ -120,10 +135,13 @@ const std::vector<KeywordRule>& keyword_rules() {
         real("OPDIST-PENTIC", a.opdist_pentic), real("OPDIST-SEXTIC", a.opdist_sextic),
         real("ANGANGUNIT", a.angangunit), real("IMPROPUNIT", v.impropunit), real("IMPTORUNIT", v.imptorunit),
         real("TORSIONUNIT", v.torsionunit), real("PITORSUNIT", v.pitorsunit), real("STRTORUNIT", v.strtorunit),
-        real("TORTORUNIT", v.tortorunit), word("VDWINDEX", w.vdwindex, 5), {"VDWTYPE", Form::VdwForm},
-        word("RADIUSTYPE", w.radiustype, 5), word("RADIUSSIZE", w.radiussize, 8),
-        word("RADIUSRULE", w.radiusrule, 10), word("EPSILONRULE", w.epsilonrule, 10),
-        word("GAUSSTYPE", w.gausstype, 8), real("A-EXPTERM", w.a_expterm), real("B-EXPTERM", w.b_expterm),
+        real("TORTORUNIT", v.tortorunit), word("VDWINDEX", w.vdwindex, "Van der Waals Index", {"CLASS", "TYPE"}),
+        {"VDWTYPE", Form::VdwForm}, word("RADIUSTYPE", w.radiustype, "Radius Type", {"R-MIN", "SIGMA"}),
+        word("RADIUSSIZE", w.radiussize, "Radius Size", {"RADIUS", "DIAMETER"}),
+        word("RADIUSRULE", w.radiusrule, "Radius Rule", {"ARITHMETIC", "GEOMETRIC", "CUBIC-MEAN", "MMFF94"}),
+        word("EPSILONRULE", w.epsilonrule, "Well Depth Rule", {"GEOMETRIC", "ARITHMETIC", "HARMONIC", "HHG", "MMFF94"}),
+        word("GAUSSTYPE", w.gausstype, "Gaussian Expansion", {"LJ-4", "LJ-2", "MM3-2", "MM2-2", "IN-PLACE", "NONE"}),
+        real("A-EXPTERM", w.a_expterm), real("B-EXPTERM", w.b_expterm),
         real("C-EXPTERM", w.c_expterm), real("GAMMA-HALGREN", w.gamma_halgren),
         real("DELTA-HALGREN", w.delta_halgren), scale("VDW-12-SCALE", w.vdw_12_scale),
         scale("VDW-13-SCALE", w.vdw_13_scale), scale("VDW-14-SCALE", w.vdw_14_scale),
@@ -134,7 +152,8 @@ const std::vector<KeywordRule>& keyword_rules() {
         flag("NEIGHBOR-GROUPS", c.neighbor_groups), flag("NEUTRAL-GROUPS", c.neutral_groups),
         scale("MPOLE-12-SCALE", m.mpole_12_scale), scale("MPOLE-13-SCALE", m.mpole_13_scale),
         scale("MPOLE-14-SCALE", m.mpole_14_scale), scale("MPOLE-15-SCALE", m.mpole_15_scale),
-        {"POLARIZATION", Form::PolarizationType}, positive(integer("POLAR-ITER", s.polar_iter)),
+        word("POLARIZATION", s.polarization_type, "Polarization Type", {"MUTUAL", "DIRECT"}),
+        positive(integer("POLAR-ITER", s.polar_iter)),
         positive(real("POLAR-EPS", s.polar_eps)), real("USOLVE-DIAG", s.usolve_diag),
         scale("POLAR-12-SCALE", p.polar_12_scale), scale("POLAR-13-SCALE", p.polar_13_scale),
         scale("POLAR-14-SCALE", p.polar_14_scale), scale("POLAR-15-SCALE", p.polar_15_scale),
@@ -191,22 +210,19 @@ void ffkeyline(std::string_view line, ValueLine where) {
     case Form::VdwForm: {
       // A name that names no form would leave the run without van der Waals
       // energy.
-      const std::string name = nextalpha(record, next, 13);
-      if (name.empty())
+      std::string name;
+      if (!values.word(name))
         values.refuse("", "without a Value");
       else if (!set_vdw_form(name))
         values.refuse(name, "is an Unknown Van der Waals Potential Type");
+      values.no_more_values();
       break;
     }
-    case Form::PolarizationType: {
-      // Only these two words have a meaning; any other would leave the
-      // dipole solver and the gradient routines to read it differently.
-      const std::string name = nextalpha(record, next, 20);
-      if (name == "MUTUAL" || name == "DIRECT")
-        polar_solver_settings.polarization_type = name;
-      else
-        values.refuse(name, name.empty() ? "without a Value" : "is an Unknown Polarization Type",
-                      "Only MUTUAL and DIRECT are Allowed");
+    case Form::Choice: {
+      std::string w;
+      values.word(w, rule->words, rule->what);
+      values.no_more_values();
+      if (!values.refused()) *rule->word = w;
       break;
     }
     case Form::Real:

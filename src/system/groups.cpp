@@ -111,10 +111,13 @@ void cluster() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     const std::string& line = key_file.key_lines(i);
     keyword_and_value(line, keyword, value);
+    // The switches below take no value.
+    auto no_value = [i] { KeywordValues("CLUSTER", i, OnRefusal::stop_now).no_more_values(); };
     if (keyword == "GROUP") {
       g.use_groups = true;
       read_group_line(i, line, value, n, largest);
     } else if (keyword == "GROUP-MOLECULE") {
+      no_value();
       g.use_groups = true;
       g.use_inter_groups = true;
       g.use_intra_groups = false;
@@ -134,9 +137,11 @@ void cluster() {
       largest = std::max({largest, s.first, s.second});
       g.use_inter_groups = false;
     } else if (keyword == "GROUP-INTRA") {
+      no_value();
       g.use_intra_groups = true;
       g.use_inter_groups = false;
     } else if (keyword == "GROUP-INTER") {
+      no_value();
       g.use_inter_groups = true;
       g.use_intra_groups = false;
     }

@@ -178,6 +178,13 @@ row "thread count that is no number" 1 no " GETKEY  --  OPENMP-THREADS nan is no
   "keys VERBOSE 'OPENMP-THREADS nan'"
 row "value after a switch" 1 no " CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 1" \
   "keys 'SAVE-CYCLE abc'"
+row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 2" \
+  "keys 'A-AXIS 30' 'OCTAHEDRON 30'"
+# A keyword that takes a word from a fixed set (a form, a rule) knows no
+# other: a misspelt one would run another rule, or none.
+close=$refused row "unknown word" 1 no \
+  " FFKEYLINE  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed" \
+  "keys 'radiusrule arithmetric'"
 close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is not a Finite Number at Keyword Line 1" \
   "keys 'TAPER abc'"
 close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \

@@ -15,6 +15,7 @@ check "example script ends with status $rc" '[ $rc = 0 ]'
 work=$(ls -d "$scratch"/gda-example.* 2>/dev/null)
 check "one work folder made under TMPDIR: '$work'" '[ -n "$work" ] && [ -d "$work" ]'
 check "the work folder is named" 'grep -qxF "Work folder: $work" <<<"$out"'
+check "the command is named as run" 'grep -qxF "Running: $gda $(cat "$root/examples/example.args")" <<<"$out"'
 check "the trial file is named" 'grep -qxF "Trial file written: $work/argon13.001" <<<"$out"'
 check "only the trial file is named" '[ "$(grep -c "^Trial file written:" <<<"$out")" = 1 ]'
 check "the trial file holds the 13 atoms" '[ "$(awk "NR == 1 {print \$1}" "$work/argon13.001")" = 13 ]'

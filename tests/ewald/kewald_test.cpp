@@ -143,10 +143,10 @@ TEST(Kewald, Keywords) {
       {{"EWALD-ALPHA 0.35"}, 1, 0.35, "TINFOIL", "FFTPACK", false},
       {{"EWALD-ALPHA none"}, 1, 0.5445905163, "TINFOIL", "FFTPACK", false},
       {{"EWALD-BOUNDARY"}, 1, 0.5445905163, "VACUUM", "FFTPACK", false},
-      {{"ewald-boundary tinfoil"}, 1, 0.5445905163, "VACUUM", "FFTPACK", false},
+      {{"ewald-boundary vacuum"}, 1, 0.5445905163, "VACUUM", "FFTPACK", false},
       {{"FFT-PACKAGE fftw"}, 1, 0.5445905163, "TINFOIL", "FFTW", true},
       {{"FFT-PACKAGE"}, 4, 0.5445905163, "TINFOIL", "", false},
-      {{"FFT-PACKAGE FFTWX"}, 4, 0.5445905163, "TINFOIL", "FFTWX", false},
+      {{"FFT-PACKAGE fftpack"}, 4, 0.5445905163, "TINFOIL", "FFTPACK", false},
   };
   for (const auto& c : cases) {
     prepare(6, c.keys, c.threads);  // an 8-point grid keeps FFTW's measuring planner quick
@@ -157,6 +157,34 @@ TEST(Kewald, Keywords) {
     EXPECT_EQ(ewald_settings.fft_package, c.package) << what;
     EXPECT_EQ(ewald_settings.pme_fft.uses_fftw(), c.fftw) << what;
   }
+}
+
+// A word that names no package or boundary, or a value after the word, is
+// refused with its line and leaves the setting: "tinfoil" would otherwise
+// have given the vacuum boundary, "FFTW3" the program's own transforms.
+TEST(Kewald, UnknownWordsAreRefused) {
+  const struct {
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"ewald-boundary tinfoil",
+       " KEWALD  --  EWALD-BOUNDARY TINFOIL is an Unknown Ewald Boundary at Keyword Line 2; Only VACUUM is Allowed"},
+      {"EWALD-BOUNDARY VACUUM 1", " KEWALD  --  EWALD-BOUNDARY 1 is an Extra Value at Keyword Line 2"},
+      {"FFT-PACKAGE FFTW3",
+       " KEWALD  --  FFT-PACKAGE FFTW3 is an Unknown FFT Package at Keyword Line 2; Only FFTW and FFTPACK are "
+       "Allowed"},
+      {"FFT-PACKAGE FFTW FFTPACK", " KEWALD  --  FFT-PACKAGE FFTPACK is an Extra Value at Keyword Line 2"},
+  };
+  for (const auto& c : cases) {
+    prepare(6, {"ECHO", c.key}, 4);
+    testing::ConsoleCapture console;
+    kewald();
+    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
+    EXPECT_TRUE(output_control.input_refused) << c.key;
+    EXPECT_EQ(ewald_settings.ewald_boundary, "TINFOIL") << c.key;
+    EXPECT_EQ(ewald_settings.fft_package, "FFTW") << c.key;
+  }
+  output_control.input_refused = false;
 }
 
 // An Ewald coefficient must screen (above 0) and be resolvable by a charge

@@ -201,7 +201,7 @@ void two_centres() {
 
 TEST(Kgeom, ChiralityCentres) {
   two_centres();
-  set_keywords({"ENFORCE-CHIRALITY anything"});
+  set_keywords({"ENFORCE-CHIRALITY"});
   kgeom();
   const Restraints& t = restraints;
   ASSERT_EQ(t.chiral_count, 1);
@@ -219,6 +219,17 @@ TEST(Kgeom, ChiralityCentres) {
   set_keywords({"ENFORCE-CHIRALITY", "ENFORCE-CHIRALITY"});
   kgeom();
   EXPECT_EQ(restraints.chiral_count, 2);
+
+  // The keyword takes no value: a line with one restrains nothing and is
+  // refused.
+  two_centres();
+  set_keywords({"ENFORCE-CHIRALITY anything"});
+  testing::ConsoleCapture console;
+  kgeom();
+  EXPECT_EQ(console.text(), "\n KGEOM  --  ENFORCE-CHIRALITY anything is an Extra Value at Keyword Line 1\n");
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_EQ(restraints.chiral_count, 0);
+  output_control.input_refused = false;
 }
 
 TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {

@@ -104,6 +104,9 @@ TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
        " KSOLV  --  Unknown Born Radius Method BOGUS in BORN-RADIUS Record at Keyword Line 2; Record Refused"},
       {{"born-radius", "solvate hct"},
        " KSOLV  --  No Born Radius Method in BORN-RADIUS Record at Keyword Line 1; Record Refused"},
+      {{"solvate gk", "gk-radius macro"},
+       " KKIRKWOOD  --  Unknown Radius Set MACRO in GK-RADIUS Record at Keyword Line 2; Record Refused"},
+      {{"solvate gk", "gk-radius"}, " KKIRKWOOD  --  No Radius Set in GK-RADIUS Record at Keyword Line 2; Record Refused"},
       {{"solvate gk", "surface-tension 0.1", "solvent-pressure -1"},
        " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Refused"},
   };
@@ -367,6 +370,34 @@ TEST_F(Ksolv, PoissonBoltzmannGridAndSettings) {
   set_up_xyz(xyz, {"solvate pb", "dime 50 60"});
   ksolv();
   EXPECT_EQ(solver.got_dime, (std::array<int, 3>{97, 97, 97}));
+}
+
+// A word that names none of the solver's settings, or a value after a
+// switch, is refused with its line and leaves the setting.
+TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
+  const struct {
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {"pb-radius macro", " KPOISSON  --  Unknown Radius Set MACRO in PB-RADIUS Record at Keyword Line 2; Record Refused"},
+      {"srfm other", " KPOISSON  --  Unknown Surface Method OTHER in SRFM Record at Keyword Line 2; Record Refused"},
+      {"bcfl", " KPOISSON  --  No Boundary Condition in BCFL Record at Keyword Line 2; Record Refused"},
+      {"mg-auto yes", " KPOISSON  --  MG-AUTO yes is an Extra Value at Keyword Line 2"},
+  };
+  RecordingSolver solver;
+  install_poisson_solver(&solver);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    set_up({1}, {}, {"solvate pb", c.key});
+    console.clear();
+    ksolv();
+    EXPECT_TRUE(output_control.input_refused);
+    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
+    EXPECT_EQ(pb_settings.pb_solution, "MG-MANUAL");
+    EXPECT_EQ(pb_settings.pb_surface_method, "SPL4");
+    EXPECT_EQ(pb_settings.pb_boundary, "MDH");
+    EXPECT_DOUBLE_EQ(solvation_atoms.solvation_radius(1), 1.7 * 1.21);
+  }
 }
 
 TEST_F(Ksolv, IonsBeyondTheTenthAreIgnoredWithAWarning) {

@@ -137,7 +137,8 @@ TEST_F(CellTest, DegenerateCellsAreRefused) {
 
 TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
   // One negative edge, the others left to follow it, is never a non-periodic
-  // system; an angle must open a cell.  Each stops the run naming its line.
+  // system; an angle must open a cell; a switch has no value.  Each stops the
+  // run naming its line.
   const struct {
     const char* key;
     const char* message;
@@ -153,6 +154,9 @@ TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
                     "are Allowed"},
       {"BETA 200", " UNITCELL  --  BETA 200 out of Range at Keyword Line 1; Only Angles above 0 below 180 Degrees "
                    "are Allowed"},
+      // The two switches take no value (the edge of the octahedron is A-AXIS).
+      {"OCTAHEDRON 30", " UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 1"},
+      {"no-symmetry yes", " UNITCELL  --  NO-SYMMETRY yes is an Extra Value at Keyword Line 1"},
   };
   for (const auto& c : cases) {
     fresh_state();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,12 +45,12 @@ TEST(FfKeyLine, ValuesOfEveryForm) {
          return reaction_field.reactionfield_radius == 5.0 && reaction_field.reactionfield_dielectric == 2.5 &&
                 reaction_field.reactionfield_terms == 3;
        }},
-      // Words: upper-cased, cut to the field width, blank when none.
+      // Words: upper-cased; a name is cut to its field width, blank when none.
       {"FORCEFIELD mmff94", [] { return forcefield_name.forcefield == "MMFF94"; }},
+      {"FORCEFIELD", [] { return forcefield_name.forcefield.empty(); }},
       {"VDWTYPE mm3-hbond", [] { return vdw_settings.vdwtype == VdwForm::mm3_hbond; }},
-      {"VDWINDEX typeahead", [] { return vdw_settings.vdwindex == "TYPEA"; }},
+      {"VDWINDEX type", [] { return vdw_settings.vdwindex == "TYPE"; }},
       {"POLARIZATION direct", [] { return polar_solver_settings.polarization_type == "DIRECT"; }},
-      {"OPBENDTYPE 12", [] { return angle_units.opbendtype.empty(); }},
       // Flags ignore the rest of the line.
       {"VDW-CORRECTION NONE", [] { return vdw_settings.vdw_correction; }},
       {"NEUTRAL-GROUPS", [] { return charge_settings.neutral_groups; }},
@@ -168,6 +169,75 @@ TEST(FfKeyLine, UnknownPolarizationWordsAndLimitsNotPositiveStopTheSetUp) {
     EXPECT_EQ(polar_solver_settings.polar_iter, 500) << c.line;
   }
   output_control.abort_flag = false;
+  output_control.input_refused = false;
+  reset_settings();
+}
+
+// Every keyword that takes a word from a fixed set knows the words the
+// reference page gives it, and refuses any other, a missing word and a value
+// after the word, keeping its setting: a misspelt rule or form would
+// otherwise run another one (or, for BONDTYPE, no bond energy at all).
+TEST(FfKeyLine, WordsOutsideTheirSetAreRefused) {
+  struct Case {
+    const char* keyword;
+    const std::string* field;
+    std::vector<const char*> words;  // the words it knows; the first is its default
+    const char* what;
+    const char* allowed;
+  };
+  const Case cases[] = {
+      {"BONDTYPE", &valence_units.bondtype, {"HARMONIC", "MORSE"}, "Bond Stretching Type",
+       "Only HARMONIC and MORSE are Allowed"},
+      {"OPBENDTYPE", &angle_units.opbendtype, {"W-D-C", "ALLINGER"}, "Out-of-Plane Bending Type",
+       "Only W-D-C and ALLINGER are Allowed"},
+      {"VDWINDEX", &vdw_settings.vdwindex, {"CLASS", "TYPE"}, "Van der Waals Index", "Only CLASS and TYPE are Allowed"},
+      {"RADIUSTYPE", &vdw_settings.radiustype, {"R-MIN", "SIGMA"}, "Radius Type", "Only R-MIN and SIGMA are Allowed"},
+      {"RADIUSSIZE", &vdw_settings.radiussize, {"RADIUS", "DIAMETER"}, "Radius Size",
+       "Only RADIUS and DIAMETER are Allowed"},
+      {"RADIUSRULE", &vdw_settings.radiusrule, {"ARITHMETIC", "GEOMETRIC", "CUBIC-MEAN", "MMFF94"}, "Radius Rule",
+       "Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed"},
+      {"EPSILONRULE", &vdw_settings.epsilonrule, {"GEOMETRIC", "ARITHMETIC", "HARMONIC", "HHG", "MMFF94"},
+       "Well Depth Rule", "Only GEOMETRIC, ARITHMETIC, HARMONIC, HHG and MMFF94 are Allowed"},
+      {"GAUSSTYPE", &vdw_settings.gausstype, {"NONE", "LJ-4", "LJ-2", "MM3-2", "MM2-2", "IN-PLACE"},
+       "Gaussian Expansion", "Only LJ-4, LJ-2, MM3-2, MM2-2, IN-PLACE and NONE are Allowed"},
+      {"POLARIZATION", &polar_solver_settings.polarization_type, {"MUTUAL", "DIRECT"}, "Polarization Type",
+       "Only MUTUAL and DIRECT are Allowed"},
+  };
+  auto refused = [](const std::string& line, const std::string& message) {
+    output_control.input_refused = false;
+    testing::ConsoleCapture console;
+    ffkeyline(line, ValueLine{ValueLine::File::keyword, 4});
+    EXPECT_EQ(console.text(), "\n" + message + "\n");
+    EXPECT_TRUE(output_control.input_refused) << line;
+  };
+  for (const Case& c : cases) {
+    const std::string keyword = c.keyword, start = " FFKEYLINE  --  " + keyword;
+    for (const char* w : c.words) {
+      reset_settings();
+      std::string lower = w;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      ffkeyline(keyword + " " + lower);
+      EXPECT_EQ(*c.field, w) << keyword;
+    }
+    reset_settings();
+    // The misspelt word of the last one, a word cut short, a number.
+    const std::string last = c.words.back();
+    for (const std::string& bad : {last + "X", last.substr(0, last.size() - 1), std::string("12")}) {
+      refused(keyword + " " + bad,
+              start + " " + bad + " is an Unknown " + c.what + " at Keyword Line 4; " + c.allowed);
+      EXPECT_EQ(*c.field, c.words.front()) << bad;
+    }
+    refused(keyword, start + " without a Value at Keyword Line 4; " + c.allowed);
+    refused(keyword + " " + last + " 2", start + " 2 is an Extra Value at Keyword Line 4");
+    EXPECT_EQ(*c.field, c.words.front()) << keyword;
+  }
+  // In the parameter file an unknown word ends the run, as a bad record does.
+  testing::ConsoleCapture console;
+  EXPECT_THROW(ffkeyline("radiusrule arithmetric", ValueLine{ValueLine::File::parameter, 5}), FatalStop);
+  EXPECT_EQ(console.text().rfind("\n READPRM  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Line 5; Only "
+                                 "ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n",
+                                 0),
+            0u);
   output_control.input_refused = false;
   reset_settings();
 }

@@ -250,6 +250,10 @@ TEST_F(GroupsTest, NumbersOutsideTheTablesStopTheRun) {
       {{"GROUP 1 -4 12"}, "\n CLUSTER  --  Atom Number      12 is Outside 1 to 10 on Keyword Line :\n"},
       {{"GROUP-SELECT 1 1001"}, "\n CLUSTER  --  Atom Group    1001 is Outside 0 to 1000 on Keyword Line :\n"},
       {{"GROUP-SELECT -1 2 0.5"}, "\n CLUSTER  --  Atom Group      -1 is Outside 0 to 1000 on Keyword Line :\n"},
+      // The switches take no value.
+      {{"GROUP 1 1", "GROUP-INTER 2"}, "\n CLUSTER  --  GROUP-INTER 2 is an Extra Value at Keyword Line 2\n"},
+      {{"group-intra yes"}, "\n CLUSTER  --  GROUP-INTRA yes is an Extra Value at Keyword Line 1\n"},
+      {{"GROUP-MOLECULE 1 2"}, "\n CLUSTER  --  GROUP-MOLECULE 1 is an Extra Value at Keyword Line 1\n"},
   };
   for (const Case& c : cases) {
     set_keys(c.keys);
