@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "energy/energy_state.h"
+#include "frame/vector_clones.h"
 #include "system/cutoffs.h"
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_hessian_loops.h"
@@ -73,8 +74,7 @@ struct BlockChunk {
 
 // The rows of the atom of site s (0-based) against every site: each
 // partner's column takes -T, the atom's own column the sum of the T.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_rows(const CallTables& t,
-                                                                     const packed::PackedSites& p, int s) {
+[[VARNOS_WIDE_CLONES]] void packed_rows(const CallTables& t, const packed::PackedSites& p, int s) {
   const int n = p.count;
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s];
   const int i = p.atom[s];

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/vector_clones.h"
 #include "frame/vector_exp.h"
 #include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
@@ -417,8 +418,8 @@ template <bool Grad, bool Diag>
 // One row of the packed pass; outputs: 0 energy, 1 gradient, 2 gradient and
 // diagonal, 3 diagonal.  Compiled also for AVX2 and AVX-512 and chosen at
 // load time (the same bits at every width, as block_values).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_row(int outputs, const PackedRowContext& x, int s,
-                                                                    packed::SiteArrays& a, Sums& sums) {
+[[VARNOS_WIDE_CLONES]] void packed_row(int outputs, const PackedRowContext& x, int s, packed::SiteArrays& a,
+                                       Sums& sums) {
   switch (outputs) {
     case 0:
       packed_row_modes<false, false>(x, s, a, sums);
@@ -447,7 +448,7 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   const GaussTerms terms = GaussTerms::current();
   double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
   if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
-  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, __builtin_cpu_supports("avx512f") != 0};
+  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, vector_path() == VectorPath::avx512};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
