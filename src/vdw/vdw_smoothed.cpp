@@ -6,8 +6,6 @@
 // multiply-adds, so that every vector width gives the same bits.
 #include "vdw/vdw_smoothed.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -18,10 +16,12 @@
 #include "vdw/vdw_loops.h"
 #include "vdw/vdw_packed_pairs.h"
 #include "vdw/vdw_pair_functions.h"
+#include "vdw/vdw_smoothed_near.h"
 
 namespace varnos::vdw {
 
 bool skip_far_smoothed_pairs = true;
+VectorPath widest_near_packing = VectorPath::avx512;
 
 namespace {
 
@@ -247,61 +247,6 @@ double span_squared(const packed::PackedSites& p) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// The partners of a chunk within the cut of the call, packed in order for
-// the block kernel, and their values: by group of eight partners, the mask
-// of those within (partners at infinite or undefined distance count as
-// within, their values are left to the kernel) and the place of the group's
-// first packed partner.  Each array has room for a whole vector stored
-// after the last packed partner.
-struct NearPartners {
-  static constexpr int kRoom = packed::kChunk + 8;
-  double r2[kRoom], m2[kRoom], inv_rv2[kRoom], eps[kRoom], w[kRoom];
-  double e[kRoom], g[kRoom], v[kRoom];
-  unsigned char mask[packed::kChunk / 8];
-  int offset[packed::kChunk / 8];
-};
-
-// Packs the m partners of a chunk within the cut: squared distances r2, and
-// the widths m2, 1 / rv^2 and depths of the partners where given (null: not
-// needed).  Returns their count.  AVX-512 alone has the vector instructions
-// that pack and unpack lanes; the caller checks for it at run time.  This
-// and unpack_near are kept out of interprocedural analysis: GCC 12 lost the
-// caller's values across the call otherwise.
-[[gnu::target("avx512f"), gnu::noipa]] int pack_near(int m, const double* r2, const double* m2,
-                                                     const double* inv_rv2, const double* eps, double cut2,
-                                                     NearPartners& n) {
-  const __m512d cut = _mm512_set1_pd(cut2), infinity = _mm512_set1_pd(HUGE_VAL);
-  int k = 0;
-  for (int q = 0, group = 0; q < m; q += 8, ++group) {
-    const __mmask8 valid = m - q >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - q)) - 1);
-    const __m512d r = _mm512_maskz_loadu_pd(valid, r2 + q);
-    const __mmask8 beyond = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(r, cut, _CMP_GT_OQ), r, infinity, _CMP_LT_OQ);
-    const __mmask8 in = valid & static_cast<__mmask8>(~beyond);
-    n.mask[group] = in;
-    n.offset[group] = k;
-    _mm512_storeu_pd(n.r2 + k, _mm512_maskz_compress_pd(in, r));
-    if (m2) _mm512_storeu_pd(n.m2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, m2 + q)));
-    if (inv_rv2) {
-      _mm512_storeu_pd(n.inv_rv2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, inv_rv2 + q)));
-      _mm512_storeu_pd(n.eps + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, eps + q)));
-    }
-    k += __builtin_popcount(in);
-  }
-  return k;
-}
-
-// The values e, g, v of the m partners of a chunk from the packed ones, and
-// +0.0 for the partners beyond the cut.
-[[gnu::target("avx512f"), gnu::noipa]] void unpack_near(int m, const NearPartners& n, double* e, double* g, double* v) {
-  for (int q = 0, group = 0; q < m; q += 8, ++group) {
-    const __mmask8 in = n.mask[group];
-    const int k = n.offset[group];
-    _mm512_storeu_pd(e + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.e + k)));
-    _mm512_storeu_pd(g + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.g + k)));
-    _mm512_storeu_pd(v + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.v + k)));
-  }
-}
-
 // The packed pass (vdw_packed_pairs.h): what a row needs besides its sites.
 struct PackedRowContext {
   const packed::PackedSites& p;
@@ -310,7 +255,7 @@ struct PackedRowContext {
   GaussTerms terms;
   SmoothingWidthRule rule;
   double cut_squared;  // far_pair_cut_squared, or infinity: no pair is skipped
-  bool pack;           // partners within the cut are packed for the kernel (pack_near)
+  VectorPath packing;  // the instructions that pack the partners within the cut (pack_near)
 };
 
 // The pairs of outer site s (0-based) with the sites after it, chunk by
@@ -355,20 +300,16 @@ template <int Terms, bool Grad, bool Diag>
         eps[q] = x.f.eps[column + cls[q]];
       }
     }
-    int k = m;  // the partners within the cut
-    if (skip && x.pack) {
-      k = pack_near(m, c.r2, x.rule.per_pair ? m2 + first : nullptr, p.one_class ? nullptr : inv_rv2, eps, cut2,
-                    near);
-    } else if (skip) {
-      k = 0;
-#pragma omp simd reduction(+ : k)
-      for (int q = 0; q < m; ++q) k += !(c.r2[q] > cut2 && c.r2[q] < HUGE_VAL);
-    }
+    // The partners within the cut, packed for the kernel; unless (nearly)
+    // all of them are within, the kernel runs on those alone.
+    const int k = skip ? pack_near(x.packing, m, c.r2, x.rule.per_pair ? m2 + first : nullptr,
+                                   p.one_class ? nullptr : inv_rv2, eps, cut2, near)
+                       : m;
     if (k == 0) continue;
     // Whole vectors of packed partners: the kernel's remainder would run
     // one pair at a time.
     const int padded = (k + 15) & ~15;
-    if (x.pack && padded < m) {
+    if (skip && padded < m) {
       const double *in_inv_rv2 = inv_rv2, *in_eps = eps, *in_w = w;  // uniform over the chunk
       for (int i = k; i < padded; ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
       if (!p.one_class) {
@@ -381,7 +322,7 @@ template <int Terms, bool Grad, bool Diag>
         in_w = near.w;
       }
       block_kernel<Terms>(x.terms, padded, near.r2, in_inv_rv2, in_eps, in_w, near.e, near.g, near.v);
-      unpack_near(m, near, e, g, v);
+      unpack_near(x.packing, m, near, e, g, v);
     } else {
       if (x.rule.per_pair) {
 #pragma omp simd
@@ -448,7 +389,7 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   const GaussTerms terms = GaussTerms::current();
   double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
   if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
-  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, vector_path() == VectorPath::avx512};
+  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, std::min(vector_path(), widest_near_packing)};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
