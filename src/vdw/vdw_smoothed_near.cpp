@@ -95,38 +95,74 @@ constexpr LaneTables kLaneTables = make_lane_tables();
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneTables.lanes[mask]));
 }
 
-[[gnu::target("avx2")]] int pack_avx2(int m, const double* r2, const double* m2, const double* inv_rv2,
-                                      const double* eps, double cut2, NearPartners& n) {
-  const __m256d cut = _mm256_set1_pd(cut2), infinity = _mm256_set1_pd(HUGE_VAL);
-  int k = 0;
-  for (int q = 0, group = 0; q < m; q += 8, ++group) {
+// Four values from a (under the lane mask load at the chunk's end).
+template <bool Tail>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d load_four(const double* a, __m256i load) {
+  return Tail ? _mm256_maskload_pd(a, load) : _mm256_loadu_pd(a);
+}
+
+// Packs the four partners from q on (those of valid; Tail: loaded under
+// that mask, for the end of the chunk) after the k packed so far; returns
+// their mask.
+template <bool Widths, bool Classes, bool Tail>
+[[gnu::target("avx2"), gnu::always_inline]] inline unsigned pack_four_avx2(const double* r2, const double* m2,
+                                                                          const double* inv_rv2, const double* eps,
+                                                                          int q, unsigned valid, __m256d cut,
+                                                                          NearPartners& n, int& k) {
+  const __m256i load = lane_mask(valid);
+  const __m256d r = load_four<Tail>(r2 + q, load);
+  const __m256d beyond =
+      _mm256_and_pd(_mm256_cmp_pd(r, cut, _CMP_GT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(HUGE_VAL), _CMP_LT_OQ));
+  const unsigned in = valid & ~static_cast<unsigned>(_mm256_movemask_pd(beyond));
+  const std::int32_t* order = kLaneTables.compress[in];
+  _mm256_storeu_pd(n.r2 + k, permute(r, order));
+  if constexpr (Widths) _mm256_storeu_pd(n.m2 + k, permute(load_four<Tail>(m2 + q, load), order));
+  if constexpr (Classes) {
+    _mm256_storeu_pd(n.inv_rv2 + k, permute(load_four<Tail>(inv_rv2 + q, load), order));
+    _mm256_storeu_pd(n.eps + k, permute(load_four<Tail>(eps + q, load), order));
+  }
+  k += __builtin_popcount(in);
+  return in;
+}
+
+template <bool Widths, bool Classes>
+[[gnu::target("avx2")]] int pack_avx2_of(int m, const double* r2, const double* m2, const double* inv_rv2,
+                                         const double* eps, double cut2, NearPartners& n) {
+  const __m256d cut = _mm256_set1_pd(cut2);
+  int k = 0, q = 0, group = 0;
+  for (; q + 8 <= m; q += 8, ++group) {
+    n.offset[group] = k;
+    const unsigned low = pack_four_avx2<Widths, Classes, false>(r2, m2, inv_rv2, eps, q, 15u, cut, n, k);
+    const unsigned high = pack_four_avx2<Widths, Classes, false>(r2, m2, inv_rv2, eps, q + 4, 15u, cut, n, k);
+    n.mask[group] = static_cast<unsigned char>(low | high << 4);
+  }
+  if (q < m) {
     n.offset[group] = k;
     unsigned mask = 0;
-    for (int h = q; h < q + 8 && h < m; h += 4) {
+    for (int h = q; h < m; h += 4) {
       const unsigned valid = m - h >= 4 ? 15u : (1u << (m - h)) - 1u;
-      const __m256i load = lane_mask(valid);
-      const __m256d r = _mm256_maskload_pd(r2 + h, load);
-      const __m256d beyond = _mm256_and_pd(_mm256_cmp_pd(r, cut, _CMP_GT_OQ), _mm256_cmp_pd(r, infinity, _CMP_LT_OQ));
-      const unsigned in = valid & ~static_cast<unsigned>(_mm256_movemask_pd(beyond));
-      const std::int32_t* order = kLaneTables.compress[in];
-      _mm256_storeu_pd(n.r2 + k, permute(r, order));
-      if (m2) _mm256_storeu_pd(n.m2 + k, permute(_mm256_maskload_pd(m2 + h, load), order));
-      if (inv_rv2) {
-        _mm256_storeu_pd(n.inv_rv2 + k, permute(_mm256_maskload_pd(inv_rv2 + h, load), order));
-        _mm256_storeu_pd(n.eps + k, permute(_mm256_maskload_pd(eps + h, load), order));
-      }
-      mask |= in << (h - q);
-      k += __builtin_popcount(in);
+      mask |= pack_four_avx2<Widths, Classes, true>(r2, m2, inv_rv2, eps, h, valid, cut, n, k) << (h - q);
     }
     n.mask[group] = static_cast<unsigned char>(mask);
   }
   return k;
 }
 
+int pack_avx2(int m, const double* r2, const double* m2, const double* inv_rv2, const double* eps, double cut2,
+              NearPartners& n) {
+  if (m2)
+    return inv_rv2 ? pack_avx2_of<true, true>(m, r2, m2, inv_rv2, eps, cut2, n)
+                   : pack_avx2_of<true, false>(m, r2, m2, inv_rv2, eps, cut2, n);
+  return inv_rv2 ? pack_avx2_of<false, true>(m, r2, m2, inv_rv2, eps, cut2, n)
+                 : pack_avx2_of<false, false>(m, r2, m2, inv_rv2, eps, cut2, n);
+}
+
+// Whole groups of eight partners, with the mask bits after the chunk's end
+// zero.
 [[gnu::target("avx2")]] void unpack_avx2(int m, const NearPartners& n, double* e, double* g, double* v) {
   for (int q = 0, group = 0; q < m; q += 8, ++group) {
     int k = n.offset[group];
-    for (int h = 0; h < 8 && q + h < m; h += 4) {
+    for (int h = 0; h < 8; h += 4) {
       const unsigned in = (n.mask[group] >> h) & 15u;
       const std::int32_t* order = kLaneTables.expand[in];
       const __m256d keep = _mm256_castsi256_pd(lane_mask(in));

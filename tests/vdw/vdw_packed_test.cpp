@@ -254,12 +254,13 @@ TEST(VdwPacked, LeavingOutFarPairsChangesNoBit) {
     }
 }
 
-// One pair at distances from 10 to 40 Angstrom in steps of 0.02, across the
-// distance at which every Gaussian term falls below the exponent floor (the
-// two atoms have the same width, the largest of the call, so the last
-// distances with a value lie just inside it): leaving out far pairs changes
-// no bit of the energy, gradient or diagonal at any distance, under GDA and
-// DEM, with every packing of the partners within.
+// One pair at distances from 4 to 40 Angstrom in steps of 0.02, across the
+// distance at which each of the two Gaussian terms falls below the exponent
+// floor (about 10 and 23 Angstrom; the two atoms have the same width, the
+// largest of the call, so the last distances with a value lie just inside
+// them): leaving out far pairs and far terms changes no bit of the energy,
+// gradient or diagonal at any distance, under GDA and DEM, with every
+// packing of the partners within.
 TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
   for (bool gda : {true, false}) {
     SCOPED_TRACE(gda ? "GDA" : "DEM");
@@ -272,8 +273,8 @@ TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
     smoothed(gda);
     potential_smoothing.m2(1) = potential_smoothing.m2(2) = 0.4;
     int nonzero = 0;
-    for (int step = 0; step <= 1500; ++step) {
-      const double r = 10.0 + 0.02 * step;
+    for (int step = 0; step <= 1800; ++step) {
+      const double r = 4.0 + 0.02 * step;
       atom_table.x(2) = 0.48 * r;
       atom_table.y(2) = -0.6 * r;
       atom_table.z(2) = 0.64 * r;
@@ -287,9 +288,9 @@ TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
         nonzero += what == 0 && every_pair[0] != 0.0;
       }
     }
-    // Values reach well beyond 10 Angstrom and stop before 40.
-    EXPECT_GT(nonzero, 100);
-    EXPECT_LT(nonzero, 1500);
+    // Values reach well beyond the first term's distance and stop before 40.
+    EXPECT_GT(nonzero, 600);
+    EXPECT_LT(nonzero, 1800);
     potential_smoothing = PotentialSmoothing{};
   }
 }
