@@ -16,6 +16,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "system/pair_block_sums.h"
@@ -32,7 +33,8 @@ struct PackedSites {
   int count = 0;
   std::vector<double> x, y, z, m2;
   std::vector<int> atom, cls, mol;  // mol: four slots of padding after the last site
-  bool one_class = true;  // every site has the same class
+  bool one_class = true;        // every site has the same class
+  bool own_molecules = false;   // every site is in a molecule of its own
 };
 
 // Packs the sites of a call; false when some pair would need a test (groups,
@@ -60,6 +62,7 @@ inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, c
   p.cls.resize(n);
   p.mol.assign(n + 4, 0);
   p.one_class = true;
+  int mol_max = 0;
   for (int s = 0; s < n; ++s) {
     const int i = sites.atom[s + 1];
     p.atom[s] = i;
@@ -70,6 +73,13 @@ inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, c
     p.cls[s] = t.vdw_class[i];
     p.mol[s] = t.molecule[i];
     p.one_class = p.one_class && p.cls[s] == p.cls[0];
+    mol_max = std::max(mol_max, p.mol[s]);
+  }
+  std::vector<unsigned char> seen(mol_max + 1, 0);
+  p.own_molecules = true;
+  for (int s = 0; s < n && p.own_molecules; ++s) {
+    p.own_molecules = p.mol[s] >= 0 && !seen[p.mol[s]];
+    seen[p.mol[s]] = 1;
   }
   return true;
 }
@@ -139,16 +149,32 @@ using pairs::RowSums;
 // The diagonal of the pair block v d d^T + g I is formed as in the general
 // loops.  The chunk is padded to a multiple of four with pairs that add zero
 // (the per-site arrays and the molecules have four slots of padding after
-// the last site, which only such pairs touch).
+// the last site, which only such pairs touch).  When every site is in a
+// molecule of its own, the inter-molecular lanes would take the energy
+// lanes' values in the same order, so the energy lanes serve for both.
 template <bool Grad, bool Diag>
 [[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
                                              double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
   const int padded = pad_chunk(n, c, e, g, Diag ? v : nullptr);
+  const bool own_molecules = p.own_molecules;
   double inter[kChunk];
-  if constexpr (Grad) {
+  if (Grad && !own_molecules) {
     const int* mol = p.mol.data() + first;
 #pragma omp simd
     for (int q = 0; q < padded; ++q) inter[q] = mol[q] != moli ? e[q] : 0.0;
+  }
+  // The slots of the chunk's partners (the arrays' own pointers: the vector
+  // stores may alias anything, which would make the compiler reload them).
+  double *gx = nullptr, *gy = nullptr, *gz = nullptr, *dx = nullptr, *dy = nullptr, *dz = nullptr;
+  if constexpr (Grad) {
+    gx = a.gx.data() + first;
+    gy = a.gy.data() + first;
+    gz = a.gz.data() + first;
+  }
+  if constexpr (Diag) {
+    dx = a.dx.data() + first;
+    dy = a.dy.data() + first;
+    dz = a.dz.data() + first;
   }
   LaneSums sums;
   for (int q = 0; q < padded; q += 4) {
@@ -157,25 +183,24 @@ template <bool Grad, bool Diag>
     sums.e += lanes_at(e + q);
     if constexpr (Grad) {
       const Lanes dedx = gq * xr, dedy = gq * yr, dedz = gq * zr;
-      const long k = first + q;
-      lanes_at(&a.gx[k]) -= dedx;
-      lanes_at(&a.gy[k]) -= dedy;
-      lanes_at(&a.gz[k]) -= dedz;
-      sums.inter += lanes_at(inter + q);
+      lanes_at(gx + q) -= dedx;
+      lanes_at(gy + q) -= dedy;
+      lanes_at(gz + q) -= dedz;
+      if (!own_molecules) sums.inter += lanes_at(inter + q);
       sums.add_gradient(xr, yr, zr, dedx, dedy, dedz);
     }
     if constexpr (Diag) {
       const Lanes vq = lanes_at(v + q);
       const Lanes txx = vq * xr * xr + gq, tyy = vq * yr * yr + gq, tzz = vq * zr * zr + gq;
-      const long k = first + q;
-      lanes_at(&a.dx[k]) += txx;
-      lanes_at(&a.dy[k]) += tyy;
-      lanes_at(&a.dz[k]) += tzz;
+      lanes_at(dx + q) += txx;
+      lanes_at(dy + q) += tyy;
+      lanes_at(dz + q) += tzz;
       sums.dx += txx;
       sums.dy += tyy;
       sums.dz += tzz;
     }
   }
+  if (Grad && own_molecules) sums.inter = sums.e;
   sums.store<Grad, Diag>(out);
 }
 
