@@ -7,6 +7,7 @@
 // lanes (the same bits at every vector width), equal to the general rows to
 // rounding.  Compiled like the other vector pair loops (see the build).
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "energy/energy_state.h"
@@ -72,14 +73,13 @@ struct BlockChunk {
   }
 }
 
-// The rows of the atom of site s (0-based) against every site: each
-// partner's column takes -T, the atom's own column the sum of the T.
-[[VARNOS_WIDE_CLONES]] void packed_rows(const CallTables& t, const packed::PackedSites& p, int s) {
+// The rows of the atom of site s (0-based) against every site, added to h:
+// each partner's column takes -T, the atom's own column the sum of the T.
+[[VARNOS_WIDE_CLONES]] void packed_rows(const CallTables& t, const packed::PackedSites& p, int s, HessianRows& h) {
   const int n = p.count;
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s];
   const int i = p.atom[s];
   const OuterSite o(t, i);
-  HessianRows& h = hessian_rows;
   packed::Chunk c;
   BlockChunk b;
   Lanes sxx = {0.0, 0.0, 0.0, 0.0}, syx = sxx, szx = sxx, syy = sxx, szy = sxx, szz = sxx;
@@ -132,6 +132,42 @@ bool has_bonded_partners(int i) {
   return c.count_12(i) + c.count_13(i) + c.count_14(i) + c.count_15(i) > 0;
 }
 
+// Packs the sites by site index from the reduced tables; false when some
+// site is reduced.  site_of (by atom, optional): the site of each atom, -1
+// for none.
+bool pack_row_sites(const CallTables& t, const Array1<double>& xred, const Array1<double>& yred,
+                    const Array1<double>& zred, packed::PackedSites& p, std::vector<int>* site_of) {
+  const int nsite = vdw_sites.vdw_count;
+  p.count = nsite;
+  p.x.resize(nsite);
+  p.y.resize(nsite);
+  p.z.resize(nsite);
+  p.atom.resize(nsite);
+  p.cls.resize(nsite);
+  if (site_of) site_of->assign(t.n + 1, -1);
+  const double *rx = xred.data() - xred.lower(), *ry = yred.data() - yred.lower(), *rz = zred.data() - zred.lower();
+  for (int s = 0; s < nsite; ++s) {
+    const int k = t.vdw_atom[s + 1];
+    if (t.red_atom[k] != k) return false;
+    if (site_of) (*site_of)[k] = s;
+    p.atom[s] = k;
+    p.cls[s] = t.vdw_class[k];
+    p.x[s] = rx[k];
+    p.y[s] = ry[k];
+    p.z[s] = rz[k];
+  }
+  return true;
+}
+
+// The sites of the Hessian being built, packed once for the rows of every
+// atom (lennard_jones_rows_prepare).
+struct RowSites {
+  std::optional<CallTables> tables;
+  packed::PackedSites p;
+  std::vector<int> site_of;
+};
+RowSites row_sites;
+
 }  // namespace
 
 bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<double>& yred,
@@ -140,30 +176,31 @@ bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<d
   cuttaper("VDW");
   const CallTables t(false);
   if (t.use_groups || has_bonded_partners(i)) return false;
-  const int nsite = vdw_sites.vdw_count;
-  // The sites by site index: positions from the reduced tables, class.
   static packed::PackedSites p;
-  p.count = nsite;
-  p.x.resize(nsite);
-  p.y.resize(nsite);
-  p.z.resize(nsite);
-  p.atom.resize(nsite);
-  p.cls.resize(nsite);
-  const double *rx = xred.data() - xred.lower(), *ry = yred.data() - yred.lower(), *rz = zred.data() - zred.lower();
-  int own = -1;
-  for (int s = 0; s < nsite; ++s) {
-    const int k = t.vdw_atom[s + 1];
-    if (t.red_atom[k] != k) return false;
-    if (k == i) own = s;
-    p.atom[s] = k;
-    p.cls[s] = t.vdw_class[k];
-    p.x[s] = rx[k];
-    p.y[s] = ry[k];
-    p.z[s] = rz[k];
-  }
+  static std::vector<int> site_of;
+  if (!pack_row_sites(t, xred, yred, zred, p, &site_of)) return false;
   // An atom without a site has no rows.
-  if (own >= 0) packed_rows(t, p, own);
+  if (site_of[i] >= 0) packed_rows(t, p, site_of[i], hessian_rows);
   return true;
+}
+
+int lennard_jones_rows_prepare(int rows, const Array1<double>& xred, const Array1<double>& yred,
+                               const Array1<double>& zred) {
+  if (!vdw_thread_work.packed || !lennard_jones_cluster_blocks()) return 0;
+  cuttaper("VDW");
+  RowSites& r = row_sites;
+  r.tables.emplace(false);
+  const CallTables& t = *r.tables;
+  if (t.use_groups) return 0;
+  for (int s = 1; s <= vdw_sites.vdw_count; ++s)
+    if (has_bonded_partners(t.vdw_atom[s])) return 0;
+  if (!pack_row_sites(t, xred, yred, zred, r.p, &r.site_of)) return 0;
+  return pairs::threads_for(static_cast<double>(rows) * r.p.count, vdw_thread_count(), vdw_thread_work.direct_pairs);
+}
+
+void lennard_jones_rows_into(int i, HessianRows& h) {
+  const RowSites& r = row_sites;
+  if (r.site_of[i] >= 0) packed_rows(*r.tables, r.p, r.site_of[i], h);
 }
 
 }  // namespace varnos::vdw

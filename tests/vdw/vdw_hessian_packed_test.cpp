@@ -2,7 +2,9 @@
 // every partner's column the same bits as the general rows and the atom's own
 // column equal to rounding, on 1 and 3 threads; the rows against central
 // differences of the analytic gradient across the taper zone; atoms with
-// bonded partners or reduced sites keep the general rows.
+// bonded partners or reduced sites keep the general rows.  The sparse
+// Hessian with the rows of the atoms built on several threads at once is the
+// one built atom by atom, to the bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "energy/energy_state.h"
+#include "energy/hessian.h"
 #include "energy/terms.h"
 #include "vdw/vdw_hessian.h"
 #include "vdw_test_support.h"
@@ -123,6 +126,62 @@ TEST(VdwHessianPacked, AtomsWithBondedPartnersOrReducedSitesKeepTheGeneralRows) 
     const std::size_t same = reduced ? general.size() : 4 * 9L * n;
     EXPECT_EQ(std::memcmp(rows.data(), general.data(), same * sizeof(double)), 0);
   }
+}
+
+// The sparse Hessian flattened: stored count, row starts and stops, columns
+// and values of the stored elements, diagonal.
+std::vector<double> sparse_hessian(bool concurrent, int threads) {
+  openmp_settings.thread_count = threads;
+  concurrent_hessian_rows = concurrent;
+  SparseHessian h;
+  hessian(h);
+  concurrent_hessian_rows = true;
+  openmp_settings.thread_count = 1;
+  const int m = 3 * atom_table.atom_count;
+  std::vector<double> out{static_cast<double>(h.stored)};
+  for (int r = 1; r <= m; ++r) {
+    out.push_back(static_cast<double>(h.hessian_row_start(r)));
+    out.push_back(static_cast<double>(h.hessian_row_stop(r)));
+    out.push_back(h.hessian_diag(r));
+  }
+  for (std::int64_t k = 1; k <= h.stored; ++k) {
+    out.push_back(h.hessian_col_index(k));
+    out.push_back(h.hessian_values(k));
+  }
+  return out;
+}
+
+// Every block kept, or those reaching a threshold, with one atom inactive:
+// the rows built on 1, 3 and 8 threads at once give the Hessian that the
+// rows built atom by atom give, to the bit.
+TEST(VdwHessianPacked, SparseHessianOnSeveralThreadsIsTheOneBuiltAtomByAtom) {
+  const ThreadsOnAnyWork threaded;
+  cluster();
+  const int n = atom_table.atom_count;
+  active_atoms.atom_active(9) = false;
+  --active_atoms.active_count;
+  for (const double threshold : {0.0, 0.05}) {
+    SCOPED_TRACE("threshold " + std::to_string(threshold));
+    hessian_rows.hessian_cutoff = threshold;
+    const std::vector<double> one_by_one = sparse_hessian(false, 1);
+    // Without a threshold every block between active atoms; with it, some.
+    const double every_block = 4.5 * (n - 1) * (n - 2) + 3.0 * (n - 1);
+    if (threshold > 0.0) {
+      EXPECT_LT(one_by_one[0], 0.5 * every_block);
+      EXPECT_GT(one_by_one[0], 3.0 * (n - 1));
+    } else {
+      EXPECT_EQ(one_by_one[0], every_block);
+    }
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const std::vector<double> concurrent = sparse_hessian(true, threads);
+      ASSERT_EQ(concurrent.size(), one_by_one.size());
+      EXPECT_EQ(std::memcmp(concurrent.data(), one_by_one.data(), concurrent.size() * sizeof(double)), 0);
+    }
+  }
+  hessian_rows.hessian_cutoff = 0.0;
+  active_atoms.atom_active(9) = true;
+  ++active_atoms.active_count;
 }
 
 }  // namespace
