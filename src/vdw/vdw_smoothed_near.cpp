@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -11,13 +12,26 @@ namespace varnos::vdw {
 namespace {
 
 // Whether a partner at squared distance r counts as within cut2 (an infinite
-// or undefined distance does).
-inline bool within(double r, double cut2) { return !(r > cut2 && r < HUGE_VAL); }
+// or undefined distance does); without a branch, as the partners within come
+// in no pattern.
+inline unsigned within(double r, double cut2) { return !((r > cut2) & (r < HUGE_VAL)); }
+
+// pack<Widths, Classes>() for the arrays that are given (Widths: m2,
+// Classes: inv_rv2 and eps), so that the packing loops test neither.
+template <class Pack>
+int by_arrays(const double* m2, const double* inv_rv2, const Pack& pack) {
+  if (m2) return inv_rv2 ? pack.template operator()<true, true>() : pack.template operator()<true, false>();
+  return inv_rv2 ? pack.template operator()<false, true>() : pack.template operator()<false, false>();
+}
 
 // ---- Plain C++ -------------------------------------------------------------
+// Each partner is written at the packed count, which then advances by the
+// partner's mask bit; the values are spread back by masking their bits, so
+// that no step depends on a branch.
 
-int pack_plain(int m, const double* r2, const double* m2, const double* inv_rv2, const double* eps, double cut2,
-               NearPartners& n) {
+template <bool Widths, bool Classes>
+int pack_plain_of(int m, const double* r2, const double* m2, const double* inv_rv2, const double* eps, double cut2,
+                  NearPartners& n) {
   int k = 0;
   for (int q = 0, group = 0; q < m; q += 8, ++group) {
     n.offset[group] = k;
@@ -26,18 +40,28 @@ int pack_plain(int m, const double* r2, const double* m2, const double* inv_rv2,
     for (int l = q; l < end; ++l) {
       const unsigned in = within(r2[l], cut2);
       n.r2[k] = r2[l];
-      if (m2) n.m2[k] = m2[l];
-      if (inv_rv2) {
+      if constexpr (Widths) n.m2[k] = m2[l];
+      if constexpr (Classes) {
         n.inv_rv2[k] = inv_rv2[l];
         n.eps[k] = eps[l];
       }
       mask |= in << (l - q);
-      k += in;
+      k += static_cast<int>(in);
     }
     n.mask[group] = static_cast<unsigned char>(mask);
   }
   return k;
 }
+
+int pack_plain(int m, const double* r2, const double* m2, const double* inv_rv2, const double* eps, double cut2,
+               NearPartners& n) {
+  return by_arrays(m2, inv_rv2, [&]<bool Widths, bool Classes>() {
+    return pack_plain_of<Widths, Classes>(m, r2, m2, inv_rv2, eps, cut2, n);
+  });
+}
+
+// a where keep has every bit set, +0.0 where it is zero.
+inline double kept(double a, std::uint64_t keep) { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) & keep); }
 
 void unpack_plain(int m, const NearPartners& n, double* e, double* g, double* v) {
   for (int q = 0, group = 0; q < m; q += 8, ++group) {
@@ -45,11 +69,12 @@ void unpack_plain(int m, const NearPartners& n, double* e, double* g, double* v)
     int k = n.offset[group];
     const int end = std::min(m, q + 8);
     for (int l = q; l < end; ++l) {
-      const bool in = (mask >> (l - q)) & 1u;
-      e[l] = in ? n.e[k] : 0.0;
-      g[l] = in ? n.g[k] : 0.0;
-      v[l] = in ? n.v[k] : 0.0;
-      k += in;
+      const unsigned in = (mask >> (l - q)) & 1u;
+      const std::uint64_t keep = 0 - static_cast<std::uint64_t>(in);
+      e[l] = kept(n.e[k], keep);
+      g[l] = kept(n.g[k], keep);
+      v[l] = kept(n.v[k], keep);
+      k += static_cast<int>(in);
     }
   }
 }
@@ -150,11 +175,9 @@ template <bool Widths, bool Classes>
 
 int pack_avx2(int m, const double* r2, const double* m2, const double* inv_rv2, const double* eps, double cut2,
               NearPartners& n) {
-  if (m2)
-    return inv_rv2 ? pack_avx2_of<true, true>(m, r2, m2, inv_rv2, eps, cut2, n)
-                   : pack_avx2_of<true, false>(m, r2, m2, inv_rv2, eps, cut2, n);
-  return inv_rv2 ? pack_avx2_of<false, true>(m, r2, m2, inv_rv2, eps, cut2, n)
-                 : pack_avx2_of<false, false>(m, r2, m2, inv_rv2, eps, cut2, n);
+  return by_arrays(m2, inv_rv2, [&]<bool Widths, bool Classes>() {
+    return pack_avx2_of<Widths, Classes>(m, r2, m2, inv_rv2, eps, cut2, n);
+  });
 }
 
 // Whole groups of eight partners, with the mask bits after the chunk's end
