@@ -35,6 +35,9 @@ struct BlockChunk {
 // LennardJonesPair::hessian and, beyond the taper start, Taper::apply_hessian
 // for the pairs of a chunk, then the blocks T = v d d^T + u I; a pair at zero
 // distance, without a radius or beyond the cut-off adds a zero block.
+// Tapered: some pair of the chunk is beyond the taper start (otherwise no
+// pair takes the tapered values, which are then not formed).
+template <bool Tapered>
 [[gnu::always_inline]] inline void chunk_blocks(const Taper& taper, double cutoff_squared, int n,
                                                 const packed::Chunk& c, BlockChunk& b) {
 #pragma omp simd
@@ -46,18 +49,20 @@ struct BlockChunk {
     double e = eps * (p12 - 2.0 * p6);
     double u = -12.0 * eps * (p12 - p6) / r2;
     double v = eps * (168.0 * p12 - 96.0 * p6) / (r2 * r2);
-    // The taper, computed for every pair and kept beyond its start.
-    const double r = std::sqrt(r2);
-    const double t = taper.value(r), t1 = taper.slope(r), t2 = taper.curvature(r);
-    const double rr = r * r;
-    const double de = u * r, d2e = v * rr + u;
-    const double d2t = e * t2 + 2.0 * de * t1 + d2e * t;
-    const double det = e * t1 + de * t;
-    const double ut = det / r;
-    const double vt = (d2t - ut) / rr;
-    const bool tapered = r2 > taper.start_squared;
-    u = tapered ? ut : u;
-    v = tapered ? vt : v;
+    if constexpr (Tapered) {
+      // The taper, computed for every pair and kept beyond its start.
+      const double r = std::sqrt(r2);
+      const double t = taper.value(r), t1 = taper.slope(r), t2 = taper.curvature(r);
+      const double rr = r * r;
+      const double de = u * r, d2e = v * rr + u;
+      const double d2t = e * t2 + 2.0 * de * t1 + d2e * t;
+      const double det = e * t1 + de * t;
+      const double ut = det / r;
+      const double vt = (d2t - ut) / rr;
+      const bool tapered = r2 > taper.start_squared;
+      u = tapered ? ut : u;
+      v = tapered ? vt : v;
+    }
     e = 0.0;
     const bool adds = r2 != 0.0 && rv != 0.0 && r2 <= cutoff_squared;
     u = adds ? u : 0.0;
@@ -91,7 +96,12 @@ struct BlockChunk {
       b.rv[q] = o.r[cls[q] - 1];
       b.eps[q] = o.e[cls[q] - 1];
     }
-    chunk_blocks(t.taper, t.cutoff_squared, m, c, b);
+    bool tapered = false;
+    for (int q = 0; q < m; ++q) tapered |= c.r2[q] > t.taper.start_squared;
+    if (tapered)
+      chunk_blocks<true>(t.taper, t.cutoff_squared, m, c, b);
+    else
+      chunk_blocks<false>(t.taper, t.cutoff_squared, m, c, b);
     const int* atom = p.atom.data() + first;
     for (int q = 0; q < m; ++q) {
       const int k = atom[q];

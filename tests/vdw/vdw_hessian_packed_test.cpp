@@ -1,10 +1,10 @@
 // The vector Lennard-Jones Hessian rows of an atom whose pairs need no test:
 // every partner's column the same bits as the general rows and the atom's own
-// column equal to rounding, on 1 and 3 threads; the rows against central
-// differences of the analytic gradient across the taper zone; atoms with
-// bonded partners or reduced sites keep the general rows.  The sparse
-// Hessian with the rows of the atoms built on several threads at once is the
-// one built atom by atom, to the bit.
+// column equal to rounding, on 1 and 3 threads, with a cut-off and its taper
+// and without; the rows against central differences of the analytic gradient
+// across the taper zone; atoms with bonded partners or reduced sites keep the
+// general rows.  The sparse Hessian with the rows of the atoms built on
+// several threads at once is the one built atom by atom, to the bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,47 +45,53 @@ std::vector<double> all_rows(bool packed, int threads) {
 }
 
 // 216 atoms in two classes with a cut-off of 9 (pairs in the taper zone and
-// beyond the cut-off).
-void cluster() {
+// beyond the cut-off), or without one.
+void cluster(bool cutoff = true) {
   const Positions xyz = jittered_grid(3.7, 0.4, 31, 6);
   std::vector<int> classes;
   for (std::size_t i = 0; i < xyz.size(); ++i) classes.push_back(1 + static_cast<int>(i % 7 == 3));
   vdw_atoms(xyz, classes);
   set_pair_tables({1.91, 1.7}, {0.238, 0.3});
   vdw_settings.vdwtype = VdwForm::lennard_jones;
-  vdw_keys({"VDW-CUTOFF 9"});
+  if (cutoff)
+    vdw_keys({"VDW-CUTOFF 9"});
+  else
+    vdw_keys({});
 }
 
 TEST(VdwHessianPacked, RowsEqualTheGeneralRowsOnOneAndThreeThreads) {
-  cluster();
-  const int n = atom_table.atom_count;
-  const std::vector<double> general = all_rows(false, 1);
-  double big = 0.0;
-  for (double g : general) big = std::max(big, std::fabs(g));
-  ASSERT_GT(big, 0.0);
-  for (int threads : {1, 3}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    const std::vector<double> rows = all_rows(true, threads);
-    ASSERT_EQ(rows.size(), general.size());
-    int own_differs = 0, other_differs = 0;
-    for (int i = 1; i <= n; ++i) {
-      for (int set = 0; set < 3; ++set) {
-        for (int k = 1; k <= n; ++k) {
-          const std::size_t at = 9L * n * (i - 1) + 3L * n * set + 3L * (k - 1);
-          for (int c = 0; c < 3; ++c) {
-            if (k == i) {
-              EXPECT_NEAR(rows[at + c], general[at + c], 1e-13 * big);
-              own_differs += rows[at + c] != general[at + c];
-            } else {
-              other_differs += std::memcmp(&rows[at + c], &general[at + c], sizeof(double)) != 0;
+  for (const bool cutoff : {true, false}) {
+    SCOPED_TRACE(cutoff ? "cut-off 9" : "no cut-off");
+    cluster(cutoff);
+    const int n = atom_table.atom_count;
+    const std::vector<double> general = all_rows(false, 1);
+    double big = 0.0;
+    for (double g : general) big = std::max(big, std::fabs(g));
+    ASSERT_GT(big, 0.0);
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const std::vector<double> rows = all_rows(true, threads);
+      ASSERT_EQ(rows.size(), general.size());
+      int own_differs = 0, other_differs = 0;
+      for (int i = 1; i <= n; ++i) {
+        for (int set = 0; set < 3; ++set) {
+          for (int k = 1; k <= n; ++k) {
+            const std::size_t at = 9L * n * (i - 1) + 3L * n * set + 3L * (k - 1);
+            for (int c = 0; c < 3; ++c) {
+              if (k == i) {
+                EXPECT_NEAR(rows[at + c], general[at + c], 1e-13 * big);
+                own_differs += rows[at + c] != general[at + c];
+              } else {
+                other_differs += std::memcmp(&rows[at + c], &general[at + c], sizeof(double)) != 0;
+              }
             }
           }
         }
       }
+      EXPECT_EQ(other_differs, 0);
+      // The own column sums in another order: some entries differ in the last bits.
+      EXPECT_GT(own_differs, 0);
     }
-    EXPECT_EQ(other_differs, 0);
-    // The own column sums in another order: some entries differ in the last bits.
-    EXPECT_GT(own_differs, 0);
   }
 }
 
@@ -97,8 +103,7 @@ TEST(VdwHessianPacked, RowsAreTheDifferencedGradientAcrossTheTaper) {
   vdw_keys({"VDW-CUTOFF 7"});
   const int n = atom_table.atom_count;
   const std::vector<double> rows = all_rows(true, 1);
-  const Array2<double> numeric =
-      numerical_hessian([](Array2<double>& g) { g = run_variant(elj1).gradient; });
+  const Array2<double> numeric = numerical_hessian([](Array2<double>& g) { g = run_variant(elj1).gradient; });
   double dev = 0.0, big = 0.0;
   for (int i = 1; i <= n; ++i)
     for (int a = 0; a < 3; ++a)
