@@ -85,7 +85,11 @@ void apply_ssor(int nvar, Array1<double>& s, const Array1<double>& r, const Spar
 
 // Incomplete Cholesky factorisation on the stored pattern, with the smallest
 // diagonal shift (0, 0.001, 0.002, 0.004, ... up to 2.048) that keeps every
-// pivot positive.
+// pivot positive.  Row i's elements f_ic = h_ic - sum_q f_qi f_qc p_q run
+// over the rows q < i stored in both columns i and c, in increasing order:
+// column i's elements are first spread over the rows (with the row i that
+// spread them), so that each element of row i walks column c alone; the
+// rows column i lacks subtract +0.0, which changes no value.
 void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
   TncgPreconditioner& pc = tncg_preconditioner;
   const std::int64_t positions = stored_positions(nvar, h);
@@ -95,6 +99,10 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
   hesscolumns(nvar, h, col);
   Array1<double>& p = pc.iccg_diag;
   Array1<double>& f = pc.iccg_offdiag;
+  // Column i of the factor by row: its element in row q, and whether row q
+  // holds one (spread[q] == i).
+  std::vector<double> in_column(static_cast<std::size_t>(nvar) + 1, 0.0);
+  std::vector<int> spread(static_cast<std::size_t>(nvar) + 1, 0);
   pc.iccg_stable = true;
   std::int64_t icount = 0;
   double alpha = -0.001;
@@ -109,6 +117,7 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
         write_line(" PRECOND  --  Incomplete Cholesky is Unstable, using Diagonal Method");
       return;
     }
+    std::fill(spread.begin(), spread.end(), 0);
     bool failed = false;
     for (int i = 1; i <= nvar && !failed; ++i) {
       double t = usable_diagonal(h.hessian_diag(i)) * (1.0 + alpha);
@@ -116,7 +125,10 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
       icount += ci_last - ci_first + 1;
       for (std::int64_t e = ci_first; e <= ci_last; ++e) {
         const double fk = f(col.column_position(e));
-        t -= fk * fk * p(col.column_row(e));
+        const int q = col.column_row(e);
+        t -= fk * fk * p(q);
+        in_column[q] = fk;
+        spread[q] = i;
       }
       if (t <= 0.0) {
         failed = true;
@@ -126,22 +138,14 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
       for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k) {
         const int c = h.hessian_col_index(k);
         double fk = h.hessian_values(k);
-        // Rows present in both column i and column c, by a merge of the two
-        // ascending row lists.
-        std::int64_t a = ci_first, b = col.column_start(c);
-        const std::int64_t b_last = col.column_stop(c);
-        while (a <= ci_last && b <= b_last) {
-          const int qa = col.column_row(a), qb = col.column_row(b);
-          if (qa == qb) {
-            fk -= f(col.column_position(a)) * f(col.column_position(b)) * p(qa);
-            ++icount;
-            ++a;
-            ++b;
-          } else if (qa < qb) {
-            ++a;
-          } else {
-            ++b;
-          }
+        // Column c's rows above row i, ascending.
+        for (std::int64_t b = col.column_start(c), b_last = col.column_stop(c); b <= b_last; ++b) {
+          const int q = col.column_row(b);
+          if (q >= i) break;
+          const bool shared = spread[q] == i;
+          const double term = in_column[q] * f(col.column_position(b)) * p(q);
+          fk -= shared ? term : 0.0;
+          icount += shared;
         }
         f(k) = fk;
       }
