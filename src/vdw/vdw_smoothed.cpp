@@ -275,14 +275,14 @@ struct PackedRowContext {
 };
 
 // Term (a_j, b_j) of the expansion added to the energy e, gradient factor g
-// and Hessian factor v of n pairs as smoothed_pair adds it, to the values
-// there (Add) or to zero.
-template <bool Add>
-[[gnu::always_inline]] inline void add_term_values(double a_j, double b_j, int n, const double* r2,
-                                                   const double* inv_rv2, const double* eps, const double* w,
-                                                   double* e, double* g, double* v) {
-#pragma omp simd simdlen(16)
-  for (int q = 0; q < n; ++q) {
+// and Hessian factor v of the pairs from .. to - 1 as smoothed_pair adds it,
+// to the values there (Add) or to zero, Width pairs at a time.
+template <bool Add, int Width>
+[[gnu::always_inline]] inline void term_lanes(double a_j, double b_j, int from, int to, const double* r2,
+                                              const double* inv_rv2, const double* eps, const double* w, double* e,
+                                              double* g, double* v) {
+#pragma omp simd simdlen(Width)
+  for (int q = from; q < to; ++q) {
     double es = Add ? e[q] : 0.0, gs = Add ? g[q] : 0.0, vs = Add ? v[q] : 0.0;
     add_term(a_j, b_j, r2[q], inv_rv2[q], eps[q], w[q], es, gs, vs);
     e[q] = es;
@@ -291,9 +291,25 @@ template <bool Add>
   }
 }
 
-// Whole vectors of packed partners: the kernel's remainder would run one
-// pair at a time.
-inline int whole_vectors(int k) { return (k + 15) & ~15; }
+// Whole vectors of pairs: the kernel's remainder would run one pair at a
+// time.
+inline int whole_vectors(int k) { return (k + 7) & ~7; }
+
+// term_lanes for n pairs, a whole number of vectors: sixteen at a time (two
+// or four vectors per step, whose exponentials' chains of dependent
+// operations overlap), the last eight together.
+template <bool Add>
+[[gnu::always_inline]] inline void add_term_values(double a_j, double b_j, int n, const double* r2,
+                                                   const double* inv_rv2, const double* eps, const double* w,
+                                                   double* e, double* g, double* v) {
+  const int sixteens = n & ~15;
+  term_lanes<Add, 16>(a_j, b_j, 0, sixteens, r2, inv_rv2, eps, w, e, g, v);
+  if (sixteens < n) term_lanes<Add, 8>(a_j, b_j, sixteens, n, r2, inv_rv2, eps, w, e, g, v);
+}
+
+// A term within its cut for this few pairs of a chunk at the most is added
+// to them one by one, in place.
+constexpr int kFewPairs = 4;
 
 // The inputs of the pairs of a chunk, and room for their values: the pairs
 // themselves (n of them) or those within a cut, packed.  inv_rv2, eps and w
@@ -315,7 +331,8 @@ struct PairInputs {
 // the values are never -0.0 (they start at +0.0, and a sum or difference is
 // -0.0 only from -0.0), and a term beyond its cut adds a signed zero.  The
 // first term that adds anything stores its values instead (the same bits as
-// adding them to +0.0, as they are never -0.0 either).
+// adding them to +0.0, as they are never -0.0 either); a term within its cut
+// for a few pairs only is added to them in place, as smoothed_pair adds it.
 [[gnu::always_inline]] inline void pair_values(const PackedRowContext& x, const PairInputs& in, double* e, double* g,
                                                double* v) {
   const int padded = whole_vectors(in.n);
@@ -325,10 +342,23 @@ struct PairInputs {
   for (int j = 0; j < x.terms.count; ++j) {
     const double a_j = x.terms.coefficient[j], b_j = x.terms.exponent[j];
     const double cut2 = x.cuts.term[j];
-    const int k = cut2 < x.cuts.every ? pack_near(x.packing, in.n, in.r2, in.width_per_pair ? in.w : nullptr,
-                                                  in.class_per_pair ? in.inv_rv2 : nullptr, in.eps, cut2, near)
-                                      : in.n;
+    const bool packed = cut2 < x.cuts.every;
+    const int k = packed ? pack_near(x.packing, in.n, in.r2, in.width_per_pair ? in.w : nullptr,
+                                     in.class_per_pair ? in.inv_rv2 : nullptr, in.eps, cut2, near)
+                         : in.n;
     if (k == 0) continue;
+    if (packed && k <= kFewPairs) {
+      if (!started) {
+        for (int q = 0; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
+        started = true;
+      }
+      for (int group = 0; 8 * group < in.n; ++group)
+        for (unsigned bits = near.mask[group]; bits != 0; bits &= bits - 1) {
+          const int q = 8 * group + __builtin_ctz(bits);
+          add_term(a_j, b_j, in.r2[q], in.inv_rv2[q], in.eps[q], in.w[q], e[q], g[q], v[q]);
+        }
+      continue;
+    }
     const int k_padded = whole_vectors(k);
     if (k_padded >= padded) {
       if (started)
