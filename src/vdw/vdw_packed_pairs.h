@@ -152,9 +152,13 @@ using pairs::RowSums;
 // the last site, which only such pairs touch).  When every site is in a
 // molecule of its own, the inter-molecular lanes would take the energy
 // lanes' values in the same order, so the energy lanes serve for both.
+// groups (optional): the groups of four pairs (pairs 4 t .. 4 t + 3 for each
+// t listed, ascending) outside which every pair adds +0.0 to every value;
+// the others are left out, which changes no sum (none is ever -0.0).
 template <bool Grad, bool Diag>
 [[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
-                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
+                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out,
+                                             const unsigned char* groups = nullptr, int group_count = 0) {
   const int padded = pad_chunk(n, c, e, g, Diag ? v : nullptr);
   const bool own_molecules = p.own_molecules;
   double inter[kChunk];
@@ -177,7 +181,7 @@ template <bool Grad, bool Diag>
     dz = a.dz.data() + first;
   }
   LaneSums sums;
-  for (int q = 0; q < padded; q += 4) {
+  auto add_group = [&](int q) __attribute__((always_inline)) {
     const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q);
     const Lanes gq = lanes_at(g + q);
     sums.e += lanes_at(e + q);
@@ -199,7 +203,11 @@ template <bool Grad, bool Diag>
       sums.dy += tyy;
       sums.dz += tzz;
     }
-  }
+  };
+  if (groups)
+    for (int t = 0; t < group_count; ++t) add_group(4 * groups[t]);
+  else
+    for (int q = 0; q < padded; q += 4) add_group(q);
   if (Grad && own_molecules) sums.inter = sums.e;
   sums.store<Grad, Diag>(out);
 }

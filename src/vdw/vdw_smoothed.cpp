@@ -412,6 +412,7 @@ template <bool Grad, bool Diag>
   packed::RowSums out;
   double inv_rv2[packed::kChunk], eps[packed::kChunk], w[packed::kChunk];
   double e[packed::kChunk], g[packed::kChunk], v[packed::kChunk];
+  unsigned char groups[packed::kChunk / 4 + 1];
   NearPartners near;
   if (p.one_class) {
     const double a0 = x.f.inv_r2[column + p.cls[0]], e0 = x.f.eps[column + p.cls[0]];
@@ -453,6 +454,17 @@ template <bool Grad, bool Diag>
                                     per_pair};
       pair_values(x, packed_pairs, near.e, near.g, near.v);
       unpack_near(x.packing, m, near, e, g, v);
+      // The groups of four partners with one within the cut.
+      int count = 0;
+      for (int group = 0; 8 * group < m; ++group) {
+        const unsigned mask = near.mask[group];
+        groups[count] = static_cast<unsigned char>(2 * group);
+        count += (mask & 15u) != 0;
+        groups[count] = static_cast<unsigned char>(2 * group + 1);
+        count += (mask >> 4) != 0;
+      }
+      packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out, groups, count);
+      continue;
     } else {
       if (per_pair) {
 #pragma omp simd
