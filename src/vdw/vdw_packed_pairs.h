@@ -244,35 +244,40 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
     out[1] = vy;
     out[2] = vz;
   };
-  auto add_out = [&](int team) {
-    for (int s = 0; s < n; ++s) {
+  // Sites from .. to - 1 (each the slot of an atom of its own).
+  auto add_sites = [&](int from, int to, int team) {
+    for (int s = from; s < to; ++s) {
       const long slot = 3L * (p.atom[s] - 1);
       if (grad) merge(total.grad + slot, &SiteArrays::gx, &SiteArrays::gy, &SiteArrays::gz, s, team);
       if (diag) merge(total.diag + slot, &SiteArrays::dx, &SiteArrays::dy, &SiteArrays::dz, s, team);
     }
-    for (int t = 0; t < team; ++t) total.add_scalars(work[t].sums);
   };
   if (threads == 1) {
     ThreadResults& r = work[0];
     r.arrays.clear(n, grad, diag);
     r.sums = Sums{};
     for (int s = 0; s + 1 < n; ++s) row(s, r.arrays, r.sums);
-    add_out(1);
+    add_sites(0, n, 1);
+    total.add_scalars(r.sums);
     return;
   }
   int team_size = 1;
 #pragma omp parallel num_threads(threads)
   {
     const int id = omp_get_thread_num();
+    const int team = omp_get_num_threads();
     ThreadResults& r = work[id];
     r.arrays.clear(n, grad, diag);
     r.sums = Sums{};
 #pragma omp for schedule(static, 8)
     for (int s = 0; s < n - 1; ++s) row(s, r.arrays, r.sums);
-#pragma omp single
-    team_size = omp_get_num_threads();
+    // The sites' merges on the threads too, each in thread order.
+    const int share = (n + team - 1) / team;
+    add_sites(std::min(n, id * share), std::min(n, (id + 1) * share), team);
+#pragma omp single nowait
+    team_size = team;
   }
-  add_out(team_size);
+  for (int t = 0; t < team_size; ++t) total.add_scalars(work[t].sums);
 }
 
 // Adds the outer site s's sums to its slot and the scalars to sums.
