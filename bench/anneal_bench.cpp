@@ -257,26 +257,58 @@ void BM_ArgonTrialSaves(benchmark::State& state) {
   set_output_stream(nullptr);
 }
 
+// The annealing equations' state of the structure at hand: the centres, then
+// the widths, width(i) for atom i.
+template <class Width>
+Array1<double> annealing_state(const Width& width) {
+  const int n = atom_table.atom_count;
+  Array1<double> y(4 * n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    y(3 * i - 2) = atom_table.x(i);
+    y(3 * i - 1) = atom_table.y(i);
+    y(3 * i) = atom_table.z(i);
+    y(3 * n + i) = width(i);
+  }
+  return y;
+}
+
 // One right-hand side; the third argument 1 runs the pair loops on the given
 // threads whatever their work (to measure where threads pay).
 void BM_ArgonRightHandSide(benchmark::State& state) {
   if (!argon_ready(state)) return;
   const vdw::VdwThreadWork work = vdw::vdw_thread_work;
   if (state.range(2) == 1) vdw::vdw_thread_work.direct_pairs = 1.0;
-  const int n = atom_table.atom_count;
-  Array1<double> y(4 * n, 0.0), dydb(4 * n, 0.0);
-  for (int i = 1; i <= n; ++i) {
-    y(3 * i - 2) = atom_table.x(i);
-    y(3 * i - 1) = atom_table.y(i);
-    y(3 * i) = atom_table.z(i);
-    y(3 * n + i) = annealing_run.m2_start(i);
-  }
+  const Array1<double> y = annealing_state([](int i) { return annealing_run.m2_start(i); });
+  Array1<double> dydb(y.size(), 0.0);
   for (auto _ : state) {
     gda1(annealing_run.beta_start, y, dydb);
     benchmark::DoNotOptimize(dydb.data());
   }
   vdw::vdw_thread_work = work;
   state.counters["threads"] = openmp_settings.thread_count;
+  set_output_stream(nullptr);
+}
+
+// One right-hand side, on one thread, with every atom at the width given in
+// hundredths of a square Angstrom by the second argument (the trial starts
+// at 5 and ends near 0): the share of the smoothed pairs within the far
+// distance falls with the width.
+void BM_ArgonRightHandSideAtWidth(benchmark::State& state) {
+  state.SetLabel("width " + std::to_string(0.01 * static_cast<double>(state.range(1))));
+  try {
+    set_up_argon(static_cast<int>(state.range(0)), 1);
+  } catch (const FatalStop&) {
+    report_stop(state);
+    set_output_stream(nullptr);
+    return;
+  }
+  const double width = 0.01 * static_cast<double>(state.range(1));
+  const Array1<double> y = annealing_state([width](int) { return width; });
+  Array1<double> dydb(y.size(), 0.0);
+  for (auto _ : state) {
+    gda1(annealing_run.beta_start, y, dydb);
+    benchmark::DoNotOptimize(dydb.data());
+  }
   set_output_stream(nullptr);
 }
 
@@ -374,6 +406,7 @@ void argon_sizes_forced_threads(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes_forced_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonRightHandSideAtWidth)->Args({2000, 500})->Args({2000, 50})->Args({2000, 1})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ArgonHessian)->Args({147, 1, 0})->Args({147, 1, 1})->Args({561, 1, 0})->Args({561, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonTrialSaves)->Args({13, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ArgonTrial)->Apply(argon_sizes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

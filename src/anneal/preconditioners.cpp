@@ -83,18 +83,47 @@ void apply_ssor(int nvar, Array1<double>& s, const Array1<double>& r, const Spar
   }
 }
 
+// The factorisation's work, kept between calls and sized by each: the
+// column index of the pattern, the factor's elements in column order, the
+// column place of each stored element, and column i of the factor spread
+// over the rows (its element in row q, and whether row q holds one:
+// spread[q] == i).
+struct FactorWork {
+  HessianColumns columns;
+  std::vector<double> by_column;
+  std::vector<std::int64_t> column_place;
+  std::vector<double> in_column;
+  std::vector<int> spread;
+};
+
 // Incomplete Cholesky factorisation on the stored pattern, with the smallest
 // diagonal shift (0, 0.001, 0.002, 0.004, ... up to 2.048) that keeps every
-// pivot positive.
+// pivot positive.  Row i's elements f_ic = h_ic - sum_q f_qi f_qc p_q run
+// over the rows q < i stored in both columns i and c, in increasing order:
+// column i's elements are first spread over the rows (with the row i that
+// spread them), so that each element of row i walks column c alone, in a
+// column-ordered copy of the factor; the rows column i lacks subtract +0.0,
+// which changes no value.
 void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
   TncgPreconditioner& pc = tncg_preconditioner;
   const std::int64_t positions = stored_positions(nvar, h);
   if (pc.iccg_diag.size() < nvar) pc.iccg_diag.resize(nvar);
   if (pc.iccg_offdiag.size() < positions) pc.iccg_offdiag.resize(positions);
-  HessianColumns col;
+  static FactorWork work;
+  HessianColumns& col = work.columns;
   hesscolumns(nvar, h, col);
+  const std::int64_t stored = col.column_row.size();
+  work.by_column.resize(static_cast<std::size_t>(stored) + 1);
+  work.column_place.resize(static_cast<std::size_t>(positions) + 1);
+  for (std::int64_t e = 1; e <= stored; ++e) work.column_place[col.column_position(e)] = e;
+  work.in_column.assign(static_cast<std::size_t>(nvar) + 1, 0.0);
+  work.spread.resize(static_cast<std::size_t>(nvar) + 1);
   Array1<double>& p = pc.iccg_diag;
   Array1<double>& f = pc.iccg_offdiag;
+  double* by_column = work.by_column.data();
+  const int* rows = col.column_row.data();  // by column place, from place 1
+  double* in_column = work.in_column.data();
+  int* spread = work.spread.data();
   pc.iccg_stable = true;
   std::int64_t icount = 0;
   double alpha = -0.001;
@@ -109,14 +138,18 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
         write_line(" PRECOND  --  Incomplete Cholesky is Unstable, using Diagonal Method");
       return;
     }
+    std::fill(work.spread.begin(), work.spread.end(), 0);
     bool failed = false;
     for (int i = 1; i <= nvar && !failed; ++i) {
       double t = usable_diagonal(h.hessian_diag(i)) * (1.0 + alpha);
       const std::int64_t ci_first = col.column_start(i), ci_last = col.column_stop(i);
       icount += ci_last - ci_first + 1;
       for (std::int64_t e = ci_first; e <= ci_last; ++e) {
-        const double fk = f(col.column_position(e));
-        t -= fk * fk * p(col.column_row(e));
+        const double fk = by_column[e];
+        const int q = rows[e - 1];
+        t -= fk * fk * p(q);
+        in_column[q] = fk;
+        spread[q] = i;
       }
       if (t <= 0.0) {
         failed = true;
@@ -126,24 +159,17 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
       for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k) {
         const int c = h.hessian_col_index(k);
         double fk = h.hessian_values(k);
-        // Rows present in both column i and column c, by a merge of the two
-        // ascending row lists.
-        std::int64_t a = ci_first, b = col.column_start(c);
-        const std::int64_t b_last = col.column_stop(c);
-        while (a <= ci_last && b <= b_last) {
-          const int qa = col.column_row(a), qb = col.column_row(b);
-          if (qa == qb) {
-            fk -= f(col.column_position(a)) * f(col.column_position(b)) * p(qa);
-            ++icount;
-            ++a;
-            ++b;
-          } else if (qa < qb) {
-            ++a;
-          } else {
-            ++b;
-          }
+        // Column c's rows above row i, ascending.
+        for (std::int64_t b = col.column_start(c), b_last = col.column_stop(c); b <= b_last; ++b) {
+          const int q = rows[b - 1];
+          if (q >= i) break;
+          const bool shared = spread[q] == i;
+          const double term = in_column[q] * by_column[b] * p(q);
+          fk -= shared ? term : 0.0;
+          icount += shared;
         }
         f(k) = fk;
+        by_column[work.column_place[k]] = fk;
       }
     }
     if (!failed) break;
@@ -228,12 +254,17 @@ void ldlsolve(int n, double* a, double* b) {
 void hesscolumns(int nvar, const SparseHessian& h, HessianColumns& columns) {
   std::int64_t stored = 0;
   for (int i = 1; i <= nvar; ++i) stored += std::max<std::int64_t>(0, h.hessian_row_stop(i) - h.hessian_row_start(i) + 1);
-  columns.column_start.assign(nvar, 0);
-  columns.column_stop.assign(nvar, 0);
-  columns.column_row.assign(stored, 0);
-  columns.column_position.assign(stored, 0);
+  // Storage kept where it has the size already: every entry is set below.
+  auto size_to = [](auto& a, std::int64_t n) {
+    if (!a.allocated() || a.lower() != 1 || a.size() != n) a.allocate(1, n);
+  };
+  size_to(columns.column_start, nvar);
+  size_to(columns.column_stop, nvar);
+  size_to(columns.column_row, stored);
+  size_to(columns.column_position, stored);
   Array1<std::int64_t>& start = columns.column_start;
   Array1<std::int64_t>& stop = columns.column_stop;
+  stop.fill(0);
   for (int i = 1; i <= nvar; ++i)
     for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k) stop(h.hessian_col_index(k)) += 1;
   if (nvar >= 1) start(1) = stop(1) + 1;

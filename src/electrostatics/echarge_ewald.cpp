@@ -21,6 +21,7 @@
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_charges.h"
 #include "frame/special_functions.h"
+#include "frame/vector_clones.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
 #include "system/images.h"
@@ -109,10 +110,8 @@ struct EwaldRowValues {
 
 // One neighbour-list row of site s.  Compiled also for AVX2 and AVX-512 and
 // chosen at load time.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void ewald_row(bool grad, const pairs::ListRows& x, int s,
-                                                                    const int* row, int count, double fi,
-                                                                    double alpha, double buffer, const int* molecule,
-                                                                    pairs::PairSums& sums) {
+[[VARNOS_WIDE_CLONES]] void ewald_row(bool grad, const pairs::ListRows& x, int s, const int* row, int count, double fi,
+                                      double alpha, double buffer, const int* molecule, pairs::PairSums& sums) {
   const int i = x.site_atom[s];
   const int mol = molecule[i];
   if (grad) {

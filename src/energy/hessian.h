@@ -42,8 +42,16 @@ void hessian_keys();
 // hessian_rows.hessian_cutoff, none otherwise; the three elements inside an
 // atom's own block are always stored.  Rows of inactive atoms are empty
 // (start one above stop) with a zero diagonal.  A run out of memory for the
-// packed arrays stops with a message.
+// packed arrays stops with a message.  Where every term with rows can build
+// them on several threads at once (TermRow::prepare_concurrent_rows), the
+// atoms' rows are built on the run's threads, each thread in a row set of
+// its own, and stored in the order of the atoms: the same bits as one atom
+// after the other.
 void hessian(SparseHessian& h);
+// Whether hessian() builds the rows on several threads at once where the
+// terms allow it; true by default, false builds them one atom after the
+// other (the tests compare the two).
+extern bool concurrent_hessian_rows;
 // Room for at least `elements` packed elements (values already stored are
 // kept); running out of memory stops the run with a message.
 void reserve_sparse_hessian(SparseHessian& h, std::int64_t elements);

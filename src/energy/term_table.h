@@ -8,6 +8,7 @@
 #include <span>
 
 #include "energy/energy.h"
+#include "energy/energy_state.h"
 #include "energy/hessian_index.h"
 #include "frame/arrays.h"
 #include "system/term_switches.h"
@@ -45,6 +46,14 @@ struct TermRow {
   // (nullptr: whenever there is one); otherwise the diagonal comes from the
   // rows.
   bool (*diagonal_serves)() = nullptr;
+  // The rows of the atoms on several threads at once, where the call allows
+  // it (nullptr: never).  prepare_concurrent_rows(rows), once before the rows
+  // of that many atoms and after the Hessian's set-up, returns the threads
+  // they may use (0: not in this call); concurrent_rows(i, h) then adds the
+  // rows of atom i to the row set h exactly as rows(i) adds them to
+  // hessian_rows, and may run for different atoms at once.
+  int (*prepare_concurrent_rows)(int rows) = nullptr;
+  void (*concurrent_rows)(int i, HessianRows& h) = nullptr;
 };
 
 // Whether the slot's Hessian diagonal comes from its one-pass routine.

@@ -3,6 +3,7 @@
 // Waals Hessian rows also take the reduced site coordinates of all atoms.
 #pragma once
 
+#include "energy/energy_state.h"
 #include "frame/arrays.h"
 
 namespace varnos {
@@ -54,6 +55,10 @@ VARNOS_VDW_TERM(egauss)
 void evdw();
 void evdw1();
 void evdw2(int i);
+// The van der Waals rows of the atoms of one Hessian on several threads at
+// once (TermRow::prepare_concurrent_rows and concurrent_rows).
+int evdw2_prepare_concurrent(int rows);
+void evdw2_concurrent(int i, HessianRows& h);
 void evdw_diagonal(Array1<double>& diag);
 // Energy, gradient and Hessian diagonal in one pass where the form has one.
 void evdw_gradient_diagonal(Array1<double>& diag);

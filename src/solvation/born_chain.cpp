@@ -17,6 +17,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/solvation_tables.h"
+#include "frame/vector_clones.h"
 #include "solvation/born_pairs.h"
 #include "system/atoms.h"
 #include "system/ff_settings.h"
@@ -38,9 +39,8 @@ constexpr int kBlock = pairs::kPairBlock;
 // times the distance derivative of its radius.  Compiled also for AVX2 and
 // AVX-512 and chosen at load time (the same bits at any vector width, as the
 // radius terms).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void chain_factors(Method m, const BornAtoms& a,
-                                                                       const double* w, int i,
-                                                                       const pairs::PairBlock& b, double* g) {
+[[VARNOS_WIDE_CLONES]] void chain_factors(Method m, const BornAtoms& a, const double* w, int i,
+                                          const pairs::PairBlock& b, double* g) {
   double to_i[kBlock], to_k[kBlock];
   born::directional_terms<true>(m, a, i, b, to_i, to_k);
   const double wi = w[i];

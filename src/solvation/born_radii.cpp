@@ -17,6 +17,7 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "frame/vector_clones.h"
 #include "solvation/born_pairs.h"
 #include "solvation/surface_area.h"
 #include "system/atom_properties.h"
@@ -38,9 +39,8 @@ constexpr int kBlock = pairs::kPairBlock;
 // independent and the vector units do the same IEEE operations (no fused
 // multiply-adds, see the build), so the terms are the same bits at any
 // vector width.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void radius_terms(Method m, const BornAtoms& a, int i,
-                                                                      const pairs::PairBlock& b, double* to_i,
-                                                                      double* to_k) {
+[[VARNOS_WIDE_CLONES]] void radius_terms(Method m, const BornAtoms& a, int i, const pairs::PairBlock& b, double* to_i,
+                                         double* to_k) {
   born::directional_terms<false>(m, a, i, b, to_i, to_k);
 }
 

@@ -10,6 +10,7 @@
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "forcefield/solvation_tables.h"
+#include "frame/vector_clones.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/charges.h"
@@ -221,9 +222,8 @@ template <Form F>
 // independent and the vector units do the same IEEE operations (no fused
 // multiply-adds, see the build), so the values are the same bits at any
 // vector width.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void block_values(Form f, bool grad, bool diag,
-                                                                      const GbConstants& c, int n,
-                                                                      const double* r2, BlockValues& v) {
+[[VARNOS_WIDE_CLONES]] void block_values(Form f, bool grad, bool diag, const GbConstants& c, int n, const double* r2,
+                                         BlockValues& v) {
   switch (f) {
     case Form::smooth:
       block_kernel<Form::smooth>(grad, diag, c, n, r2, v);

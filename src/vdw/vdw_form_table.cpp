@@ -2,6 +2,7 @@
 
 #include "energy/hessian.h"
 #include "energy/terms.h"
+#include "system/smoothing.h"
 #include "vdw/vdw_hessian.h"
 
 namespace varnos {
@@ -28,6 +29,16 @@ void evdw2(int i) {
   const ReducedSites& r = hessian_reduced_sites;
   current_vdw_routines().rows(i, r.xred, r.yred, r.zred);
 }
+
+int evdw2_prepare_concurrent(int rows) {
+  // The rows of the plain Lennard-Jones form alone (elj2a), by its vector pass.
+  const PotentialSmoothing& s = potential_smoothing;
+  if (current_vdw_routines().rows != elj2 || s.use_stophat || s.use_smoothing) return 0;
+  const ReducedSites& r = hessian_reduced_sites;
+  return vdw::lennard_jones_rows_prepare(rows, r.xred, r.yred, r.zred);
+}
+
+void evdw2_concurrent(int i, HessianRows& h) { vdw::lennard_jones_rows_into(i, h); }
 
 void evdw_diagonal(Array1<double>& diag) {
   const ReducedSites& r = hessian_reduced_sites;

@@ -10,6 +10,7 @@
 // replica cells; D: the smoothed forms, every pair at its direct distance.
 #pragma once
 
+#include "energy/energy_state.h"
 #include "frame/arrays.h"
 
 namespace varnos {
@@ -49,6 +50,18 @@ namespace vdw {
 // Returns false, having done nothing, otherwise.
 bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<double>& yred,
                                const Array1<double>& zred);
+
+// The Lennard-Jones rows of the atoms of one Hessian on several threads at
+// once: lennard_jones_rows_prepare, once before them, packs the sites from
+// the reduced tables when the rows of every atom go by the vector pass and
+// returns the threads that the rows of that many atoms may use (0: they
+// cannot run concurrently, the atoms' rows go one by one through the row
+// routine); lennard_jones_rows_into then adds the rows of atom i to the row
+// set h, as elj2a adds them to hessian_rows, and may run for different atoms
+// at once.
+int lennard_jones_rows_prepare(int rows, const Array1<double>& xred, const Array1<double>& yred,
+                               const Array1<double>& zred);
+void lennard_jones_rows_into(int i, HessianRows& h);
 }  // namespace vdw
 
 }  // namespace varnos

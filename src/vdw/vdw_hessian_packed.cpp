@@ -7,9 +7,11 @@
 // lanes (the same bits at every vector width), equal to the general rows to
 // rounding.  Compiled like the other vector pair loops (see the build).
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "energy/energy_state.h"
+#include "frame/vector_clones.h"
 #include "system/cutoffs.h"
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_hessian_loops.h"
@@ -33,6 +35,9 @@ struct BlockChunk {
 // LennardJonesPair::hessian and, beyond the taper start, Taper::apply_hessian
 // for the pairs of a chunk, then the blocks T = v d d^T + u I; a pair at zero
 // distance, without a radius or beyond the cut-off adds a zero block.
+// Tapered: some pair of the chunk is beyond the taper start (otherwise no
+// pair takes the tapered values, which are then not formed).
+template <bool Tapered>
 [[gnu::always_inline]] inline void chunk_blocks(const Taper& taper, double cutoff_squared, int n,
                                                 const packed::Chunk& c, BlockChunk& b) {
 #pragma omp simd
@@ -44,18 +49,20 @@ struct BlockChunk {
     double e = eps * (p12 - 2.0 * p6);
     double u = -12.0 * eps * (p12 - p6) / r2;
     double v = eps * (168.0 * p12 - 96.0 * p6) / (r2 * r2);
-    // The taper, computed for every pair and kept beyond its start.
-    const double r = std::sqrt(r2);
-    const double t = taper.value(r), t1 = taper.slope(r), t2 = taper.curvature(r);
-    const double rr = r * r;
-    const double de = u * r, d2e = v * rr + u;
-    const double d2t = e * t2 + 2.0 * de * t1 + d2e * t;
-    const double det = e * t1 + de * t;
-    const double ut = det / r;
-    const double vt = (d2t - ut) / rr;
-    const bool tapered = r2 > taper.start_squared;
-    u = tapered ? ut : u;
-    v = tapered ? vt : v;
+    if constexpr (Tapered) {
+      // The taper, computed for every pair and kept beyond its start.
+      const double r = std::sqrt(r2);
+      const double t = taper.value(r), t1 = taper.slope(r), t2 = taper.curvature(r);
+      const double rr = r * r;
+      const double de = u * r, d2e = v * rr + u;
+      const double d2t = e * t2 + 2.0 * de * t1 + d2e * t;
+      const double det = e * t1 + de * t;
+      const double ut = det / r;
+      const double vt = (d2t - ut) / rr;
+      const bool tapered = r2 > taper.start_squared;
+      u = tapered ? ut : u;
+      v = tapered ? vt : v;
+    }
     e = 0.0;
     const bool adds = r2 != 0.0 && rv != 0.0 && r2 <= cutoff_squared;
     u = adds ? u : 0.0;
@@ -71,15 +78,13 @@ struct BlockChunk {
   }
 }
 
-// The rows of the atom of site s (0-based) against every site: each
-// partner's column takes -T, the atom's own column the sum of the T.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_rows(const CallTables& t,
-                                                                     const packed::PackedSites& p, int s) {
+// The rows of the atom of site s (0-based) against every site, added to h:
+// each partner's column takes -T, the atom's own column the sum of the T.
+[[VARNOS_WIDE_CLONES]] void packed_rows(const CallTables& t, const packed::PackedSites& p, int s, HessianRows& h) {
   const int n = p.count;
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s];
   const int i = p.atom[s];
   const OuterSite o(t, i);
-  HessianRows& h = hessian_rows;
   packed::Chunk c;
   BlockChunk b;
   Lanes sxx = {0.0, 0.0, 0.0, 0.0}, syx = sxx, szx = sxx, syy = sxx, szy = sxx, szz = sxx;
@@ -91,7 +96,12 @@ struct BlockChunk {
       b.rv[q] = o.r[cls[q] - 1];
       b.eps[q] = o.e[cls[q] - 1];
     }
-    chunk_blocks(t.taper, t.cutoff_squared, m, c, b);
+    bool tapered = false;
+    for (int q = 0; q < m; ++q) tapered |= c.r2[q] > t.taper.start_squared;
+    if (tapered)
+      chunk_blocks<true>(t.taper, t.cutoff_squared, m, c, b);
+    else
+      chunk_blocks<false>(t.taper, t.cutoff_squared, m, c, b);
     const int* atom = p.atom.data() + first;
     for (int q = 0; q < m; ++q) {
       const int k = atom[q];
@@ -132,6 +142,42 @@ bool has_bonded_partners(int i) {
   return c.count_12(i) + c.count_13(i) + c.count_14(i) + c.count_15(i) > 0;
 }
 
+// Packs the sites by site index from the reduced tables; false when some
+// site is reduced.  site_of (by atom, optional): the site of each atom, -1
+// for none.
+bool pack_row_sites(const CallTables& t, const Array1<double>& xred, const Array1<double>& yred,
+                    const Array1<double>& zred, packed::PackedSites& p, std::vector<int>* site_of) {
+  const int nsite = vdw_sites.vdw_count;
+  p.count = nsite;
+  p.x.resize(nsite);
+  p.y.resize(nsite);
+  p.z.resize(nsite);
+  p.atom.resize(nsite);
+  p.cls.resize(nsite);
+  if (site_of) site_of->assign(t.n + 1, -1);
+  const double *rx = xred.data() - xred.lower(), *ry = yred.data() - yred.lower(), *rz = zred.data() - zred.lower();
+  for (int s = 0; s < nsite; ++s) {
+    const int k = t.vdw_atom[s + 1];
+    if (t.red_atom[k] != k) return false;
+    if (site_of) (*site_of)[k] = s;
+    p.atom[s] = k;
+    p.cls[s] = t.vdw_class[k];
+    p.x[s] = rx[k];
+    p.y[s] = ry[k];
+    p.z[s] = rz[k];
+  }
+  return true;
+}
+
+// The sites of the Hessian being built, packed once for the rows of every
+// atom (lennard_jones_rows_prepare).
+struct RowSites {
+  std::optional<CallTables> tables;
+  packed::PackedSites p;
+  std::vector<int> site_of;
+};
+RowSites row_sites;
+
 }  // namespace
 
 bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<double>& yred,
@@ -140,30 +186,31 @@ bool lennard_jones_rows_packed(int i, const Array1<double>& xred, const Array1<d
   cuttaper("VDW");
   const CallTables t(false);
   if (t.use_groups || has_bonded_partners(i)) return false;
-  const int nsite = vdw_sites.vdw_count;
-  // The sites by site index: positions from the reduced tables, class.
   static packed::PackedSites p;
-  p.count = nsite;
-  p.x.resize(nsite);
-  p.y.resize(nsite);
-  p.z.resize(nsite);
-  p.atom.resize(nsite);
-  p.cls.resize(nsite);
-  const double *rx = xred.data() - xred.lower(), *ry = yred.data() - yred.lower(), *rz = zred.data() - zred.lower();
-  int own = -1;
-  for (int s = 0; s < nsite; ++s) {
-    const int k = t.vdw_atom[s + 1];
-    if (t.red_atom[k] != k) return false;
-    if (k == i) own = s;
-    p.atom[s] = k;
-    p.cls[s] = t.vdw_class[k];
-    p.x[s] = rx[k];
-    p.y[s] = ry[k];
-    p.z[s] = rz[k];
-  }
+  static std::vector<int> site_of;
+  if (!pack_row_sites(t, xred, yred, zred, p, &site_of)) return false;
   // An atom without a site has no rows.
-  if (own >= 0) packed_rows(t, p, own);
+  if (site_of[i] >= 0) packed_rows(t, p, site_of[i], hessian_rows);
   return true;
+}
+
+int lennard_jones_rows_prepare(int rows, const Array1<double>& xred, const Array1<double>& yred,
+                               const Array1<double>& zred) {
+  if (!vdw_thread_work.packed || !lennard_jones_cluster_blocks()) return 0;
+  cuttaper("VDW");
+  RowSites& r = row_sites;
+  r.tables.emplace(false);
+  const CallTables& t = *r.tables;
+  if (t.use_groups) return 0;
+  for (int s = 1; s <= vdw_sites.vdw_count; ++s)
+    if (has_bonded_partners(t.vdw_atom[s])) return 0;
+  if (!pack_row_sites(t, xred, yred, zred, r.p, &r.site_of)) return 0;
+  return pairs::threads_for(static_cast<double>(rows) * r.p.count, vdw_thread_count(), vdw_thread_work.direct_pairs);
+}
+
+void lennard_jones_rows_into(int i, HessianRows& h) {
+  const RowSites& r = row_sites;
+  if (r.site_of[i] >= 0) packed_rows(*r.tables, r.p, r.site_of[i], h);
 }
 
 }  // namespace varnos::vdw

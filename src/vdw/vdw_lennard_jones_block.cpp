@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/vector_clones.h"
 #include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
 #include "vdw/vdw_packed_pairs.h"
@@ -164,9 +165,8 @@ template <bool Grad>
 
 // One row of the packed pass.  Compiled also for AVX2 and AVX-512 and chosen
 // at load time.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_row(bool grad, const CallTables& t,
-                                                                    const packed::PackedSites& p, int s,
-                                                                    packed::SiteArrays& a, Sums& sums) {
+[[VARNOS_WIDE_CLONES]] void packed_row(bool grad, const CallTables& t, const packed::PackedSites& p, int s,
+                                       packed::SiteArrays& a, Sums& sums) {
   if (grad)
     packed_row_values<true>(t, p, s, a, sums);
   else
@@ -235,8 +235,8 @@ struct ListRows {
 
 // One neighbour-list row.  Compiled also for AVX2 and AVX-512 and chosen at
 // load time.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void list_row_values(bool grad, const ListRows& x, int s,
-                                                                         const int* row, int count, Sums& sums) {
+[[VARNOS_WIDE_CLONES]] void list_row_values(bool grad, const ListRows& x, int s, const int* row, int count,
+                                            Sums& sums) {
   const int i = x.rows.site_atom[s];
   const OuterSite o(x.t, i);
   const ListRowValues<true> with_gradient{x.t, o, x.one_class, x.own_molecules};

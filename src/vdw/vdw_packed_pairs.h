@@ -16,6 +16,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "system/pair_block_sums.h"
@@ -32,7 +33,8 @@ struct PackedSites {
   int count = 0;
   std::vector<double> x, y, z, m2;
   std::vector<int> atom, cls, mol;  // mol: four slots of padding after the last site
-  bool one_class = true;  // every site has the same class
+  bool one_class = true;        // every site has the same class
+  bool own_molecules = false;   // every site is in a molecule of its own
 };
 
 // Packs the sites of a call; false when some pair would need a test (groups,
@@ -60,6 +62,7 @@ inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, c
   p.cls.resize(n);
   p.mol.assign(n + 4, 0);
   p.one_class = true;
+  int mol_max = 0;
   for (int s = 0; s < n; ++s) {
     const int i = sites.atom[s + 1];
     p.atom[s] = i;
@@ -70,6 +73,13 @@ inline bool pack_plain_sites(const CallTables& t, const pairs::SiteSet& sites, c
     p.cls[s] = t.vdw_class[i];
     p.mol[s] = t.molecule[i];
     p.one_class = p.one_class && p.cls[s] == p.cls[0];
+    mol_max = std::max(mol_max, p.mol[s]);
+  }
+  std::vector<unsigned char> seen(mol_max + 1, 0);
+  p.own_molecules = true;
+  for (int s = 0; s < n && p.own_molecules; ++s) {
+    p.own_molecules = p.mol[s] >= 0 && !seen[p.mol[s]];
+    seen[p.mol[s]] = 1;
   }
   return true;
 }
@@ -139,43 +149,66 @@ using pairs::RowSums;
 // The diagonal of the pair block v d d^T + g I is formed as in the general
 // loops.  The chunk is padded to a multiple of four with pairs that add zero
 // (the per-site arrays and the molecules have four slots of padding after
-// the last site, which only such pairs touch).
+// the last site, which only such pairs touch).  When every site is in a
+// molecule of its own, the inter-molecular lanes would take the energy
+// lanes' values in the same order, so the energy lanes serve for both.
+// groups (optional): the groups of four pairs (pairs 4 t .. 4 t + 3 for each
+// t listed, ascending) outside which every pair adds +0.0 to every value;
+// the others are left out, which changes no sum (none is ever -0.0).
 template <bool Grad, bool Diag>
 [[gnu::always_inline]] inline void add_chunk(const PackedSites& p, int moli, int first, int n, Chunk& c,
-                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out) {
+                                             double* e, double* g, double* v, SiteArrays& a, RowSums& out,
+                                             const unsigned char* groups = nullptr, int group_count = 0) {
   const int padded = pad_chunk(n, c, e, g, Diag ? v : nullptr);
+  const bool own_molecules = p.own_molecules;
   double inter[kChunk];
-  if constexpr (Grad) {
+  if (Grad && !own_molecules) {
     const int* mol = p.mol.data() + first;
 #pragma omp simd
     for (int q = 0; q < padded; ++q) inter[q] = mol[q] != moli ? e[q] : 0.0;
   }
+  // The slots of the chunk's partners (the arrays' own pointers: the vector
+  // stores may alias anything, which would make the compiler reload them).
+  double *gx = nullptr, *gy = nullptr, *gz = nullptr, *dx = nullptr, *dy = nullptr, *dz = nullptr;
+  if constexpr (Grad) {
+    gx = a.gx.data() + first;
+    gy = a.gy.data() + first;
+    gz = a.gz.data() + first;
+  }
+  if constexpr (Diag) {
+    dx = a.dx.data() + first;
+    dy = a.dy.data() + first;
+    dz = a.dz.data() + first;
+  }
   LaneSums sums;
-  for (int q = 0; q < padded; q += 4) {
+  auto add_group = [&](int q) __attribute__((always_inline)) {
     const Lanes xr = lanes_at(c.xr + q), yr = lanes_at(c.yr + q), zr = lanes_at(c.zr + q);
     const Lanes gq = lanes_at(g + q);
     sums.e += lanes_at(e + q);
     if constexpr (Grad) {
       const Lanes dedx = gq * xr, dedy = gq * yr, dedz = gq * zr;
-      const long k = first + q;
-      lanes_at(&a.gx[k]) -= dedx;
-      lanes_at(&a.gy[k]) -= dedy;
-      lanes_at(&a.gz[k]) -= dedz;
-      sums.inter += lanes_at(inter + q);
+      lanes_at(gx + q) -= dedx;
+      lanes_at(gy + q) -= dedy;
+      lanes_at(gz + q) -= dedz;
+      if (!own_molecules) sums.inter += lanes_at(inter + q);
       sums.add_gradient(xr, yr, zr, dedx, dedy, dedz);
     }
     if constexpr (Diag) {
       const Lanes vq = lanes_at(v + q);
       const Lanes txx = vq * xr * xr + gq, tyy = vq * yr * yr + gq, tzz = vq * zr * zr + gq;
-      const long k = first + q;
-      lanes_at(&a.dx[k]) += txx;
-      lanes_at(&a.dy[k]) += tyy;
-      lanes_at(&a.dz[k]) += tzz;
+      lanes_at(dx + q) += txx;
+      lanes_at(dy + q) += tyy;
+      lanes_at(dz + q) += tzz;
       sums.dx += txx;
       sums.dy += tyy;
       sums.dz += tzz;
     }
-  }
+  };
+  if (groups)
+    for (int t = 0; t < group_count; ++t) add_group(4 * groups[t]);
+  else
+    for (int q = 0; q < padded; q += 4) add_group(q);
+  if (Grad && own_molecules) sums.inter = sums.e;
   sums.store<Grad, Diag>(out);
 }
 
@@ -211,35 +244,40 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
     out[1] = vy;
     out[2] = vz;
   };
-  auto add_out = [&](int team) {
-    for (int s = 0; s < n; ++s) {
+  // Sites from .. to - 1 (each the slot of an atom of its own).
+  auto add_sites = [&](int from, int to, int team) {
+    for (int s = from; s < to; ++s) {
       const long slot = 3L * (p.atom[s] - 1);
       if (grad) merge(total.grad + slot, &SiteArrays::gx, &SiteArrays::gy, &SiteArrays::gz, s, team);
       if (diag) merge(total.diag + slot, &SiteArrays::dx, &SiteArrays::dy, &SiteArrays::dz, s, team);
     }
-    for (int t = 0; t < team; ++t) total.add_scalars(work[t].sums);
   };
   if (threads == 1) {
     ThreadResults& r = work[0];
     r.arrays.clear(n, grad, diag);
     r.sums = Sums{};
     for (int s = 0; s + 1 < n; ++s) row(s, r.arrays, r.sums);
-    add_out(1);
+    add_sites(0, n, 1);
+    total.add_scalars(r.sums);
     return;
   }
   int team_size = 1;
 #pragma omp parallel num_threads(threads)
   {
     const int id = omp_get_thread_num();
+    const int team = omp_get_num_threads();
     ThreadResults& r = work[id];
     r.arrays.clear(n, grad, diag);
     r.sums = Sums{};
 #pragma omp for schedule(static, 8)
     for (int s = 0; s < n - 1; ++s) row(s, r.arrays, r.sums);
-#pragma omp single
-    team_size = omp_get_num_threads();
+    // The sites' merges on the threads too, each in thread order.
+    const int share = (n + team - 1) / team;
+    add_sites(std::min(n, id * share), std::min(n, (id + 1) * share), team);
+#pragma omp single nowait
+    team_size = team;
   }
-  add_out(team_size);
+  for (int t = 0; t < team_size; ++t) total.add_scalars(work[t].sums);
 }
 
 // Adds the outer site s's sums to its slot and the scalars to sums.

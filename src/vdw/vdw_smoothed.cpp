@@ -6,21 +6,22 @@
 // multiply-adds, so that every vector width gives the same bits.
 #include "vdw/vdw_smoothed.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "frame/vector_clones.h"
 #include "frame/vector_exp.h"
 #include "vdw/vdw_block_sums.h"
 #include "vdw/vdw_loops.h"
 #include "vdw/vdw_packed_pairs.h"
 #include "vdw/vdw_pair_functions.h"
+#include "vdw/vdw_smoothed_near.h"
 
 namespace varnos::vdw {
 
 bool skip_far_smoothed_pairs = true;
+VectorPath widest_near_packing = VectorPath::avx512;
 
 namespace {
 
@@ -172,49 +173,58 @@ void run_driver(const CallTables& t, const pairs::SiteSet& sites, const unsigned
   pairs::direct_block_driver(sites, pair, threads, vdw_work().pairs, sums);
 }
 
-// The squared distance beyond which a pair of the packed pass adds nothing,
-// or infinity when no such distance is known.  Term j of a pair drops when
-// b r^2 / (1 + w b) >= -floor, with b = B_j / rv^2 and the pair's width w;
-// the left side is r^2 / (1/b + w), smallest for the smallest b and the
-// largest w of the call, so every term of a pair drops when
-// r^2 > -floor (1/b_min + w_max).  The kernel forms b as B_j times the
-// class pair's 1 / rv^2, as b_min is formed here, and its widths cannot
-// exceed w_max (rounding is monotone); its exponent carries at most six
-// roundings of the exact one, which the relative margin of 1e-12 covers.
-// A dropped term is +0 times a finite exponential and the signed zeros it
-// adds leave the pair's sums at +0.0: e, g and v are +0.0, the values the
-// skipped pairs are given.  That holds when the factors, widths and
-// products involved are finite, the exponents positive and the widths not
-// negative; otherwise the answer is infinity and every pair is evaluated.
-double far_pair_cut_squared(const GaussTerms& terms, const ClassPairFactors& f, int class_rows,
-                            const SmoothingWidthRule& rule, const packed::PackedSites& p) {
-  constexpr double kNone = HUGE_VAL;
+// The squared distances beyond which the terms of a pair of the packed pass
+// add nothing: term j, and the largest of them (every term), or infinity
+// where no such distance is known.
+struct FarCuts {
+  double every = HUGE_VAL;
+  double term[10];
+  FarCuts() { std::fill(term, term + 10, HUGE_VAL); }
+};
+
+// Term j of a pair drops when b r^2 / (1 + w b) >= -floor, with
+// b = B_j / rv^2 and the pair's width w; the left side is r^2 / (1/b + w),
+// smallest for the smallest b and the largest w of the call, so term j drops
+// for every pair when r^2 > -floor (1/b_j + w_max), b_j = B_j times the
+// smallest 1 / rv^2 of the class pairs present; every term drops beyond the
+// largest of these, the one of the smallest exponent.  The kernel forms b as
+// B_j times the class pair's 1 / rv^2, as b_j is formed here, and its widths
+// cannot exceed w_max (rounding is monotone); its exponent carries at most
+// six roundings of the exact one, which the relative margin of 1e-12 covers.
+// A dropped term is +0 times a finite exponential: the signed zeros it adds
+// leave the pair's sums as they were (+0.0 for a pair whose terms all drop,
+// the values the skipped pairs are given).  That holds when the factors,
+// widths and products involved are finite, the exponents positive and the
+// widths not negative; otherwise every distance is infinity and every term
+// of every pair is evaluated.
+FarCuts far_pair_cuts(const GaussTerms& terms, const ClassPairFactors& f, int class_rows,
+                      const SmoothingWidthRule& rule, const packed::PackedSites& p) {
+  const FarCuts none;
   constexpr double kMargin = 1.0 + 1e-12;
-  double coefficient_max = 0.0, exponent_min = HUGE_VAL, exponent_max = 0.0;
+  double coefficient_max = 0.0, exponent_max = 0.0;
   for (int j = 0; j < terms.count; ++j) {
     if (!(std::fabs(terms.coefficient[j]) < HUGE_VAL) || !(terms.exponent[j] > 0.0) ||
         !(terms.exponent[j] < HUGE_VAL))
-      return kNone;
+      return none;
     coefficient_max = std::max(coefficient_max, std::fabs(terms.coefficient[j]));
-    exponent_min = std::min(exponent_min, terms.exponent[j]);
     exponent_max = std::max(exponent_max, terms.exponent[j]);
   }
   // The class pairs of the sites present: 1 / rv^2 and the depth.
   std::vector<char> present(class_rows + 1, 0);
   for (int s = 0; s < p.count; ++s) present[p.cls[s]] = 1;
-  double b_min = HUGE_VAL, inv_r2_max = 0.0, eps_max = 0.0;
+  double inv_r2_min = HUGE_VAL, inv_r2_max = 0.0, eps_max = 0.0;
   for (int a = 1; a <= class_rows; ++a)
     for (int c = 1; c <= class_rows; ++c) {
       if (!present[a] || !present[c]) continue;
       const long k = static_cast<long>(class_rows) * (a - 1) + (c - 1);
       const double inv_r2 = f.inv_r2[k], eps = f.eps[k];
-      if (!(inv_r2 >= 0.0) || !(inv_r2 < HUGE_VAL) || !(std::fabs(eps) < HUGE_VAL)) return kNone;
+      if (!(inv_r2 >= 0.0) || !(inv_r2 < HUGE_VAL) || !(std::fabs(eps) < HUGE_VAL)) return none;
       // A pair without radius (1 / rv^2 and the depth 0) adds zero at any
       // distance; one whose 1 / rv^2 is 0 with a depth adds a constant.
       if (inv_r2 > 0.0)
-        b_min = std::min(b_min, exponent_min * inv_r2);
+        inv_r2_min = std::min(inv_r2_min, inv_r2);
       else if (eps != 0.0)
-        return kNone;
+        return none;
       inv_r2_max = std::max(inv_r2_max, inv_r2);
       eps_max = std::max(eps_max, std::fabs(eps));
     }
@@ -222,18 +232,25 @@ double far_pair_cut_squared(const GaussTerms& terms, const ClassPairFactors& f, 
   if (rule.per_pair) {
     double m2_max = 0.0;
     for (int s = 0; s < p.count; ++s) {
-      if (!(p.m2[s] >= 0.0)) return kNone;
+      if (!(p.m2[s] >= 0.0)) return none;
       m2_max = std::max(m2_max, p.m2[s]);
     }
-    if (!(rule.gda_factor >= 0.0)) return kNone;
+    if (!(rule.gda_factor >= 0.0)) return none;
     w_max = rule.gda_factor * (m2_max + m2_max);
   }
   const double b_max = exponent_max * inv_r2_max;
   if (!(w_max >= 0.0) || !(coefficient_max * eps_max < HUGE_VAL) || !(b_max < HUGE_VAL) ||
       !(w_max * b_max < HUGE_VAL))
-    return kNone;
-  if (!(b_min > 0.0) || !(b_min < HUGE_VAL)) return kNone;
-  return -kGaussExponentFloor * (1.0 / b_min + w_max) * kMargin;
+    return none;
+  FarCuts cuts;
+  cuts.every = 0.0;
+  for (int j = 0; j < terms.count; ++j) {
+    const double b = terms.exponent[j] * inv_r2_min;
+    if (!(b > 0.0) || !(b < HUGE_VAL)) return none;
+    cuts.term[j] = -kGaussExponentFloor * (1.0 / b + w_max) * kMargin;
+    cuts.every = std::max(cuts.every, cuts.term[j]);
+  }
+  return terms.count > 0 ? cuts : none;
 }
 
 // The squared diagonal of the box around the sites.
@@ -246,61 +263,6 @@ double span_squared(const packed::PackedSites& p) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// The partners of a chunk within the cut of the call, packed in order for
-// the block kernel, and their values: by group of eight partners, the mask
-// of those within (partners at infinite or undefined distance count as
-// within, their values are left to the kernel) and the place of the group's
-// first packed partner.  Each array has room for a whole vector stored
-// after the last packed partner.
-struct NearPartners {
-  static constexpr int kRoom = packed::kChunk + 8;
-  double r2[kRoom], m2[kRoom], inv_rv2[kRoom], eps[kRoom], w[kRoom];
-  double e[kRoom], g[kRoom], v[kRoom];
-  unsigned char mask[packed::kChunk / 8];
-  int offset[packed::kChunk / 8];
-};
-
-// Packs the m partners of a chunk within the cut: squared distances r2, and
-// the widths m2, 1 / rv^2 and depths of the partners where given (null: not
-// needed).  Returns their count.  AVX-512 alone has the vector instructions
-// that pack and unpack lanes; the caller checks for it at run time.  This
-// and unpack_near are kept out of interprocedural analysis: GCC 12 lost the
-// caller's values across the call otherwise.
-[[gnu::target("avx512f"), gnu::noipa]] int pack_near(int m, const double* r2, const double* m2,
-                                                     const double* inv_rv2, const double* eps, double cut2,
-                                                     NearPartners& n) {
-  const __m512d cut = _mm512_set1_pd(cut2), infinity = _mm512_set1_pd(HUGE_VAL);
-  int k = 0;
-  for (int q = 0, group = 0; q < m; q += 8, ++group) {
-    const __mmask8 valid = m - q >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - q)) - 1);
-    const __m512d r = _mm512_maskz_loadu_pd(valid, r2 + q);
-    const __mmask8 beyond = _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(r, cut, _CMP_GT_OQ), r, infinity, _CMP_LT_OQ);
-    const __mmask8 in = valid & static_cast<__mmask8>(~beyond);
-    n.mask[group] = in;
-    n.offset[group] = k;
-    _mm512_storeu_pd(n.r2 + k, _mm512_maskz_compress_pd(in, r));
-    if (m2) _mm512_storeu_pd(n.m2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, m2 + q)));
-    if (inv_rv2) {
-      _mm512_storeu_pd(n.inv_rv2 + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, inv_rv2 + q)));
-      _mm512_storeu_pd(n.eps + k, _mm512_maskz_compress_pd(in, _mm512_maskz_loadu_pd(in, eps + q)));
-    }
-    k += __builtin_popcount(in);
-  }
-  return k;
-}
-
-// The values e, g, v of the m partners of a chunk from the packed ones, and
-// +0.0 for the partners beyond the cut.
-[[gnu::target("avx512f"), gnu::noipa]] void unpack_near(int m, const NearPartners& n, double* e, double* g, double* v) {
-  for (int q = 0, group = 0; q < m; q += 8, ++group) {
-    const __mmask8 in = n.mask[group];
-    const int k = n.offset[group];
-    _mm512_storeu_pd(e + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.e + k)));
-    _mm512_storeu_pd(g + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.g + k)));
-    _mm512_storeu_pd(v + q, _mm512_maskz_expand_pd(in, _mm512_loadu_pd(n.v + k)));
-  }
-}
-
 // The packed pass (vdw_packed_pairs.h): what a row needs besides its sites.
 struct PackedRowContext {
   const packed::PackedSites& p;
@@ -308,32 +270,149 @@ struct PackedRowContext {
   int class_rows;
   GaussTerms terms;
   SmoothingWidthRule rule;
-  double cut_squared;  // far_pair_cut_squared, or infinity: no pair is skipped
-  bool pack;           // partners within the cut are packed for the kernel (pack_near)
+  FarCuts cuts;        // from far_pair_cuts, infinity where no pair is beyond
+  VectorPath packing;  // the instructions that pack the partners within a cut (pack_near)
 };
+
+// Term (a_j, b_j) of the expansion added to the energy e, gradient factor g
+// and Hessian factor v of the pairs from .. to - 1 as smoothed_pair adds it,
+// to the values there (Add) or to zero, Width pairs at a time.
+template <bool Add, int Width>
+[[gnu::always_inline]] inline void term_lanes(double a_j, double b_j, int from, int to, const double* r2,
+                                              const double* inv_rv2, const double* eps, const double* w, double* e,
+                                              double* g, double* v) {
+#pragma omp simd simdlen(Width)
+  for (int q = from; q < to; ++q) {
+    double es = Add ? e[q] : 0.0, gs = Add ? g[q] : 0.0, vs = Add ? v[q] : 0.0;
+    add_term(a_j, b_j, r2[q], inv_rv2[q], eps[q], w[q], es, gs, vs);
+    e[q] = es;
+    g[q] = gs;
+    v[q] = vs;
+  }
+}
+
+// Whole vectors of pairs: the kernel's remainder would run one pair at a
+// time.
+inline int whole_vectors(int k) { return (k + 7) & ~7; }
+
+// term_lanes for n pairs, a whole number of vectors: sixteen at a time (two
+// or four vectors per step, whose exponentials' chains of dependent
+// operations overlap), the last eight together.
+template <bool Add>
+[[gnu::always_inline]] inline void add_term_values(double a_j, double b_j, int n, const double* r2,
+                                                   const double* inv_rv2, const double* eps, const double* w,
+                                                   double* e, double* g, double* v) {
+  const int sixteens = n & ~15;
+  term_lanes<Add, 16>(a_j, b_j, 0, sixteens, r2, inv_rv2, eps, w, e, g, v);
+  if (sixteens < n) term_lanes<Add, 8>(a_j, b_j, sixteens, n, r2, inv_rv2, eps, w, e, g, v);
+}
+
+// A term within its cut for this few pairs of a chunk at the most is added
+// to them one by one, in place.
+constexpr int kFewPairs = 4;
+
+// The inputs of the pairs of a chunk, and room for their values: the pairs
+// themselves (n of them) or those within a cut, packed.  inv_rv2, eps and w
+// are per pair or, where the flags say so, uniform arrays of the chunk's
+// length.
+struct PairInputs {
+  int n;
+  const double *r2, *inv_rv2, *eps, *w;
+  bool class_per_pair, width_per_pair;
+};
+
+// The values e, g, v of the pairs (inputs and values with room for whole
+// vectors, the inputs after the pairs zero), term by term in the order of
+// the expansion, each term evaluated only for the pairs within its own cut
+// (packed, unless that cut is the one of every term); its values for the
+// others are +0.0.  The values are the same bits as when every term of every
+// pair is evaluated: per pair, e and v take x + 0.0 where they took x and g
+// takes g + (0.0 - y) where it took g - y, which are the same sums because
+// the values are never -0.0 (they start at +0.0, and a sum or difference is
+// -0.0 only from -0.0), and a term beyond its cut adds a signed zero.  The
+// first term that adds anything stores its values instead (the same bits as
+// adding them to +0.0, as they are never -0.0 either); a term within its cut
+// for a few pairs only is added to them in place, as smoothed_pair adds it.
+[[gnu::always_inline]] inline void pair_values(const PackedRowContext& x, const PairInputs& in, double* e, double* g,
+                                               double* v) {
+  const int padded = whole_vectors(in.n);
+  NearPartners near;
+  double te[NearPartners::kRoom], tg[NearPartners::kRoom], tv[NearPartners::kRoom];
+  bool started = false;
+  for (int j = 0; j < x.terms.count; ++j) {
+    const double a_j = x.terms.coefficient[j], b_j = x.terms.exponent[j];
+    const double cut2 = x.cuts.term[j];
+    const bool packed = cut2 < x.cuts.every;
+    const int k = packed ? pack_near(x.packing, in.n, in.r2, in.width_per_pair ? in.w : nullptr,
+                                     in.class_per_pair ? in.inv_rv2 : nullptr, in.eps, cut2, near)
+                         : in.n;
+    if (k == 0) continue;
+    if (packed && k <= kFewPairs) {
+      if (!started) {
+        for (int q = 0; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
+        started = true;
+      }
+      for (int group = 0; 8 * group < in.n; ++group)
+        for (unsigned bits = near.mask[group]; bits != 0; bits &= bits - 1) {
+          const int q = 8 * group + __builtin_ctz(bits);
+          add_term(a_j, b_j, in.r2[q], in.inv_rv2[q], in.eps[q], in.w[q], e[q], g[q], v[q]);
+        }
+      continue;
+    }
+    const int k_padded = whole_vectors(k);
+    if (k_padded >= padded) {
+      if (started)
+        add_term_values<true>(a_j, b_j, padded, in.r2, in.inv_rv2, in.eps, in.w, e, g, v);
+      else
+        add_term_values<false>(a_j, b_j, padded, in.r2, in.inv_rv2, in.eps, in.w, e, g, v);
+      started = true;
+      continue;
+    }
+    for (int i = k; i < k_padded; ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
+    add_term_values<false>(a_j, b_j, k_padded, near.r2, in.class_per_pair ? near.inv_rv2 : in.inv_rv2,
+                           in.class_per_pair ? near.eps : in.eps, in.width_per_pair ? near.m2 : in.w, near.e,
+                           near.g, near.v);
+    if (!started) {
+      unpack_near(x.packing, in.n, near, e, g, v);
+      for (int q = in.n; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
+      started = true;
+      continue;
+    }
+    unpack_near(x.packing, in.n, near, te, tg, tv);
+#pragma omp simd
+    for (int q = 0; q < in.n; ++q) {
+      e[q] += te[q];
+      g[q] += tg[q];
+      v[q] += tv[q];
+    }
+  }
+  if (!started)
+    for (int q = 0; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
+}
 
 // The pairs of outer site s (0-based) with the sites after it, chunk by
 // chunk: pair inputs, the values of the block kernel, then the sums.
-// Partners beyond the cut add +0.0 to every value, and adding +0.0 changes
-// no sum here (none of them is ever -0.0: each starts at +0.0, and a sum is
-// -0.0 only when both terms are), so a chunk with no partner within the cut
-// is left out, and in a chunk with few within, the kernel runs on those
-// alone and the others get +0.0: the sums take the same bits as when every
-// pair is evaluated.
-template <int Terms, bool Grad, bool Diag>
-[[gnu::always_inline]] inline void packed_row_terms(const PackedRowContext& x, int s, packed::SiteArrays& a,
-                                                    Sums& sums) {
+// Partners beyond the cut of every term add +0.0 to every value, and adding
+// +0.0 changes no sum here (none of them is ever -0.0: each starts at +0.0,
+// and a sum is -0.0 only when both terms are), so a chunk with no partner
+// within the cut is left out, and in a chunk with few within, the kernel
+// runs on those alone and the others get +0.0: the sums take the same bits
+// as when every pair is evaluated.
+template <bool Grad, bool Diag>
+[[gnu::always_inline]] inline void packed_row_sums(const PackedRowContext& x, int s, packed::SiteArrays& a,
+                                                   Sums& sums) {
   const packed::PackedSites& p = x.p;
   const int n = p.count;
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s], m2i = p.m2[s];
   const long column = static_cast<long>(x.class_rows) * (p.cls[s] - 1) - 1;
   const double* m2 = p.m2.data();
-  const double cut2 = x.cut_squared, gf = x.rule.gda_factor;
-  const bool skip = cut2 < HUGE_VAL;
+  const double cut2 = x.cuts.every, gf = x.rule.gda_factor;
+  const bool skip = cut2 < HUGE_VAL, per_pair = x.rule.per_pair, per_class = !p.one_class;
   packed::Chunk c;
   packed::RowSums out;
   double inv_rv2[packed::kChunk], eps[packed::kChunk], w[packed::kChunk];
   double e[packed::kChunk], g[packed::kChunk], v[packed::kChunk];
+  unsigned char groups[packed::kChunk / 4 + 1];
   NearPartners near;
   if (p.one_class) {
     const double a0 = x.f.inv_r2[column + p.cls[0]], e0 = x.f.eps[column + p.cls[0]];
@@ -342,95 +421,84 @@ template <int Terms, bool Grad, bool Diag>
       eps[q] = e0;
     }
   }
-  if (!x.rule.per_pair)
+  if (!per_pair)
     for (int q = 0; q < packed::kChunk; ++q) w[q] = x.rule.width;
   for (int first = s + 1; first < n; first += packed::kChunk) {
     const int m = n - first < packed::kChunk ? n - first : packed::kChunk;
     packed::separations(p, xi, yi, zi, first, m, c);
-    if (!p.one_class) {
+    if (per_class) {
       const int* cls = p.cls.data() + first;
       for (int q = 0; q < m; ++q) {
         inv_rv2[q] = x.f.inv_r2[column + cls[q]];
         eps[q] = x.f.eps[column + cls[q]];
       }
     }
-    int k = m;  // the partners within the cut
-    if (skip && x.pack) {
-      k = pack_near(m, c.r2, x.rule.per_pair ? m2 + first : nullptr, p.one_class ? nullptr : inv_rv2, eps, cut2,
-                    near);
-    } else if (skip) {
-      k = 0;
-#pragma omp simd reduction(+ : k)
-      for (int q = 0; q < m; ++q) k += !(c.r2[q] > cut2 && c.r2[q] < HUGE_VAL);
-    }
+    // The partners within the cut of every term, packed for the kernel;
+    // unless (nearly) all of them are within, the kernel runs on those alone.
+    const int k = skip ? pack_near(x.packing, m, c.r2, per_pair ? m2 + first : nullptr,
+                                   per_class ? inv_rv2 : nullptr, eps, cut2, near)
+                       : m;
     if (k == 0) continue;
-    // Whole vectors of packed partners: the kernel's remainder would run
-    // one pair at a time.
-    const int padded = (k + 15) & ~15;
-    if (x.pack && padded < m) {
-      const double *in_inv_rv2 = inv_rv2, *in_eps = eps, *in_w = w;  // uniform over the chunk
-      for (int i = k; i < padded; ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
-      if (!p.one_class) {
-        in_inv_rv2 = near.inv_rv2;
-        in_eps = near.eps;
-      }
-      if (x.rule.per_pair) {
+    if (skip && whole_vectors(k) < m) {
+      for (int i = k; i < whole_vectors(k); ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
+      if (per_pair) {
 #pragma omp simd
-        for (int i = 0; i < padded; ++i) near.w[i] = gf * (m2i + near.m2[i]);
-        in_w = near.w;
+        for (int i = 0; i < whole_vectors(k); ++i) near.w[i] = gf * (m2i + near.m2[i]);
       }
-      block_kernel<Terms>(x.terms, padded, near.r2, in_inv_rv2, in_eps, in_w, near.e, near.g, near.v);
-      unpack_near(m, near, e, g, v);
+      const PairInputs packed_pairs{k,
+                                    near.r2,
+                                    per_class ? near.inv_rv2 : inv_rv2,
+                                    per_class ? near.eps : eps,
+                                    per_pair ? near.w : w,
+                                    per_class,
+                                    per_pair};
+      pair_values(x, packed_pairs, near.e, near.g, near.v);
+      unpack_near(x.packing, m, near, e, g, v);
+      // The groups of four partners with one within the cut.
+      int count = 0;
+      for (int group = 0; 8 * group < m; ++group) {
+        const unsigned mask = near.mask[group];
+        groups[count] = static_cast<unsigned char>(2 * group);
+        count += (mask & 15u) != 0;
+        groups[count] = static_cast<unsigned char>(2 * group + 1);
+        count += (mask >> 4) != 0;
+      }
+      packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out, groups, count);
+      continue;
     } else {
-      if (x.rule.per_pair) {
+      if (per_pair) {
 #pragma omp simd
         for (int q = 0; q < m; ++q) w[q] = gf * (m2i + m2[first + q]);
       }
-      block_kernel<Terms>(x.terms, m, c.r2, inv_rv2, eps, w, e, g, v);
+      for (int q = m; q < whole_vectors(m); ++q) {
+        c.r2[q] = 0.0;
+        if (per_pair) w[q] = 0.0;
+        if (per_class) inv_rv2[q] = eps[q] = 0.0;
+      }
+      pair_values(x, PairInputs{m, c.r2, inv_rv2, eps, w, per_class, per_pair}, e, g, v);
     }
     packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out);
   }
   packed::store_row<Grad, Diag>(s, out, a, sums);
 }
 
-template <bool Grad, bool Diag>
-[[gnu::always_inline]] inline void packed_row_modes(const PackedRowContext& x, int s, packed::SiteArrays& a,
-                                                    Sums& sums) {
-  switch (x.terms.count) {
-    case 1:
-      packed_row_terms<1, Grad, Diag>(x, s, a, sums);
-      break;
-    case 2:
-      packed_row_terms<2, Grad, Diag>(x, s, a, sums);
-      break;
-    case 3:
-      packed_row_terms<3, Grad, Diag>(x, s, a, sums);
-      break;
-    case 4:
-      packed_row_terms<4, Grad, Diag>(x, s, a, sums);
-      break;
-    default:
-      packed_row_terms<0, Grad, Diag>(x, s, a, sums);
-  }
-}
-
 // One row of the packed pass; outputs: 0 energy, 1 gradient, 2 gradient and
 // diagonal, 3 diagonal.  Compiled also for AVX2 and AVX-512 and chosen at
 // load time (the same bits at every width, as block_values).
-[[gnu::target_clones("avx512f", "avx2", "default")]] void packed_row(int outputs, const PackedRowContext& x, int s,
-                                                                    packed::SiteArrays& a, Sums& sums) {
+[[VARNOS_WIDE_CLONES]] void packed_row(int outputs, const PackedRowContext& x, int s, packed::SiteArrays& a,
+                                       Sums& sums) {
   switch (outputs) {
     case 0:
-      packed_row_modes<false, false>(x, s, a, sums);
+      packed_row_sums<false, false>(x, s, a, sums);
       break;
     case 1:
-      packed_row_modes<true, false>(x, s, a, sums);
+      packed_row_sums<true, false>(x, s, a, sums);
       break;
     case 2:
-      packed_row_modes<true, true>(x, s, a, sums);
+      packed_row_sums<true, true>(x, s, a, sums);
       break;
     default:
-      packed_row_modes<false, true>(x, s, a, sums);
+      packed_row_sums<false, true>(x, s, a, sums);
   }
 }
 
@@ -445,9 +513,16 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   static ClassPairFactors factors;
   factors.load(t);
   const GaussTerms terms = GaussTerms::current();
-  double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
-  if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
-  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, __builtin_cpu_supports("avx512f") != 0};
+  FarCuts cuts;
+  if (skip_far_smoothed_pairs) {
+    cuts = far_pair_cuts(terms, factors, t.class_rows, rule, p);
+    // No pair beyond a cut: nothing to test.
+    const double span = span_squared(p);
+    if (span <= cuts.every) cuts.every = HUGE_VAL;
+    for (double& cut : cuts.term)
+      if (span <= cut) cut = HUGE_VAL;
+  }
+  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cuts, std::min(vector_path(), widest_near_packing)};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);

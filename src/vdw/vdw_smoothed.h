@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frame/arrays.h"
+#include "frame/vector_clones.h"
 
 namespace varnos::vdw {
 
@@ -26,6 +27,12 @@ void smoothed_gaussian_pairs(SmoothedOutput what, Array1<double>* diag);
 // zero, so the results are the same bits either way); true by default, false
 // evaluates every pair (the tests compare the two).
 extern bool skip_far_smoothed_pairs;
+
+// The widest instructions that pack the partners within that distance for
+// the pair kernel (the processor's widest, vector_path(), when narrower);
+// the widest by default, narrower ones for the tests (every version gives
+// the same bits).
+extern VectorPath widest_near_packing;
 
 }  // namespace varnos::vdw
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -145,6 +146,53 @@ TEST_F(PreconditionerTest, IncompleteCholeskyReportsOperationsAndShift) {
     apply("ICCG", h, {1, 1});
     EXPECT_EQ(console.text(), c.line);
   }
+}
+
+// A 60 x 60 diagonally dominant matrix with a random pattern of blocks (many
+// rows shared between columns): the incomplete Cholesky factor is, to the
+// bit, that of its defining recurrence over the stored pattern, the rows q
+// taken in increasing order: the reciprocal pivots p_i = 1 / (d_i - sum_q
+// f_qi f_qi p_q) and the elements f_ic = h_ic - sum_q f_qi f_qc p_q over the
+// rows q < i where both elements are stored.
+TEST_F(PreconditionerTest, IncompleteCholeskyFollowsItsRecurrenceOverThePattern) {
+  const int n = 60;
+  std::vector<double> a(n * n, 0.0);
+  unsigned seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (next() < 0.3) a[i * n + j] = a[j * n + i] = next() - 0.5;
+  for (int i = 0; i < n; ++i) a[i * n + i] = 20.0 + next();
+  SparseHessian h;
+  pack_hessian(n, a, h);
+  apply("ICCG", h, std::vector<double>(n, 1.0));
+  ASSERT_TRUE(tncg_preconditioner.iccg_stable);
+
+  std::vector<double> f(n * n, 0.0), p(n, 0.0);
+  auto stored = [&](int i, int j) { return a[i * n + j] != 0.0; };
+  for (int i = 0; i < n; ++i) {
+    double t = a[i * n + i];
+    for (int q = 0; q < i; ++q)
+      if (stored(q, i)) t -= f[q * n + i] * f[q * n + i] * p[q];
+    p[i] = 1.0 / std::max(1.0e-7, t);
+    for (int c = i + 1; c < n; ++c) {
+      if (!stored(i, c)) continue;
+      double v = a[i * n + c];
+      for (int q = 0; q < i; ++q)
+        if (stored(q, i) && stored(q, c)) v -= f[q * n + i] * f[q * n + c] * p[q];
+      f[i * n + c] = v;
+    }
+  }
+  int differs = 0;
+  for (int i = 1; i <= n; ++i) {
+    differs += tncg_preconditioner.iccg_diag(i) != p[i - 1];
+    for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k)
+      differs += tncg_preconditioner.iccg_offdiag(k) != f[(i - 1) * n + h.hessian_col_index(k) - 1];
+  }
+  EXPECT_EQ(differs, 0);
 }
 
 TEST_F(PreconditionerTest, IncompleteCholeskyWithoutOffDiagonalsDividesByThePivots) {

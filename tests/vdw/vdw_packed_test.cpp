@@ -5,7 +5,7 @@
 // calls whose pairs need a test (reduced site, inactive atom, groups,
 // exclusions) keep the general drivers.  Leaving out the smoothed pairs
 // beyond the distance at which every Gaussian term is below the exponent
-// floor changes no bit.
+// floor changes no bit, whichever instructions pack the partners within.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "energy/energy.h"
+#include "frame/vector_clones.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/molecules.h"
@@ -74,6 +75,23 @@ std::vector<double> run(int what, int threads, bool packed) {
   std::vector<double> out = outcome(what);
   vdw::vdw_thread_work.packed = true;
   openmp_settings.thread_count = 1;
+  return out;
+}
+
+// The packings of the partners within the far distance that this processor
+// runs: plain C++ always, AVX2 and AVX-512 where it has them.
+std::vector<VectorPath> packings() {
+  std::vector<VectorPath> paths{VectorPath::plain};
+  if (vector_path() >= VectorPath::avx2) paths.push_back(VectorPath::avx2);
+  if (vector_path() >= VectorPath::avx512) paths.push_back(VectorPath::avx512);
+  return paths;
+}
+
+// The outcome with the far pairs left out, packed by the given instructions.
+std::vector<double> run_packed_by(VectorPath path, int what, int threads) {
+  vdw::widest_near_packing = path;
+  std::vector<double> out = run(what, threads, true);
+  vdw::widest_near_packing = VectorPath::avx512;
   return out;
 }
 
@@ -201,8 +219,9 @@ TEST(VdwPacked, CallsWhosePairsNeedTestsKeepTheGeneralDrivers) {
 // pairs lie far beyond the distance at which every Gaussian term is below
 // the exponent floor.  The pass that leaves those pairs out gives the same
 // bits as the one that evaluates every pair, with one class or two, under
-// GDA and DEM, on one thread and three: whole chunks of partners beyond,
-// chunks with a few partners within and chunks with all within.
+// GDA and DEM, on one thread and three, with every packing of the partners
+// within: whole chunks of partners beyond, chunks with a few partners within
+// and chunks with all within.
 TEST(VdwPacked, LeavingOutFarPairsChangesNoBit) {
   const ThreadsOnAnyWork threaded;
   Positions xyz;
@@ -228,18 +247,20 @@ TEST(VdwPacked, LeavingOutFarPairsChangesNoBit) {
           const std::vector<double> every_pair = run(what, threads, true);
           vdw::skip_far_smoothed_pairs = true;
           ASSERT_NE(every_pair[0], 0.0);
-          EXPECT_TRUE(same_bits(run(what, threads, true), every_pair));
+          for (const VectorPath path : packings())
+            EXPECT_TRUE(same_bits(run_packed_by(path, what, threads), every_pair)) << vector_path_name(path);
         }
       potential_smoothing = PotentialSmoothing{};
     }
 }
 
-// One pair at distances from 10 to 40 Angstrom in steps of 0.02, across the
-// distance at which every Gaussian term falls below the exponent floor (the
-// two atoms have the same width, the largest of the call, so the last
-// distances with a value lie just inside it): leaving out far pairs changes
-// no bit of the energy, gradient or diagonal at any distance, under GDA and
-// DEM.
+// One pair at distances from 4 to 40 Angstrom in steps of 0.02, across the
+// distance at which each of the two Gaussian terms falls below the exponent
+// floor (about 10 and 23 Angstrom; the two atoms have the same width, the
+// largest of the call, so the last distances with a value lie just inside
+// them): leaving out far pairs and far terms changes no bit of the energy,
+// gradient or diagonal at any distance, under GDA and DEM, with every
+// packing of the partners within.
 TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
   for (bool gda : {true, false}) {
     SCOPED_TRACE(gda ? "GDA" : "DEM");
@@ -252,8 +273,8 @@ TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
     smoothed(gda);
     potential_smoothing.m2(1) = potential_smoothing.m2(2) = 0.4;
     int nonzero = 0;
-    for (int step = 0; step <= 1500; ++step) {
-      const double r = 10.0 + 0.02 * step;
+    for (int step = 0; step <= 1800; ++step) {
+      const double r = 4.0 + 0.02 * step;
       atom_table.x(2) = 0.48 * r;
       atom_table.y(2) = -0.6 * r;
       atom_table.z(2) = 0.64 * r;
@@ -261,13 +282,15 @@ TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
         vdw::skip_far_smoothed_pairs = false;
         const std::vector<double> every_pair = run(what, 1, true);
         vdw::skip_far_smoothed_pairs = true;
-        ASSERT_TRUE(same_bits(run(what, 1, true), every_pair)) << "r " << r << ", output " << what;
+        for (const VectorPath path : packings())
+          ASSERT_TRUE(same_bits(run_packed_by(path, what, 1), every_pair))
+              << "r " << r << ", output " << what << ", " << vector_path_name(path);
         nonzero += what == 0 && every_pair[0] != 0.0;
       }
     }
-    // Values reach well beyond 10 Angstrom and stop before 40.
-    EXPECT_GT(nonzero, 100);
-    EXPECT_LT(nonzero, 1500);
+    // Values reach well beyond the first term's distance and stop before 40.
+    EXPECT_GT(nonzero, 600);
+    EXPECT_LT(nonzero, 1800);
     potential_smoothing = PotentialSmoothing{};
   }
 }
