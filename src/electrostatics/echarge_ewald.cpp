@@ -36,6 +36,10 @@ namespace {
 
 constexpr double kTwoPiOverThree = 2.0943951023931953;
 
+// Listed pairs below which a block of sites does not pay for its sums (and
+// for waking a thread).
+constexpr double kListPairsPerBlock = 20000.0;
+
 struct EwaldOuter {
   int i, mol;
   double fi;
@@ -188,8 +192,8 @@ void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int s, 
 // group weight or activity test, every site its own excluder, in an
 // orthogonal cell or none; false (nothing done) otherwise.
 template <bool Grad>
-bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, double cut2, int threads,
-                     pairs::PairSums& sums) {
+bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, double cut2, double min_pairs,
+                     int threads, pairs::PairSums& sums) {
   const pairs::FastImage image;
   if (atom_groups.use_groups || !sites.all_active || !(image.none || image.orthogonal)) return false;
   for (int s = 1; s <= sites.count; ++s)
@@ -200,7 +204,9 @@ bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, d
       pairs::pack_site_records(sites, [&](int i) { return charge[i]; }, image, cut2, packed);
   const NeighborLists& nl = neighbor_lists;
   chg::ChargeWork& w = chg::charge_work();
-  pairs::for_each_site(sites.count, atom_table.atom_count, threads, w.pairs, sums,
+  const int n = atom_table.atom_count;
+  pairs::plan_list_blocks(w.pairs, sites.count, nl.charge_list_count, pairs::list_block_policy(min_pairs, n));
+  pairs::for_each_site_in_blocks(n, threads, w.pairs, sums,
                        [&](int s, double* scale, int* mark, pairs::PairSums& row_sums) {
                          const int i = sites.atom[s];
                          ewald_row(Grad, rows, s, nl.charge_list.column(s), nl.charge_list_count(s), pair.f * charge[i],
@@ -272,9 +278,10 @@ void run_ewald(Search search) {
   switch (search) {
     case Search::list: {
       const NeighborLists& l = neighbor_lists;
-      if (!ewald_list_rows(sites, pair, cut2, chg::charge_thread_count(), sums))
-        pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2, chg::charge_thread_count(), w.pairs,
-                           sums);
+      if (!ewald_list_rows(sites, pair, cut2, kListPairsPerBlock, chg::charge_thread_count(), sums))
+        pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2,
+                           pairs::list_block_policy(kListPairsPerBlock, atom_table.atom_count),
+                           chg::charge_thread_count(), w.pairs, sums);
       break;
     }
     case Search::lights: {

@@ -307,6 +307,13 @@ void full_build(ListRefs& l) {
       scan(i, first + 1, last);
     }
   }
+  // Each list in increasing order, as the complete build leaves it: the list
+  // loops sum a site's pairs in the order of its list, so that the serial
+  // build of one thread and the complete build of several give the same sums.
+  for (int i = 1; i <= n; ++i) {
+    int* row = l.entries.column(i);
+    std::sort(row, row + l.count(i));
+  }
 }
 
 // Applies to each given site's own list the additions and removals of the

@@ -271,10 +271,9 @@ bool run_list_rows(const CallTables& t, const pairs::SiteSet& sites, Sums& sums)
                           packed_atoms),
                       one_class, molecules.molecule_count == n};
   const NeighborLists& nl = neighbor_lists;
-  double listed = 0.0;
-  for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-  const int threads = pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs);
-  pairs::for_each_site(sites.count, n, threads, vdw_work().pairs, sums, [&](int s, double*, int*, Sums& row_sums) {
+  pairs::PairWork& work = vdw_work().pairs;
+  pairs::plan_list_blocks(work, sites.count, nl.vdw_list_count, pairs::list_block_policy(vdw_thread_work.list_pairs, n));
+  pairs::for_each_site_in_blocks(n, vdw_thread_count(), work, sums, [&](int s, double*, int*, Sums& row_sums) {
     list_row_values(Grad, rows, s, nl.vdw_list.column(s), nl.vdw_list_count(s), row_sums);
   });
   return true;
@@ -293,10 +292,9 @@ void run_blocks(const CallTables& t, const pairs::SiteSet& sites, bool list, Sum
   const LennardJonesBlockPair<Grad, Plain> pair{t};
   if (list) {
     const NeighborLists& nl = neighbor_lists;
-    double listed = 0.0;
-    for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-    const int threads = pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs);
-    pairs::list_block_driver(sites, pair, nl.vdw_list_count, nl.vdw_list, t.cutoff_squared, threads, w.pairs, sums);
+    pairs::list_block_driver(sites, pair, nl.vdw_list_count, nl.vdw_list, t.cutoff_squared,
+                             pairs::list_block_policy(vdw_thread_work.list_pairs, t.n), vdw_thread_count(), w.pairs,
+                             sums);
   } else {
     const double m = sites.count;
     const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);
