@@ -466,14 +466,26 @@ void rows_in_space(SpaceRows& w, const BlockPolicy& policy, int threads, int ato
     }
   });
   if constexpr (Grad) {
-    for (int b = 0; b < blocks && team > 1; ++b) {
-      const SpaceRows::Share& share = w.shares[b];
-      const double* v = share.values.data();
-      for (int page : share.pages) {
-        double* g = w.sum.data() + 3L * kPageSlots * page;
-        const long values = std::min<long>(3L * kPageSlots, size - 3L * kPageSlots * page);
-        for (long q = 0; q < values; ++q) g[q] += v[q];
-        v += values;
+    if (team > 1) {
+      // Each thread adds the shares of one run of pages, block by block in
+      // order (a share's pages are increasing, each page's values in place
+      // but for the short last page of the slots).
+#pragma omp parallel num_threads(team)
+      {
+        const int t = omp_get_thread_num(), threads_here = omp_get_num_threads();
+        const int from = static_cast<int>(static_cast<long>(pages) * t / threads_here);
+        const int to = static_cast<int>(static_cast<long>(pages) * (t + 1) / threads_here);
+        for (int b = 0; b < blocks; ++b) {
+          const SpaceRows::Share& share = w.shares[b];
+          const auto first = std::lower_bound(share.pages.begin(), share.pages.end(), from);
+          for (auto at = first; at != share.pages.end() && *at < to; ++at) {
+            const int page = *at;
+            const double* v = share.values.data() + 3L * kPageSlots * (at - share.pages.begin());
+            double* g = w.sum.data() + 3L * kPageSlots * page;
+            const long values = std::min<long>(3L * kPageSlots, size - 3L * kPageSlots * page);
+            for (long q = 0; q < values; ++q) g[q] += v[q];
+          }
+        }
       }
     }
     for (int k = 1; k <= n; ++k) {
