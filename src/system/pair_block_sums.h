@@ -499,6 +499,28 @@ void rows_in_space(SpaceRows& w, const BlockPolicy& policy, int threads, int ato
 namespace row_detail {
 
 typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef int SlotLanes __attribute__((vector_size(16)));
+typedef int SlotLanesAt __attribute__((vector_size(16), aligned(4), may_alias));
+
+// For the mask of kept lanes (bit l: lane l kept), the lanes in order, the
+// kept ones first, and how many are kept.
+struct LanePacking {
+  LaneIndex order[16];
+  SlotLanes slot_order[16];
+  int kept[16];
+};
+inline constexpr LanePacking kLanePacking{
+    {
+      LaneIndex{0, 0, 0, 0}, LaneIndex{0, 0, 0, 0}, LaneIndex{1, 0, 0, 0}, LaneIndex{0, 1, 0, 0},
+      LaneIndex{2, 0, 0, 0}, LaneIndex{0, 2, 0, 0}, LaneIndex{1, 2, 0, 0}, LaneIndex{0, 1, 2, 0},
+      LaneIndex{3, 0, 0, 0}, LaneIndex{0, 3, 0, 0}, LaneIndex{1, 3, 0, 0}, LaneIndex{0, 1, 3, 0},
+      LaneIndex{2, 3, 0, 0}, LaneIndex{0, 2, 3, 0}, LaneIndex{1, 2, 3, 0}, LaneIndex{0, 1, 2, 3}},
+    {
+      SlotLanes{0, 0, 0, 0}, SlotLanes{0, 0, 0, 0}, SlotLanes{1, 0, 0, 0}, SlotLanes{0, 1, 0, 0},
+      SlotLanes{2, 0, 0, 0}, SlotLanes{0, 2, 0, 0}, SlotLanes{1, 2, 0, 0}, SlotLanes{0, 1, 2, 0},
+      SlotLanes{3, 0, 0, 0}, SlotLanes{0, 3, 0, 0}, SlotLanes{1, 3, 0, 0}, SlotLanes{0, 1, 3, 0},
+      SlotLanes{2, 3, 0, 0}, SlotLanes{0, 2, 3, 0}, SlotLanes{1, 2, 3, 0}, SlotLanes{0, 1, 2, 3}},
+    {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4}};
 
 // Writes a partner (slot, separation, squared distance and, with Value, its
 // record's number) at place n of c; the place is kept (n advances) when
@@ -517,10 +539,11 @@ template <bool Value>
 
 // The listed partner slots row[0 .. m - 1] within the cut-off, imaged, into
 // c, with their squared distances (the largest apart) and, with Value,
-// their records' numbers.  With one fold enough, four partners
-// at a time: their records loaded as lanes and transposed, each component
-// folded once by selections, the test against the cut-off as lanes; else one
-// at a time through the general fold.  The same values either way.
+// their records' numbers.  With one fold enough, four partners at a time:
+// their records loaded as lanes and transposed, each component folded once
+// by selections, the test against the cut-off as lanes and the partners
+// within packed to the front of the lanes; else one at a time through the
+// general fold.  The same values either way.
 template <bool Value>
 [[gnu::always_inline]] inline void gather_within(const ListRows& x, double xi, double yi, double zi, const int* row,
                                                  int m, RowChunk& c) {
@@ -554,12 +577,21 @@ template <bool Value>
       Lanes zr = z0 > hz ? z0 - lz : z0;
       zr = z0 < -hz ? z0 + lz : zr;
       const Lanes r2 = xr * xr + yr * yr + zr * zr;
-      const LaneIndex keep = r2 > cut ? LaneIndex{0, 0, 0, 0} : LaneIndex{1, 1, 1, 1};
+      const LaneIndex keep = r2 > cut ? LaneIndex{0, 0, 0, 0} : LaneIndex{1, 2, 4, 8};
       far = r2 > cut ? far : (r2 > far ? r2 : far);
-      put_partner<Value>(s0, xr[0], yr[0], zr[0], r2[0], value[0], static_cast<int>(keep[0]), c, n);
-      put_partner<Value>(s1, xr[1], yr[1], zr[1], r2[1], value[1], static_cast<int>(keep[1]), c, n);
-      put_partner<Value>(s2, xr[2], yr[2], zr[2], r2[2], value[2], static_cast<int>(keep[2]), c, n);
-      put_partner<Value>(s3, xr[3], yr[3], zr[3], r2[3], value[3], static_cast<int>(keep[3]), c, n);
+      // The kept lanes moved to the front in order and all four stored at
+      // place n, which advances by the kept ones (what lies beyond is
+      // written again or never read).
+      const int mask = static_cast<int>((keep[0] | keep[1]) | (keep[2] | keep[3]));
+      const LaneIndex order = kLanePacking.order[mask];
+      lanes_at(c.xr + n) = __builtin_shuffle(xr, order);
+      lanes_at(c.yr + n) = __builtin_shuffle(yr, order);
+      lanes_at(c.zr + n) = __builtin_shuffle(zr, order);
+      lanes_at(c.r2 + n) = __builtin_shuffle(r2, order);
+      if constexpr (Value) lanes_at(c.value + n) = __builtin_shuffle(value, order);
+      *reinterpret_cast<SlotLanesAt*>(c.slot + n) =
+          __builtin_shuffle(*reinterpret_cast<const SlotLanesAt*>(row + q), kLanePacking.slot_order[mask]);
+      n += kLanePacking.kept[mask];
     }
     largest = (far[0] > far[1] ? far[0] : far[1]) > (far[2] > far[3] ? far[2] : far[3])
                   ? (far[0] > far[1] ? far[0] : far[1])
