@@ -1,7 +1,8 @@
 """What the side-by-side scripts with OpenMM share (bench/obc_openmm.py,
-bench/pme_openmm.py): units, OpenMM contexts and their energies, forces and
-CPU times, the runs of our comparison programs, the energy check and the
-table of CPU times.  Not a test."""
+bench/pme_openmm.py, bench/lj_openmm.py): units, OpenMM contexts and their
+energies, forces and CPU times, the runs of our comparison programs, the
+energy check and the table of CPU times.  Not a test."""
+import os
 import statistics
 import subprocess
 import time
@@ -97,3 +98,16 @@ def cpu_time_table(binaries, cpu_seconds, cpu_context, rounds, evaluations):
         m = statistics.median(v)
         print(f"  {name:40s} {1e3 * m:9.2f} ms  {m / base:5.2f}x OpenMM CPU   rounds "
               + " ".join(f"{1e3 * t:.2f}" for t in v))
+
+
+def compare_with_openmm(binaries, system, work, reference_context, cpu_context, tolerance, rounds, evaluations):
+    """The energy check of every binary on the system file against OpenMM's Reference platform, then the CPU time
+    table against its CPU platform (binaries called as NAME SYSTEM THREADS EVALUATIONS [GRADIENT-FILE]).  The exit
+    status: 1 when an energy is off."""
+    gradient = os.path.join(work, "gradient.txt")
+    if not check_energies(binaries, lambda b: run_ours([b, system, 1, 1, gradient]), gradient, reference_context,
+                          cpu_context, tolerance):
+        return 1
+    cpu_time_table(binaries, lambda b: run_ours([b, system, 1, evaluations])["cpu"], cpu_context, rounds,
+                   evaluations)
+    return 0

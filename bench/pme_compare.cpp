@@ -14,15 +14,8 @@
 // digits) and the process CPU time and the wall time of one evaluation in
 // seconds (medians over the evaluations after a first one).  The gradient
 // (kcal/mol/A, one atom a line) goes to GRADIENT-FILE if named.
-#include <time.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "energy/energy.h"
 #include "energy/energy_state.h"
@@ -49,13 +42,6 @@ namespace {
 
 using namespace varnos;
 
-std::string number(double v) {
-  std::ostringstream s;
-  s.precision(17);
-  s << v;
-  return s.str();
-}
-
 bool read_system(const char* path, int threads) {
   std::ifstream in(path);
   int n = 0, grid = 0;
@@ -63,15 +49,9 @@ bool read_system(const char* path, int threads) {
   if (!(in >> n >> edge >> electric >> alpha >> grid >> cutoff) || n < 3 || n % 3 != 0) return false;
   reset_run_state();
   openmp_settings.thread_count = threads;
-  const std::vector<std::string> keys = {"A-AXIS " + number(edge),       "EWALD",
-                                         "EWALD-ALPHA " + number(alpha), "EWALD-CUTOFF " + number(cutoff),
-                                         "PME-GRID " + std::to_string(grid), "PME-ORDER 5",
-                                         "CHG-LIST",                     "FFT-PACKAGE FFTW"};
-  key_file.key_lines.assign(static_cast<long>(keys.size()), "");
-  for (std::size_t k = 0; k < keys.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = keys[k];
-  key_file.key_line_count = static_cast<int>(keys.size());
-  unitcell();
-  cellsetup();
+  bench::keyword_cell({"A-AXIS " + bench::full_digits(edge), "EWALD", "EWALD-ALPHA " + bench::full_digits(alpha),
+                       "EWALD-CUTOFF " + bench::full_digits(cutoff), "PME-GRID " + std::to_string(grid),
+                       "PME-ORDER 5", "CHG-LIST", "FFT-PACKAGE FFTW"});
   bench::unbonded_atoms(n, 0);
   fold_control.fold_suppressed = true;
   charge_settings.electric = electric;
@@ -104,21 +84,13 @@ bool read_system(const char* path, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  prepare_openmp_environment(argv);
-  if (argc < 4 || !read_system(argv[1], std::max(1, std::atoi(argv[2])))) {
-    std::fprintf(stderr, "usage: pme_compare SYSTEM THREADS EVALUATIONS [GRADIENT-FILE]\n");
-    return 1;
-  }
-  const int evaluations = std::max(1, std::atoi(argv[3]));
-  const char* gradient_file = argc > 4 ? argv[4] : nullptr;
-  bench::time_evaluations(evaluations, [] {
-    clist();
-    echarge1();
-    return energy_components.energy_charge;
-  });
   const EnergyGradient& g = energy_gradient;
-  if (gradient_file != nullptr &&
-      !bench::write_gradient(gradient_file, [&](int a, int i) { return g.gradient_charge(a, i); }))
-    return 1;
-  return 0;
+  return bench::comparison_main(
+      argc, argv, "pme_compare", read_system,
+      [] {
+        clist();
+        echarge1();
+        return energy_components.energy_charge;
+      },
+      [&](int a, int i) { return g.gradient_charge(a, i); });
 }

@@ -28,7 +28,7 @@ import tempfile
 
 import numpy as np
 
-from openmm_side_by_side import check_energies, cpu_time_table, make_context, mm, openmm_electric, run_ours
+from openmm_side_by_side import compare_with_openmm, make_context, mm, openmm_electric
 
 def water_box(molecules, seed):
     """Positions (Angstrom), charges and the cubic edge of a box of randomly oriented waters."""
@@ -97,14 +97,8 @@ def main():
     print(f"{len(charge)} atoms of water, cell {edge:.3f} A, alpha {a.alpha}, grid {a.grid}, cut-off {a.cutoff} A")
 
     args = (xyz, charge, edge, a.alpha, a.grid, a.cutoff)
-    cpu_context = openmm_context(*args, "CPU", 1)
-    gradient = os.path.join(work, "gradient.txt")
-    if not check_energies(a.binaries, lambda b: run_ours([b, system, 1, 1, gradient]), gradient,
-                          openmm_context(*args, "Reference"), cpu_context, a.tolerance):
-        return 1
-    cpu_time_table(a.binaries, lambda b: run_ours([b, system, 1, a.evaluations])["cpu"], cpu_context, a.rounds,
-                   a.evaluations)
-    return 0
+    return compare_with_openmm(a.binaries, system, work, openmm_context(*args, "Reference"),
+                               openmm_context(*args, "CPU", 1), a.tolerance, a.rounds, a.evaluations)
 
 
 if __name__ == "__main__":

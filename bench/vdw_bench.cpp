@@ -1,30 +1,22 @@
 // Time of GRADIENT with the Lennard-Jones van der Waals term alone on periodic
-// liquid argon (0.0213 atoms per cubic Angstrom, a jittered cubic lattice),
-// cut-off 9 Angstrom with the neighbour list.  Arguments: atoms per cell edge
+// liquid argon (0.0213 atoms per cubic Angstrom, a jittered cubic lattice,
+// bench/argon_box.h), cut-off 9 Angstrom with the neighbour list.  Arguments: atoms per cell edge
 // (16: 4096 atoms, 32: 32768 atoms), threads.  Counters: ns per pair within
 // the cut-off and per listed pair.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
-#include <string>
 
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "frame/run_control.h"
-#include "system/active.h"
 #include "system/atoms.h"
-#include "system/cell.h"
-#include "system/cutoffs.h"
-#include "system/ff_settings.h"
 #include "system/images.h"
-#include "system/molecules.h"
 #include "system/neighbor_lists.h"
-#include "system/nonbonded_sites.h"
-#include "system/periodic_box.h"
-#include "system/term_switches.h"
-#include "system/topology.h"
 #include "vdw/vdw_routines.h"
+
+#include "argon_box.h"
 
 namespace {
 
@@ -35,19 +27,9 @@ struct PairCounts {
 };
 
 PairCounts set_up_argon(int per_edge) {
-  reset_run_state();
   const int n = per_edge * per_edge * per_edge;
   const double spacing = std::cbrt(1.0 / 0.0213), edge = spacing * per_edge;
-  key_file.key_lines.assign(3, "");
-  key_file.key_lines(1) = "A-AXIS " + std::to_string(edge);
-  key_file.key_lines(2) = "VDW-LIST";
-  key_file.key_lines(3) = "VDW-CUTOFF 9";
-  key_file.key_line_count = 3;
-  unitcell();
-  cellsetup();
-  atom_table.resize(n);
-  atom_table.atom_count = n;
-  connectivity.resize(n);
+  bench::argon_box(n, edge, 9.0);
   std::mt19937 rng(42);
   std::uniform_real_distribution<double> jitter(-0.4, 0.4);
   int i = 0;
@@ -59,30 +41,6 @@ PairCounts set_up_argon(int per_edge) {
         atom_table.y(i) = b * spacing + jitter(rng) - edge / 2;
         atom_table.z(i) = c * spacing + jitter(rng) - edge / 2;
       }
-  active_atoms.atom_active.allocate(0, n);
-  active_atoms.atom_active.fill(true);
-  active_atoms.atom_active(0) = false;
-  molecules.atom_molecule.assign(n, 0);
-  for (int k = 1; k <= n; ++k) molecules.atom_molecule(k) = k;
-  fold_control.fold_suppressed = true;
-
-  VdwSites& v = vdw_sites;
-  v.vdw_count = n;
-  v.vdw_atom.assign(n, 0);
-  v.vdw_class.assign(n, 1);
-  v.vdw_reduction_atom.assign(n, 0);
-  v.vdw_reduction_factor.assign(n, 0.0);
-  for (int k = 1; k <= n; ++k) v.vdw_atom(k) = v.vdw_reduction_atom(k) = k;
-  VdwPairTables& t = vdw_pair_tables;
-  t.vdw_class_count = 1;
-  for (Array2<double>* a : {&t.vdw_pair_radius, &t.vdw_pair_epsilon, &t.vdw_pair_radius14, &t.vdw_pair_epsilon14})
-    a->assign(1, 1, 0.0);
-  t.vdw_pair_radius(1, 1) = t.vdw_pair_radius14(1, 1) = 3.405 * 1.122462048309373;
-  t.vdw_pair_epsilon(1, 1) = t.vdw_pair_epsilon14(1, 1) = 0.2381;
-
-  for (int k = 1; k <= ENERGY_SLOTS; ++k) term_switches.slot(k) = false;
-  term_switches.vdwterm = true;
-  cutoffkeys();
   vlist();
 
   PairCounts counts;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "electrostatics/charge_pairs.h"
+#include "frame/vector_clones.h"
 #include "system/atoms.h"
 #include "system/molecules.h"
 #include "system/periodic_box.h"
@@ -123,7 +124,7 @@ template <bool Grad, bool Scaled>
 // Compiled also for AVX2 and AVX-512 and chosen at load time: the lanes are
 // independent and do the scalar loop's IEEE operations (no fused
 // multiply-adds, see the build), so every vector width gives the same bits.
-[[gnu::target_clones("avx512f", "avx2", "default")]] void cluster_row(bool grad, bool scaled, const RowContext& x,
+[[VARNOS_WIDE_CLONES]] void cluster_row(bool grad, bool scaled, const RowContext& x,
                                                                       int s, const double* scale, double* g,
                                                                       pairs::PairSums& sums) {
   if (grad)

@@ -147,7 +147,8 @@ void run_cutoff(Search search) {
   switch (search) {
     case Search::list: {
       const NeighborLists& l = neighbor_lists;
-      pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, off2, 1, w.pairs, sums);
+      pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, off2, pairs::list_block_policy(HUGE_VAL, 0), 1,
+                         w.pairs, sums);
       break;
     }
     case Search::lights: {

@@ -37,6 +37,10 @@ namespace {
 
 constexpr double kTwoPiOverThree = 2.0943951023931953;
 
+// Listed pairs below which a block of sites does not pay for its sums (and
+// for waking a thread).
+constexpr double kListPairsPerBlock = 20000.0;
+
 struct EwaldOuter {
   int i, mol;
   double fi;
@@ -93,90 +97,97 @@ struct EwaldPair {
 // The pair values of the neighbour-list rows (pairs::list_row_pairs): every
 // partner within the cut-off as a full pair (chg::ewald_full_pairs), its
 // charge read from its packed record.  With Grad, the inter-molecular share
-// is the bare Coulomb energy of a pair within one molecule.  Buffered: the
-// charges carry a buffer b.
+// is the bare Coulomb energy of a pair within the outer site's molecule
+// mol_i.  Buffered: the charges carry a buffer b.
 template <bool Grad, bool Buffered>
 struct EwaldRowValues {
   double fi, alpha, buffer;
   int mol_i;
-  const int* molecule;
   [[gnu::always_inline]] void operator()(const pairs::RowChunk& c, double* e, double* g, double* inter) const {
     double bare[pairs::kRowChunk];
+    static_assert(pairs::kRowChunk <= chg::kMaxFullPairs);
     chg::ewald_full_pairs<Grad, Buffered>(c.count, c.r2, c.value, fi, alpha, buffer, e, g, bare);
     if constexpr (Grad)
-      for (int j = 0; j < c.count; ++j) inter[j] = molecule[c.atom[j]] == mol_i ? bare[j] : 0.0;
+      for (int j = 0; j < c.count; ++j) inter[j] = c.molecule_of(j) == mol_i ? bare[j] : 0.0;
   }
 };
 
-// One neighbour-list row of site s.  Compiled also for AVX2 and AVX-512 and
-// chosen at load time.
-[[VARNOS_WIDE_CLONES]] void ewald_row(bool grad, const pairs::ListRows& x, int s, const int* row, int count, double fi,
-                                      double alpha, double buffer, const int* molecule, pairs::PairSums& sums) {
-  const int i = x.site_atom[s];
-  const int mol = molecule[i];
+// One neighbour-list row, of slot k (count slots from row; the rows carry
+// the molecules).  Compiled also for AVX2 and AVX-512 and chosen at load
+// time.
+[[VARNOS_WIDE_CLONES]] void ewald_row(bool grad, const pairs::ListRows& x, int k,
+                                                                    const int* row, int count, double fi,
+                                                                    double alpha, double buffer,
+                                                                    pairs::PairSums& sums, unsigned char* touched) {
+  const int mol = x.molecule[k];
   if (grad) {
     if (buffer != 0.0)
-      pairs::list_row_pairs<true, true>(x, s, i, row, count,
-                                        EwaldRowValues<true, true>{fi, alpha, buffer, mol, molecule}, sums);
+      pairs::list_row_pairs<true, true>(x, k, row, count, EwaldRowValues<true, true>{fi, alpha, buffer, mol}, sums,
+                                        touched);
     else
-      pairs::list_row_pairs<true, true>(x, s, i, row, count,
-                                        EwaldRowValues<true, false>{fi, alpha, buffer, mol, molecule}, sums);
+      pairs::list_row_pairs<true, true>(x, k, row, count, EwaldRowValues<true, false>{fi, alpha, buffer, mol}, sums,
+                                        touched);
   } else {
     if (buffer != 0.0)
-      pairs::list_row_pairs<false, true>(x, s, i, row, count,
-                                         EwaldRowValues<false, true>{fi, alpha, buffer, mol, molecule}, sums);
+      pairs::list_row_pairs<false, true>(x, k, row, count, EwaldRowValues<false, true>{fi, alpha, buffer, mol}, sums,
+                                         touched);
     else
-      pairs::list_row_pairs<false, true>(x, s, i, row, count,
-                                         EwaldRowValues<false, false>{fi, alpha, buffer, mol, molecule}, sums);
+      pairs::list_row_pairs<false, true>(x, k, row, count, EwaldRowValues<false, false>{fi, alpha, buffer, mol},
+                                         sums, touched);
   }
 }
 
-// The (s - 1) share of the scaled and excluded pairs of site s that its row
-// took as full pairs: each bonded partner with a factor other than 1, a
-// later site, within the cut-off at the minimum image; into sums right after
-// the row, so that the sums never carry the full pairs' excess (as large as
-// the bare Coulomb energy of every bonded pair).  scale and mark: the
-// factors and marks of the thread, all 1 and 0.
+// The (s - 1) share of the scaled and excluded pairs of the site s of slot k
+// that its row took as full pairs: each bonded partner with a factor other
+// than 1, a later site, within the cut-off at the minimum image; into sums
+// (by slot, the pages marked in touched) right after the row, so that the
+// sums never carry the full pairs' excess (as large as the bare Coulomb
+// energy of every bonded pair).  scale and mark: the factors and marks of the
+// thread, all 1 and 0.
 template <bool Grad>
-void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int s, const double* charge, double f,
-                  double buffer, const int* molecule, double* scale, int* mark, pairs::PairSums& sums) {
+void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int k, int s, const double* charge, double f,
+                  double buffer, const int* molecule, double* scale, int* mark, pairs::PairSums& sums,
+                  unsigned char* touched) {
   chg::ChargeWork& w = chg::charge_work();
   const Connectivity& t = connectivity;
   const int i = sites.atom[s];
   if (t.count_12(i) + t.count_13(i) + t.count_14(i) + t.count_15(i) == 0) return;
   pairs::mark_partners(i, sites.scales, scale, mark);
-  const double* pi = x.packed + 4L * (s - 1);
+  const double* pi = x.packed + 4L * (k - 1);
   for (const auto& [count, list] : {std::pair{t.count_12(i), t.list_12.column(i)},
                                     std::pair{t.count_13(i), t.list_13.column(i)},
                                     std::pair{t.count_14(i), t.list_14.column(i)},
                                     std::pair{t.count_15(i), t.list_15.column(i)}}) {
     for (int j = 0; j < count; ++j) {
-      const int k = list[j];
-      const double factor = scale[k];
-      const int kk = w.site(k);
-      if (factor == 1.0 || kk <= s) continue;
-      scale[k] = 1.0;  // a partner in two lists counts once
-      const double* pk = x.packed + 4L * (kk - 1);
+      const int a = list[j];
+      const double factor = scale[a];
+      const int sa = w.site(a);
+      if (factor == 1.0 || sa <= s) continue;
+      scale[a] = 1.0;  // a partner in two lists counts once
+      const int ka = x.slot[sa];
+      const double* pk = x.packed + 4L * (ka - 1);
       double xr = pi[0] - pk[0], yr = pi[1] - pk[1], zr = pi[2] - pk[2];
       x.image.selected(xr, yr, zr);
       const double r2 = xr * xr + yr * yr + zr * zr;
       if (r2 > x.cutoff_squared) continue;
-      const double r = std::sqrt(r2), inv_r = 1.0 / r, fik = f * charge[i] * charge[k];
+      const double r = std::sqrt(r2), inv_r = 1.0 / r, fik = f * charge[i] * charge[a];
       double e, de, bare;
       chg::ewald_pair_value(inv_r, chg::buffered_inverse(r, inv_r, buffer), fik, 0.0, 0.0, 0.0, factor - 1.0, e, de,
                             bare);
       sums.energy += e;
       if constexpr (Grad) {
         const double dedx = de * xr, dedy = de * yr, dedz = de * zr;
-        sums.add(i, dedx, dedy, dedz);
-        sums.add(k, -dedx, -dedy, -dedz);
+        sums.add(k, dedx, dedy, dedz);
+        sums.add(ka, -dedx, -dedy, -dedz);
+        touched[(k - 1) >> pairs::kPageShift] = 1;
+        touched[(ka - 1) >> pairs::kPageShift] = 1;
         sums.vxx += xr * dedx;
         sums.vyx += yr * dedx;
         sums.vzx += zr * dedx;
         sums.vyy += yr * dedy;
         sums.vzy += zr * dedy;
         sums.vzz += zr * dedz;
-        if (molecule[i] == molecule[k]) sums.inter += (factor - 1.0) * bare;
+        if (molecule[i] == molecule[a]) sums.inter += (factor - 1.0) * bare;
       }
     }
   }
@@ -185,29 +196,32 @@ void scaled_pairs(const pairs::SiteSet& sites, const pairs::ListRows& x, int s, 
 
 // The neighbour-list rows and the scaled pairs of a call whose pairs need no
 // group weight or activity test, every site its own excluder, in an
-// orthogonal cell or none; false (nothing done) otherwise.
+// orthogonal cell or none, the rows in the order of space; false (nothing
+// done) otherwise.
 template <bool Grad>
-bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, double cut2, int threads,
-                     pairs::PairSums& sums) {
+bool ewald_list_rows(const pairs::SiteSet& sites, const EwaldPair<Grad>& pair, double cut2, double min_pairs,
+                     int threads, pairs::PairSums& sums) {
   const pairs::FastImage image;
   if (atom_groups.use_groups || !sites.all_active || !(image.none || image.orthogonal)) return false;
   for (int s = 1; s <= sites.count; ++s)
     if (sites.excluder[sites.atom[s]] != sites.atom[s]) return false;
-  static std::vector<double> packed;
+  static pairs::SpaceRows space;
   const double* charge = pair.q;
-  const pairs::ListRows rows =
-      pairs::pack_site_records(sites, [&](int i) { return charge[i]; }, image, cut2, packed);
   const NeighborLists& nl = neighbor_lists;
-  chg::ChargeWork& w = chg::charge_work();
-  pairs::for_each_site(sites.count, atom_table.atom_count, threads, w.pairs, sums,
-                       [&](int s, double* scale, int* mark, pairs::PairSums& row_sums) {
-                         const int i = sites.atom[s];
-                         ewald_row(Grad, rows, s, nl.charge_list.column(s), nl.charge_list_count(s), pair.f * charge[i],
-                                   pair.alpha, pair.buffer, pair.molecule, row_sums);
-                         if (sites.exclusions)
-                           scaled_pairs<Grad>(sites, rows, s, charge, pair.f, pair.buffer, pair.molecule, scale, mark,
-                                              row_sums);
-                       });
+  const pairs::ListRows rows =
+      pairs::pack_rows_in_space(sites, [&](int i) { return charge[i]; }, image, cut2, nl.charge_list_count,
+                                nl.charge_list, nl.list_stamp(2), pair.molecule, space);
+  pairs::rows_in_space<Grad>(space, pairs::space_block_policy(min_pairs), threads,
+                             sites.exclusions ? atom_table.atom_count : 0, sums,
+                             [&](int k, pairs::PairSums& row_sums, unsigned char* touched, double* scale, int* mark) {
+                               const int s = space.site[k];
+                               const int i = sites.atom[s];
+                               ewald_row(Grad, rows, k, space.row(k), space.row_length(k), pair.f * charge[i],
+                                         pair.alpha, pair.buffer, row_sums, touched);
+                               if (sites.exclusions)
+                                 scaled_pairs<Grad>(sites, rows, k, s, charge, pair.f, pair.buffer, pair.molecule,
+                                                    scale, mark, row_sums, touched);
+                             });
   return true;
 }
 
@@ -271,9 +285,10 @@ void run_ewald(Search search) {
   switch (search) {
     case Search::list: {
       const NeighborLists& l = neighbor_lists;
-      if (!ewald_list_rows(sites, pair, cut2, chg::charge_thread_count(), sums))
-        pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2, chg::charge_thread_count(), w.pairs,
-                           sums);
+      if (!ewald_list_rows(sites, pair, cut2, kListPairsPerBlock, chg::charge_thread_count(), sums))
+        pairs::list_driver(sites, pair, l.charge_list_count, l.charge_list, cut2,
+                           pairs::list_block_policy(kListPairsPerBlock, atom_table.atom_count),
+                           chg::charge_thread_count(), w.pairs, sums);
       break;
     }
     case Search::lights: {

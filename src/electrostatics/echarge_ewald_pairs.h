@@ -35,18 +35,23 @@ inline double ewald_slope(double alpha) { return 2.0 * alpha * kInvSqrtPi; }
   return buffer == 0.0 ? inv_r : 1.0 / (r + buffer);
 }
 
+// Most full pairs of one call of ewald_full_pairs.
+constexpr int kMaxFullPairs = 128;
+
 // The values of the n full pairs at squared distances r2 of the charge fi
 // (conversion factor included) with the charges q: energies e, with Grad
 // gradient factors g, and the bare energies fi q / (r + b).  One vector loop
 // with erfc_middle; pairs outside its range are formed again through
 // erfc_and_exp_minus_square, so that each pair has the bits of
 // ewald_pair_value with erfc_and_exp_minus_square.  Buffered: b is not zero.
+// At most kMaxFullPairs pairs.
 template <bool Grad, bool Buffered>
 [[gnu::always_inline]] inline void ewald_full_pairs(int n, const double* r2, const double* q, double fi,
                                                     double alpha, double buffer, double* e, double* g,
                                                     double* bare) {
   const double slope = ewald_slope(alpha);
   double low = kErfcMiddleHigh, high = 0.0;
+  double outside[kMaxFullPairs];  // 1 where alpha r lies outside the range of erfc_middle
 #pragma omp simd reduction(min : low) reduction(max : high)
   for (int j = 0; j < n; ++j) {
     const double r = std::sqrt(r2[j]), inv_r = 1.0 / r, y = alpha * r;
@@ -57,11 +62,12 @@ template <bool Grad, bool Buffered>
     if constexpr (Grad) g[j] = de;
     low = y < low ? y : low;
     high = y > high ? y : high;
+    outside[j] = y > kErfcMiddleLow && y <= kErfcMiddleHigh ? 0.0 : 1.0;
   }
   if (low > kErfcMiddleLow && high <= kErfcMiddleHigh) return;
   for (int j = 0; j < n; ++j) {
+    if (outside[j] == 0.0) continue;
     const double r = std::sqrt(r2[j]), inv_r = 1.0 / r, y = alpha * r;
-    if (y > kErfcMiddleLow && y <= kErfcMiddleHigh) continue;
     double erfc_value, exp_value, de;
     erfc_and_exp_minus_square(y, erfc_value, exp_value);
     ewald_pair_value(inv_r, buffered_inverse(r, inv_r, buffer), fi * q[j], erfc_value, exp_value, slope, 0.0, e[j],

@@ -1,7 +1,5 @@
 #include "electrostatics/ereal.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
 #include "system/periodic_box.h"
+#include "system/row_blocks.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -118,6 +117,13 @@ struct Sums {
 struct PairScales {
   double m = 1.0, p = 1.0, d = 1.0, u = 1.0;
 };
+
+// Listed pairs of a block of sites of the neighbour-list form (a block pays
+// for waking a thread and for its sums), and the pairs that pay for clearing
+// and merging one value of a block's sums (a pair's work is many times a
+// value's).
+constexpr double kListPairsPerBlock = 1000.0;
+constexpr double kPairsPerSummedValue = 0.25;
 
 constexpr double kZero[3] = {0.0, 0.0, 0.0};
 
@@ -267,23 +273,22 @@ void real_space(bool list, int threads, SiteTorqueResolver resolve, double& intr
     add_to_outputs(total, Grad, intra_energy);
     return;
   }
-  // Neighbour list on the threads: each thread has its own scale arrays and
-  // sums; the sums are added in thread order after the loop.  The sites go
-  // to the threads in fixed turns of four (the rows, which hold the higher
-  // sites alone, shorten along the list), so that each thread sums the same
-  // pairs in the same order on every call.
-  const int team = std::max(1, threads);
-  std::vector<Sums> part(team);
-#pragma omp parallel num_threads(team)
-  {
-    const int id = omp_get_thread_num();
-    Sums& mine = part[id];
+  // Neighbour list in fixed blocks of sites (pairs::RowBlocks), set by the
+  // rows' lengths alone: each block has its own scale arrays and sums, the
+  // threads take the blocks in any order, and the sums are added in block
+  // order after the loop, so that any number of threads gives the same bits.
+  const NeighborLists& nl = neighbor_lists;
+  pairs::RowBlocks plan;
+  plan.plan(1, c.sites, pairs::dense_block_policy(kListPairsPerBlock, 6L * (n + c.sites), kPairsPerSummedValue),
+            [&](int i) { return nl.mpole_list_count(i); });
+  std::vector<Sums> part(static_cast<std::size_t>(plan.count()));
+  plan.run(threads, [&](int b) {
+    Sums& mine = part[static_cast<std::size_t>(b)];
     if (Grad) mine.start_gradient(n, c.sites);
     MpolePairWalk walk(Grad, false, c.cut2);
     EwaldVisit<Grad> visit{c, mine};
-#pragma omp for schedule(static, 4)
-    for (int i = 1; i <= c.sites; ++i) walk.list_site(i, visit);
-  }
+    for (int i = plan.begin(b); i < plan.end(b); ++i) walk.list_site(i, visit);
+  });
   for (const Sums& p : part) {
     total.em += p.em;
     total.ep += p.ep;

@@ -55,7 +55,8 @@ void ewald_boundary_gradient(SiteTorqueResolver resolve);
 
 // The gradient forms with the torque resolution of the caller's choice
 // (ereal1c and ereal1d use torquepriv).  With list, the neighbour-list
-// form on `threads` threads.
+// form in fixed blocks of sites on at most `threads` threads (the same bits
+// on any number).
 void ereal1_with(bool list, int threads, SiteTorqueResolver resolve, double& intra_energy);
 // The energy forms on `threads` threads.
 void ereal0_with(bool list, int threads);

@@ -2,8 +2,6 @@
 // fields without Ewald summation and the Ewald real-space parts, over all
 // pairs with replicas or over the multipole list, and the mutual field from
 // the pair cache.
-#include <omp.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -28,7 +26,7 @@ using induced::MutualPair;
 using induced::Sink;
 using induced::ThreadSums;
 
-// Per-thread storage of the list builds, kept between calls.
+// Per-block storage of the list builds, kept between calls.
 std::vector<ThreadSums> list_work;
 
 void clear_fields(Array2<double>& field_d, Array2<double>& field_p) {
@@ -98,23 +96,23 @@ void udirect2b(Array2<double>& field_d, Array2<double>& field_p) {
   DirectPair<true> pair{};
   pair.screen = induced::Screening(ewald_settings.ewald_alpha);
   Sink total{field_d.data(), field_p.data(), nullptr};
-  const int team = induced::list_pairs(pair, e, neighbor_lists.mpole_list_count, neighbor_lists.mpole_list,
-                                       openmp_settings.thread_count, list_work, total, caching);
+  const int blocks = induced::list_pairs(pair, e, neighbor_lists.mpole_list_count, neighbor_lists.mpole_list,
+                                         openmp_settings.thread_count, list_work, total, caching);
   long pairs = 0;
-  for (int t = 0; t < team; ++t) pairs += static_cast<long>(list_work[t].cache.size());
+  for (int b = 0; b < blocks; ++b) pairs += static_cast<long>(list_work[b].cache.size());
   cache.upair_count = 0;
   if (!caching) return;
   cache.in_use = true;
   reserve_udirect_pairs(pairs);
   long m = 0;
-  for (int t = 0; t < team; ++t) {
-    for (const CachedPair& c : list_work[t].cache) {
+  for (int b = 0; b < blocks; ++b) {
+    for (const CachedPair& c : list_work[b].cache) {
       ++m;
       cache.upair_list(1, m) = c.i;
       cache.upair_list(2, m) = c.k;
       for (int j = 0; j < 6; ++j) cache.upair_tensor(j + 1, m) = c.t[j];
     }
-    list_work[t].cache.clear();
+    list_work[b].cache.clear();
   }
   cache.upair_count = m;
 }
@@ -135,9 +133,9 @@ void mutfieldreal(Array2<double>& field_d, Array2<double>& field_p) {
   all_pairs(MutualPair<true>(ewald_settings.ewald_alpha), e, sink_of(field_d, field_p));
 }
 
-// The cached tensors act on the dipoles of both sites of each pair.  Chunks
-// of 500 pairs go to the threads in turn; each thread sums into its own
-// arrays, added to the fields in thread order.
+// The cached tensors act on the dipoles of both sites of each pair.  The
+// pairs go in fixed blocks (set by their number alone) to the threads; each
+// block sums into its own arrays, added to the fields in block order.
 void umutual2b(Array2<double>& field_d, Array2<double>& field_p) {
   const int n = mpole_sites.mpole_count;
   if (n == 0) return;
@@ -149,40 +147,29 @@ void umutual2b(Array2<double>& field_d, Array2<double>& field_p) {
   const double* tensor = cache.upair_tensor.data();
   const double* ud = induced_dipoles.induced_d.data();
   const double* up = induced_dipoles.induced_p.data();
-  const int threads = std::max(1, openmp_settings.thread_count);
-  if (static_cast<int>(list_work.size()) < threads) list_work.resize(threads);
-  double* fd = field_d.data();
-  double* fp = field_p.data();
-  int team = 1;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-#pragma omp single
-    team = omp_get_num_threads();
-    ThreadSums& w = list_work[id];
-    w.d.assign(size, 0.0);
-    w.p.assign(size, 0.0);
-    double* ad = w.d.data();
-    double* ap = w.p.data();
-#pragma omp for schedule(static, 500)
-    for (long m = 0; m < pairs; ++m) {
-      const long i = 3L * (sites[2 * m] - 1), k = 3L * (sites[2 * m + 1] - 1);
-      const double* t = tensor + 6 * m;
-      for (int s = 0; s < 2; ++s) {
-        const double* u = s == 0 ? ud : up;
-        double* a = s == 0 ? ad : ap;
-        const double kx = u[k], ky = u[k + 1], kz = u[k + 2];
-        const double ix = u[i], iy = u[i + 1], iz = u[i + 2];
-        a[i] += t[0] * kx + t[1] * ky + t[2] * kz;
-        a[i + 1] += t[1] * kx + t[3] * ky + t[4] * kz;
-        a[i + 2] += t[2] * kx + t[4] * ky + t[5] * kz;
-        a[k] += t[0] * ix + t[1] * iy + t[2] * iz;
-        a[k + 1] += t[1] * ix + t[3] * iy + t[4] * iz;
-        a[k + 2] += t[2] * ix + t[4] * iy + t[5] * iz;
-      }
-    }
-    induced::merge_thread_sums(list_work, team, size, fd, fp);
-  }
+  pairs::RowBlocks plan;
+  plan.plan_even(0, pairs - 1, induced::field_block_policy(size));
+  induced::run_field_blocks(plan, openmp_settings.thread_count, list_work, size, field_d.data(), field_p.data(),
+                            [&](int b, ThreadSums& w) {
+                              double* ad = w.d.data();
+                              double* ap = w.p.data();
+                              for (long m = plan.begin(b); m < plan.end(b); ++m) {
+                                const long i = 3L * (sites[2 * m] - 1), k = 3L * (sites[2 * m + 1] - 1);
+                                const double* t = tensor + 6 * m;
+                                for (int s = 0; s < 2; ++s) {
+                                  const double* u = s == 0 ? ud : up;
+                                  double* a = s == 0 ? ad : ap;
+                                  const double kx = u[k], ky = u[k + 1], kz = u[k + 2];
+                                  const double ix = u[i], iy = u[i + 1], iz = u[i + 2];
+                                  a[i] += t[0] * kx + t[1] * ky + t[2] * kz;
+                                  a[i + 1] += t[1] * kx + t[3] * ky + t[4] * kz;
+                                  a[i + 2] += t[2] * kx + t[4] * ky + t[5] * kz;
+                                  a[k] += t[0] * ix + t[1] * iy + t[2] * iz;
+                                  a[k + 1] += t[1] * ix + t[3] * iy + t[4] * iz;
+                                  a[k + 2] += t[2] * ix + t[4] * iy + t[5] * iz;
+                                }
+                              }
+                            });
 }
 
 }  // namespace varnos

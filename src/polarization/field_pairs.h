@@ -7,14 +7,14 @@
 //               the site's pairs, reset after them;
 //   passes      the central cell with the minimum image, the replica cells,
 //               and the pairs of a neighbour list (in parallel);
-//   sums        two field sets of 3 per site, per thread, merged in thread
-//               order so that a thread count gives the same bits every run.
+//   sums        two field sets of 3 per site; in parallel, per block of a
+//               fixed division of the work (pairs::RowBlocks), merged in
+//               block order so that any number of threads gives the same
+//               bits.
 //
 // The pair vector points from site i to site k.  A pair physics functor is
 // called as pair(place, sink) for every admitted pair within the cut-off.
 #pragma once
-
-#include <omp.h>
 
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "system/multipole_sites.h"
 #include "system/pair_layer.h"
 #include "system/periodic_box.h"
+#include "system/row_blocks.h"
 #include "system/topology.h"
 
 namespace varnos::induced {
@@ -202,60 +203,73 @@ void replica_pairs(const Pair& pair, const Enumeration& e, FactorTables& t, Sink
   }
 }
 
-// Per-thread storage of a parallel enumeration, kept between calls.
+// Per-block storage of a parallel enumeration, kept between calls.
 struct ThreadSums {
   FactorTables factors;
   std::vector<double> d, p;
   std::vector<CachedPair> cache;
 };
 
-// Inside a parallel region: the per-thread sums d and p of threads
-// 0..team-1 added, in thread order, to fd and fp (size values each), the
-// elements shared among the team.
-template <class Work>
-void merge_thread_sums(const std::vector<Work>& work, int team, long size, double* fd, double* fp) {
-#pragma omp for schedule(static)
+// Pairs of a block of sites of a list, or of cached pairs (a block pays for
+// waking a thread and for its sums), and the pairs that pay for clearing and
+// merging one value of a block's sums.
+constexpr double kFieldPairsPerBlock = 2000.0;
+constexpr double kFieldPairsPerSummedValue = 0.5;
+
+// The blocks of a field loop whose sums are two fields of 3 per site.
+inline pairs::BlockPolicy field_block_policy(long size) {
+  return pairs::dense_block_policy(kFieldPairsPerBlock, 2 * size, kFieldPairsPerSummedValue);
+}
+
+// Runs row(b, w) for every block b of plan, on at most the given number of
+// threads, w being block b's storage with its fields (size values each)
+// cleared and its cache emptied; then adds the blocks' fields to fd and fp in
+// block order.
+template <class Work, class Row>
+void run_field_blocks(const pairs::RowBlocks& plan, int threads, std::vector<Work>& work, long size, double* fd,
+                      double* fp, Row&& row) {
+  const int blocks = plan.count();
+  if (static_cast<int>(work.size()) < blocks) work.resize(blocks);
+  plan.run(threads, [&](int b) {
+    Work& w = work[b];
+    w.d.assign(size, 0.0);
+    w.p.assign(size, 0.0);
+    row(b, w);
+  });
+#pragma omp parallel for schedule(static) num_threads(plan.threads(threads))
   for (long q = 0; q < size; ++q) {
     double sd = 0.0, sp = 0.0;
-    for (int t = 0; t < team; ++t) {
-      sd += work[t].d[q];
-      sp += work[t].p[q];
+    for (int b = 0; b < blocks; ++b) {
+      sd += work[b].d[q];
+      sp += work[b].p[q];
     }
     fd[q] += sd;
     fp[q] += sp;
   }
 }
 
-// The pairs of the multipole sites' neighbour list (row i: sites k > i), on
-// the given number of threads.  Each thread takes sites in a fixed
-// round-robin of small chunks into its own sums; the sums are added to the
-// sink's fields in thread order; with caching each thread's pairs stay in
-// its cache.  Returns the number of threads that ran.
+// The pairs of the multipole sites' neighbour list (row i: sites k > i), in
+// fixed blocks of sites set by the rows' lengths alone, on at most the given
+// number of threads.  Each block sums into its own fields with its own factor
+// tables (with caching, its pairs stay in its cache); the fields are added
+// to the sink's in block order.  Returns the number of blocks, whose caches
+// hold the pairs in block order.
 template <class Pair>
 int list_pairs(const Pair& pair, const Enumeration& e, const Array1<int>& list_count, const Array2<int>& list,
                int threads, std::vector<ThreadSums>& work, Sink& total, bool caching) {
   const int n = mpole_sites.mpole_count;
   const int atoms = atom_table.atom_count;
-  if (threads < 1) threads = 1;
-  if (static_cast<int>(work.size()) < threads) work.resize(threads);
   const long size = 3L * n;
-  int team_size = 1;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-#pragma omp single
-    team_size = omp_get_num_threads();
-    ThreadSums& w = work[id];
+  pairs::RowBlocks plan;
+  plan.plan(1, n, field_block_policy(size), [&](int i) { return list_count(i); });
+  run_field_blocks(plan, threads, work, size, total.d, total.p, [&](int b, ThreadSums& w) {
     if (static_cast<int>(w.factors.p.size()) != atoms + 1) w.factors.size(atoms);
-    w.d.assign(size, 0.0);
-    w.p.assign(size, 0.0);
     w.cache.clear();
     Sink sink{w.d.data(), w.p.data(), caching ? &w.cache : nullptr};
-#pragma omp for schedule(static, 4)
-    for (int i = 1; i <= n; ++i) site_pairs(pair, e, i, list.column(i), list_count(i), w.factors, sink);
-    merge_thread_sums(work, team_size, size, total.d, total.p);
-  }
-  return team_size;
+    for (long i = plan.begin(b); i < plan.end(b); ++i)
+      site_pairs(pair, e, static_cast<int>(i), list.column(i), list_count(i), w.factors, sink);
+  });
+  return plan.count();
 }
 
 }  // namespace varnos::induced

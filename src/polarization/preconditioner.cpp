@@ -99,7 +99,8 @@ struct ApplyWork {
   std::vector<double> d, p;
   induced::FactorTables factors;
 };
-std::vector<ApplyWork> thread_work;
+std::vector<ApplyWork> thread_work;  // the factor tables of the threads of a build
+std::vector<ApplyWork> apply_work;   // the sums of the blocks of an application
 
 }  // namespace
 
@@ -141,27 +142,22 @@ void uscale0b(std::string_view mode, const Array2<double>& res_d, const Array2<d
   }
   if (mode != "APPLY" || n == 0) return;
   diagonal(res_d, res_p, out_d, out_p);
+  // The sites in fixed blocks set by their rows' lengths alone, each block
+  // into its own sums, added in block order: the same bits on any number of
+  // threads.
   const long size = 3L * n;
-  int team = 1;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-#pragma omp single
-    team = omp_get_num_threads();
-    ApplyWork& w = thread_work[id];
-    w.d.assign(size, 0.0);
-    w.p.assign(size, 0.0);
-#pragma omp for schedule(static, 4)
-    for (int i = 1; i <= n; ++i) {
+  pairs::RowBlocks plan;
+  plan.plan(1, n, induced::field_block_policy(size), [&](int i) { return nl.usolve_list_count(i); });
+  induced::run_field_blocks(plan, threads, apply_work, size, out_d.data(), out_p.data(), [&](int blk, ApplyWork& w) {
+    for (long i = plan.begin(blk); i < plan.end(blk); ++i) {
       const double* b = pc.dipole_precond_blocks.data() + pc.dipole_precond_offsets(i);
       for (int j = 1; j <= nl.usolve_list_count(i); ++j, b += 6) {
         const int k = nl.usolve_list(j, i);
-        apply_block(b, i, k, res_d.data(), w.d.data());
-        apply_block(b, i, k, res_p.data(), w.p.data());
+        apply_block(b, static_cast<int>(i), k, res_d.data(), w.d.data());
+        apply_block(b, static_cast<int>(i), k, res_p.data(), w.p.data());
       }
     }
-    induced::merge_thread_sums(thread_work, team, size, out_d.data(), out_p.data());
-  }
+  });
 }
 
 void uscalepair(std::string_view mode, const Array2<double>& res_d, const Array2<double>& res_p,

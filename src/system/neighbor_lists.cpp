@@ -91,6 +91,12 @@ inline double separation2(double x, double y, double z) {
 
 int thread_count() { return std::max(1, openmp_settings.thread_count); }
 
+// A new mark of a list's contents (NeighborLists::list_stamp).
+unsigned long long new_stamp() {
+  static unsigned long long last = 0;
+  return ++last;
+}
+
 // Threads for a loop over the given number of sites: one for each min_sites
 // sites, at most the run's count, so that small systems do not pay for waking
 // sleeping threads (about as long as listing some tens of sites, or as
@@ -307,6 +313,13 @@ void full_build(ListRefs& l) {
       scan(i, first + 1, last);
     }
   }
+  // Each list in increasing order, as the complete build leaves it: the list
+  // loops sum a site's pairs in the order of its list, so that the serial
+  // build of one thread and the complete build of several give the same sums.
+  for (int i = 1; i <= n; ++i) {
+    int* row = l.entries.column(i);
+    std::sort(row, row + l.count(i));
+  }
 }
 
 // Applies to each given site's own list the additions and removals of the
@@ -403,6 +416,7 @@ void update(ListRefs& l) {
     if (ws.moved[i]) ws.moved_sites.push_back(i);
   const int m = static_cast<int>(ws.moved_sites.size());
   if (m == 0) return;
+  neighbor_lists.list_stamp(l.kind.flag) = new_stamp();
   ws.needed.assign(static_cast<std::size_t>(n) + 1, 0);
 
   // Pass 1: the cells hold copies of the saved positions, so the moved sites
@@ -440,6 +454,7 @@ void run_driver(ListRefs& l) {
   }
   if (nl.list_rebuild_needed(l.kind.flag)) {
     nl.list_rebuild_needed(l.kind.flag) = false;
+    nl.list_stamp(l.kind.flag) = new_stamp();
     if (openmp_settings.thread_count <= 1 && !periodic_box.box_octahedron)
       full_build(l);
     else
@@ -534,6 +549,7 @@ void release_neighbor_lists() {
   for (Array2<double>* a :
        {&nl.vdw_list_saved_xyz, &nl.charge_list_saved_xyz, &nl.mpole_list_saved_xyz, &nl.usolve_list_saved_xyz})
     a->release();
+  nl.list_stamp.fill(0);
 }
 
 }  // namespace varnos

@@ -34,6 +34,11 @@ struct NeighborLists {
   Array1<int> usolve_list_count;
   Array2<int> usolve_list;  // (entry, multipole site), at most MAXULST - 1 entries
   Fixed1<bool, 4> list_rebuild_needed;  // van der Waals, charge, multipole, preconditioner
+  // A mark of each list's contents, in the same order: a number the process
+  // has never given before, at every build and at every update that moved a
+  // site; 0 for contents of unknown origin.  Loops that keep work derived
+  // from a list (its rows in another order) know by it when to derive again.
+  Fixed1<unsigned long long, 4> list_stamp;
 };
 extern NeighborLists neighbor_lists;
 

@@ -9,16 +9,20 @@
 //
 // Also the outer site's sums in four fixed lanes (the same bits at any
 // vector width), and the neighbour-list rows of a call whose pairs need no
-// test: partners read from one packed record per atom, imaged by selections
-// as vectors, kept when within the cut-off, their values formed by the term
-// as a vector loop and summed in the four lanes.
+// test: the sites' records packed in the order of space, the partners read
+// from them, imaged by selections as vectors, kept when within the cut-off,
+// their values formed by the term as a vector loop and summed in the four
+// lanes, the rows in fixed blocks whose sums are added in block order.
 #pragma once
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "system/pair_layer.h"
+#include "system/row_blocks.h"
 
 namespace varnos::pairs {
 
@@ -176,93 +180,370 @@ struct LaneSums {
 };
 
 // ---------------------------------------------------------------------------
-// Neighbour-list rows.
+// Neighbour-list rows in the order of space.
+//
+// The sites are numbered anew along a walk over small cells of space, the
+// slots 1 .. n, whenever their list changes: the list's rows are copied in
+// slot order with their partners as slots, and the sites' records (x, y, z
+// and the term's number) are packed by slot at every call.  The partners of
+// a row lie within the list radius of its site, so their records lie close
+// together in memory, whatever order the atoms were numbered in.  The rows
+// are taken in slot order, in fixed blocks of consecutive slots set by the
+// rows' lengths alone (RowBlocks).  A block sums the gradient by slot into a
+// scratch array of its thread and marks the pages (kPageSlots slots) it
+// touched; after the block the touched pages are kept as the block's share
+// and the scratch is cleared again.  The shares are added page by page in
+// block order, and each slot's sum then to the gradient of its atom: the
+// same bits on any number of threads.
 
 // Partners of one outer site taken together: their values stay in the
 // first-level cache.
 constexpr int kRowChunk = 128;
 
-// The partners of one chunk within the cut-off, in listed order: sites,
-// atoms, separations, squared distances (the largest of them apart) and the
-// number of each partner's packed record that belongs to the term.
+// Slots of a page of a block's gradient share.
+constexpr int kPageShift = 4;
+constexpr int kPageSlots = 1 << kPageShift;
+
+// The partners of one chunk within the cut-off, in listed order: slots,
+// separations, squared distances (the largest of them apart) and the number
+// of each partner's packed record that belongs to the term; the atom of
+// partner j is atom_of(j).
 struct RowChunk {
   int count = 0;
   double largest_r2 = 0.0;
-  int site[kRowChunk];
-  const int* atom = site;  // the sites themselves when every site is its own atom
-  int atoms[kRowChunk];
+  const int* slot_atom = nullptr;      // by slot
+  const int* slot_molecule = nullptr;  // by slot, when the call has them
+  int slot[kRowChunk];
   double xr[kRowChunk], yr[kRowChunk], zr[kRowChunk], r2[kRowChunk], value[kRowChunk];
+  int atom_of(int j) const { return slot_atom[slot[j]]; }
+  int molecule_of(int j) const { return slot_molecule[slot[j]]; }
   RowChunk() = default;
   RowChunk(const RowChunk&) = delete;
   RowChunk& operator=(const RowChunk&) = delete;
 };
 
-// What the rows of one call read: the site atoms (by site, index 0 unused;
-// sites_are_atoms when site s is atom s throughout), one record per site (x,
-// y, z and the term's number, site 1 first), the image of an orthogonal
-// cell or of none, the squared cut-off, and whether one fold of each
-// component brings every pair of sites within the half cell (the sites span
-// at most one and a half cell lengths per axis).
+// What the rows of one call read: the slot of every site (by site, index 0
+// unused), the atom and, when the call has them, the molecule of every slot
+// (index 0 unused), one record per slot (x, y, z and the term's number, slot
+// 1 first), the image of an orthogonal cell or of none, the squared cut-off,
+// and whether one fold of each component brings every pair of sites within
+// the half cell (the sites span at most one and a half cell lengths per
+// axis).
 struct ListRows {
-  const int* site_atom;
-  bool sites_are_atoms;
+  const int* slot;
+  const int* atom;
+  const int* molecule;
   const double* packed;
   FastImage image;
   double cutoff_squared;
   bool one_fold;
 };
 
-// The records of list_row_pairs, site 1 first: the position of the site and
-// value(atom) of its atom; returns the rows of a call for the image and the
-// squared cut-off.
-template <class Value>
-ListRows pack_site_records(const SiteSet& sites, const Value& value, const FastImage& image, double cutoff_squared,
-                           std::vector<double>& packed) {
-  packed.resize(4L * sites.count);
-  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
-  bool sites_are_atoms = true;
-  for (int s = 1; s <= sites.count; ++s) {
+// The slots of a list, its rows in slot order and the work of a call's
+// blocks, kept between calls.
+struct SpaceRows {
+  // The list the slots and rows were made from: its stamp, storage and sites.
+  unsigned long long stamp = 0;
+  const int* entries = nullptr;
+  int count = 0;
+  std::vector<int> slot;       // by site, index 0 unused
+  std::vector<int> site, atom, molecule;  // by slot, index 0 unused
+  std::vector<long> first;     // by slot, index 0 unused, one more: its row's first place in rows
+  std::vector<int> rows;       // the partners' slots
+  std::vector<double> packed;  // 4 per slot, slot 1 first
+  std::vector<unsigned> key;   // by site: its cell in the walk
+  std::vector<int> cell;       // by cell: its first slot
+  RowBlocks plan;
+  double plan_least = -1.0;    // the least work of a block the plan was made for
+  struct Thread {
+    std::vector<double> grad;            // 3 per slot, slot 1 first; zero between blocks
+    std::vector<unsigned char> touched;  // by page
+    std::vector<double> scale;           // exclusion factors by atom, all 1 between sites
+    std::vector<int> mark;               // 1-4 marks by atom
+  };
+  std::vector<Thread> threads;
+  struct Share {
+    PairSums sums;
+    std::vector<int> pages;      // touched, increasing
+    std::vector<double> values;  // 3 kPageSlots per page
+  };
+  std::vector<Share> shares;
+  std::vector<double> sum;  // 3 per slot: the shares added in block order
+
+  // The row of slot k.
+  const int* row(int k) const { return rows.data() + first[k]; }
+  int row_length(int k) const { return static_cast<int>(first[k + 1] - first[k]); }
+};
+
+namespace row_detail {
+
+// The bits of v (below 1024) spread to every third bit.
+inline unsigned spread3(unsigned v) {
+  v = (v | (v << 16)) & 0x030000FFu;
+  v = (v | (v << 8)) & 0x0300F00Fu;
+  v = (v | (v << 4)) & 0x030C30C3u;
+  v = (v | (v << 2)) & 0x09249249u;
+  return v;
+}
+
+// Cell of a coordinate t in [0, 1) of m cells (anything else: cell 0).
+inline unsigned cell_of(double t, int m) {
+  const double c = t * m;
+  return c >= 0.0 && c < m ? static_cast<unsigned>(c) : 0u;
+}
+
+// The slots of the sites at their current positions: a grid of 2^k cells
+// per axis (about two sites a cell), walked in the order of interleaved cell
+// bits; the cells of an orthogonal cell over its folded positions, without
+// a cell over the sites' bounding box (low, high); the sites of one cell in
+// increasing order.
+inline void number_slots(const SiteSet& sites, const FastImage& image, const double low[3], const double high[3],
+                         SpaceRows& w) {
+  const int n = sites.count;
+  int bits = 0;
+  while (bits < 8 && (2 << (3 * bits)) < n) ++bits;
+  const int m = 1 << bits;
+  const double length[3] = {image.lx, image.ly, image.lz};
+  w.key.resize(static_cast<std::size_t>(n) + 1);
+  w.cell.assign((static_cast<std::size_t>(1) << (3 * bits)) + 1, 0);
+  for (int s = 1; s <= n; ++s) {
     const int i = sites.atom[s];
-    sites_are_atoms = sites_are_atoms && i == s;
-    double* p = packed.data() + 4L * (s - 1);
-    p[0] = sites.x[i];
-    p[1] = sites.y[i];
-    p[2] = sites.z[i];
-    p[3] = value(i);
+    const double p[3] = {sites.x[i], sites.y[i], sites.z[i]};
+    unsigned key = 0;
+    for (int a = 0; a < 3; ++a) {
+      double t;
+      if (!image.none) {
+        t = p[a] / length[a];
+        t -= std::floor(t);
+      } else {
+        t = high[a] > low[a] ? (p[a] - low[a]) / (high[a] - low[a]) : 0.0;
+      }
+      key |= spread3(cell_of(t, m)) << a;
+    }
+    w.key[s] = key;
+    ++w.cell[key + 1];
+  }
+  for (std::size_t c = 1; c < w.cell.size(); ++c) w.cell[c] += w.cell[c - 1];
+  w.slot.resize(static_cast<std::size_t>(n) + 1);
+  w.site.resize(static_cast<std::size_t>(n) + 1);
+  for (int s = 1; s <= n; ++s) {
+    const int k = ++w.cell[w.key[s]];
+    w.slot[s] = k;
+    w.site[k] = s;
+  }
+}
+
+// The rows of the list in slot order, their partners as slots.
+inline void copy_rows(const Array1<int>& list_count, const Array2<int>& list, SpaceRows& w) {
+  const int n = w.count;
+  w.first.resize(static_cast<std::size_t>(n) + 2);
+  w.first[1] = 0;
+  for (int k = 1; k <= n; ++k) w.first[k + 1] = w.first[k] + list_count(w.site[k]);
+  w.rows.resize(static_cast<std::size_t>(w.first[n + 1]));
+  for (int s = 1; s <= n; ++s) {
+    const int* row = list.column(s);
+    int* out = w.rows.data() + w.first[w.slot[s]];
+    for (int j = 0, c = list_count(s); j < c; ++j) out[j] = w.slot[row[j]];
+  }
+}
+
+}  // namespace row_detail
+
+// The slots, rows and records of a call of the list (list_count, list, its
+// stamp) over the given sites: the slots numbered and the rows copied again
+// when the list or the sites differ from those w was made from (a stamp of 0
+// always does); the records the position of each site and value(atom) of
+// its atom; the molecule of each slot from molecule (by atom) unless null.
+// Returns the rows of the call for the image and the squared cut-off.
+template <class Value>
+ListRows pack_rows_in_space(const SiteSet& sites, const Value& value, const FastImage& image, double cutoff_squared,
+                            const Array1<int>& list_count, const Array2<int>& list, unsigned long long stamp,
+                            const int* molecule, SpaceRows& w) {
+  const int n = sites.count;
+  double low[3] = {0.0, 0.0, 0.0}, high[3] = {0.0, 0.0, 0.0};
+  for (int s = 1; s <= n; ++s) {
+    const int i = sites.atom[s];
+    const double p[3] = {sites.x[i], sites.y[i], sites.z[i]};
     for (int a = 0; a < 3; ++a) {
       low[a] = s == 1 || p[a] < low[a] ? p[a] : low[a];
       high[a] = s == 1 || p[a] > high[a] ? p[a] : high[a];
     }
   }
+  if (stamp == 0 || stamp != w.stamp || list.data() != w.entries || n != w.count) {
+    w.stamp = stamp;
+    w.entries = list.data();
+    w.count = n;
+    row_detail::number_slots(sites, image, low, high, w);
+    row_detail::copy_rows(list_count, list, w);
+    w.plan_least = -1.0;
+  }
+  w.atom.resize(static_cast<std::size_t>(n) + 1);
+  if (molecule) w.molecule.resize(static_cast<std::size_t>(n) + 1);
+  w.packed.resize(4L * n);
+  for (int k = 1; k <= n; ++k) {
+    const int i = sites.atom[w.site[k]];
+    w.atom[k] = i;
+    if (molecule) w.molecule[k] = molecule[i];
+    double* p = w.packed.data() + 4L * (k - 1);
+    p[0] = sites.x[i];
+    p[1] = sites.y[i];
+    p[2] = sites.z[i];
+    p[3] = value(i);
+  }
   const double length[3] = {image.lx, image.ly, image.lz};
   bool one_fold = !image.none;
   for (int a = 0; a < 3; ++a) one_fold = one_fold && high[a] - low[a] <= 1.5 * length[a];
-  return {sites.atom, sites_are_atoms, packed.data(), image, cutoff_squared, one_fold};
+  return {w.slot.data(), w.atom.data(), molecule ? w.molecule.data() : nullptr, w.packed.data(), image,
+          cutoff_squared, one_fold};
+}
+
+// The blocks of the rows in the order of space: at least min_pairs listed
+// pairs each (a block pays for waking a thread), at most 64 (a block's share
+// holds only the pages it touched).
+inline BlockPolicy space_block_policy(double min_pairs) { return {min_pairs, 64}; }
+
+// Runs row(k, sums, touched, scale, mark) for every slot k of the call
+// packed in w, in fixed blocks of the policy (a slot's work being the length
+// of its row), on at most the given number of threads.  row adds the energy,
+// the inter-molecular energy and the virial to sums and, with Grad, the
+// gradient of every slot it moves to sums.grad (3 per slot, slot 1 first),
+// marking its page in touched (by page); scale and mark are exclusion arrays
+// of the thread for atoms 1 .. atoms (every factor 1 and every mark 0, as
+// row must leave them).  The blocks' sums are added to total in block order,
+// the gradient of each slot to its atom's in total.grad.
+template <bool Grad, class Row>
+void rows_in_space(SpaceRows& w, const BlockPolicy& policy, int threads, int atoms, PairSums& total, Row&& row) {
+  const int n = w.count;
+  const long size = 3L * n;
+  const int pages = (n + kPageSlots - 1) >> kPageShift;
+  const double least = policy.min_work * block_work_scale;
+  if (least != w.plan_least) {
+    w.plan.plan(1, n, policy, [&](int k) { return w.row_length(k); });
+    w.plan_least = least;
+  }
+  const int blocks = w.plan.count();
+  const int team = w.plan.threads(threads);
+  if (static_cast<int>(w.threads.size()) < team) w.threads.resize(team);
+  if (static_cast<int>(w.shares.size()) < blocks) w.shares.resize(blocks);
+  for (int t = 0; t < team; ++t) {
+    SpaceRows::Thread& scratch = w.threads[t];
+    if (Grad) {
+      if (static_cast<long>(scratch.grad.size()) != size) scratch.grad.assign(size, 0.0);
+      if (static_cast<int>(scratch.touched.size()) != pages) scratch.touched.assign(pages, 0);
+    }
+    if (static_cast<int>(scratch.scale.size()) != atoms + 1) {
+      scratch.scale.assign(static_cast<std::size_t>(atoms) + 1, 1.0);
+      scratch.mark.assign(static_cast<std::size_t>(atoms) + 1, 0);
+    }
+  }
+  if (Grad) w.sum.assign(size, 0.0);
+  w.plan.run(team, [&](int b) {
+    SpaceRows::Thread& scratch = w.threads[team > 1 ? omp_get_thread_num() : 0];
+    SpaceRows::Share& share = w.shares[b];
+    share.sums = PairSums{};
+    share.sums.grad = Grad ? scratch.grad.data() : nullptr;
+    for (long k = w.plan.begin(b); k < w.plan.end(b); ++k)
+      row(static_cast<int>(k), share.sums, scratch.touched.data(), scratch.scale.data(), scratch.mark.data());
+    if constexpr (Grad) {
+      // The touched pages kept (on one thread, whose blocks come in order,
+      // added at once), the scratch cleared.
+      share.pages.clear();
+      share.values.clear();
+      for (int page = 0; page < pages; ++page) {
+        if (!scratch.touched[page]) continue;
+        scratch.touched[page] = 0;
+        double* g = scratch.grad.data() + 3L * kPageSlots * page;
+        const long values = std::min<long>(3L * kPageSlots, size - 3L * kPageSlots * page);
+        if (team == 1) {
+          double* out = w.sum.data() + 3L * kPageSlots * page;
+          for (long q = 0; q < values; ++q) out[q] += g[q];
+        } else {
+          share.pages.push_back(page);
+          share.values.insert(share.values.end(), g, g + values);
+        }
+        std::fill(g, g + values, 0.0);
+      }
+    }
+  });
+  if constexpr (Grad) {
+    if (team > 1) {
+      // Each thread adds the shares of one run of pages, block by block in
+      // order (a share's pages are increasing, each page's values in place
+      // but for the short last page of the slots).
+#pragma omp parallel num_threads(team)
+      {
+        const int t = omp_get_thread_num(), threads_here = omp_get_num_threads();
+        const int from = static_cast<int>(static_cast<long>(pages) * t / threads_here);
+        const int to = static_cast<int>(static_cast<long>(pages) * (t + 1) / threads_here);
+        for (int b = 0; b < blocks; ++b) {
+          const SpaceRows::Share& share = w.shares[b];
+          const auto first = std::lower_bound(share.pages.begin(), share.pages.end(), from);
+          for (auto at = first; at != share.pages.end() && *at < to; ++at) {
+            const int page = *at;
+            const double* v = share.values.data() + 3L * kPageSlots * (at - share.pages.begin());
+            double* g = w.sum.data() + 3L * kPageSlots * page;
+            const long values = std::min<long>(3L * kPageSlots, size - 3L * kPageSlots * page);
+            for (long q = 0; q < values; ++q) g[q] += v[q];
+          }
+        }
+      }
+    }
+    for (int k = 1; k <= n; ++k) {
+      const double* g = w.sum.data() + 3L * (k - 1);
+      total.add(w.atom[k], g[0], g[1], g[2]);
+    }
+  }
+  for (int b = 0; b < blocks; ++b) total.add_scalars(w.shares[b].sums);
 }
 
 namespace row_detail {
 
 typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef int SlotLanes __attribute__((vector_size(16)));
+typedef int SlotLanesAt __attribute__((vector_size(16), aligned(4), may_alias));
 
-// Writes a partner (site, separation and, with Value, its record's number)
-// at place n of c; the place is kept (n advances) when keep is 1.
+// For the mask of kept lanes (bit l: lane l kept), the lanes in order, the
+// kept ones first, and how many are kept.
+struct LanePacking {
+  LaneIndex order[16];
+  SlotLanes slot_order[16];
+  int kept[16];
+};
+inline constexpr LanePacking kLanePacking{
+    {
+      LaneIndex{0, 0, 0, 0}, LaneIndex{0, 0, 0, 0}, LaneIndex{1, 0, 0, 0}, LaneIndex{0, 1, 0, 0},
+      LaneIndex{2, 0, 0, 0}, LaneIndex{0, 2, 0, 0}, LaneIndex{1, 2, 0, 0}, LaneIndex{0, 1, 2, 0},
+      LaneIndex{3, 0, 0, 0}, LaneIndex{0, 3, 0, 0}, LaneIndex{1, 3, 0, 0}, LaneIndex{0, 1, 3, 0},
+      LaneIndex{2, 3, 0, 0}, LaneIndex{0, 2, 3, 0}, LaneIndex{1, 2, 3, 0}, LaneIndex{0, 1, 2, 3}},
+    {
+      SlotLanes{0, 0, 0, 0}, SlotLanes{0, 0, 0, 0}, SlotLanes{1, 0, 0, 0}, SlotLanes{0, 1, 0, 0},
+      SlotLanes{2, 0, 0, 0}, SlotLanes{0, 2, 0, 0}, SlotLanes{1, 2, 0, 0}, SlotLanes{0, 1, 2, 0},
+      SlotLanes{3, 0, 0, 0}, SlotLanes{0, 3, 0, 0}, SlotLanes{1, 3, 0, 0}, SlotLanes{0, 1, 3, 0},
+      SlotLanes{2, 3, 0, 0}, SlotLanes{0, 2, 3, 0}, SlotLanes{1, 2, 3, 0}, SlotLanes{0, 1, 2, 3}},
+    {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4}};
+
+// Writes a partner (slot, separation, squared distance and, with Value, its
+// record's number) at place n of c; the place is kept (n advances) when
+// keep is 1.
 template <bool Value>
-[[gnu::always_inline]] inline void put_partner(int site, double xr, double yr, double zr, double value, int keep,
-                                               RowChunk& c, int& n) {
-  c.site[n] = site;
+[[gnu::always_inline]] inline void put_partner(int slot, double xr, double yr, double zr, double r2, double value,
+                                               int keep, RowChunk& c, int& n) {
+  c.slot[n] = slot;
   c.xr[n] = xr;
   c.yr[n] = yr;
   c.zr[n] = zr;
+  c.r2[n] = r2;
   if constexpr (Value) c.value[n] = value;
   n += keep;
 }
 
-// The listed partner sites row[0 .. m - 1] within the cut-off, imaged, into
-// c, with their atoms, squared distances (the largest apart) and, with
-// Value, their records' numbers.  With one fold enough, four partners at a
-// time: their records loaded as lanes and transposed, each component folded
-// once by selections, the test against the cut-off as lanes; else one at a
-// time through the general fold.  The same values either way.
+// The listed partner slots row[0 .. m - 1] within the cut-off, imaged, into
+// c, with their squared distances (the largest apart) and, with Value,
+// their records' numbers.  With one fold enough, four partners at a time:
+// their records loaded as lanes and transposed, each component folded once
+// by selections, the test against the cut-off as lanes and the partners
+// within packed to the front of the lanes; else one at a time through the
+// general fold.  The same values either way.
 template <bool Value>
 [[gnu::always_inline]] inline void gather_within(const ListRows& x, double xi, double yi, double zi, const int* row,
                                                  int m, RowChunk& c) {
@@ -270,11 +551,13 @@ template <bool Value>
   const FastImage& image = x.image;
   const double cut2 = x.cutoff_squared;
   int n = 0, q = 0;
+  double largest = 0.0;
   if (x.one_fold) {
     constexpr Lanes kZero = LaneSums::kZero;
     const Lanes lx = image.lx + kZero, ly = image.ly + kZero, lz = image.lz + kZero;
     const Lanes hx = image.hx + kZero, hy = image.hy + kZero, hz = image.hz + kZero;
     const Lanes vx = xi + kZero, vy = yi + kZero, vz = zi + kZero, cut = cut2 + kZero;
+    Lanes far = kZero;
     for (; q + 4 <= m; q += 4) {
       const int s0 = row[q], s1 = row[q + 1], s2 = row[q + 2], s3 = row[q + 3];
       const Lanes p0 = lanes_at(P + 4L * s0), p1 = lanes_at(P + 4L * s1);
@@ -294,14 +577,28 @@ template <bool Value>
       Lanes zr = z0 > hz ? z0 - lz : z0;
       zr = z0 < -hz ? z0 + lz : zr;
       const Lanes r2 = xr * xr + yr * yr + zr * zr;
-      const LaneIndex keep = r2 > cut ? LaneIndex{0, 0, 0, 0} : LaneIndex{1, 1, 1, 1};
-      put_partner<Value>(s0, xr[0], yr[0], zr[0], value[0], static_cast<int>(keep[0]), c, n);
-      put_partner<Value>(s1, xr[1], yr[1], zr[1], value[1], static_cast<int>(keep[1]), c, n);
-      put_partner<Value>(s2, xr[2], yr[2], zr[2], value[2], static_cast<int>(keep[2]), c, n);
-      put_partner<Value>(s3, xr[3], yr[3], zr[3], value[3], static_cast<int>(keep[3]), c, n);
+      const LaneIndex keep = r2 > cut ? LaneIndex{0, 0, 0, 0} : LaneIndex{1, 2, 4, 8};
+      far = r2 > cut ? far : (r2 > far ? r2 : far);
+      // The kept lanes moved to the front in order and all four stored at
+      // place n, which advances by the kept ones (what lies beyond is
+      // written again or never read).
+      const int mask = static_cast<int>((keep[0] | keep[1]) | (keep[2] | keep[3]));
+      const LaneIndex order = kLanePacking.order[mask];
+      lanes_at(c.xr + n) = __builtin_shuffle(xr, order);
+      lanes_at(c.yr + n) = __builtin_shuffle(yr, order);
+      lanes_at(c.zr + n) = __builtin_shuffle(zr, order);
+      lanes_at(c.r2 + n) = __builtin_shuffle(r2, order);
+      if constexpr (Value) lanes_at(c.value + n) = __builtin_shuffle(value, order);
+      *reinterpret_cast<SlotLanesAt*>(c.slot + n) =
+          __builtin_shuffle(*reinterpret_cast<const SlotLanesAt*>(row + q), kLanePacking.slot_order[mask]);
+      n += kLanePacking.kept[mask];
     }
+    largest = (far[0] > far[1] ? far[0] : far[1]) > (far[2] > far[3] ? far[2] : far[3])
+                  ? (far[0] > far[1] ? far[0] : far[1])
+                  : (far[2] > far[3] ? far[2] : far[3]);
     for (; q < m; ++q) {
-      const double* pk = P + 4L * row[q];
+      const int sk = row[q];
+      const double* pk = P + 4L * sk;
       const double x0 = xi - pk[0], y0 = yi - pk[1], z0 = zi - pk[2];
       double xr = x0 > image.hx ? x0 - image.lx : x0;
       xr = x0 < -image.hx ? x0 + image.lx : xr;
@@ -309,51 +606,48 @@ template <bool Value>
       yr = y0 < -image.hy ? y0 + image.ly : yr;
       double zr = z0 > image.hz ? z0 - image.lz : z0;
       zr = z0 < -image.hz ? z0 + image.lz : zr;
-      put_partner<Value>(row[q], xr, yr, zr, pk[3], !(xr * xr + yr * yr + zr * zr > cut2), c, n);
+      const double r2 = xr * xr + yr * yr + zr * zr;
+      const bool keep = !(r2 > cut2);
+      largest = keep && r2 > largest ? r2 : largest;
+      put_partner<Value>(sk, xr, yr, zr, r2, pk[3], keep, c, n);
     }
   } else {
     for (; q < m; ++q) {
-      const double* pk = P + 4L * row[q];
+      const int sk = row[q];
+      const double* pk = P + 4L * sk;
       double xr = xi - pk[0], yr = yi - pk[1], zr = zi - pk[2];
       image.selected(xr, yr, zr);
-      put_partner<Value>(row[q], xr, yr, zr, pk[3], !(xr * xr + yr * yr + zr * zr > cut2), c, n);
+      const double r2 = xr * xr + yr * yr + zr * zr;
+      const bool keep = !(r2 > cut2);
+      largest = keep && r2 > largest ? r2 : largest;
+      put_partner<Value>(sk, xr, yr, zr, r2, pk[3], keep, c, n);
     }
   }
   c.count = n;
-  double largest = 0.0;
-#pragma omp simd reduction(max : largest)
-  for (int j = 0; j < n; ++j) {
-    const double r2 = c.xr[j] * c.xr[j] + c.yr[j] * c.yr[j] + c.zr[j] * c.zr[j];
-    c.r2[j] = r2;
-    largest = r2 > largest ? r2 : largest;
-  }
   c.largest_r2 = largest;
-  if (x.sites_are_atoms) {
-    c.atom = c.site;
-  } else {
-    for (int j = 0; j < n; ++j) c.atoms[j] = x.site_atom[c.site[j]];
-    c.atom = c.atoms;
-  }
 }
 
 }  // namespace row_detail
 
-// The partners of outer site s (atom i) in its neighbour-list row (count
-// sites from row), chunk by chunk, those within the cut-off taken together.
-// The term's values come from
+// The partners of the site of slot k in its neighbour-list row (count slots
+// from row), chunk by chunk, those within the cut-off taken together.  The
+// term's values come from
 //   values(const RowChunk& c, double* e, double* g, double* inter)
 // which sets, for the c.count partners, the pair energy e[j], the gradient
 // factor dE/dr / r g[j] and, with Grad, the pair's share inter[j] of the
 // inter-molecular sum; the records' numbers (c.value) are read only with
-// Value.  Each partner's gradient is subtracted from its atom
-// in sums.grad; the outer site's energy, inter-molecular share, gradient
-// and virial are summed in the four lanes and added to sums once.
+// Value.  Each partner's gradient is subtracted from its slot in sums.grad
+// (its page marked in touched); the outer site's energy, inter-molecular
+// share, gradient and virial are summed in the four lanes and added to sums
+// once.
 template <bool Grad, bool Value, class Values>
-[[gnu::always_inline]] inline void list_row_pairs(const ListRows& x, int s, int i, const int* row, int count,
-                                                  const Values& values, PairSums& sums) {
-  const double* ps = x.packed + 4L * (s - 1);
-  const double xi = ps[0], yi = ps[1], zi = ps[2];
+[[gnu::always_inline]] inline void list_row_pairs(const ListRows& x, int k, const int* row, int count,
+                                                  const Values& values, PairSums& sums, unsigned char* touched) {
+  const double* pk = x.packed + 4L * (k - 1);
+  const double xi = pk[0], yi = pk[1], zi = pk[2];
   RowChunk c;
+  c.slot_atom = x.atom;
+  c.slot_molecule = x.molecule;
   double e[kRowChunk], g[kRowChunk], inter[kRowChunk];
   RowSums out;
   for (int first = 0; first < count; first += kRowChunk) {
@@ -364,10 +658,11 @@ template <bool Grad, bool Value, class Values>
     values(c, e, g, inter);
     if constexpr (Grad) {
       for (int j = 0; j < n; ++j) {
-        double* pk = sums.grad + 3L * (c.atom[j] - 1);
-        pk[0] -= g[j] * c.xr[j];
-        pk[1] -= g[j] * c.yr[j];
-        pk[2] -= g[j] * c.zr[j];
+        double* pj = sums.grad + 3L * (c.slot[j] - 1);
+        pj[0] -= g[j] * c.xr[j];
+        pj[1] -= g[j] * c.yr[j];
+        pj[2] -= g[j] * c.zr[j];
+        touched[(c.slot[j] - 1) >> kPageShift] = 1;
       }
     }
     const int padded = (n + 3) & ~3;
@@ -387,7 +682,10 @@ template <bool Grad, bool Value, class Values>
     lanes.store<Grad, false>(out);
   }
   out.add_scalars_to<Grad>(sums);
-  if constexpr (Grad) sums.add(i, out.gx, out.gy, out.gz);
+  if constexpr (Grad) {
+    sums.add(k, out.gx, out.gy, out.gz);
+    touched[(k - 1) >> kPageShift] = 1;
+  }
 }
 
 }  // namespace varnos::pairs

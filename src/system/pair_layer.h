@@ -8,7 +8,10 @@
 //                 replica images;
 //   sums          energy, inter-molecular energy, virial and gradient of a
 //                 loop; per-thread sums merged in thread order, so that a
-//                 given thread count gives the same bits on every run;
+//                 given thread count gives the same bits on every run, or,
+//                 for the neighbour lists, per-block sums of fixed blocks of
+//                 rows merged in block order (the same bits on any number
+//                 of threads);
 //   drivers       neighbour list, method of lights, double loop with the
 //                 replica pass, and direct all-pairs.
 //
@@ -38,6 +41,7 @@
 #include "system/lights.h"
 #include "system/nonbonded_sites.h"
 #include "system/periodic_box.h"
+#include "system/row_blocks.h"
 #include "system/topology.h"
 
 namespace varnos::pairs {
@@ -239,12 +243,27 @@ struct ThreadWork {
   std::vector<double> gradient;  // 3 per atom, atom 1 first
   std::vector<double> diagonal;  // 3 per atom, atom 1 first
   PairSums sums;
+  // Zero sums, with a zero gradient and diagonal of size values where total
+  // has them.
+  void start_sums(long size, const PairSums& total) {
+    sums = PairSums{};
+    if (total.grad) {
+      gradient.assign(size, 0.0);
+      sums.grad = gradient.data();
+    }
+    if (total.diag) {
+      diagonal.assign(size, 0.0);
+      sums.diag = diagonal.data();
+    }
+  }
 };
 
 struct PairWork {
   Array1<double> scale;
   Array1<int> mark;
   std::vector<ThreadWork> threads;
+  std::vector<ThreadWork> blocks;  // the sums of fixed blocks of rows
+  RowBlocks plan;
 
   // Sizes the exclusion arrays for n atoms: every factor 1, every mark 0.
   void reset(int n) {
@@ -258,6 +277,21 @@ struct PairWork {
   double* scale_data() { return scale.data() - 1; }
   int* mark_data() { return mark.data() - 1; }
 };
+
+// Adds value q of the gradient (and of the diagonal) of parts 0 .. count - 1,
+// in that order, to total's.
+inline void add_parts_at(long q, const std::vector<ThreadWork>& parts, int count, PairSums& total) {
+  if (total.grad) {
+    double sum = total.grad[q];
+    for (int t = 0; t < count; ++t) sum += parts[t].gradient[q];
+    total.grad[q] = sum;
+  }
+  if (total.diag) {
+    double sum = total.diag[q];
+    for (int t = 0; t < count; ++t) sum += parts[t].diagonal[q];
+    total.diag[q] = sum;
+  }
+}
 
 // Runs body(s, scale, mark, sums) for every site s = 1 .. nsite, on the given
 // number of threads.  Each thread has its own exclusion arrays and sums (with
@@ -285,35 +319,69 @@ void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& tota
     ThreadWork& tw = work.threads[id];
     tw.scale.assign(n + 1, 1.0);
     tw.mark.assign(n + 1, 0);
-    tw.sums = PairSums{};
-    if (grad) {
-      tw.gradient.assign(size, 0.0);
-      tw.sums.grad = tw.gradient.data();
-    }
-    if (diag) {
-      tw.diagonal.assign(size, 0.0);
-      tw.sums.diag = tw.diagonal.data();
-    }
+    tw.start_sums(size, total);
 #pragma omp for schedule(static, 8)
     for (int s = 1; s <= nsite; ++s) body(s, tw.scale.data(), tw.mark.data(), tw.sums);
     if (grad || diag) {
 #pragma omp for schedule(static)
-      for (long q = 0; q < size; ++q) {
-        if (grad) {
-          double sum = total.grad[q];
-          for (int t = 0; t < team; ++t) sum += work.threads[t].gradient[q];
-          total.grad[q] = sum;
-        }
-        if (diag) {
-          double sum = total.diag[q];
-          for (int t = 0; t < team; ++t) sum += work.threads[t].diagonal[q];
-          total.diag[q] = sum;
-        }
-      }
+      for (long q = 0; q < size; ++q) add_parts_at(q, work.threads, team, total);
     }
 #pragma omp single
     for (int t = 0; t < team; ++t) total.add_scalars(work.threads[t].sums);
   }
+}
+
+// Runs body(s, scale, mark, sums) for every site s of the blocks of work.plan
+// (planned by the caller), on at most the given number of threads.  One
+// block runs the sites in order straight into total with the shared arrays
+// of work.  Several blocks each sum into sums of their own (a gradient and a
+// diagonal of n atoms when total has them), the threads taking the blocks in
+// any order with exclusion arrays of their own; the blocks' sums are then
+// added to total in block order (gradient and diagonal atom by atom), so that
+// the bits do not depend on the number of threads.
+template <class Body>
+void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+  const RowBlocks& plan = work.plan;
+  const int blocks = plan.count();
+  if (blocks <= 1) {
+    double* scale = work.scale_data();
+    int* mark = work.mark_data();
+    for (int s = plan.begin(0); s < plan.end(0); ++s) body(s, scale, mark, total);
+    return;
+  }
+  const int team = plan.threads(threads);
+  if (static_cast<int>(work.threads.size()) < team) work.threads.resize(team);
+  if (static_cast<int>(work.blocks.size()) < blocks) work.blocks.resize(blocks);
+  const long size = 3L * n;
+  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
+  for (int t = 0; t < team; ++t) {
+    work.threads[t].scale.assign(n + 1, 1.0);
+    work.threads[t].mark.assign(n + 1, 0);
+  }
+  plan.run(team, [&](int b) {
+    ThreadWork& tw = work.threads[team > 1 ? omp_get_thread_num() : 0];
+    ThreadWork& bw = work.blocks[b];
+    bw.start_sums(size, total);
+    for (int s = plan.begin(b); s < plan.end(b); ++s) body(s, tw.scale.data(), tw.mark.data(), bw.sums);
+  });
+  if (grad || diag) {
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (long q = 0; q < size; ++q) add_parts_at(q, work.blocks, blocks, total);
+  }
+  for (int b = 0; b < blocks; ++b) total.add_scalars(work.blocks[b].sums);
+}
+
+// Plans work.plan over the sites 1 .. nsite of a neighbour list, a site's
+// work being the length of its row.
+inline void plan_list_blocks(PairWork& work, int nsite, const Array1<int>& list_count, const BlockPolicy& policy) {
+  work.plan.plan(1, nsite, policy, [&](int s) { return list_count(s); });
+}
+
+// The blocks of a neighbour-list loop of the given least listed pairs of a
+// block (infinite: one block) whose sums hold a gradient of n atoms (and a
+// diagonal).
+inline BlockPolicy list_block_policy(double min_pairs, int n, bool diag = false) {
+  return dense_block_policy(min_pairs, (diag ? 6L : 3L) * n);
 }
 
 // The threads worth starting for a loop of the given number of pairs: at
@@ -392,12 +460,16 @@ void site_list_pairs(const S& sites, const Pair& pair, int s, const int* row, in
   if (!Plain) unmark_partners(sites.exclusion_atom(i), scale);
 }
 
+// Neighbour list: the sites in the fixed blocks of the policy, on at most
+// the given number of threads (see for_each_site_in_blocks).
 template <class S, class Pair>
 void list_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
-                 double cutoff_squared, int threads, PairWork& work, PairSums& total) {
+                 double cutoff_squared, const BlockPolicy& blocks, int threads, PairWork& work, PairSums& total) {
   const bool plain = !sites.use_groups && sites.all_active && !sites.exclusions;
-  for_each_site(sites.count, atom_table.atom_count, threads, work, total,
-                [&](int s, double* scale, int* mark, PairSums& sums) {
+  const int n = atom_table.atom_count;
+  plan_list_blocks(work, sites.count, list_count, blocks);
+  for_each_site_in_blocks(n, threads, work, total,
+                          [&](int s, double* scale, int* mark, PairSums& sums) {
                   if (plain)
                     site_list_pairs<true>(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark,
                                           sums);
@@ -656,13 +728,17 @@ void site_list_blocks(const S& sites, const Pair& pair, int s, const int* row, i
   if (!plain) unmark_partners(sites.exclusion_atom(i), scale);
 }
 
-// Neighbour list in blocks of partners, on the given number of threads (see
-// for_each_site).
+// Neighbour list in blocks of partners, the sites in the fixed blocks of the
+// policy, on at most the given number of threads (see
+// for_each_site_in_blocks).
 template <class S, class Pair>
 void list_block_driver(const S& sites, const Pair& pair, const Array1<int>& list_count, const Array2<int>& list,
-                       double cutoff_squared, int threads, PairWork& work, PairSums& total) {
-  for_each_site(sites.count, atom_table.atom_count, threads, work, total,
-                [&](int s, double* scale, int* mark, PairSums& sums) {
+                       double cutoff_squared, const BlockPolicy& blocks, int threads, PairWork& work,
+                       PairSums& total) {
+  const int n = atom_table.atom_count;
+  plan_list_blocks(work, sites.count, list_count, blocks);
+  for_each_site_in_blocks(n, threads, work, total,
+                          [&](int s, double* scale, int* mark, PairSums& sums) {
                   PairBlock b;
                   site_list_blocks(sites, pair, s, list.column(s), list_count(s), cutoff_squared, scale, mark, sums,
                                    b);

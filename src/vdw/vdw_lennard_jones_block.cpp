@@ -5,6 +5,7 @@
 // the smoothed pairs (see the build).
 #include "vdw/vdw_lennard_jones_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -188,29 +189,30 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
 
 // The pair values of the neighbour-list rows of a call whose pairs need no
 // test (pairs::list_row_pairs): the Lennard-Jones arithmetic and the taper
-// on the partners within the cut-off alone, the class of each partner read
-// from its packed record (one_class: every site has the outer site's class),
-// the molecules compared unless every atom is a molecule of its own.
+// on the partners within the cut-off alone, the radius and depth of the
+// outer site's class (column r, e of the class-pair tables) with each
+// partner's class read from its packed record, or with one class the
+// call's single pair (same_rv, same_eps: a chunk's worth of copies); the
+// molecules compared unless every atom is a molecule of its own.
 template <bool Grad>
 struct ListRowValues {
   const CallTables& t;
-  const OuterSite& o;
-  bool one_class, own_molecules;
+  const double *r, *e_col;
+  const double *same_rv, *same_eps;  // null unless one class
+  int mol;
+  bool own_molecules;
   [[gnu::always_inline]] void operator()(const pairs::RowChunk& c, double* e, double* g, double* inter) const {
     const int n = c.count;
-    double rv[pairs::kRowChunk], eps[pairs::kRowChunk];
-    if (one_class) {
-      const double r = o.r[o.it - 1], d = o.e[o.it - 1];
-      for (int j = 0; j < n; ++j) {
-        rv[j] = r;
-        eps[j] = d;
-      }
-    } else {
+    double rv_of[pairs::kRowChunk], eps_of[pairs::kRowChunk];
+    const double *rv = same_rv, *eps = same_eps;
+    if (!same_rv) {
       for (int j = 0; j < n; ++j) {
         const int kc = static_cast<int>(c.value[j]) - 1;
-        rv[j] = o.r[kc];
-        eps[j] = o.e[kc];
+        rv_of[j] = r[kc];
+        eps_of[j] = e_col[kc];
       }
+      rv = rv_of;
+      eps = eps_of;
     }
     const LennardJonesLanes lanes(rv, eps, e, g);
     lennard_jones_kernel<Grad>(n, c.r2, lanes);
@@ -219,64 +221,78 @@ struct ListRowValues {
       if (own_molecules) {
         for (int j = 0; j < n; ++j) inter[j] = e[j];
       } else {
-        for (int j = 0; j < n; ++j) inter[j] = t.molecule[c.atom[j]] != o.mol ? e[j] : 0.0;
+        for (int j = 0; j < n; ++j) inter[j] = c.molecule_of(j) != mol ? e[j] : 0.0;
       }
     }
   }
 };
 
 // The neighbour-list rows of a call whose pairs need no test, in an
-// orthogonal cell or none (pairs::list_row_pairs).
+// orthogonal cell or none (pairs::list_row_pairs); with one class, its pair's
+// radius and depth a chunk's worth of times.
 struct ListRows {
   const CallTables& t;
   pairs::ListRows rows;
   bool one_class, own_molecules;
+  double same_rv[pairs::kRowChunk], same_eps[pairs::kRowChunk];
 };
 
-// One neighbour-list row.  Compiled also for AVX2 and AVX-512 and chosen at
-// load time.
-[[VARNOS_WIDE_CLONES]] void list_row_values(bool grad, const ListRows& x, int s, const int* row, int count,
-                                            Sums& sums) {
-  const int i = x.rows.site_atom[s];
-  const OuterSite o(x.t, i);
-  const ListRowValues<true> with_gradient{x.t, o, x.one_class, x.own_molecules};
-  const ListRowValues<false> energy{x.t, o, x.one_class, x.own_molecules};
+// The neighbour-list row of slot k (count slots from row).  Compiled also
+// for AVX2 and AVX-512 and chosen at load time.
+[[VARNOS_WIDE_CLONES]] void list_row_values(bool grad, const ListRows& x, int k,
+                                                                         const int* row, int count, Sums& sums,
+                                                                         unsigned char* touched) {
+  const CallTables& t = x.t;
+  const int it = static_cast<int>(x.rows.packed[4L * (k - 1) + 3]);
+  const long column = static_cast<long>(t.class_rows) * (it - 1);
+  const int mol = x.own_molecules ? 0 : x.rows.molecule[k];
+  const double* same_rv = x.one_class ? x.same_rv : nullptr;
+  const double* same_eps = x.one_class ? x.same_eps : nullptr;
+  const ListRowValues<true> with_gradient{t, t.radius + column, t.epsilon + column, same_rv, same_eps, mol,
+                                          x.own_molecules};
+  const ListRowValues<false> energy{t, t.radius + column, t.epsilon + column, same_rv, same_eps, mol,
+                                    x.own_molecules};
   if (grad) {
     if (x.one_class)
-      pairs::list_row_pairs<true, false>(x.rows, s, i, row, count, with_gradient, sums);
+      pairs::list_row_pairs<true, false>(x.rows, k, row, count, with_gradient, sums, touched);
     else
-      pairs::list_row_pairs<true, true>(x.rows, s, i, row, count, with_gradient, sums);
+      pairs::list_row_pairs<true, true>(x.rows, k, row, count, with_gradient, sums, touched);
   } else {
     if (x.one_class)
-      pairs::list_row_pairs<false, false>(x.rows, s, i, row, count, energy, sums);
+      pairs::list_row_pairs<false, false>(x.rows, k, row, count, energy, sums, touched);
     else
-      pairs::list_row_pairs<false, true>(x.rows, s, i, row, count, energy, sums);
+      pairs::list_row_pairs<false, true>(x.rows, k, row, count, energy, sums, touched);
   }
 }
 
 // The neighbour-list pass of a call whose pairs need no test in an
-// orthogonal cell or none; false (nothing done) otherwise.
+// orthogonal cell or none, the rows in the order of space; false (nothing
+// done) otherwise.
 template <bool Grad>
 bool run_list_rows(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   const pairs::FastImage image;
   if (!vdw_thread_work.packed || !(image.none || image.orthogonal) || !packed::plain_call(t, sites)) return false;
-  static std::vector<double> packed_atoms;
+  static pairs::SpaceRows space;
   const int n = atom_table.atom_count;
+  const bool own_molecules = molecules.molecule_count == n;
   bool one_class = true;
   for (int s = 2; s <= sites.count && one_class; ++s)
     one_class = t.vdw_class[sites.atom[s]] == t.vdw_class[sites.atom[1]];
-  const ListRows rows{t,
-                      pairs::pack_site_records(
-                          sites, [&](int i) { return static_cast<double>(t.vdw_class[i]); }, image, t.cutoff_squared,
-                          packed_atoms),
-                      one_class, molecules.molecule_count == n};
   const NeighborLists& nl = neighbor_lists;
-  double listed = 0.0;
-  for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-  const int threads = pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs);
-  pairs::for_each_site(sites.count, n, threads, vdw_work().pairs, sums, [&](int s, double*, int*, Sums& row_sums) {
-    list_row_values(Grad, rows, s, nl.vdw_list.column(s), nl.vdw_list_count(s), row_sums);
-  });
+  ListRows rows{t,
+                pairs::pack_rows_in_space(
+                    sites, [&](int i) { return static_cast<double>(t.vdw_class[i]); }, image, t.cutoff_squared,
+                    nl.vdw_list_count, nl.vdw_list, nl.list_stamp(1), own_molecules ? nullptr : t.molecule, space),
+                one_class, own_molecules, {}, {}};
+  if (one_class && sites.count > 0) {
+    const long c = t.vdw_class[sites.atom[1]] - 1, at = static_cast<long>(t.class_rows) * c + c;
+    std::fill(rows.same_rv, rows.same_rv + pairs::kRowChunk, t.radius[at]);
+    std::fill(rows.same_eps, rows.same_eps + pairs::kRowChunk, t.epsilon[at]);
+  }
+  pairs::rows_in_space<Grad>(space, pairs::space_block_policy(vdw_thread_work.list_pairs), vdw_thread_count(), 0,
+                             sums, [&](int k, Sums& row_sums, unsigned char* touched, double*, int*) {
+                               list_row_values(Grad, rows, k, space.row(k), space.row_length(k), row_sums, touched);
+                             });
   return true;
 }
 
@@ -293,10 +309,9 @@ void run_blocks(const CallTables& t, const pairs::SiteSet& sites, bool list, Sum
   const LennardJonesBlockPair<Grad, Plain> pair{t};
   if (list) {
     const NeighborLists& nl = neighbor_lists;
-    double listed = 0.0;
-    for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-    const int threads = pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs);
-    pairs::list_block_driver(sites, pair, nl.vdw_list_count, nl.vdw_list, t.cutoff_squared, threads, w.pairs, sums);
+    pairs::list_block_driver(sites, pair, nl.vdw_list_count, nl.vdw_list, t.cutoff_squared,
+                             pairs::list_block_policy(vdw_thread_work.list_pairs, t.n), vdw_thread_count(), w.pairs,
+                             sums);
   } else {
     const double m = sites.count;
     const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);

@@ -7,7 +7,7 @@
 // Four ways of enumerating pairs, each a driver of the pair layer
 // (system/pair_layer.h) over the reduced van der Waals sites:
 //   list_loop     the van der Waals neighbour list with the minimum image,
-//                 optionally in parallel over the sites;
+//                 optionally in fixed blocks of sites on the threads;
 //   lights_loop   the method of lights over the sites and their replica images;
 //   double_loop   all site pairs with the minimum image, in parallel over the
 //                 sites, then the pairs of each site with the replica images of
@@ -275,7 +275,8 @@ void store_sums(bool grad, const Sums& s, bool virial);
 // ---------------------------------------------------------------------------
 // Drivers.
 
-// Neighbour list (the reduced positions indexed by atom).
+// Neighbour list (the reduced positions indexed by atom); parallel: in fixed
+// blocks of sites on the threads, else in one.
 template <bool Grad, class Form>
 void list_loop(const Form& form, bool parallel);
 // Method of lights (reduced positions by site, copied into the sort arrays).
@@ -301,7 +302,7 @@ int vdw_thread_count();
 // thread also when the processors are busy.  A benchmark may lower them to
 // time the threads on small work.
 struct VdwThreadWork {
-  double list_pairs = 20000.0;    // neighbour-list pairs
+  double list_pairs = 20000.0;    // neighbour-list pairs (of a block of sites)
   double direct_pairs = 20000.0;  // all-pairs loops
   // The packed all-pairs passes (vdw_packed_pairs.h) for calls whose pairs
   // need no test; false leaves every call to the general drivers (the tests
@@ -324,11 +325,9 @@ void list_loop(const Form& form, bool parallel) {
   Sums total;
   total.grad = Grad ? energy_gradient.gradient_vdw.data() : nullptr;
   const NeighborLists& nl = neighbor_lists;
-  double listed = 0.0;
-  for (int s = 1; s <= sites.count; ++s) listed += nl.vdw_list_count(s);
-  const int threads = parallel ? pairs::threads_for(listed, vdw_thread_count(), vdw_thread_work.list_pairs) : 1;
   pairs::list_driver(sites, VdwPair<Grad, true, Form>{form, t}, nl.vdw_list_count, nl.vdw_list,
-                     t.cutoff_squared, threads, w.pairs, total);
+                     t.cutoff_squared, pairs::list_block_policy(parallel ? vdw_thread_work.list_pairs : HUGE_VAL, n),
+                     vdw_thread_count(), w.pairs, total);
   store_sums(Grad, total, true);
 }
 

@@ -12,6 +12,7 @@
 #include "electrostatics/echarge_ewald_pairs.h"
 #include "frame/special_functions.h"
 #include "ewald/pme_charges.h"
+#include "support/many_blocks.h"
 
 namespace varnos {
 namespace {
@@ -231,30 +232,39 @@ TEST(EwaldCharge, ListRowsAgreeWithTheGeneralPairs) {
       if (std::string(alpha).empty()) {
         EXPECT_LT(testing::charge_fd_deviation(echarge0f, echarge1f), 1e-6) << label;
       }
-      // The same bits on every run of a thread count, to rounding across them.
-      for (int threads : {3, 8}) {
+      // In blocks of a few rows, the same bits on every run and every thread
+      // count.
+      const testing::ManyBlocks blocks;
+      openmp_settings.thread_count = 1;
+      const testing::ChargeResult one = testing::run_charge(echarge1f);
+      EXPECT_LT(testing::gradient_deviation(one.gradient, list.gradient), 1e-12) << label;
+      for (int threads : {1, 3, 8}) {
         openmp_settings.thread_count = threads;
-        const testing::ChargeResult first = testing::run_charge(echarge1f);
         const testing::ChargeResult again = testing::run_charge(echarge1f);
-        EXPECT_EQ(first.energy, again.energy) << label << threads;
-        EXPECT_EQ(testing::gradient_deviation(first.gradient, again.gradient), 0.0) << label << threads;
-        EXPECT_LT(testing::gradient_deviation(first.gradient, list.gradient), 1e-12) << label << threads;
+        EXPECT_EQ(again.energy, one.energy) << label << threads;
+        EXPECT_EQ(again.inter, one.inter) << label << threads;
+        EXPECT_EQ(testing::gradient_deviation(again.gradient, one.gradient), 0.0) << label << threads;
+        for (int a = 1; a <= 3; ++a)
+          for (int b = 1; b <= 3; ++b) EXPECT_EQ(again.virial(a, b), one.virial(a, b)) << label << threads;
       }
       openmp_settings.thread_count = 1;
     }
   }
 }
 
+// With the general pairs of the list (an inactive atom), in blocks of a few
+// rows: the same bits on every thread count.
 TEST(EwaldCharge, SameEnergyOnEveryThreadCount) {
+  const testing::ManyBlocks blocks;
   ewald_system("A-AXIS 17", {"CHG-LIST"});
   const double one = testing::charge_energy(echarge0f);
   const testing::ChargeResult g1 = testing::run_charge(echarge1f);
   for (int threads : {2, 8}) {
     openmp_settings.thread_count = threads;
-    EXPECT_NEAR(testing::charge_energy(echarge0f), one, 1e-12 * std::fabs(one)) << threads;
+    EXPECT_EQ(testing::charge_energy(echarge0f), one) << threads;
     const testing::ChargeResult g = testing::run_charge(echarge1f);
-    EXPECT_NEAR(g.energy, g1.energy, 1e-12 * std::fabs(one)) << threads;
-    EXPECT_LT(testing::gradient_deviation(g.gradient, g1.gradient), 1e-12) << threads;
+    EXPECT_EQ(g.energy, g1.energy) << threads;
+    EXPECT_EQ(testing::gradient_deviation(g.gradient, g1.gradient), 0.0) << threads;
   }
   openmp_settings.thread_count = 1;
 }

@@ -22,6 +22,7 @@
 #include "forcefield/mpole_frames.h"
 #include "frame/run_control.h"
 #include "support/finite_difference.h"
+#include "support/many_blocks.h"
 #include "system/cutoffs.h"
 #include "system/multipole_sites.h"
 #include "system/neighbor_lists.h"
@@ -259,13 +260,14 @@ TEST(EwaldWaterBox, NeighbourListAgreesWithTheDoubleLoopAtAnyThreadCount) {
   cutoff_settings.use_mpole_list = false;
 }
 
-// With the neighbour list on three threads, the same bits on every call: a
-// box of 96 sites whose rows the threads share.
-TEST(EwaldWaterBox, NeighbourListOnThreeThreadsRepeatsItsBits) {
+// With the neighbour list in blocks of a few sites, the same bits on every
+// call and on 1, 3 and 8 threads: a box of 96 sites whose rows the threads
+// share.
+TEST(EwaldWaterBox, NeighbourListGivesItsBitsOnAnyThreadCount) {
+  const testing::ManyBlocks blocks;
   set_up(BoxCase{12.0, 6.0}, 2);
   fixed_dipoles();
   cutoff_settings.use_mpole_list = true;
-  openmp_settings.thread_count = 3;
   const auto run = [] {
     run_gradient();
     std::vector<double> v = {energy_components.energy_mpole, energy_components.energy_polar,
@@ -279,10 +281,12 @@ TEST(EwaldWaterBox, NeighbourListOnThreeThreadsRepeatsItsBits) {
       for (int b = 1; b <= 3; ++b) v.push_back(energy_gradient.virial(a, b));
     return v;
   };
+  openmp_settings.thread_count = 1;
   const std::vector<double> first = run();
-  for (int again = 0; again < 4; ++again) {
+  for (int threads : {1, 3, 3, 8}) {
+    openmp_settings.thread_count = threads;
     const std::vector<double> next = run();
-    for (std::size_t q = 0; q < first.size(); ++q) ASSERT_EQ(next[q], first[q]) << "call " << again + 2 << ", value " << q;
+    for (std::size_t q = 0; q < first.size(); ++q) ASSERT_EQ(next[q], first[q]) << threads << " threads, value " << q;
   }
   openmp_settings.thread_count = 1;
   cutoff_settings.use_mpole_list = false;

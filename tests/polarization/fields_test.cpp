@@ -14,6 +14,7 @@
 
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_test_support.h"
+#include "support/many_blocks.h"
 #include "polar_system.h"
 
 namespace varnos {
@@ -190,6 +191,37 @@ void cluster_in_box(double alpha) {
   ewald_box(alpha);
 }
 
+// The eight sites of cluster_in_box and 19 more on a jittered lattice of
+// 3.1 A around them, with induced dipoles of their own.
+void larger_cluster_in_box(double alpha) {
+  cluster_in_box(alpha);
+  std::vector<PolarSite> sites;
+  for (int i = 1; i <= 8; ++i) {
+    PolarSite s{{atom_table.x(i), atom_table.y(i), atom_table.z(i)}, 0.1};
+    s.alpha = 0.6 + 0.15 * i;
+    s.damp = 0.39;
+    sites.push_back(s);
+  }
+  for (int k = 0; k < 19; ++k) {
+    const double x = 3.1 * (k % 3) - 3.0 + 0.3 * std::sin(k), y = 3.1 * (k / 3 % 3) - 5.0 + 0.2 * std::cos(k),
+                 z = 3.1 * (k / 9) + 3.0 - 0.25 * std::sin(2.0 * k);
+    PolarSite s{{x, y, z}, 0.2 * std::sin(0.7 * k)};
+    s.dipole = {0.05 * std::cos(k), 0.04, -0.03 * std::sin(k)};
+    s.alpha = 0.5 + 0.05 * k;
+    s.damp = 0.39;
+    sites.push_back(s);
+  }
+  testing::build_polar_system(sites);
+  testing::complete_lists();
+  const int n = static_cast<int>(sites.size());
+  for (int s = 1; s <= n; ++s)
+    for (int j = 1; j <= 3; ++j) {
+      induced_dipoles.induced_d(j, s) = 0.05 * std::sin(3.0 * s + j);
+      induced_dipoles.induced_p(j, s) = 0.04 * std::cos(2.0 * s - j);
+    }
+  ewald_box(alpha);
+}
+
 void expect_fields_near(const Array2<double>& a, const Array2<double>& b, double tolerance) {
   ASSERT_EQ(a.size(), b.size());
   for (long q = 0; q < a.size(); ++q) EXPECT_NEAR(a.data()[q], b.data()[q], tolerance) << q;
@@ -246,14 +278,19 @@ TEST(EwaldFields, ScaledPairsDifferAsWithoutEwald) {
     EXPECT_NEAR(ed.data()[q] - ep.data()[q], bd.data()[q] - bp.data()[q], 1e-12) << q;
 }
 
+// The list and the cache in blocks of a few sites or pairs, 27 sites: the
+// fields of all pairs to rounding, and on 1, 4 and 8 threads the same bits
+// and the same cached pairs in the same order.
 TEST(EwaldFields, ListAndCacheAgreeWithAllPairsOnAnyThreadCount) {
-  cluster_in_box(0.4);
+  const testing::ManyBlocks blocks;
+  larger_cluster_in_box(0.4);
   polar_solver_settings.polarization_type = "MUTUAL";
   Array2<double> rd, rp, md, mp;
   testing::fields_of(&dirfieldreal, rd, rp);
   testing::fields_of(&mutfieldreal, md, mp);
-  std::set<std::tuple<int, int>> first;
-  for (int threads : {1, 4}) {
+  std::vector<std::tuple<int, int>> first;
+  Array2<double> first_fields[4];
+  for (int threads : {1, 4, 8}) {
     SCOPED_TRACE(threads);
     openmp_settings.thread_count = threads;
     Array2<double> ld, lp, cd, cp;
@@ -263,14 +300,21 @@ TEST(EwaldFields, ListAndCacheAgreeWithAllPairsOnAnyThreadCount) {
     expect_fields_near(lp, rp, 1e-14);
     expect_fields_near(cd, md, 1e-14);
     expect_fields_near(cp, mp, 1e-14);
-    std::set<std::tuple<int, int>> pairs;
+    std::vector<std::tuple<int, int>> pairs;
     for (long m = 1; m <= udirect_pair_cache.upair_count; ++m)
-      pairs.insert({udirect_pair_cache.upair_list(1, m), udirect_pair_cache.upair_list(2, m)});
-    EXPECT_EQ(static_cast<long>(pairs.size()), udirect_pair_cache.upair_count);
-    if (threads == 1)
+      pairs.push_back({udirect_pair_cache.upair_list(1, m), udirect_pair_cache.upair_list(2, m)});
+    const std::set<std::tuple<int, int>> distinct(pairs.begin(), pairs.end());
+    EXPECT_EQ(distinct.size(), pairs.size());
+    const Array2<double>* fields[4] = {&ld, &lp, &cd, &cp};
+    if (threads == 1) {
       first = pairs;
-    else
+      for (int f = 0; f < 4; ++f) first_fields[f] = *fields[f];
+    } else {
       EXPECT_EQ(pairs, first);
+      for (int f = 0; f < 4; ++f)
+        for (long q = 0; q < first_fields[f].size(); ++q)
+          EXPECT_EQ(fields[f]->data()[q], first_fields[f].data()[q]) << f << " " << q;
+    }
   }
   // Without "MUTUAL" nothing is cached.
   polar_solver_settings.polarization_type = "DIRECT";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "polar_system.h"
+#include "support/many_blocks.h"
 
 namespace varnos {
 namespace {
@@ -88,14 +89,18 @@ TEST(Preconditioner, PolarizabilitiesTimesTheMutualFieldTensor) {
   EXPECT_EQ(dense(&uscalepair, true), p);
 }
 
+// The list version in blocks of a few sites: the serial version to
+// rounding, and the same bits on 1, 4 and 8 threads.
 TEST(Preconditioner, ListVersionAgreesOnAnyThreadCount) {
+  const testing::ManyBlocks blocks;
   // With the cut-off beyond every pair, the complete list holds the same pairs.
   cluster();
   cutoff_settings.usolve_cutoff = 100.0;
   Array2<double> unused(3, 7);
   uscalepair("BUILD ", unused, unused, unused, unused);
   const std::vector<double> serial = dense(&uscalepair);
-  for (int threads : {1, 4}) {
+  std::vector<double> first;
+  for (int threads : {1, 4, 8}) {
     SCOPED_TRACE(threads);
     openmp_settings.thread_count = threads;
     uscale0b("BUILD ", unused, unused, unused, unused);
@@ -103,6 +108,10 @@ TEST(Preconditioner, ListVersionAgreesOnAnyThreadCount) {
     const std::vector<double> list = dense(&uscale0b);
     for (std::size_t q = 0; q < list.size(); ++q) EXPECT_NEAR(list[q], serial[q], 1e-13);
     EXPECT_EQ(dense(&uscale0b, true), list);
+    if (threads == 1)
+      first = list;
+    else
+      EXPECT_EQ(list, first);
   }
 }
 

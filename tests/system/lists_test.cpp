@@ -133,8 +133,10 @@ class ListsTest : public ::testing::Test {
 // Runs the van der Waals list through a complete build and a series of
 // updates with random moves, on the given number of threads, and checks each
 // state against the reference: every pair within the cut-off listed once
-// under its lower site, and (apart from the order of the serial build by the
-// method of lights) the very same entries.  Returns the final rows.
+// under its lower site, the very same entries in the same order (the serial
+// build by the method of lights too), and a new stamp of the contents at the
+// build and at every update that moved a site, the old one otherwise.
+// Returns the final rows.
 std::vector<std::vector<int>> run_moves(ListsTest& test, const Cell& cell, int threads, unsigned seed) {
   (void)test;
   std::mt19937 rng(seed);
@@ -151,9 +153,9 @@ std::vector<std::vector<int>> run_moves(ListsTest& test, const Cell& cell, int t
   const NeighborLists& nl = neighbor_lists;
   ReferenceList ref{nl.vdw_list_radius_squared, nl.vdw_list_reach_squared, nl.list_move_squared, {}, {}};
   const double cutoff2 = cutoff_settings.vdw_cutoff * cutoff_settings.vdw_cutoff;
-  const bool lights_build = threads <= 1 && !periodic_box.box_octahedron;
 
   std::vector<std::vector<int>> got;
+  std::set<unsigned long long> stamps = {0};
   for (int step = 0; step <= 6; ++step) {
     if (step > 0) {
       for (int i = 1; i <= n; ++i) {
@@ -175,6 +177,10 @@ std::vector<std::vector<int>> run_moves(ListsTest& test, const Cell& cell, int t
     else
       ref.update(p);
     got = ListsTest::rows(nl.vdw_list_count, nl.vdw_list, n);
+    EXPECT_TRUE(stamps.insert(nl.list_stamp(1)).second) << cell.name << " step " << step;
+    const unsigned long long stamp = nl.list_stamp(1);
+    listupdate();
+    EXPECT_EQ(nl.list_stamp(1), stamp) << cell.name << " step " << step << ": no site moved";
 
     int near = 0;
     for (int i = 1; i <= n; ++i) {
@@ -191,11 +197,7 @@ std::vector<std::vector<int>> run_moves(ListsTest& test, const Cell& cell, int t
       }
     }
     EXPECT_GT(near, n) << cell.name;
-    if (lights_build) {
-      EXPECT_EQ(ListsTest::pairs(got), ListsTest::pairs(ref.rows)) << cell.name << " step " << step;
-    } else {
-      EXPECT_EQ(got, ref.rows) << cell.name << " step " << step << " threads " << threads;
-    }
+    EXPECT_EQ(got, ref.rows) << cell.name << " step " << step << " threads " << threads;
   }
   return got;
 }
@@ -216,7 +218,7 @@ TEST_F(ListsTest, RandomMovesMatchTheReferenceOnOneAndEightThreads) {
       set_cell(cell);
       by_threads[t] = run_moves(*this, cell, threads[t], 77);
     }
-    EXPECT_EQ(pairs(by_threads[0]), pairs(by_threads[1])) << cell.name;
+    EXPECT_EQ(by_threads[0], by_threads[1]) << cell.name << ": entry order depends on the thread count";
     EXPECT_EQ(by_threads[1], by_threads[2]) << cell.name << ": entry order depends on the thread count";
   }
 }

@@ -163,14 +163,16 @@ TEST(PairLayer, EveryDriverGivesTheBruteForceSum) {
     sums.grad = grad.data();
     const double cut2 = cutoff_state.current_cutoff_squared;
     const int threads = c.threads;
+    // On several threads the list loops run in blocks of a few pairs.
+    const pairs::BlockPolicy list_blocks{threads > 1 ? 5.0 : HUGE_VAL, 8};
     if (c.search == "VDW-LIST blocks") {
       pairs::list_block_driver(sites, InverseSquareBlock{}, neighbor_lists.vdw_list_count, neighbor_lists.vdw_list,
-                               cut2, threads, work, sums);
+                               cut2, list_blocks, threads, work, sums);
     } else if (blocks) {
       pairs::direct_block_driver(sites, InverseSquareBlock{}, threads, work, sums);
     } else if (c.search == "VDW-LIST") {
-      pairs::list_driver(sites, InverseSquare{}, neighbor_lists.vdw_list_count, neighbor_lists.vdw_list, cut2, threads, work,
-                         sums);
+      pairs::list_driver(sites, InverseSquare{}, neighbor_lists.vdw_list_count, neighbor_lists.vdw_list, cut2,
+                         list_blocks, threads, work, sums);
     } else if (c.search == "LIGHTS") {
       Array1<double> sx(n), sy(n), sz(n);
       for (int i = 1; i <= n; ++i) sx(i) = x[i], sy(i) = y[i], sz(i) = z[i];

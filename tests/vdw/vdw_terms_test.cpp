@@ -207,7 +207,7 @@ TEST(VdwTerms, PairSearchesAgree) {
   }
 }
 
-// The parallel list loops give the single-thread result to rounding.
+// The parallel list loops give the single-thread result bit for bit.
 TEST(VdwTerms, OneAndSeveralThreadsAgree) {
   const ThreadsOnAnyWork threaded;
   const Positions p = jittered_grid(3.9, 0.3, 5, 6);
@@ -223,10 +223,56 @@ TEST(VdwTerms, OneAndSeveralThreadsAgree) {
     const VdwResult four = run_variant(f.gradient_c);
     const double e4 = run_energy(f.energy_c);
     openmp_settings.thread_count = 1;
-    expect_same(one, four, 1e-12);
-    EXPECT_NEAR(e1, e4, 1e-12 * std::fabs(e1));
+    EXPECT_EQ(one.energy, four.energy);
+    EXPECT_EQ(one.inter, four.inter);
+    EXPECT_EQ(gradient_difference(one.gradient, four.gradient), 0.0);
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(one.virial(r, c), four.virial(r, c));
+    EXPECT_EQ(e1, e4);
     EXPECT_NEAR(e1, one.energy, 1e-12 * std::fabs(e1));
   }
+}
+
+// The Lennard-Jones list rows of a call whose pairs need no test go in an
+// order of space made from the list: they follow the list through updates
+// (sites moved beyond the re-listing distance) and the atoms' numbering, and
+// give the double loop's values to rounding every time.
+TEST(VdwTerms, ListRowsFollowTheListAndTheNumbering) {
+  const Positions p = jittered_grid(3.61, 0.4, 13, 7);
+  const auto set_up = [](const Positions& xyz) {
+    vdw_atoms(xyz);
+    set_pair_tables({1.91}, {0.238});
+    vdw_keys({"A-AXIS 25.27", "VDW-CUTOFF 9", "NEIGHBOR-LIST"});
+  };
+  const auto agrees_with_the_double_loop = [](const char* when) {
+    SCOPED_TRACE(when);
+    const VdwResult list = run_variant(elj1c);
+    cutoff_settings.use_vdw_list = false;
+    expect_same(list, run_variant(elj1a), 1e-12);
+    cutoff_settings.use_vdw_list = true;
+    return list;
+  };
+  set_up(p);
+  const VdwResult first = agrees_with_the_double_loop("as built");
+  // Every seventh atom moved by 1.3 Angstrom, beyond the re-listing distance.
+  const unsigned long long stamp = neighbor_lists.list_stamp(1);
+  for (int i = 1; i <= atom_table.atom_count; i += 7) {
+    atom_table.x(i) += 0.75;
+    atom_table.y(i) -= 0.75;
+    atom_table.z(i) += 0.75;
+  }
+  vlist();
+  EXPECT_NE(neighbor_lists.list_stamp(1), stamp);
+  agrees_with_the_double_loop("after an update");
+  // The same atoms numbered backwards: the same energy and each atom's
+  // gradient to rounding.
+  const Positions backwards(p.rbegin(), p.rend());
+  set_up(backwards);
+  const VdwResult reversed = agrees_with_the_double_loop("numbered backwards");
+  const int n = atom_table.atom_count;
+  EXPECT_NEAR(reversed.energy, first.energy, 1e-12 * std::fabs(first.energy));
+  for (int i = 1; i <= n; ++i)
+    for (int a = 1; a <= 3; ++a) EXPECT_NEAR(reversed.gradient(a, n + 1 - i), first.gradient(a, i), 1e-12) << i;
 }
 
 // Analytic gradients of every form and pair search against central

@@ -79,8 +79,29 @@ inline void reduce_site(int i, double factor) {
 
 // A clean state with atoms at the given positions: every table reset, the van
 // der Waals term alone switched on, no cell.
+// While it lives, the pair loops run on the run's thread count whatever
+// their work, so that small systems test the threaded loops.  The reset of
+// the shared tables (vdw_atoms) restores the work sharing's start-up state,
+// so vdw_atoms sets it again while one lives.
+struct ThreadsOnAnyWork {
+  static inline int alive = 0;
+  static void apply() { vdw::vdw_thread_work = {1.0, 1.0}; }
+  vdw::VdwThreadWork saved = vdw::vdw_thread_work;
+  ThreadsOnAnyWork() {
+    ++alive;
+    apply();
+  }
+  ~ThreadsOnAnyWork() {
+    --alive;
+    vdw::vdw_thread_work = saved;
+  }
+  ThreadsOnAnyWork(const ThreadsOnAnyWork&) = delete;
+  ThreadsOnAnyWork& operator=(const ThreadsOnAnyWork&) = delete;
+};
+
 inline void vdw_atoms(const Positions& xyz, const std::vector<int>& classes = {}) {
   clean_energy_state();
+  if (ThreadsOnAnyWork::alive > 0) ThreadsOnAnyWork::apply();
   place_atoms(xyz);
   set_sites(classes);
   term_switches.vdwterm = true;
@@ -118,16 +139,6 @@ struct VdwResult {
   double energy = 0.0, inter = 0.0;
   Array2<double> gradient;
   Fixed2<double, 3, 3> virial;
-};
-
-// While it lives, the pair loops run on the run's thread count whatever
-// their work, so that small systems test the threaded loops.
-struct ThreadsOnAnyWork {
-  vdw::VdwThreadWork saved = vdw::vdw_thread_work;
-  ThreadsOnAnyWork() { vdw::vdw_thread_work = {1.0, 1.0}; }
-  ~ThreadsOnAnyWork() { vdw::vdw_thread_work = saved; }
-  ThreadsOnAnyWork(const ThreadsOnAnyWork&) = delete;
-  ThreadsOnAnyWork& operator=(const ThreadsOnAnyWork&) = delete;
 };
 
 inline VdwResult run_variant(void (*routine)()) {

@@ -1,6 +1,6 @@
 // Parallel van der Waals loops: the same input on the same thread count gives
-// the same bits run after run, and every thread count gives the one-thread
-// result to rounding.
+// the same bits run after run, every thread count gives the one-thread
+// result to rounding, and the neighbour-list loops give its bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,18 +45,26 @@ void expect_close(const Outcome& a, const Outcome& b) {
   for (std::size_t q = 0; q < a.gradient.size(); ++q) EXPECT_NEAR(a.gradient[q], b.gradient[q], 1e-12 * scale);
 }
 
-// A periodic box of liquid argon (343 atoms) with the neighbour list, and a
+// A periodic box of liquid argon (343 atoms) with the neighbour list: the
+// Lennard-Jones rows of a call whose pairs need no test, the same with
+// bonded pairs (their exclusion factors), and the buffered 14-7 form; a
 // cluster of 216 atoms with the plain Lennard-Jones double loop, and on the
 // smoothed Gaussian form under GDA widths and under TOPHAT (all pairs at
-// their direct distance).
+// their direct distance).  The list loops run in fixed blocks of sites and
+// give the one-thread bits on every thread count.
 TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
   const ThreadsOnAnyWork threaded;
   struct Case {
     const char* name;
     void (*routine)();
-    int smoothing;  // -1 none, periodic; 0 none, cluster; 1 GDA; 2 TOPHAT
+    int smoothing;  // -1 none, periodic with the list; 0 none, cluster; 1 GDA; 2 TOPHAT
+    const char* form = "LENNARD-JONES";
+    bool bonds = false;
   };
   const Case cases[] = {{"neighbour list", elj1c, -1},
+                        {"neighbour list, energy", elj0c, -1},
+                        {"neighbour list with bonded pairs", elj1c, -1, "LENNARD-JONES", true},
+                        {"neighbour list, buffered 14-7", ehal1c, -1, "BUFFERED-14-7"},
                         {"double loop, cluster", elj1a, 0},
                         {"smoothed gradient, GDA", egauss1s, 1},
                         {"smoothed energy, GDA", egauss0d, 1},
@@ -66,6 +74,8 @@ TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
     if (c.smoothing < 0) {
       vdw_atoms(jittered_grid(3.61, 0.4, 17, 7));
       set_pair_tables({1.91}, {0.238});
+      ASSERT_TRUE(set_vdw_form(c.form));
+      if (c.bonds) vdw_bonds({{1, 2}, {2, 3}, {3, 4}, {50, 51}, {51, 52}, {200, 201}, {300, 301}});
       vdw_keys({"A-AXIS 25.27", "VDW-CUTOFF 9", "NEIGHBOR-LIST"});
       ASSERT_TRUE(cutoff_settings.use_vdw_list);
     } else if (c.smoothing == 0) {
@@ -93,7 +103,10 @@ TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
       const Outcome first = run_on(c.routine, threads);
       for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(run_on(c.routine, threads) == first);
-      expect_close(first, one);
+      if (c.smoothing < 0)
+        EXPECT_TRUE(first == one);
+      else
+        expect_close(first, one);
     }
     potential_smoothing = PotentialSmoothing{};
   }
