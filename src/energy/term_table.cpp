@@ -44,7 +44,7 @@ const TermRow term_table[ENERGY_SLOTS] = {
   {"PiOrbitalTorsion", 0, 11, &C::energy_pitors, &G::gradient_pitors, epitors, epitors1, epitors2, nullptr, nullptr, kLocal, kPitors, pitors_work},
   {"StretchTorsion", 0, 12, &C::energy_strtor, &G::gradient_strtor, estrtor, estrtor1, estrtor2, nullptr, nullptr, kLocal, kStrtor},
   {"TorsionTorsion", 0, 13, &C::energy_tortor, &G::gradient_tortor, etortor, etortor1, etortor2, nullptr, nullptr, kLocal, kTortor},
-  {"VanDerWaals", 0, 14, &C::energy_vdw, &G::gradient_vdw, evdw, evdw1, evdw2, evdw_diagonal, evdw_gradient_diagonal, kEvery, {}, nullptr, evdw2_prepare_concurrent, evdw2_concurrent},
+  {"VanDerWaals", 0, 14, &C::energy_vdw, &G::gradient_vdw, evdw, evdw1, evdw2, evdw_diagonal, evdw_gradient_diagonal, kEvery, {}, nullptr, nullptr, evdw2_prepare_concurrent, evdw2_concurrent},
   {"Charge", 0, 15, &C::energy_charge, &G::gradient_charge, echarge, echarge1, echarge2, echarge_diagonal, echarge_gradient_diagonal, kEvery, {}},
   {"ChargeDipole", 0, 16, &C::energy_chgdpl, &G::gradient_chgdpl, echgdpl, echgdpl1, echgdpl2, nullptr, nullptr, kEvery, {}},
   {"Dipole", 0, 17, &C::energy_dipole, &G::gradient_dipole, edipole, edipole1, edipole2, nullptr, nullptr, kEvery, {}},
