@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "anneal/subsystems.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/atoms.h"
@@ -104,6 +105,7 @@ template <class Read, class Evaluate, class Component>
 int comparison_main(int argc, char** argv, const char* name, Read&& read, Evaluate&& evaluate,
                     Component&& component) {
   prepare_openmp_environment(argv);
+  register_subsystems();
   if (argc < 4 || !read(argv[1], std::max(1, std::atoi(argv[2])))) {
     std::fprintf(stderr, "usage: %s SYSTEM THREADS EVALUATIONS [GRADIENT-FILE]\n", name);
     return 1;

@@ -14,16 +14,18 @@
 #include <sstream>
 #include <string>
 
+#include "bench_system.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
-#include "bench_system.h"
 #include "globular_points.h"
 #include "polarization/induce.h"
 #include "solvation/kirkwood_energy.h"
+#include "solvation/gk_fields.h"
+#include "solvation/solvation_terms.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"

@@ -22,6 +22,7 @@
 
 #include "argon_box.h"
 #include "bench_system.h"
+#include "vdw/vdw_terms.h"
 
 namespace {
 

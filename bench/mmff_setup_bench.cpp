@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "anneal/subsystems.h"
 #include "forcefield/mechanic.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -75,6 +76,7 @@ void BM_MmffSetUp(benchmark::State& state) {
   for (auto _ : state) {
     startup(static_cast<int>(argv.size()), argv.data());
     getxyz();
+    register_subsystems();
     mechanic();
     discarded.str("");
   }

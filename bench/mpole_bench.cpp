@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"

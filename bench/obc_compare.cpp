@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "anneal/subsystems.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
+#include "solvation/solvation_terms.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/charges.h"
@@ -77,6 +80,7 @@ bool read_system(const char* path) {
 
 int main(int argc, char** argv) {
   prepare_openmp_environment(argv);
+  register_subsystems();
   if (argc < 4 || !read_system(argv[1])) {
     std::fprintf(stderr, "usage: obc_compare SYSTEM THREADS EVALUATIONS [coulomb] [GRADIENT-FILE]\n");
     return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "anneal/subsystems.h"
 #include "forcefield/mechanic.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -102,6 +103,7 @@ void BM_PiUpdate(benchmark::State& state) {
   for (std::string& a : args) argv.push_back(a.data());
   startup(static_cast<int>(argv.size()), argv.data());
   getxyz();
+  register_subsystems();
   mechanic();
   pi_system.pi_scf_interval = 1;
   for (auto _ : state) piupdate();

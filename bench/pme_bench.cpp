@@ -10,6 +10,7 @@
 #include <cmath>
 #include <random>
 
+#include "anneal/subsystems.h"
 #include "ewald/ewald_setup.h"
 #include "ewald/pme_bsplines.h"
 #include "ewald/pme_charges.h"
@@ -102,6 +103,7 @@ BENCHMARK(BM_ChargeMeshGradient)
 
 int main(int argc, char** argv) {
   varnos::prepare_openmp_environment(argv);
+  varnos::register_subsystems();
   varnos::configure_openmp();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"

@@ -33,18 +33,22 @@
 #include "anneal/bulirsch_stoer.h"
 #include "anneal/gaussanneal.h"
 #include "anneal/gda_equations.h"
+#include "annealing_start.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/hessian.h"
 #include "energy/terms.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
+#include "polarization/induce.h"
+#include "polarization/mpole_hessian.h"
 #include "system/atoms.h"
 #include "system/ff_settings.h"
 #include "system/smoothing.h"
 #include "system/term_switches.h"
 #include "vdw/vdw_annealing_forms.h"
-#include "annealing_start.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_system.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
-#include "bench_system.h"
 #include "globular_points.h"
 #include "solvation/generalized_born.h"
+#include "solvation/solvation_terms.h"
 #include "solvation/surface_area.h"
 #include "system/active.h"
 #include "system/atoms.h"

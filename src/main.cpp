@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "anneal/gaussanneal.h"
+#include "anneal/subsystems.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   int status = 0;
   try {
+    varnos::register_subsystems();
     status = varnos::gaussanneal(argc, argv);
   } catch (const varnos::FatalStop& stop) {
     status = stop.status;

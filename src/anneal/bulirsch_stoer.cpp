@@ -15,7 +15,7 @@ BsStepSaved bs_step_saved;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   bs_step_saved = BsStepSaved{};
 });
 

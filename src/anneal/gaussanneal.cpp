@@ -37,7 +37,7 @@ AnnealingRun annealing_run;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   annealing_run = AnnealingRun{};
 });
 

@@ -13,7 +13,7 @@ OptimizerScaling optimizer_scaling;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   optimizer_scaling = OptimizerScaling{};
   optimizer_control = OptimizerControl{};
   line_search_settings = LineSearchSettings{};

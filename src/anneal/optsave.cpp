@@ -43,7 +43,7 @@ struct SaveState {
 };
 SaveState save_state;
 
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { save_state = SaveState{}; });
+const RunReset kRunReset([] { save_state = SaveState{}; });
 
 std::string base_without_extension() {
   return file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length));

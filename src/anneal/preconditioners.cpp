@@ -15,7 +15,7 @@ TncgPreconditioner tncg_preconditioner;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   tncg_preconditioner = TncgPreconditioner{};
 });
 

@@ -3,6 +3,7 @@
 // forms (neighbour list, method of lights, double loop).  The Hessian has one
 // routine per model.
 #include "electrostatics/charge_routines.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/terms.h"
 #include "system/active.h"
 #include "system/atoms.h"

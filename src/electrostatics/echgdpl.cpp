@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "electrostatics/bond_dipole_pairs.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "system/active.h"

@@ -1,5 +1,5 @@
 // Atomic multipole and polarisation energy: the variants behind the
-// dispatchers empole() and empole1() (energy/terms.h), and what the direct
+// dispatchers empole() and empole1() (electrostatic_terms.h), and what the direct
 // and the Ewald variants share.
 //
 // Variants: the digit tells the evaluation (0 energy, 1 energy and gradient),

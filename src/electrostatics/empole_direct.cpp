@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/empole.h"
 #include "electrostatics/mpole_pair_kernel.h"
 #include "electrostatics/mpole_pair_walk.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
+#include "energy/structure_services.h"
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
 #include "system/atoms.h"
@@ -116,7 +118,7 @@ struct PairVisit {
 void refresh_sites() {
   mpolechiral();
   mpolerotate();
-  induce();
+  solve_induced_dipoles();
 }
 
 bool direct_polarization() { return polar_solver_settings.polarization_type == "DIRECT"; }
@@ -201,9 +203,9 @@ void empole1() {
 // differences over all sites with refreshed frames and dipoles up to 100
 // atoms, forward differences over the sites that atom i helps to define
 // above that.  Inside a Hessian pass whose dipole response serves, the
-// dipoles of the displaced structures come from it (energy/terms.h).
+// dipoles of the displaced structures come from it (registered by the polarisation subsystem).
 void empole2(int i) {
-  if (empole2_response_rows(i)) return;
+  if (multipole_response_rows(i)) return;
   const MpoleSites& m = mpole_sites;
   const int n = atom_table.atom_count;
   const bool central = n <= MPOLE_CENTRAL_ATOMS;

@@ -3,11 +3,13 @@
 // neighbour list), the self terms and the "VACUUM" net-dipole term, in that
 // order, for the global multipoles and induced dipoles of the current
 // geometry.
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/empole.h"
 #include "electrostatics/empole_pme.h"
 #include "electrostatics/ereal.h"
 #include "electrostatics/torques.h"
 #include "energy/energy.h"
+#include "energy/structure_services.h"
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
 
@@ -20,7 +22,7 @@ void energy_variant(bool use_list) {
   energy_components.energy_polar = 0.0;
   mpolechiral();
   mpolerotate();
-  induce();
+  solve_induced_dipoles();
   empolepme();
   if (use_list)
     ereal0d();
@@ -39,7 +41,7 @@ void gradient_variant(bool use_list) {
   empole1_clear();
   mpolechiral();
   mpolerotate();
-  induce();
+  solve_induced_dipoles();
   empolepme1();
   double intra = 0.0;
   if (use_list)

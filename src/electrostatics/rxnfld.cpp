@@ -2,15 +2,16 @@
 
 #include <cstdlib>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/empole.h"
 #include "energy/energy.h"
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
-#include "system/ff_settings.h"
-#include "system/multipole_sites.h"
 #include "frame/run_control.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/multipole_sites.h"
 
 namespace varnos {
 
@@ -19,7 +20,7 @@ RxnfldTables rxnfld_tables;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   rxnfld_tables = RxnfldTables{};
 });
 

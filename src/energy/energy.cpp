@@ -7,6 +7,7 @@
 #include <string>
 
 #include "energy/energy_state.h"
+#include "energy/structure_services.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
 #include "frame/recoverable_stop.h"
@@ -28,7 +29,7 @@ EnergyGradient energy_gradient;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   energy_components = EnergyComponents{};
   energy_gradient = EnergyGradient{};
 });
@@ -49,8 +50,8 @@ void prepare_evaluation() {
   if (periodic_box.use_periodic && !fold_control.fold_suppressed) foldmols();
   if (cutoff_settings.use_lists) listupdate();
   replica(0.0);
-  if (term_switches.born_radii_term) bornradii();
-  if (term_switches.pisystem_term) piupdate();
+  if (term_switches.born_radii_term) update_born_radii();
+  if (term_switches.pisystem_term) update_pi_system();
 }
 
 // Sum of the 24 components, added in slot order.

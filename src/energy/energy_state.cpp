@@ -9,7 +9,7 @@ FoldControl fold_control;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   hessian_rows = HessianRows{};
   fold_control = FoldControl{};
 });

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "energy/hessian_index.h"
+#include "energy/structure_services.h"
 #include "energy/term_table.h"
 #include "energy/terms.h"
 #include "forcefield/mechanic.h"
+#include "forcefield/mpole_frames.h"
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
@@ -91,20 +93,22 @@ struct RowWorker {
 void prepare_structure() {
   if (periodic_box.use_periodic && !fold_control.fold_suppressed) foldmols();
   if (cutoff_settings.use_lists) listupdate();
-  if (term_switches.born_radii_term) bornradii();
-  if (term_switches.pisystem_term) piupdate();
+  if (term_switches.born_radii_term) update_born_radii();
+  if (term_switches.pisystem_term) update_pi_system();
   if (term_switches.polarizeterm) {
     mpolechiral();
     mpolerotate();
-    induce();
-    empole2_begin();
+    solve_induced_dipoles();
+    begin_multipole_response();
   }
 }
 
 // The end of a pass that prepare_structure() started, also when a stop
 // leaves it early.
 struct PassEnd {
-  ~PassEnd() { empole2_end(); }
+  ~PassEnd() {
+    if (end_multipole_response.registered()) end_multipole_response();
+  }
 };
 
 void zero_atom(HessianRows& h, int k) {
@@ -557,12 +561,5 @@ void add_hessian_diagonal(Array1<double>& diag, const bool* skip) {
     row.diagonal(diag);
   }
 }
-
-namespace {
-
-// The HESS-CUTOFF keyword is read with the cut-offs, in the force-field set-up.
-[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::hessian_keys, hessian_keys);
-
-}  // namespace
 
 }  // namespace varnos

@@ -32,7 +32,7 @@ struct TermIndex {
   std::vector<int> scratch;  // the current atoms of a kind, compared with the cached ones
 };
 TermIndex term_index;
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { term_index = TermIndex{}; });
+const RunReset kRunReset([] { term_index = TermIndex{}; });
 
 // A value of an index table, or 0 when the position lies outside the table
 // (a term that refers to a missing item then simply has fewer atoms).

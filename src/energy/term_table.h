@@ -22,22 +22,19 @@ enum class RowReach {
   restraints,  // as term_atoms, but any atom once group restraints or the basin are in use
 };
 
-struct TermRow {
-  const char* name;                      // short name of the component
-  int also_on;                           // a second slot whose switch also runs the routines, or 0
-  int filled_by;                         // the slot whose routines fill this one's component and array
-  double EnergyComponents::*component;   // the slot's energy component
-  Array2<double> EnergyGradient::*gradient;  // the slot's gradient array
-  void (*energy)();                      // energy only
-  void (*energy_gradient)();             // energy and gradient
-  void (*rows)(int i);                   // adds the Hessian rows of atom i
+// The routines of a slot.  Those of the valence, metal, restraint and extra
+// terms stand in the table itself; those of the terms above the dispatchers
+// (van der Waals, charges, dipoles, multipoles, reaction field, solvation)
+// are registered when the program starts (register_term_routines).
+struct TermRoutines {
+  void (*energy)() = nullptr;           // energy only
+  void (*energy_gradient)() = nullptr;  // energy and gradient
+  void (*rows)(int i) = nullptr;        // adds the Hessian rows of atom i
   // Adds the Hessian diagonal of all atoms in one pass (nullptr: from the rows).
-  void (*diagonal)(Array1<double>& diag);
+  void (*diagonal)(Array1<double>& diag) = nullptr;
   // Energy, gradient and the Hessian diagonal of all atoms in one pass
   // (nullptr: the energy-and-gradient routine, then the diagonal).
-  void (*gradient_diagonal)(Array1<double>& diag);
-  RowReach reach;
-  std::span<const HessianTermKind> kinds;  // with term_atoms and restraints
+  void (*gradient_diagonal)(Array1<double>& diag) = nullptr;
   // Whether the routines have anything to evaluate (nullptr: always); a slot
   // without work is neither called nor cleared, its component and array
   // being zero already.
@@ -54,6 +51,22 @@ struct TermRow {
   // hessian_rows, and may run for different atoms at once.
   int (*prepare_concurrent_rows)(int rows) = nullptr;
   void (*concurrent_rows)(int i, HessianRows& h) = nullptr;
+
+  bool operator==(const TermRoutines&) const = default;
+};
+
+struct TermRow : TermRoutines {
+  const char* name;                      // short name of the component
+  int also_on;                           // a second slot whose switch also runs the routines, or 0
+  int filled_by;                         // the slot whose routines fill this one's component and array
+  double EnergyComponents::*component;   // the slot's energy component
+  Array2<double> EnergyGradient::*gradient;  // the slot's gradient array
+  RowReach reach;
+  std::span<const HessianTermKind> kinds;  // with term_atoms and restraints
+  // Whether the routines come by registration (register_term_routines); the
+  // dispatchers stop with a message when such a slot is switched on and
+  // nothing was registered.
+  bool by_registration = false;
 };
 
 // Whether the slot's Hessian diagonal comes from its one-pass routine.
@@ -61,9 +74,12 @@ inline bool one_pass_diagonal(const TermRow& row) {
   return row.diagonal != nullptr && (row.diagonal_serves == nullptr || row.diagonal_serves());
 }
 
-// Slot k (1..ENERGY_SLOTS) is term_table[k - 1].
-extern const TermRow term_table[ENERGY_SLOTS];
-inline const TermRow& term_row(int slot) { return term_table[slot - 1]; }
+// The row of slot k (1..ENERGY_SLOTS).
+const TermRow& term_row(int slot);
+
+// Registers the routines of a slot whose row awaits them; a second, different
+// set stops the program.
+void register_term_routines(int slot, const TermRoutines& routines);
 
 // The orders in which the dispatchers call the slots: the energy-only order
 // takes the restraints before the copper term, the others follow the slots.

@@ -27,7 +27,7 @@ PmeState pme_state;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   ewald_settings = EwaldSettings{};
   pme_state = PmeState{};
 });
@@ -328,12 +328,5 @@ void kewald() {
   fftsetup();
   if (output_control.verbose) print_parameters();
 }
-
-namespace {
-
-// The Ewald set-up runs after the polarisabilities, when the cut-offs ask for it.
-[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::kewald, kewald);
-
-}  // namespace
 
 }  // namespace varnos

@@ -22,17 +22,6 @@
 
 namespace varnos {
 
-ChargeSites charge_sites;
-
-namespace {
-
-// The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
-  charge_sites = ChargeSites{};
-});
-
-}  // namespace
-
 namespace {
 
 bool has_neighbor_of_type(int atom, std::initializer_list<int> types) {

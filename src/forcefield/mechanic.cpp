@@ -6,6 +6,7 @@
 #include "frame/fatal.h"
 #include "frame/io.h"
 #include "frame/keyword_values.h"
+#include "frame/registered_routine.h"
 #include "frame/run_control.h"
 #include "system/active.h"
 #include "system/cell.h"
@@ -22,19 +23,22 @@ namespace varnos {
 
 namespace {
 
-// The registered routine of each set-up step (constant-initialised, so that
-// registration from any file's static initialisers finds it ready).
-void (*setup_step_routines[kSetupStepCount])() = {};
+// The registered routine of each set-up step (constant-initialised), in the
+// order of SetupStep.
+constinit RegisteredRoutine<void (*)()> setup_step_routines[kSetupStepCount] = {
+    {"MECHANIC", "the Set-up Step of the Hessian Keywords"},
+    {"MECHANIC", "the Set-up Step of the Pi-System"},
+    {"MECHANIC", "the Set-up Step of the Induced Dipole Pair Cache"},
+    {"MECHANIC", "the Set-up Step of Ewald Summation"},
+    {"MECHANIC", "the Set-up Step of the Pi-Orbital Parameters"},
+};
 
-void run_setup_step(SetupStep step) {
-  if (void (*routine)() = setup_step_routines[static_cast<int>(step)]) routine();
-}
+void run_setup_step(SetupStep step) { setup_step_routines[static_cast<int>(step)](); }
 
 }  // namespace
 
-bool register_setup_step(SetupStep step, void (*routine)()) {
-  setup_step_routines[static_cast<int>(step)] = routine;
-  return true;
+void register_setup_step(SetupStep step, void (*routine)()) {
+  setup_step_routines[static_cast<int>(step)].register_routine(routine);
 }
 
 void ffkeys() {

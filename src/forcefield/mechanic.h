@@ -7,13 +7,14 @@ namespace varnos {
 
 // Set-up steps of the subsystems that stand above the force field (the
 // Hessian keywords, the pi-system lists and parameters, the direct-field pair
-// cache, the Ewald set-up).  Each subsystem registers its routine at start-up
-// with register_setup_step(); mechanic() runs it at its fixed place in the
-// set-up order, and a step without a routine does nothing.
+// cache, the Ewald set-up).  Each subsystem's routine is registered with
+// register_setup_step() when the program starts (register_subsystems());
+// mechanic() runs it at its fixed place in the set-up order, and stops with a
+// message when a step it needs has no routine.
 enum class SetupStep { hessian_keys, pisetup, udirect_pair_cache, kewald, korbit };
 inline constexpr int kSetupStepCount = 5;
-// Registers the routine of a step; returns true, for a static initialiser.
-bool register_setup_step(SetupStep step, void (*routine)());
+// Registers the routine of a step; a second, different routine stops.
+void register_setup_step(SetupStep step, void (*routine)());
 
 void mechanic();
 void ffkeys();

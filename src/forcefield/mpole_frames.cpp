@@ -16,7 +16,7 @@ GlobalMultipoles global_multipoles;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   global_multipoles = GlobalMultipoles{};
 });
 

@@ -47,7 +47,7 @@ PrmPi prm_pi;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   reset_parameter_tables();
 });
 

@@ -29,7 +29,7 @@ ParameterFile parameter_file;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   parameter_file = ParameterFile{};
 });
 

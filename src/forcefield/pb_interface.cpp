@@ -14,7 +14,7 @@ PbSolvation pb_solvation;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   pb_settings = PbSettings{};
   pb_solvation = PbSolvation{};
 });
@@ -75,7 +75,7 @@ void apbsfinal() { installed->final(); }
 namespace {
 
 // What the end of a run closes and frees.
-[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+const RunEnd kRunEnd([] {
   if (solvation_settings.solvation_type == "PB") apbsfinal();
 });
 

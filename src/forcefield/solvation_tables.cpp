@@ -1,7 +1,7 @@
 #include "forcefield/solvation_tables.h"
 
-#include "system/atom_properties.h"
 #include "frame/run_control.h"
+#include "system/atom_properties.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -12,7 +12,7 @@ BornRadii born_radii;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   solvation_atoms = SolvationAtoms{};
   born_radii = BornRadii{};
 });

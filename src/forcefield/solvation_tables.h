@@ -39,9 +39,6 @@ struct BornRadii {
   Array1<double> born_deriv_polar;   // dE/dR of the induced-dipole part
 };
 
-// Turns born_deriv (and born_deriv_polar) into Cartesian forces on
-// gradient_solv and the virial through the distance derivatives of the radii.
-void bornchain();
 extern BornRadii born_radii;
 
 // Element radius tables (Angstrom) and the descreening table.

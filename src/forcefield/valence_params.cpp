@@ -21,7 +21,7 @@ TortorTerms tortor_terms;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   reset_valence_params();
 });
 

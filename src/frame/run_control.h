@@ -131,4 +131,16 @@ using RunHook = void (*)();
 bool register_run_reset(RunHook hook);
 bool register_run_end(RunHook hook);
 
+// The registration beside a file's tables, as one constant of that file:
+//   const RunReset kRunReset([] { table = Table{}; });
+//   const RunEnd kRunEnd(release_table);
+// The object that defines the tables is linked whenever they are used, so its
+// registration runs with it.
+struct RunReset {
+  explicit RunReset(RunHook hook) { register_run_reset(hook); }
+};
+struct RunEnd {
+  explicit RunEnd(RunHook hook) { register_run_end(hook); }
+};
+
 }  // namespace varnos

@@ -20,12 +20,12 @@ GuiLink gui_link;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   gui_link = GuiLink{};
 });
 
 // What the end of a run closes and frees.
-[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+const RunEnd kRunEnd([] {
   if (gui_link.gui_in_use) sktclose();
 });
 

@@ -27,7 +27,7 @@ PiOrbitalParams pi_orbital_params;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   pi_orbital_params = PiOrbitalParams{};
 });
 
@@ -180,12 +180,5 @@ void korbit() {
   po.pi_torsion_base.assign(ntors, 0.0);
   for (int t = 1; t <= ntors; ++t) po.pi_torsion_base(t) = t <= fold2.size2() ? fold2(1, t) : 0.0;
 }
-
-namespace {
-
-// The pi-system parameters are assigned after the solvation set-up.
-[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::korbit, korbit);
-
-}  // namespace
 
 }  // namespace varnos

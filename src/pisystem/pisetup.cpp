@@ -26,7 +26,7 @@ PiSystem pi_system;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   pi_system = PiSystem{};
 });
 
@@ -300,12 +300,5 @@ void piplane() {
     ps.pi_plane_atoms(3, v) = p3;
   }
 }
-
-namespace {
-
-// The pi-system lists are set up after the molecules and groups.
-[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::pisetup, pisetup);
-
-}  // namespace
 
 }  // namespace varnos

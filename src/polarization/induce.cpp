@@ -26,6 +26,9 @@
 
 namespace varnos {
 
+constinit RegisteredRoutine<void (*)()> solve_kirkwood_dipoles{"INDUCE", "the Generalized Kirkwood Dipoles"};
+constinit RegisteredRoutine<void (*)()> solve_poisson_boltzmann_dipoles{"INDUCE", "the Poisson-Boltzmann Dipoles"};
+
 namespace {
 
 using fmt::F;
@@ -105,9 +108,9 @@ void induce() {
   const std::string& model = solvation_settings.solvation_type;
   const std::string two = model.substr(0, std::min<std::size_t>(2, model.size()));
   if (two == "PB")
-    inducepb();
+    solve_poisson_boltzmann_dipoles();
   else if (two == "GK")
-    inducegk();
+    solve_kirkwood_dipoles();
   else
     inducestd();
   if (output_control.debug) induce_report();

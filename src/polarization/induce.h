@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame/arrays.h"
+#include "frame/registered_routine.h"
 
 namespace varnos {
 
@@ -33,25 +34,14 @@ constexpr double EWALD_SELF_FIELD = 0.752252778063675;
 void induce();
 // Vacuum dipoles with or without Ewald summation.
 void inducestd();
-// Vacuum and solvated dipoles under generalized-Kirkwood solvation: runs
-// when the polarisation or the solvation term is on.
-void inducegk();
-// The same under Poisson-Boltzmann solvation, with the fields of the
-// external solver's hooks: runs only when both terms are on.
-void inducepb();
+// The solvers with the solvent's reaction field, from the solvation models
+// above, registered when the program starts: vacuum and solvated dipoles
+// under generalized-Kirkwood solvation (inducegk), and the same under
+// Poisson-Boltzmann solvation (inducepb).
+extern RegisteredRoutine<void (*)()> solve_kirkwood_dipoles;
+extern RegisteredRoutine<void (*)()> solve_poisson_boltzmann_dipoles;
 // The debug tables of induce().
 void induce_report();
-
-// A field routine of the continuum solvers: four (3, mpole_count) arrays in
-// the set order d, p, solvated d, solvated p, each overwritten.
-using ContinuumFieldRoutine = void (*)(Array2<double>& field_d, Array2<double>& field_p,
-                                       Array2<double>& field_solv_d, Array2<double>& field_solv_p);
-// The four dipole sets of induced_dipoles, cleared, answered by the fields of
-// `direct` and `mutual`: the direct dipoles, and under "MUTUAL" the four
-// sets solved side by side by conjugate gradients with the floored
-// polarisabilities as preconditioner and one shared convergence measure.
-// The caller has cleared the sets and passed its entry test.
-void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual);
 
 // Pieces shared by the solvers.  Sizes the sets for mpole_count sites and
 // clears them (the two solvated sets only when `solvated`).

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/empole.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
@@ -23,6 +24,7 @@
 #include "energy/terms.h"
 #include "forcefield/mpole_frames.h"
 #include "polarization/dipole_response.h"
+#include "polarization/mpole_hessian.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/multipole_sites.h"

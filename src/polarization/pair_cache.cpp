@@ -24,9 +24,9 @@ void release_cache() {
 }
 
 // What the end of a run closes and frees.
-[[maybe_unused]] const bool kEndRegistered = register_run_end(release_cache);
+const RunEnd kRunEnd(release_cache);
 // The start-up state, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { udirect_pair_cache = UdirectPairCache{}; });
+const RunReset kRunReset([] { udirect_pair_cache = UdirectPairCache{}; });
 
 long capacity() {
   const Array2<int>& list = udirect_pair_cache.upair_list;
@@ -64,12 +64,5 @@ void reserve_udirect_pairs_for_list() {
     for (int i = count.lower(); i <= count.upper(); ++i) pairs += std::max(count(i), 0);
   reserve_udirect_pairs(pairs);
 }
-
-namespace {
-
-// The direct-field pair cache is set up after the polarisabilities.
-[[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::udirect_pair_cache, setup_udirect_pair_cache);
-
-}  // namespace
 
 }  // namespace varnos

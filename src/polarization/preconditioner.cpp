@@ -33,9 +33,9 @@ DipolePreconditioner dipole_preconditioner;
 namespace {
 
 void release_preconditioner() { dipole_preconditioner = DipolePreconditioner{}; }
-[[maybe_unused]] const bool kEndRegistered = register_run_end(release_preconditioner);
+const RunEnd kRunEnd(release_preconditioner);
 // The start-up state, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset(release_preconditioner);
+const RunReset kRunReset(release_preconditioner);
 
 std::string_view trimmed(std::string_view mode) {
   while (!mode.empty() && mode.back() == ' ') mode.remove_suffix(1);

@@ -19,6 +19,7 @@
 #include "forcefield/solvation_tables.h"
 #include "frame/vector_clones.h"
 #include "solvation/born_pairs.h"
+#include "solvation/solvation_terms.h"
 #include "system/atoms.h"
 #include "system/ff_settings.h"
 #include "system/nonbonded_sites.h"

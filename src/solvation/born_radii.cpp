@@ -19,6 +19,7 @@
 #include "frame/run_control.h"
 #include "frame/vector_clones.h"
 #include "solvation/born_pairs.h"
+#include "solvation/solvation_terms.h"
 #include "solvation/surface_area.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"

@@ -1,5 +1,5 @@
 // Direct and mutual fields of the generalized-Kirkwood induced-dipole solver.
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 
 #include <algorithm>
 #include <array>

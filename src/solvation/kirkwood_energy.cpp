@@ -11,7 +11,7 @@
 #include "forcefield/mpole_frames.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 #include "solvation/kirkwood_pair.h"
 #include "system/active.h"
 #include "system/atoms.h"

@@ -1,11 +1,11 @@
 // Fields and induced dipoles under Poisson-Boltzmann solvation.  The set-up
 // stops every run that selects such a model (this version carries no
 // solver), so these routines serve the solver hooks' exchange alone.
-#include "polarization/pb_fields.h"
+#include "solvation/pb_fields.h"
 
 #include "forcefield/pb_interface.h"
-#include "polarization/gk_fields.h"
 #include "polarization/induce.h"
+#include "solvation/gk_fields.h"
 #include "solvation/pb_terms.h"
 #include "system/atoms.h"
 #include "system/multipole_sites.h"

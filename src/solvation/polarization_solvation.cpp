@@ -10,7 +10,7 @@
 
 #include "energy/energy.h"
 #include "forcefield/mpole_frames.h"
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 #include "solvation/kirkwood_energy.h"
 #include "system/active.h"
 #include "system/atoms.h"

@@ -9,6 +9,7 @@
 // evaluation left them: its solver fills the solvated sets beside the
 // vacuum ones.
 #include "solvation/solvation_models.h"
+#include "solvation/solvation_terms.h"
 
 #include "forcefield/mpole_frames.h"
 #include "forcefield/solvation_tables.h"

@@ -9,6 +9,7 @@
 #include "forcefield/solvation_tables.h"
 #include "solvation/generalized_born.h"
 #include "solvation/solvation_models.h"
+#include "solvation/solvation_terms.h"
 #include "solvation/surface_area.h"
 #include "system/atoms.h"
 #include "system/nonbonded_sites.h"

@@ -19,12 +19,12 @@ ActiveAtoms active_atoms;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   active_atoms = ActiveAtoms{};
 });
 
 // What the end of a run closes and frees.
-[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+const RunEnd kRunEnd([] {
   active_atoms.active_list.release();
   active_atoms.atom_active.release();
 });

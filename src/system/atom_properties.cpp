@@ -9,7 +9,7 @@ AtomProperties atom_properties;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   atom_properties = AtomProperties{};
 });
 

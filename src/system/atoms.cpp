@@ -1,5 +1,5 @@
-#include "system/atoms.h"
 #include "frame/run_control.h"
+#include "system/atoms.h"
 
 namespace varnos {
 
@@ -9,7 +9,7 @@ StructureTitle structure_title;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   atom_table = AtomTable{};
   structure_title = StructureTitle{};
 });

@@ -24,7 +24,7 @@ CutoffState cutoff_state;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   cutoff_settings = CutoffSettings{};
   cutoff_state = CutoffState{};
 });

@@ -26,7 +26,7 @@ ReactionField reaction_field;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   reset_ff_settings();
 });
 

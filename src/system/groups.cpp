@@ -25,7 +25,7 @@ AtomGroups atom_groups;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   atom_groups = AtomGroups{};
 });
 

@@ -19,7 +19,7 @@ InternalCoordinates internal_coordinates;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   internal_coordinates = InternalCoordinates{};
 });
 

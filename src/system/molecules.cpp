@@ -17,7 +17,7 @@ Molecules molecules;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   molecules = Molecules{};
 });
 

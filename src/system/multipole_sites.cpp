@@ -14,7 +14,7 @@ InducedDipoles induced_dipoles;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   bond_dipoles = BondDipoles{};
   mpole_sites = MpoleSites{};
   polar_sites = PolarSites{};

@@ -28,13 +28,13 @@ NeighborLists neighbor_lists;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   neighbor_lists = NeighborLists{};
   neighbor_lists.list_rebuild_needed.fill(true);
 });
 
 // What the end of a run closes and frees.
-[[maybe_unused]] const bool kEndRegistered = register_run_end([] {
+const RunEnd kRunEnd([] {
   release_neighbor_lists();
 });
 

@@ -14,7 +14,7 @@ Restraints restraints;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   vdw_sites = VdwSites{};
   vdw_pair_tables = VdwPairTables{};
   solvation_settings = SolvationSettings{};

@@ -1,5 +1,5 @@
-#include "system/periodic_box.h"
 #include "frame/run_control.h"
+#include "system/periodic_box.h"
 
 namespace varnos {
 
@@ -9,7 +9,7 @@ ReplicaCells replica_cells;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   periodic_box = PeriodicBox{};
   replica_cells = ReplicaCells{};
 });

@@ -18,7 +18,7 @@ PotentialSmoothing potential_smoothing;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   potential_smoothing = PotentialSmoothing{};
 });
 

@@ -10,7 +10,7 @@ ForcefieldName forcefield_name;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   term_switches = TermSwitches{};
   forcefield_name = ForcefieldName{};
 });

@@ -5,9 +5,9 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/run_control.h"
 #include "frame/sorting.h"
 #include "system/atoms.h"
-#include "frame/run_control.h"
 
 namespace varnos {
 
@@ -21,7 +21,7 @@ RingList ring_list;
 namespace {
 
 // Start-up condition of the tables at the start of every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   connectivity = Connectivity{};
   bond_list = BondList{};
   angle_list = AngleList{};

@@ -13,7 +13,7 @@ namespace {
 
 VdwForm minimisation_form = VdwForm::lennard_jones;
 
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   minimisation_form = VdwForm::lennard_jones;
 });
 

@@ -4,6 +4,7 @@
 #include "energy/terms.h"
 #include "system/smoothing.h"
 #include "vdw/vdw_hessian.h"
+#include "vdw/vdw_terms.h"
 
 namespace varnos {
 

@@ -11,6 +11,7 @@
 #include "vdw/vdw_form_table.h"
 #include "vdw/vdw_hessian_loops.h"
 #include "vdw/vdw_routines.h"
+#include "vdw/vdw_terms.h"
 
 namespace varnos {
 

@@ -1,5 +1,5 @@
 // Van der Waals Hessian: the variant row routines that the dispatchers of
-// energy/terms.h (elj2, ebuck2, emm3hb2, ehal2, egauss2) choose by the
+// vdw/vdw_terms.h (elj2, ebuck2, emm3hb2, ehal2, egauss2) choose by the
 // smoothing method, and the diagonal of all atoms in one pass over the pairs.
 //
 // Each row routine adds the van der Waals second derivatives of atom i

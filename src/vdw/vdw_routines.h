@@ -1,5 +1,5 @@
 // Variant routines of the van der Waals forms, chosen by the dispatchers of
-// energy/terms.h (elj, elj1, ebuck, ...) by the smoothing method and the pair
+// vdw/vdw_terms.h (elj, elj1, ebuck, ...) by the smoothing method and the pair
 // search: suffix A the double loop with the replica pass, B the method of
 // lights, C the neighbour list; the energy-only smoothed variants carry D
 // (elj0d, egauss0d), the energy-and-gradient ones their own names

@@ -16,6 +16,7 @@
 #include "vdw/vdw_hessian.h"
 #include "vdw/vdw_routines.h"
 #include "vdw/vdw_smoothed.h"
+#include "vdw/vdw_terms.h"
 
 namespace varnos {
 

@@ -18,7 +18,7 @@ VdwThreadWork vdw_thread_work;
 namespace {
 
 // The start-up state of the work sharing, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] { vdw_thread_work = VdwThreadWork{}; });
+const RunReset kRunReset([] { vdw_thread_work = VdwThreadWork{}; });
 
 }  // namespace
 

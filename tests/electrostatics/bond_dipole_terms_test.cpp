@@ -14,6 +14,7 @@
 
 #include "../energy/row_check.h"
 #include "../vdw/vdw_test_support.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/terms.h"
 #include "system/active.h"
 #include "system/cell.h"

@@ -15,6 +15,7 @@
 #include "../energy/small_system.h"
 #include "../support/finite_difference.h"
 #include "electrostatics/charge_routines.h"
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/terms.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/empole.h"
 #include "electrostatics/mpole_sites_support.h"
 #include "energy/energy.h"

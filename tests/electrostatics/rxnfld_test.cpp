@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "electrostatics/mpole_sites_support.h"
 #include "electrostatics/rxnfld.h"
 #include "energy/energy.h"

@@ -6,14 +6,16 @@
 #
 # A file may include headers of its own folder and of folders below it, never
 # of a folder above it (vdw and pisystem stand side by side and include
-# neither one another). Tables that a lower folder reads live in that folder
-# or below; the subsystems above the force field register their set-up steps
-# with mechanic(), and the term table reaches the terms through the entry
-# points declared in energy/terms.h.
+# neither one another), whether it names them in quotes or in angle brackets
+# (an angle-bracket name outside the source folders is a system or library
+# header). Tables that a lower folder reads live in that folder or below; the
+# subsystems above the force field register their set-up steps, term routines
+# and services with the code below them (register_subsystems() in anneal/).
 #
 # Usage: include_order.sh [source root]   (default: src beside this script)
 # Prints each include that points against the order and fails if any does.
 set -u
+layout=$(cd "$(dirname "$0")" && pwd)
 root=${1:-"$(cd "$(dirname "$0")/../.." && pwd)/src"}
 
 if [ ! -d "$root/frame" ]; then
@@ -22,21 +24,17 @@ if [ ! -d "$root/frame" ]; then
 fi
 
 cd "$root" || exit 2
-grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' . |
-  awk '
-    BEGIN {
-      split("frame system forcefield energy vdw pisystem ewald electrostatics polarization solvation guilink anneal",
-            names, " ")
-      split("0 1 2 3 4 4 5 6 7 8 9 10", ranks, " ")
-      for (k in names) rank[names[k]] = ranks[k]
-      bad = 0
-    }
+grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]*/' . |
+  awk "$(cat "$layout/folder_order.awk")"'
     {
       file = $0; sub(/:[0-9]+:.*/, "", file); sub(/^\.\//, "", file)
-      target = $0; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+      line = $0; sub(/^[^:]*:[0-9]+:/, "", line)
+      angle = line ~ /^[[:space:]]*#[[:space:]]*include[[:space:]]*</
+      target = line; sub(/^[^"<]*["<]/, "", target); sub(/[">].*/, "", target)
       from = file; sub(/\/.*/, "", from)
       to = target; sub(/\/.*/, "", to)
       if (file == "main.cpp" || from == to) next
+      if (angle && !(to in rank)) next
       if (!(to in rank)) {
         printf "src/%s: includes \"%s\" from an unknown folder\n", file, target; bad = 1
       } else if (rank[to] >= rank[from]) {

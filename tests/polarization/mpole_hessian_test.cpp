@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "electrostatics/electrostatic_terms.h"
 #include "energy/energy.h"
 #include "energy/energy_state.h"
 #include "energy/hessian.h"
 #include "energy/hessian_test_support.h"
 #include "energy/terms.h"
+#include "forcefield/mpole_frames.h"
+#include "polarization/induce.h"
+#include "polarization/mpole_hessian.h"
 #include "polarization/water_box_support.h"
 #include "support/console_capture.h"
 #include "support/packed_hessian.h"

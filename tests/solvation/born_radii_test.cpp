@@ -15,6 +15,7 @@
 #include "energy/terms.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
+#include "solvation/solvation_terms.h"
 #include "support/console_capture.h"
 #include "support/finite_difference.h"
 #include "support/shared_tables.h"

@@ -18,6 +18,7 @@
 #include "forcefield/solvation_tables.h"
 #include "frame/run_control.h"
 #include "solvation/generalized_born.h"
+#include "solvation/solvation_terms.h"
 #include "support/finite_difference.h"
 #include "system/charges.h"
 #include "system/cutoffs.h"

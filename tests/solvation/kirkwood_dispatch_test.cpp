@@ -12,6 +12,7 @@
 #include "forcefield/solvation_tables.h"
 #include "polarization/gk_system.h"
 #include "solvation/kirkwood_energy.h"
+#include "solvation/solvation_terms.h"
 
 namespace varnos {
 namespace {

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "energy/energy.h"
-#include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
+#include "solvation/gk_fields.h"
 #include "support/finite_difference.h"
 #include "system/ff_settings.h"
 #include "system/term_switches.h"

@@ -13,7 +13,7 @@
 
 #include "energy/energy.h"
 #include "frame/run_control.h"
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 #include "solvation/gk_molecules.h"
 #include "solvation/kirkwood_energy.h"
 #include "system/ff_settings.h"

@@ -15,6 +15,7 @@
 #include "solvation/generalized_born.h"
 #include "solvation/nonpolar.h"
 #include "solvation/solvation_models.h"
+#include "solvation/solvation_terms.h"
 #include "system/charges.h"
 #include "system/cutoffs.h"
 #include "system/multipole_sites.h"

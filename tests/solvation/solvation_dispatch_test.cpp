@@ -12,6 +12,7 @@
 #include "energy/terms.h"
 #include "forcefield/solvation_tables.h"
 #include "solvation/generalized_born.h"
+#include "solvation/solvation_terms.h"
 #include "solvation/surface_area.h"
 #include "system/charges.h"
 #include "system/cutoffs.h"

@@ -26,6 +26,7 @@
 
 #include "../support/finite_difference.h"
 #include "../support/packed_hessian.h"
+#include "anneal/subsystems.h"
 #include "energy/energy.h"
 #include "energy/hessian.h"
 #include "energy/term_table.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
 
   try {
     set_output_stream(&std::cerr);
+    register_subsystems();
     startup(static_cast<int>(args.size()) - 1, args.data());
     getxyz();
     mechanic();

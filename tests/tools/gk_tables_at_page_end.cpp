@@ -15,7 +15,7 @@
 #include <new>
 
 #include "energy/energy.h"
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 #include "solvation/gk_molecules.h"
 #include "solvation/kirkwood_energy.h"
 

@@ -7,6 +7,7 @@
 
 #include "energy/terms.h"
 #include "vdw/vdw_pair_functions.h"
+#include "vdw/vdw_terms.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

@@ -13,6 +13,7 @@
 #include "energy/terms.h"
 #include "frame/run_control.h"
 #include "vdw/vdw_form_table.h"
+#include "vdw/vdw_terms.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

@@ -16,6 +16,7 @@
 #include "energy/hessian.h"
 #include "energy/terms.h"
 #include "vdw/vdw_hessian.h"
+#include "vdw/vdw_terms.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

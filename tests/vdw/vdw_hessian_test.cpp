@@ -19,6 +19,7 @@
 #include "vdw/vdw_pair_functions.h"
 #include "vdw/vdw_routines.h"
 #include "vdw/vdw_smoothed.h"
+#include "vdw/vdw_terms.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

@@ -15,6 +15,7 @@
 #include "../system/cell_test_support.h"
 #include "energy/terms.h"
 #include "vdw/vdw_pair_functions.h"
+#include "vdw/vdw_terms.h"
 #include "vdw_test_support.h"
 
 namespace varnos {

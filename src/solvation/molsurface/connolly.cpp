@@ -22,7 +22,7 @@ ConnollyTables connolly_tables;
 namespace {
 
 // The start-up state of these tables, restored for every run.
-[[maybe_unused]] const bool kResetRegistered = register_run_reset([] {
+const RunReset kRunReset([] {
   connolly_input = ConnollyInput{};
   connolly_tables = ConnollyTables{};
 });

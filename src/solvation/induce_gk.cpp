@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <array>
 
-#include "polarization/gk_fields.h"
 #include "polarization/induce.h"
+#include "solvation/gk_fields.h"
 #include "system/cutoffs.h"
 #include "system/ff_settings.h"
 #include "system/multipole_sites.h"

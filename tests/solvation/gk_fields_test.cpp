@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "polarization/gk_fields.h"
 #include "polarization/gk_system.h"
+#include "solvation/gk_fields.h"
 #include "system/ff_settings.h"
 
 namespace varnos {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../polarization/polar_system.h"
 #include "forcefield/solvation_tables.h"
-#include "polar_system.h"
-#include "polarization/gk_fields.h"
+#include "solvation/gk_fields.h"
 #include "support/console_capture.h"
 #include "system/nonbonded_sites.h"
 

@@ -1,9 +1,6 @@
 // Fields of the Poisson-Boltzmann induced-dipole solver: the vacuum fields
 // of the generalized-Kirkwood routines, with a per-atom reaction field from
 // the external solver's hooks added to the two solvated arrays.
-//
-// The dipole solver owns these declarations and calls them; the solvation
-// folder, whose terms use the solver's dipoles, defines them.
 #pragma once
 
 #include "frame/arrays.h"
@@ -23,5 +20,9 @@ void dirfieldpb(Array2<double>& field_d, Array2<double>& field_p, Array2<double>
 // (pb_field_d, pb_field_p, cleared first) are added at each site's atom.
 void mutfieldpb(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                 Array2<double>& field_solv_p);
+
+// Vacuum and solvated dipoles under Poisson-Boltzmann solvation, with the
+// fields of the external solver's hooks: runs only when both terms are on.
+void inducepb();
 
 }  // namespace varnos

@@ -62,4 +62,19 @@ void dirfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<do
 void mutfield_vacuum(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                      Array2<double>& field_solv_p);
 
+// A field routine of the continuum solvers: four (3, mpole_count) arrays in
+// the set order d, p, solvated d, solvated p, each overwritten.
+using ContinuumFieldRoutine = void (*)(Array2<double>& field_d, Array2<double>& field_p,
+                                       Array2<double>& field_solv_d, Array2<double>& field_solv_p);
+// The four dipole sets of induced_dipoles, cleared, answered by the fields of
+// `direct` and `mutual`: the direct dipoles, and under "MUTUAL" the four
+// sets solved side by side by conjugate gradients with the floored
+// polarisabilities as preconditioner and one shared convergence measure.
+// The caller has cleared the sets and passed its entry test.
+void induce_continuum(ContinuumFieldRoutine direct, ContinuumFieldRoutine mutual);
+
+// Vacuum and solvated dipoles under generalized-Kirkwood solvation: runs
+// when the polarisation or the solvation term is on.
+void inducegk();
+
 }  // namespace varnos

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../polarization/polar_system.h"
 #include "forcefield/pb_interface.h"
 #include "forcefield/solvation_tables.h"
-#include "polar_system.h"
-#include "polarization/gk_fields.h"
-#include "polarization/pb_fields.h"
+#include "solvation/gk_fields.h"
+#include "solvation/pb_fields.h"
 #include "system/nonbonded_sites.h"
 
 namespace varnos {
