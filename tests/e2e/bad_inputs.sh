@@ -185,6 +185,10 @@ row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra V
 close=$refused row "unknown word" 1 no \
   " FFKEYLINE  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed" \
   "keys 'radiusrule arithmetric'"
+# A term switch knows NONE and ONLY; any other word would switch the term on.
+close=$refused row "term switch word" 1 no \
+  " FFKEYLINE  --  VDWTERM OFF is an Unknown Term Switch Word at Keyword Line 1; Only NONE and ONLY are Allowed" \
+  "keys 'VDWTERM OFF'"
 close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is not a Finite Number at Keyword Line 1" \
   "keys 'TAPER abc'"
 close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \
