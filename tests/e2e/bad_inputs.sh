@@ -189,6 +189,8 @@ close=$refused row "unknown word" 1 no \
 close=$refused row "term switch word" 1 no \
   " FFKEYLINE  --  VDWTERM OFF is an Unknown Term Switch Word at Keyword Line 1; Only NONE and ONLY are Allowed" \
   "keys 'VDWTERM OFF'"
+close=$refused row "value after a word" 1 no " SMOOTHKEYS  --  SMOOTHING x is an Extra Value at Keyword Line 1" \
+  "keys 'SMOOTHING GDA x'"
 close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is not a Finite Number at Keyword Line 1" \
   "keys 'TAPER abc'"
 close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \
