@@ -350,11 +350,6 @@ void kewald() {
   if (output_control.verbose) print_parameters();
 }
 
-namespace {
-
-// The Ewald set-up runs after the polarisabilities, when the cut-offs ask for
-// it.  Without EWALD its keywords are read all the same, so that a bad value
-// is refused whether or not the key file selects the sums.
 void ewald_setup_step() {
   if (cutoff_settings.use_ewald) {
     kewald();
@@ -366,6 +361,9 @@ void ewald_setup_step() {
   read_ewald_keywords(unused);
 }
 
+namespace {
+
+// The Ewald set-up runs after the polarisabilities.
 [[maybe_unused]] const bool kSetupStepRegistered = register_setup_step(SetupStep::kewald, ewald_setup_step);
 
 }  // namespace
