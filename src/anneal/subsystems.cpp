@@ -22,7 +22,7 @@ void register_subsystems() {
   register_setup_step(SetupStep::hessian_keys, hessian_keys);
   register_setup_step(SetupStep::pisetup, pisetup);
   register_setup_step(SetupStep::udirect_pair_cache, setup_udirect_pair_cache);
-  register_setup_step(SetupStep::kewald, kewald);
+  register_setup_step(SetupStep::kewald, ewald_setup_step);
   register_setup_step(SetupStep::korbit, korbit);
 
   // The term routines of the slots above the valence terms, in slot order

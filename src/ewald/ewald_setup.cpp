@@ -229,6 +229,61 @@ void print_parameters() {
              fmt::I(s.pme_grid_size(2), 6) + fmt::I(s.pme_grid_size(3), 6) + fmt::X(12) + fmt::I(s.pme_order, 6));
 }
 
+// The values the Ewald keywords set, each starting from its preset.
+struct EwaldKeywordValues {
+  std::string fft_package;
+  double alpha;
+  std::string boundary;
+  Fixed1<int, 3> target;  // grid points along each axis, before sizing
+  int order;
+};
+
+// Reads the Ewald keywords over the presets; a refused value keeps its preset
+// and stops the set-up at its end.
+void read_ewald_keywords(EwaldKeywordValues& v) {
+  std::string keyword, value;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    keyword_and_value(key_file.key_lines(i), keyword, value);
+    if (keyword == "FFT-PACKAGE") {
+      // Without a word, the program's own transforms.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      std::string package;
+      values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", true);
+      values.no_more_values();
+      if (!values.refused()) v.fft_package = package;
+    } else if (keyword == "EWALD-ALPHA") {
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      values.real(v.alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
+      values.no_more_values();
+    } else if (keyword == "EWALD-BOUNDARY") {
+      // The keyword selects the vacuum boundary; the word may name it, and
+      // any other ("TINFOIL") would not be what the run does.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      std::string boundary;
+      values.word(boundary, {"VACUUM"}, "Ewald Boundary", true);
+      values.no_more_values();
+      if (!values.refused()) v.boundary = "VACUUM";
+    } else if (keyword == "PME-GRID") {
+      // One size gives all three axes, two leave the third to the first.
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      Fixed1<int, 3> given;
+      given.fill(0);
+      if (values.integer(given(1), values_from(1)) && values.integer(given(2), values_from(1)))
+        values.integer(given(3), values_from(1));
+      values.no_more_values();
+      if (given(1) != 0 && !values.refused()) {
+        v.target(1) = given(1);
+        v.target(2) = given(2) != 0 ? given(2) : given(1);
+        v.target(3) = given(3) != 0 ? given(3) : given(1);
+      }
+    } else if (keyword == "PME-ORDER") {
+      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      values.integer(v.order);
+      values.no_more_values();
+    }
+  }
+}
+
 }  // namespace
 
 void kewald() {
@@ -256,47 +311,13 @@ void kewald() {
   for (int axis = 1; axis <= 3; ++axis)
     target(axis) = pme_grid_target(periodic_box.box_length(axis), density);
 
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword == "FFT-PACKAGE") {
-      // Without a word, the program's own transforms.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      std::string package;
-      values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", true);
-      values.no_more_values();
-      if (!values.refused()) e.fft_package = package;
-    } else if (keyword == "EWALD-ALPHA") {
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.real(e.ewald_alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
-      values.no_more_values();
-    } else if (keyword == "EWALD-BOUNDARY") {
-      // The keyword selects the vacuum boundary; the word may name it, and
-      // any other ("TINFOIL") would not be what the run does.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      std::string boundary;
-      values.word(boundary, {"VACUUM"}, "Ewald Boundary", true);
-      values.no_more_values();
-      if (!values.refused()) e.ewald_boundary = "VACUUM";
-    } else if (keyword == "PME-GRID") {
-      // One size gives all three axes, two leave the third to the first.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      Fixed1<int, 3> given;
-      given.fill(0);
-      if (values.integer(given(1), values_from(1)) && values.integer(given(2), values_from(1)))
-        values.integer(given(3), values_from(1));
-      values.no_more_values();
-      if (given(1) != 0 && !values.refused()) {
-        target(1) = given(1);
-        target(2) = given(2) != 0 ? given(2) : given(1);
-        target(3) = given(3) != 0 ? given(3) : given(1);
-      }
-    } else if (keyword == "PME-ORDER") {
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.integer(order);
-      values.no_more_values();
-    }
-  }
+  EwaldKeywordValues given{e.fft_package, e.ewald_alpha, e.ewald_boundary, target, order};
+  read_ewald_keywords(given);
+  e.fft_package = given.fft_package;
+  e.ewald_alpha = given.alpha;
+  e.ewald_boundary = given.boundary;
+  target = given.target;
+  order = given.order;
 
   Fixed1<int, 3> sizes;
   for (int axis = 1; axis <= 3; ++axis) sizes(axis) = pme_size_for_target(target(axis));
@@ -327,6 +348,17 @@ void kewald() {
   pme_layout(pme_state, sizes, order, openmp_settings.thread_count, atom_table.atom_count);
   fftsetup();
   if (output_control.verbose) print_parameters();
+}
+
+void ewald_setup_step() {
+  if (cutoff_settings.use_ewald) {
+    kewald();
+    return;
+  }
+  Fixed1<int, 3> target;
+  target.fill(0);
+  EwaldKeywordValues unused{"", 0.0, "", target, 0};
+  read_ewald_keywords(unused);
 }
 
 }  // namespace varnos

@@ -63,6 +63,10 @@ int pme_stage_threads(long items, long per_thread);
 
 // The Ewald and particle-mesh set-up of the run (called by mechanic()).
 void kewald();
+// The set-up step of Ewald summation that mechanic() runs in every run:
+// kewald() under EWALD; without it the Ewald keywords are read and checked
+// all the same, so that a value EWALD would refuse does not pass in silence.
+void ewald_setup_step();
 // Squared moduli of the discrete Fourier transform of the B-spline knot
 // values for one axis of `size` points, with the aliasing correction.
 // knots[j] (j = 0..order) is the knot value at grid offset j, which falls on

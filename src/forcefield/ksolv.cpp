@@ -39,7 +39,13 @@ constexpr ModelWord kModels[] = {
     {"GK-HPMF", "GK-HPMF", true},  {"GK", "GK", true},            {"PB-HPMF", "PB-HPMF", false},
     {"PB", "PB", false},
 };
-constexpr const char* kBornMethods[] = {"ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "PERFECT"};
+const std::vector<std::string_view> kBornMethods = {"ONION", "STILL", "HCT", "OBC", "ACE", "GRYCUK", "PERFECT"};
+
+std::vector<std::string_view> model_words() {
+  std::vector<std::string_view> words;
+  for (const ModelWord& m : kModels) words.push_back(m.value);
+  return words;
+}
 
 int element(int atom) { return atom_properties.atomic_number(atom); }
 
@@ -76,13 +82,26 @@ double water_site_dispersion(double eps, double r, double R, double sqrt_es, dou
 
 }  // namespace
 
-std::string value_word(const KeyRecord& r) {
-  int next = 1;
-  return upper(nextalpha(r.text, next));
-}
-
-bool word_begins(std::string_view value, std::string_view word) {
-  return value.size() >= word.size() && value.substr(0, word.size()) == word;
+std::optional<std::string> record_word(std::string_view routine, const KeyRecord& r,
+                                       const std::vector<std::string_view>& words, const std::string& what,
+                                       bool optional) {
+  KeywordValues values(routine, r.line, OnRefusal::stop_after_setup);
+  std::string v;
+  values.word(v);
+  if (values.refused()) return std::nullopt;  // an unclosed quote
+  for (const std::string_view w : words) {
+    if (v.size() < w.size() || v.compare(0, w.size(), w) != 0) continue;
+    values.no_more_values();
+    if (values.refused()) return std::nullopt;
+    return std::string(w);
+  }
+  if (v.empty() && optional) {
+    values.no_more_values();  // an empty value before a second one
+    if (values.refused()) return std::nullopt;
+    return std::string();
+  }
+  reject_key_record(routine, r, v.empty() ? "No " + what : "Unknown " + what + " " + v);
+  return std::nullopt;
 }
 
 void ksolv() {
@@ -97,32 +116,20 @@ void ksolv() {
   AdditionalListing listing(" Additional Implicit Solvation Parameters:", fmt::X(5) + "Atom Type" + fmt::X(10) + "Radius");
   for (const KeyRecord& r : key_records({"SOLVATE", "BORN-RADIUS", "DIELECTRIC-OFFSET", "GKR"})) {
     if (r.keyword == "SOLVATE") {
-      // A bare SOLVATE selects "ASP"; a word that names no model stops the
-      // set-up rather than running another model.
-      const std::string v = value_word(r);
+      // A bare SOLVATE selects "ASP"; a word that names no model, or a value
+      // after the model, stops the set-up rather than running another model.
+      static const std::vector<std::string_view> words = model_words();
+      const std::optional<std::string> v = record_word("KSOLV", r, words, "Solvation Model", true);
+      if (!v) continue;
       const ModelWord* model = nullptr;
       for (const ModelWord& m : kModels)
-        if (word_begins(v, m.value)) {
-          model = &m;
-          break;
-        }
-      if (model == nullptr && !v.empty()) {
-        reject_key_record("KSOLV", r, "Unknown Solvation Model " + v);
-        continue;
-      }
+        if (*v == m.value) model = &m;
       term_switches.solvateterm = true;
       term_switches.born_radii_term = model != nullptr && model->born;
       s.solvation_type = model != nullptr ? model->model : "ASP";
     } else if (r.keyword == "BORN-RADIUS") {
-      const std::string v = value_word(r);
-      const char* method = nullptr;
-      for (const char* w : kBornMethods)
-        if (word_begins(v, w)) {
-          method = w;
-          break;
-        }
-      if (method != nullptr) s.born_radius_type = method;
-      else reject_key_record("KSOLV", r, v.empty() ? "No Born Radius Method" : "Unknown Born Radius Method " + v);
+      const std::optional<std::string> method = record_word("KSOLV", r, kBornMethods, "Born Radius Method");
+      if (method) s.born_radius_type = *method;
     } else if (r.keyword == "DIELECTRIC-OFFSET") {
       double d = 0.0;
       RecordReader reader("KSOLV", r);

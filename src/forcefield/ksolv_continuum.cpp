@@ -21,16 +21,10 @@ namespace varnos {
 
 namespace {
 
-// The first word of the list that the record's value begins with (the list
-// holds each longer word before its prefixes).  A record whose value begins
-// with none of them, or that has no word, is refused, and "" is returned.
-std::string known_word(std::string_view routine, const KeyRecord& r, std::initializer_list<const char*> words,
+// The word of the list that the record names; "" when it was refused.
+std::string known_word(std::string_view routine, const KeyRecord& r, const std::vector<std::string_view>& words,
                        const std::string& what) {
-  const std::string v = value_word(r);
-  for (const char* w : words)
-    if (word_begins(v, w)) return w;
-  reject_key_record(routine, r, v.empty() ? "No " + what : "Unknown " + what + " " + v);
-  return "";
+  return record_word(routine, r, words, what).value_or("");
 }
 
 double vdw_radius_of_class(int atom) {
@@ -138,8 +132,14 @@ void kpoisson() {
       values.no_more_values();
       if (!values.refused()) p.pb_solution = k;
     } else if (k == "APBS-GRID") {
+      // Up to three sizes, x first: each replaces the automatic size of its
+      // axis, and one of 32 or fewer points would be no multigrid at all.
+      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
       std::array<int, 3> g{};
-      reader.read(g[0], g[1], g[2]);
+      const ValueRange sizes = values_from(33);
+      if (values.integer(g[0], sizes) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
+      values.no_more_values();
+      if (values.refused()) continue;
       for (int d = 0; d < 3; ++d)
         if (g[d] > 32) p.pb_dime[d] = g[d];
     } else if (k == "PB-RADIUS") {
@@ -152,10 +152,17 @@ void kpoisson() {
       const std::string w = known_word("KPOISSON", r, {"ZERO", "MDH", "SDH"}, "Boundary Condition");
       if (!w.empty()) p.pb_boundary = w;
     } else if (k == "ION") {
+      // Charge, concentration and radius, each optional: an ion without
+      // charge, a negative concentration or a negative radius is no species
+      // of the solvent.
+      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
       int charge = 1;
       double conc = 0.0, radius = 2.0;
-      reader.read(charge, conc, radius);
-      if (!reader.accepted() || charge == 0 || conc < 0.0 || radius < 0.0) continue;
+      if (values.integer(charge) && charge == 0)
+        values.refuse("0", "out of Range", "Only Charges other than 0 are Allowed");
+      if (values.real(conc, values_from(0.0))) values.real(radius, values_from(0.0));
+      values.no_more_values();
+      if (values.refused()) continue;
       if (p.pb_ion_count == 10) {
         write_message(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored");
         continue;

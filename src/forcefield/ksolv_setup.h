@@ -1,8 +1,10 @@
 // The set-up routines of the implicit-solvation models, called by ksolv().
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 
@@ -25,10 +27,14 @@ void kpoisson();    // Poisson-Boltzmann settings; hands them to the solver, whi
 // it) and sets the abort flag.
 void check_solvation_radii();
 
-// The value word of a record (the next word that starts with a letter), upper-cased.
-std::string value_word(const KeyRecord& record);
-
-// True when a keyword value begins with the word.
-bool word_begins(std::string_view value, std::string_view word);
+// The word of a record that names one of `words`: the first of them that the
+// record's value begins with (the list holds each longer word before its
+// prefixes).  A value that begins with none of them, or no value unless the
+// word is optional, is refused as an unknown (or missing) `what`, and a value
+// after the word as an extra value; nothing is returned then.  An optional
+// word that is absent gives "".
+std::optional<std::string> record_word(std::string_view routine, const KeyRecord& record,
+                                       const std::vector<std::string_view>& words, const std::string& what,
+                                       bool optional = false);
 
 }  // namespace varnos

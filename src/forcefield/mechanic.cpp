@@ -104,7 +104,7 @@ void mechanic() {
   if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
   if (t.polarizeterm || t.solvateterm) kpolar();
   run_setup_step(SetupStep::udirect_pair_cache);
-  if (cutoff_settings.use_ewald) run_setup_step(SetupStep::kewald);
+  run_setup_step(SetupStep::kewald);  // the sums under EWALD; else only their keywords, checked
   if (t.solvateterm) ksolv();
   if (t.metalterm) kmetal();
   if (t.pisystem_term) run_setup_step(SetupStep::korbit);

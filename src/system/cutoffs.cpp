@@ -74,6 +74,7 @@ void cutoffkeys() {
   for (int k = 1; k <= 4; ++k) nl.list_rebuild_needed(k) = true;
   bool truncate = false;
   int ewald_cutoff_line = 0;  // the keyword line that set the Ewald cut-off
+  bool set_by_ewald_cutoff = false;  // that line is an EWALD-CUTOFF line
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
@@ -86,7 +87,10 @@ void cutoffkeys() {
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      if (distance(s.ewald_cutoff)) ewald_cutoff_line = i;
+      if (distance(s.ewald_cutoff)) {
+        ewald_cutoff_line = i;
+        set_by_ewald_cutoff = true;
+      }
     } else if (keyword == "USOLVE-CUTOFF") {
       number(s.usolve_cutoff);
     } else if (keyword == "TRUNCATE") {
@@ -106,6 +110,7 @@ void cutoffkeys() {
       if (distance(v)) {
         s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
         ewald_cutoff_line = i;
+        set_by_ewald_cutoff = false;
       }
     } else if (keyword == "VDW-CUTOFF") {
       distance(s.vdw_cutoff);
@@ -136,7 +141,10 @@ void cutoffkeys() {
     values.no_more_values();
   }
 
-  if (s.use_ewald && ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff) {
+  // Without EWALD the Ewald cut-off is not used, but a value that EWALD would
+  // refuse is refused all the same; CUTOFF alone sets the other cut-offs,
+  // which may be shorter.
+  if ((s.use_ewald || set_by_ewald_cutoff) && ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff) {
     keyword_line_message("CUTOFFKEYS", ewald_cutoff_line, "out of Range",
                          "Only Ewald Cut-offs from 1 Angstrom are Allowed");
     mark_input_refused();

@@ -199,7 +199,13 @@ void ffkeyline(std::string_view line, ValueLine where) {
 
   switch (rule->form) {
     case Form::Switch: {
-      const std::string w = nextalpha(record, next, 4);
+      // NONE clears the switch, ONLY clears every other first, no word sets
+      // it.  Any other word ("OFF", "0") would set it too, the opposite of
+      // what it says, so it is refused and the switch kept.
+      std::string w;
+      values.word(w, {"NONE", "ONLY"}, "Term Switch Word", true);
+      values.no_more_values();
+      if (values.refused()) break;
       if (w == "ONLY") noterms();
       term_switches.slot(rule->slot) = w != "NONE";
       break;

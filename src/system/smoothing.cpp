@@ -22,10 +22,12 @@ const RunReset kRunReset([] {
   potential_smoothing = PotentialSmoothing{};
 });
 
-// The method word of a SMOOTHING keyword's value, upper case.
+// The method word of a SMOOTHING keyword's value, its first value in upper
+// case, as smoothkeys reads it.
 std::string method_word(const std::string& value) {
-  int next = 1;
-  return upper(nextalpha(value, next, 7));
+  std::string word;
+  ListReader(value).read(word);
+  return upper(word);
 }
 
 }  // namespace
@@ -53,9 +55,16 @@ void smoothkeys() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword == "SMOOTHING") {
+      // The method word may be absent (smoothing without a method); any
+      // other word, or a value after the method, is refused and the method
+      // kept, rather than read as no method.
+      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      std::string method;
+      values.word(method, {"DEM", "GDA", "TOPHAT", "STOPHAT"}, "Smoothing Method", true);
+      values.no_more_values();
+      if (values.refused()) continue;
       s.use_dem = s.use_gda = s.use_tophat = s.use_stophat = false;
       s.use_smoothing = true;
-      const std::string method = method_word(value);
       if (method == "DEM") s.use_dem = true;
       if (method == "GDA") s.use_gda = true;
       if (method == "TOPHAT") s.use_tophat = true;

@@ -185,6 +185,17 @@ row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra V
 close=$refused row "unknown word" 1 no \
   " FFKEYLINE  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed" \
   "keys 'radiusrule arithmetric'"
+# A term switch knows NONE and ONLY; any other word would switch the term on.
+close=$refused row "term switch word" 1 no \
+  " FFKEYLINE  --  VDWTERM OFF is an Unknown Term Switch Word at Keyword Line 1; Only NONE and ONLY are Allowed" \
+  "keys 'VDWTERM OFF'"
+close=$refused row "value after a word" 1 no " SMOOTHKEYS  --  SMOOTHING x is an Extra Value at Keyword Line 1" \
+  "keys 'SMOOTHING GDA x'"
+# The Ewald keywords are read without EWALD too: a key file that would stop
+# under EWALD does not run in silence without it.
+close=$refused row "Ewald value without EWALD" 1 no \
+  " KEWALD  --  PME-GRID 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
+  "keys 'PME-GRID 0'"
 close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is not a Finite Number at Keyword Line 1" \
   "keys 'TAPER abc'"
 close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \

@@ -109,6 +109,11 @@ TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
       {{"solvate gk", "gk-radius"}, " KKIRKWOOD  --  No Radius Set in GK-RADIUS Record at Keyword Line 2; Record Refused"},
       {{"solvate gk", "surface-tension 0.1", "solvent-pressure -1"},
        " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Refused"},
+      // A value that is no word, and a value after the word.
+      {{"solvate 5 gk"}, " KSOLV  --  Unknown Solvation Model 5 in SOLVATE Record at Keyword Line 1; Record Refused"},
+      {{"solvate gk x"}, " KSOLV  --  SOLVATE x is an Extra Value at Keyword Line 1"},
+      {{"solvate obc", "born-radius hct 2"}, " KSOLV  --  BORN-RADIUS 2 is an Extra Value at Keyword Line 2"},
+      {{"solvate gk", "gk-radius bondi vdw"}, " KKIRKWOOD  --  GK-RADIUS vdw is an Extra Value at Keyword Line 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.back());
@@ -118,6 +123,10 @@ TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
     EXPECT_TRUE(output_control.input_refused);
     EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
   }
+  // The refused line leaves the model of the line before.
+  set_up({1, 2}, {{1, 2}}, {"solvate hct", "solvate gk x"});
+  ksolv();
+  EXPECT_EQ(solvation_settings.solvation_type, "HCT");
 }
 
 TEST_F(Ksolv, DielectricOffsetTakesTheAbsoluteValue) {
@@ -348,14 +357,14 @@ TEST_F(Ksolv, PoissonBoltzmannGridAndSettings) {
   const std::string xyz = "2 grid\n1 C 20.0 20.0 20.0 1\n2 C -20.0 -20.0 -20.0 1\n";
   RecordingSolver solver;
   install_poisson_solver(&solver);
-  set_up_xyz(xyz, {"solvate pb", "bcfl zero", "srfm other", "ion 0 0.1 2.0", "ion 1 -0.1 2.0", "ion -1 0.15",
-                   "sdie 80.0"});
+  set_up_xyz(xyz, {"solvate pb", "bcfl zero", "ion -1 0.15", "sdie 80.0"});
   ksolv();
   ASSERT_EQ(solver.calls, 1);
   EXPECT_EQ(solver.got_dime, (std::array<int, 3>{97, 97, 97}));
   EXPECT_DOUBLE_EQ(solver.got_agrid, 46.0 / 97.0);
   EXPECT_EQ(solver.got_boundary, "ZERO");
   EXPECT_EQ(solver.lengths, (std::array<int, 2>{4, 4}));
+  EXPECT_FALSE(output_control.input_refused);
   EXPECT_EQ(pb_settings.pb_surface_method, "SPL4");
   EXPECT_EQ(solver.got_ions, 1);
   EXPECT_EQ(pb_settings.pb_ion_charge[0], -1);
@@ -383,9 +392,29 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
       {"srfm other", " KPOISSON  --  Unknown Surface Method OTHER in SRFM Record at Keyword Line 2; Record Refused"},
       {"bcfl", " KPOISSON  --  No Boundary Condition in BCFL Record at Keyword Line 2; Record Refused"},
       {"mg-auto yes", " KPOISSON  --  MG-AUTO yes is an Extra Value at Keyword Line 2"},
+      {"srfm mol smol", " KPOISSON  --  SRFM smol is an Extra Value at Keyword Line 2"},
+      // An ion species without charge, of negative concentration or radius,
+      // and grid sizes too small for the multigrid, each given or not.
+      {"ion 0 0.1 2.0",
+       " KPOISSON  --  ION 0 out of Range at Keyword Line 2; Only Charges other than 0 are Allowed"},
+      {"ion 1 -0.1", " KPOISSON  --  ION -0.1 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
+      {"ion -1 0.1 -2", " KPOISSON  --  ION -2 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
+      {"ion 1.5", " KPOISSON  --  ION 1.5 is not an Integer at Keyword Line 2"},
+      {"ion 1 0.1 2.0 3", " KPOISSON  --  ION 3 is an Extra Value at Keyword Line 2"},
+      {"apbs-grid 65 32",
+       " KPOISSON  --  APBS-GRID 32 out of Range at Keyword Line 2; Only Values from 33 through 2147483647 are "
+       "Allowed"},
+      {"apbs-grid 0", " KPOISSON  --  APBS-GRID 0 out of Range at Keyword Line 2; Only Values from 33 through "
+                      "2147483647 are Allowed"},
+      {"apbs-grid 65 65 65 65", " KPOISSON  --  APBS-GRID 65 is an Extra Value at Keyword Line 2"},
   };
   RecordingSolver solver;
   install_poisson_solver(&solver);
+  // What the solver receives without the refused line.
+  set_up({1}, {}, {"solvate pb"});
+  ksolv();
+  const std::array<int, 3> dime = solver.got_dime;
+  const double agrid = solver.got_agrid;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     set_up({1}, {}, {"solvate pb", c.key});
@@ -396,8 +425,18 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
     EXPECT_EQ(pb_settings.pb_solution, "MG-MANUAL");
     EXPECT_EQ(pb_settings.pb_surface_method, "SPL4");
     EXPECT_EQ(pb_settings.pb_boundary, "MDH");
+    EXPECT_EQ(solver.got_ions, 0);
+    EXPECT_EQ(solver.got_dime, dime);
+    EXPECT_EQ(solver.got_agrid, agrid);
     EXPECT_DOUBLE_EQ(solvation_atoms.solvation_radius(1), 1.7 * 1.21);
   }
+  // Sizes above 32 and ions of any sign are taken.
+  set_up({1}, {}, {"solvate pb", "apbs-grid 200", "ion -2 0.1", "ion"});
+  ksolv();
+  EXPECT_FALSE(output_control.input_refused);
+  EXPECT_EQ(solver.got_ions, 2);
+  EXPECT_EQ(pb_settings.pb_ion_charge[1], 1);
+  EXPECT_NE(solver.got_agrid, agrid);
 }
 
 TEST_F(Ksolv, IonsBeyondTheTenthAreIgnoredWithAWarning) {

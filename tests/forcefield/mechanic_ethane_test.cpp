@@ -130,5 +130,34 @@ TEST_F(MechanicEthane, TermSwitchesDecideWhichRoutinesRun) {
   }
 }
 
+// The Ewald keywords are read whether or not EWALD selects the sums: a good
+// value without EWALD changes nothing, a bad one stops the set-up as it would
+// under EWALD.
+TEST_F(MechanicEthane, EwaldKeywordsAreCheckedWithoutEwald) {
+  start_annealing_run();
+  testing::set_key_lines({"EWALD-ALPHA 0.4", "PME-GRID 32 30", "PME-ORDER 6", "FFT-PACKAGE FFTW",
+                          "EWALD-BOUNDARY VACUUM", "EWALD-CUTOFF 8", "DEFORM 1"});
+  testing::ConsoleCapture console;
+  mechanic();
+  EXPECT_EQ(console.text(), "");
+  EXPECT_FALSE(output_control.input_refused);
+
+  start_annealing_run();
+  testing::set_key_lines({"EWALD-ALPHA 0", "PME-GRID abc", "PME-ORDER 5 6", "FFT-PACKAGE FFTWX",
+                          "EWALD-BOUNDARY TINFOIL", "DEFORM 1"});
+  console.clear();
+  EXPECT_THROW(mechanic(), FatalStop);
+  EXPECT_EQ(console.text(),
+            "\n KEWALD  --  EWALD-ALPHA 0 out of Range at Keyword Line 1; Only Values above 0 through 10 are Allowed\n"
+            "\n KEWALD  --  PME-GRID abc is not an Integer at Keyword Line 2\n"
+            "\n KEWALD  --  PME-ORDER 6 is an Extra Value at Keyword Line 3\n"
+            "\n KEWALD  --  FFT-PACKAGE FFTWX is an Unknown FFT Package at Keyword Line 4; Only FFTW and FFTPACK are "
+            "Allowed\n"
+            "\n KEWALD  --  EWALD-BOUNDARY TINFOIL is an Unknown Ewald Boundary at Keyword Line 5; Only VACUUM is "
+            "Allowed\n"
+            "\n MECHANIC  --  Some Keyword or Parameter Values were Refused\n"
+            "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
 }  // namespace
 }  // namespace varnos

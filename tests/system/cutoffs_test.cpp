@@ -114,7 +114,8 @@ TEST_F(CutoffTest, CutoffsThatAreNotPositiveAreRefused) {
 
 // With Ewald summation the real-space cut-off, from EWALD-CUTOFF or CUTOFF
 // (the later line wins), is at least 1 Angstrom; the line that set it is
-// named.  Without Ewald summation a short CUTOFF is a van der Waals matter.
+// named.  Without Ewald summation a short CUTOFF is a van der Waals matter,
+// but a short EWALD-CUTOFF is refused all the same.
 TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
   struct Case {
     std::vector<std::string> keys;
@@ -129,13 +130,18 @@ TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
        "Allowed\n"},
       {{"EWALD", "CUTOFF 0.5", "EWALD-CUTOFF 1"}, ""},
       {{"CUTOFF 0.5"}, ""},
+      {{"VERBOSE", "EWALD-CUTOFF 0.5"},
+       "\n CUTOFFKEYS  --  EWALD-CUTOFF 0.5 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
+      {{"EWALD-CUTOFF 0.5", "CUTOFF 0.5"}, ""},
+      {{"EWALD-CUTOFF 0.5", "EWALD-CUTOFF 8"}, ""},
   };
   for (const Case& c : cases) {
     fresh_state();
     testing::ConsoleCapture console;
     periodic_keys(c.keys);
-    EXPECT_EQ(console.text(), c.message) << c.keys[1];
-    EXPECT_EQ(output_control.input_refused, *c.message != '\0') << c.keys[1];
+    EXPECT_EQ(console.text(), c.message) << c.keys.back();
+    EXPECT_EQ(output_control.input_refused, *c.message != '\0') << c.keys.back();
   }
 }
 

@@ -54,12 +54,9 @@ TEST(FfKeyLine, ValuesOfEveryForm) {
       // Flags ignore the rest of the line.
       {"VDW-CORRECTION NONE", [] { return vdw_settings.vdw_correction; }},
       {"NEUTRAL-GROUPS", [] { return charge_settings.neutral_groups; }},
-      // Switches: NONE clears, four letters count, any other word or none sets.
+      // Switches: NONE clears, no word sets (other words: below).
       {"torsionterm none", [] { return !term_switches.torsionterm; }},
-      {"TORSIONTERM nonexistent", [] { return !term_switches.torsionterm; }},
-      {"TORSIONTERM 5", [] { return term_switches.torsionterm; }},
       {"METALTERM", [] { return term_switches.metalterm; }},
-      {"RXNFIELDTERM yes", [] { return term_switches.rxnfieldterm; }},
       {"BONDTERM ONLY", [] {
          bool others = false;
          for (int k = 2; k <= 24; ++k) others = others || term_switches.slot(k);
@@ -237,6 +234,64 @@ TEST(FfKeyLine, WordsOutsideTheirSetAreRefused) {
   EXPECT_EQ(console.text().rfind("\n READPRM  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Line 5; Only "
                                  "ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n",
                                  0),
+            0u);
+  output_control.input_refused = false;
+  reset_settings();
+}
+
+// A term switch knows NONE and ONLY: any other word, a number, or a value
+// after the word would switch the term on whatever it says ("VDWTERM OFF"),
+// so it is refused with the keyword and its line, and the switches are kept.
+TEST(FfKeyLine, TermSwitchWordsOtherThanNoneAndOnlyAreRefused) {
+  const char* const switches[] = {"BONDTERM",   "ANGLETERM",    "STRBNDTERM",   "UREYTERM",    "ANGANGTERM",
+                                  "OPBENDTERM", "OPDISTTERM",   "IMPROPTERM",   "IMPTORSTERM", "TORSIONTERM",
+                                  "PITORSTERM", "STRTORTERM",   "TORTORTERM",   "VDWTERM",     "CHARGETERM",
+                                  "CHGDPLTERM", "DIPOLETERM",   "MPOLETERM",    "POLARIZETERM", "RXNFIELDTERM",
+                                  "SOLVATETERM", "METALTERM",   "RESTRAINTERM", "EXTRATERM"};
+  const std::string allowed = "Only NONE and ONLY are Allowed";
+  for (int slot = 1; slot <= 24; ++slot) {
+    const std::string keyword = switches[slot - 1];
+    // The words it knows, in any case: NONE clears, ONLY keeps this one
+    // alone, no word sets it.
+    reset_settings();
+    ffkeyline(keyword + " none");
+    EXPECT_FALSE(term_switches.slot(slot)) << keyword;
+    ffkeyline(keyword);
+    EXPECT_TRUE(term_switches.slot(slot)) << keyword;
+    ffkeyline(keyword + " Only");
+    for (int k = 1; k <= 24; ++k) EXPECT_EQ(term_switches.slot(k), k == slot) << keyword << " slot " << k;
+
+    const struct {
+      std::string value, message;
+    } cases[] = {
+        {"OFF", "OFF is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"nonexistent", "NONEXISTENT is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"0", "0 is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"yes", "YES is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"5 NONE", "5 is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"NONE x", "x is an Extra Value at Keyword Line 6"},
+    };
+    for (const auto& c : cases) {
+      reset_settings();
+      term_switches.slot(slot) = false;
+      output_control.input_refused = false;
+      testing::ConsoleCapture console;
+      ffkeyline(keyword + " " + c.value, ValueLine{ValueLine::File::keyword, 6});
+      EXPECT_EQ(console.text(), "\n FFKEYLINE  --  " + keyword + " " + c.message + "\n");
+      EXPECT_TRUE(output_control.input_refused) << keyword << " " << c.value;
+      EXPECT_FALSE(term_switches.slot(slot)) << keyword << " " << c.value;
+      for (int k = 1; k <= 24; ++k) {
+        if (k == slot) continue;
+        EXPECT_EQ(term_switches.slot(k), k != 20 && k != 22) << keyword << " " << c.value;  // the defaults
+      }
+    }
+  }
+  // In the parameter file it ends the run, as a bad record does.
+  reset_settings();
+  testing::ConsoleCapture console;
+  EXPECT_THROW(ffkeyline("vdwterm off", ValueLine{ValueLine::File::parameter, 2}), FatalStop);
+  EXPECT_EQ(console.text().rfind(
+                "\n READPRM  --  VDWTERM OFF is an Unknown Term Switch Word at Line 2; Only NONE and ONLY are Allowed\n", 0),
             0u);
   output_control.input_refused = false;
   reset_settings();

@@ -121,6 +121,29 @@ TEST(SmoothKeys, SmoothingMethodChoosesThePrompt) {
   reset_run_state();
 }
 
+// A word that names no method, or a value after the method, is refused with
+// its line; the method of the line before stays.
+TEST(SmoothKeys, UnknownMethodsAndValuesAfterTheMethodAreRefused) {
+  const std::string allowed = "; Only DEM, GDA, TOPHAT and STOPHAT are Allowed\n";
+  const struct {
+    std::string line, console;
+  } cases[] = {
+      {"SMOOTHING GDA x", "\n SMOOTHKEYS  --  SMOOTHING x is an Extra Value at Keyword Line 2\n"},
+      {"SMOOTHING gauss", "\n SMOOTHKEYS  --  SMOOTHING GAUSS is an Unknown Smoothing Method at Keyword Line 2" + allowed},
+      {"SMOOTHING 5 GDA", "\n SMOOTHKEYS  --  SMOOTHING 5 is an Unknown Smoothing Method at Keyword Line 2" + allowed},
+  };
+  for (const auto& c : cases) {
+    annealing_run({"SMOOTHING TOPHAT", c.line});
+    testing::ConsoleCapture console("\n");
+    smoothkeys();
+    EXPECT_EQ(console.text().substr(0, c.console.size()), c.console);
+    EXPECT_TRUE(output_control.input_refused) << c.line;
+    EXPECT_TRUE(potential_smoothing.use_tophat) << c.line;
+    EXPECT_FALSE(potential_smoothing.use_gda) << c.line;
+  }
+  reset_run_state();
+}
+
 TEST(SmoothKeys, NoSmoothingKeywordNamesNoMethod) {
   annealing_run({"DEFORM 5"});
   EXPECT_EQ(smoothing_keyword_method(), std::nullopt);
