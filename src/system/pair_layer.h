@@ -293,44 +293,6 @@ inline void add_parts_at(long q, const std::vector<ThreadWork>& parts, int count
   }
 }
 
-// Runs body(s, scale, mark, sums) for every site s = 1 .. nsite, on the given
-// number of threads.  Each thread has its own exclusion arrays and sums (with
-// a gradient and a diagonal of n atoms when the sums in total have them); the
-// threads take the sites in a fixed round-robin of chunks, and their sums are
-// added to total in thread order (gradient and diagonal atom by atom in
-// thread order), so that a run is bit-reproducible for a given thread count.
-// One thread runs the sites in order straight into total with the shared
-// arrays of work.
-template <class Body>
-void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
-  if (threads <= 1) {
-    double* scale = work.scale_data();
-    int* mark = work.mark_data();
-    for (int s = 1; s <= nsite; ++s) body(s, scale, mark, total);
-    return;
-  }
-  if (static_cast<int>(work.threads.size()) < threads) work.threads.resize(threads);
-  const long size = 3L * n;
-  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-    const int team = omp_get_num_threads();
-    ThreadWork& tw = work.threads[id];
-    tw.scale.assign(n + 1, 1.0);
-    tw.mark.assign(n + 1, 0);
-    tw.start_sums(size, total);
-#pragma omp for schedule(static, 8)
-    for (int s = 1; s <= nsite; ++s) body(s, tw.scale.data(), tw.mark.data(), tw.sums);
-    if (grad || diag) {
-#pragma omp for schedule(static)
-      for (long q = 0; q < size; ++q) add_parts_at(q, work.threads, team, total);
-    }
-#pragma omp single
-    for (int t = 0; t < team; ++t) total.add_scalars(work.threads[t].sums);
-  }
-}
-
 // Runs body(s, scale, mark, sums) for every site s of the blocks of work.plan
 // (planned by the caller), on at most the given number of threads.  One
 // block runs the sites in order straight into total with the shared arrays
@@ -370,6 +332,24 @@ void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total
   }
   for (int b = 0; b < blocks; ++b) total.add_scalars(work.blocks[b].sums);
 }
+
+// The pairs of an all-pairs block worth summing apart (see RowBlocks).
+inline constexpr double kDirectPairsPerBlock = 20000.0;
+
+// Runs body(s, scale, mark, sums) for every site s = 1 .. nsite of an
+// all-pairs walk (site s meeting the nsite + 1 - s sites after it), on at
+// most the given number of threads: in fixed blocks of rows set by their
+// pairs alone, as for_each_site_in_blocks runs them, so that the bits do not
+// depend on the number of threads.  One block (a walk of fewer than twice
+// kDirectPairsPerBlock pairs) runs the sites in order straight into total.
+template <class Body>
+void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+  const long outputs = (total.grad ? 3L * n : 0L) + (total.diag ? 3L * n : 0L);
+  work.plan.plan(1, nsite, dense_block_policy(kDirectPairsPerBlock, outputs),
+                 [&](long s) { return static_cast<double>(nsite + 1 - s); });
+  for_each_site_in_blocks(n, threads, work, total, body);
+}
+
 
 // Plans work.plan over the sites 1 .. nsite of a neighbour list, a site's
 // work being the length of its row.

@@ -212,72 +212,75 @@ template <bool Grad, bool Diag>
   sums.store<Grad, Diag>(out);
 }
 
-// The thread-local results of a pass.
-struct ThreadResults {
+// The results of one block of rows of a pass.
+struct BlockResults {
   SiteArrays arrays;
   Sums sums;
 };
 
 // Runs row(s, arrays, sums) for every outer site s = 0 .. count - 2 (0-based)
-// on the given number of threads and adds the results to total: the per-site
-// gradient (diagonal) to total.grad (total.diag) of the site's atom, the
-// scalars to total's.  row adds the outer site's own sums to its slot of
-// arrays and the scalars to sums.
+// on at most the given number of threads and adds the results to total: the
+// per-site gradient (diagonal) to total.grad (total.diag) of the site's atom,
+// the scalars to total's.  row adds the outer site's own sums to its slot of
+// arrays and the scalars to sums.  The rows run in fixed blocks set by their
+// pairs alone (as the other all-pairs walks, pairs::for_each_site), each
+// block into results of its own, added in block order: the bits do not
+// depend on the number of threads.
 template <class Row>
 void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
   const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
   const int n = p.count;
-  static std::vector<ThreadResults> work;
-  if (threads < 1) threads = 1;
-  if (static_cast<int>(work.size()) < threads) work.resize(threads);
-  // Adds the threads' x, y, z arrays of site s, in thread order, to the
-  // three values at out.
+  static std::vector<BlockResults> work;
+  static pairs::RowBlocks plan;
+  const long outputs = (grad ? 3L * n : 0L) + (diag ? 3L * n : 0L);
+  plan.plan(0, n - 2, pairs::dense_block_policy(pairs::kDirectPairsPerBlock, outputs),
+            [&](long s) { return static_cast<double>(n - 1 - s); });
+  const int blocks = plan.count();
+  if (static_cast<int>(work.size()) < blocks) work.resize(blocks);
+  // Adds the blocks' x, y, z arrays of site s, in block order, to the three
+  // values at out.
   using Column = std::vector<double> SiteArrays::*;
-  auto merge = [&](double* out, Column ax, Column ay, Column az, int s, int team) {
+  auto merge = [&](double* out, Column ax, Column ay, Column az, int s) {
     double vx = out[0], vy = out[1], vz = out[2];
-    for (int t = 0; t < team; ++t) {
-      vx += (work[t].arrays.*ax)[s];
-      vy += (work[t].arrays.*ay)[s];
-      vz += (work[t].arrays.*az)[s];
+    for (int b = 0; b < blocks; ++b) {
+      vx += (work[b].arrays.*ax)[s];
+      vy += (work[b].arrays.*ay)[s];
+      vz += (work[b].arrays.*az)[s];
     }
     out[0] = vx;
     out[1] = vy;
     out[2] = vz;
   };
   // Sites from .. to - 1 (each the slot of an atom of its own).
-  auto add_sites = [&](int from, int to, int team) {
+  auto add_sites = [&](int from, int to) {
     for (int s = from; s < to; ++s) {
       const long slot = 3L * (p.atom[s] - 1);
-      if (grad) merge(total.grad + slot, &SiteArrays::gx, &SiteArrays::gy, &SiteArrays::gz, s, team);
-      if (diag) merge(total.diag + slot, &SiteArrays::dx, &SiteArrays::dy, &SiteArrays::dz, s, team);
+      if (grad) merge(total.grad + slot, &SiteArrays::gx, &SiteArrays::gy, &SiteArrays::gz, s);
+      if (diag) merge(total.diag + slot, &SiteArrays::dx, &SiteArrays::dy, &SiteArrays::dz, s);
     }
   };
-  if (threads == 1) {
-    ThreadResults& r = work[0];
+  auto run_block = [&](int b) {
+    BlockResults& r = work[b];
     r.arrays.clear(n, grad, diag);
     r.sums = Sums{};
-    for (int s = 0; s + 1 < n; ++s) row(s, r.arrays, r.sums);
-    add_sites(0, n, 1);
-    total.add_scalars(r.sums);
-    return;
+    for (long s = plan.begin(b); s < plan.end(b); ++s) row(static_cast<int>(s), r.arrays, r.sums);
+  };
+  const int team = plan.threads(threads);
+  if (team <= 1) {
+    for (int b = 0; b < blocks; ++b) run_block(b);
+    add_sites(0, n);
+  } else {
+#pragma omp parallel num_threads(team)
+    {
+#pragma omp for schedule(dynamic, 1)
+      for (int b = 0; b < blocks; ++b) run_block(b);
+      // The sites' merges on the threads too, each in block order.
+      const int id = omp_get_thread_num(), size = omp_get_num_threads();
+      const int share = (n + size - 1) / size;
+      add_sites(std::min(n, id * share), std::min(n, (id + 1) * share));
+    }
   }
-  int team_size = 1;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-    const int team = omp_get_num_threads();
-    ThreadResults& r = work[id];
-    r.arrays.clear(n, grad, diag);
-    r.sums = Sums{};
-#pragma omp for schedule(static, 8)
-    for (int s = 0; s < n - 1; ++s) row(s, r.arrays, r.sums);
-    // The sites' merges on the threads too, each in thread order.
-    const int share = (n + team - 1) / team;
-    add_sites(std::min(n, id * share), std::min(n, (id + 1) * share), team);
-#pragma omp single nowait
-    team_size = team;
-  }
-  for (int t = 0; t < team_size; ++t) total.add_scalars(work[t].sums);
+  for (int b = 0; b < blocks; ++b) total.add_scalars(work[b].sums);
 }
 
 // Adds the outer site s's sums to its slot and the scalars to sums.

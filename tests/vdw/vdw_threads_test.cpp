@@ -1,13 +1,12 @@
-// Parallel van der Waals loops: the same input on the same thread count gives
-// the same bits run after run, every thread count gives the one-thread
-// result to rounding, and the neighbour-list loops give its bits.
+// Parallel van der Waals loops: every loop runs in fixed blocks of rows, so
+// that every thread count gives the one-thread bits, run after run.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../support/many_blocks.h"
 #include "frame/run_control.h"
 #include "system/smoothing.h"
 #include "vdw_test_support.h"
@@ -38,22 +37,17 @@ Outcome run_on(void (*routine)(), int threads) {
   return out;
 }
 
-void expect_close(const Outcome& a, const Outcome& b) {
-  EXPECT_NEAR(a.energy, b.energy, 1e-12 * std::fabs(b.energy));
-  double scale = 0.0;
-  for (double g : b.gradient) scale = std::max(scale, std::fabs(g));
-  for (std::size_t q = 0; q < a.gradient.size(); ++q) EXPECT_NEAR(a.gradient[q], b.gradient[q], 1e-12 * scale);
-}
-
 // A periodic box of liquid argon (343 atoms) with the neighbour list: the
 // Lennard-Jones rows of a call whose pairs need no test, the same with
 // bonded pairs (their exclusion factors), and the buffered 14-7 form; a
 // cluster of 216 atoms with the plain Lennard-Jones double loop, and on the
 // smoothed Gaussian form under GDA widths and under TOPHAT (all pairs at
-// their direct distance).  The list loops run in fixed blocks of sites and
-// give the one-thread bits on every thread count.
-TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
+// their direct distance).  Every loop runs in fixed blocks of sites (here as
+// many as it may, so that the small fixtures have several) and gives the
+// one-thread bits on every thread count.
+TEST(VdwThreads, LoopsGiveTheOneThreadBitsOnEveryThreadCount) {
   const ThreadsOnAnyWork threaded;
+  const ManyBlocks blocks;
   struct Case {
     const char* name;
     void (*routine)();
@@ -103,10 +97,7 @@ TEST(VdwThreads, LoopsRepeatBitForBitAtEachThreadCount) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
       const Outcome first = run_on(c.routine, threads);
       for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(run_on(c.routine, threads) == first);
-      if (c.smoothing < 0)
-        EXPECT_TRUE(first == one);
-      else
-        expect_close(first, one);
+      EXPECT_TRUE(first == one);
     }
     potential_smoothing = PotentialSmoothing{};
   }
