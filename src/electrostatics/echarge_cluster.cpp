@@ -4,12 +4,10 @@
 // their share of the gradient in per-site arrays, form a vector loop (no
 // test per pair).  The sums that the general loop forms pair after pair (the
 // energy, the outer site's gradient, the virial, the inter-molecular energy)
-// run pair after pair here too, and the partners' gradient of each thread
-// is added in thread order, so that every result is the bits of the general
-// loop on the same thread count.
+// run pair after pair here too, in the general loop's fixed blocks of rows,
+// and the partners' gradient of each block is added in block order, so that
+// every result is the bits of the general loop, on any number of threads.
 #include "electrostatics/charge_cluster.h"
-
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,25 +176,30 @@ bool cluster_pairs(bool grad, const pairs::SiteSet& sites, double buffer, double
   ClusterSites& c = cluster_sites;
   if (!pack_sites(sites, std::min(cut2, off2), c)) return false;
   const int m = c.count;
-  const int slots = std::max(1, threads);
+  // The blocks of the general loop's walk (planned for its outputs), each
+  // with partner arrays of its own.
+  pairs::PairWork& work = charge_work().pairs;
+  pairs::plan_walk(m - 1, atom_table.atom_count, work, sums);
+  const int blocks = work.plan.count();
   if (grad) {
-    c.partner.resize(slots);
+    c.partner.resize(blocks);
     for (std::vector<double>& p : c.partner) p.assign(3L * m, 0.0);
   }
   const bool scaled = sites.exclusions;
   const RowContext context{&c, coulomb_factor(), buffer, shift};
   pairs::PairSums scalars;
-  pairs::for_each_site(m - 1, atom_table.atom_count, threads, charge_work().pairs, scalars,
-                       [&](int s, double* scale, int* mark, pairs::PairSums& thread_sums) {
-                         const int excluder = c.excluder[s - 1];
-                         if (scaled) pairs::mark_partners(excluder, sites.scales, scale, mark);
-                         double* g = grad ? c.partner[threads > 1 ? omp_get_thread_num() : 0].data() : nullptr;
-                         cluster_row(grad, scaled, context, s - 1, scale, g, thread_sums);
-                         if (scaled) pairs::unmark_partners(excluder, scale);
-                       });
+  pairs::for_each_site_in_blocks(atom_table.atom_count, threads, work, scalars,
+                                 [&](int s, double* scale, int* mark, pairs::PairSums& block_sums) {
+                                   const int excluder = c.excluder[s - 1];
+                                   if (scaled) pairs::mark_partners(excluder, sites.scales, scale, mark);
+                                   double* g = grad ? c.partner[blocks > 1 ? work.plan.block_of(s) : 0].data()
+                                                    : nullptr;
+                                   cluster_row(grad, scaled, context, s - 1, scale, g, block_sums);
+                                   if (scaled) pairs::unmark_partners(excluder, scale);
+                                 });
   sums.add_scalars(scalars);
   if (!grad) return true;
-  // Each site's gradient: its own (zero) value, then the threads' in order.
+  // Each site's gradient: its own (zero) value, then the blocks' in order.
   for (int s = 0; s < m; ++s) {
     double* p = sums.grad + 3L * (c.atom[s] - 1);
     for (int a = 0; a < 3; ++a) {

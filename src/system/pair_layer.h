@@ -7,11 +7,11 @@
 //   images        the minimum image (orthogonal cells folded inline) and the
 //                 replica images;
 //   sums          energy, inter-molecular energy, virial and gradient of a
-//                 loop; per-thread sums merged in thread order, so that a
-//                 given thread count gives the same bits on every run, or,
-//                 for the neighbour lists, per-block sums of fixed blocks of
-//                 rows merged in block order (the same bits on any number
-//                 of threads);
+//                 loop; per-block sums of fixed blocks of rows merged in
+//                 block order (the neighbour lists and the all-pairs walks:
+//                 the same bits on any number of threads), or per-thread
+//                 sums merged in thread order (for_each_site: the same bits
+//                 on every run of a given thread count);
 //   drivers       neighbour list, method of lights, double loop with the
 //                 replica pass, and direct all-pairs.
 //
@@ -293,6 +293,44 @@ inline void add_parts_at(long q, const std::vector<ThreadWork>& parts, int count
   }
 }
 
+// Runs body(s, scale, mark, sums) for every site s = 1 .. nsite, on the given
+// number of threads.  Each thread has its own exclusion arrays and sums (with
+// a gradient and a diagonal of n atoms when the sums in total have them); the
+// threads take the sites in a fixed round-robin of chunks, and their sums are
+// added to total in thread order (gradient and diagonal atom by atom in
+// thread order), so that a run is bit-reproducible for a given thread count.
+// One thread runs the sites in order straight into total with the shared
+// arrays of work.
+template <class Body>
+void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+  if (threads <= 1) {
+    double* scale = work.scale_data();
+    int* mark = work.mark_data();
+    for (int s = 1; s <= nsite; ++s) body(s, scale, mark, total);
+    return;
+  }
+  if (static_cast<int>(work.threads.size()) < threads) work.threads.resize(threads);
+  const long size = 3L * n;
+  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
+#pragma omp parallel num_threads(threads)
+  {
+    const int id = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    ThreadWork& tw = work.threads[id];
+    tw.scale.assign(n + 1, 1.0);
+    tw.mark.assign(n + 1, 0);
+    tw.start_sums(size, total);
+#pragma omp for schedule(static, 8)
+    for (int s = 1; s <= nsite; ++s) body(s, tw.scale.data(), tw.mark.data(), tw.sums);
+    if (grad || diag) {
+#pragma omp for schedule(static)
+      for (long q = 0; q < size; ++q) add_parts_at(q, work.threads, team, total);
+    }
+#pragma omp single
+    for (int t = 0; t < team; ++t) total.add_scalars(work.threads[t].sums);
+  }
+}
+
 // Runs body(s, scale, mark, sums) for every site s of the blocks of work.plan
 // (planned by the caller), on at most the given number of threads.  One
 // block runs the sites in order straight into total with the shared arrays
@@ -337,19 +375,22 @@ void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total
 inline constexpr double kDirectPairsPerBlock = 20000.0;
 
 // Runs body(s, scale, mark, sums) for every site s = 1 .. nsite of an
-// all-pairs walk (site s meeting the nsite + 1 - s sites after it), on at
-// most the given number of threads: in fixed blocks of rows set by their
-// pairs alone, as for_each_site_in_blocks runs them, so that the bits do not
-// depend on the number of threads.  One block (a walk of fewer than twice
+// all-pairs walk (site s meeting the nsite + 1 - s sites after it) on at most
+// the given number of threads, in fixed blocks of rows set by their pairs
+// alone, as for_each_site_in_blocks runs them: the bits do not depend on the
+// number of threads.  A walk of one block (fewer than twice
 // kDirectPairsPerBlock pairs) runs the sites in order straight into total.
-template <class Body>
-void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+// plan_walk plans work.plan for such a walk whose results go to total.
+inline void plan_walk(int nsite, int n, PairWork& work, const PairSums& total) {
   const long outputs = (total.grad ? 3L * n : 0L) + (total.diag ? 3L * n : 0L);
   work.plan.plan(1, nsite, dense_block_policy(kDirectPairsPerBlock, outputs),
                  [&](long s) { return static_cast<double>(nsite + 1 - s); });
+}
+template <class Body>
+void for_each_site_of_walk(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
+  plan_walk(nsite, n, work, total);
   for_each_site_in_blocks(n, threads, work, total, body);
 }
-
 
 // Plans work.plan over the sites 1 .. nsite of a neighbour list, a site's
 // work being the length of its row.
@@ -566,7 +607,7 @@ void site_pairs_after(const S& sites, const Pair& pair, int s, double cutoff_squ
 template <class S, class Pair>
 void double_driver(const S& sites, const Pair& pair, double cutoff_squared, int threads, PairWork& work,
                    PairSums& sums) {
-  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, sums,
+  for_each_site_of_walk(sites.count - 1, atom_table.atom_count, threads, work, sums,
                 [&](int s, double* scale, int* mark, PairSums& thread_sums) {
                   site_pairs_after<true>(sites, pair, s, cutoff_squared, scale, mark, thread_sums);
                 });
@@ -608,7 +649,7 @@ void double_driver(const S& sites, const Pair& pair, double cutoff_squared, Pair
 // or replicas.  Runs on the given number of threads (see for_each_site).
 template <class S, class Pair>
 void direct_driver(const S& sites, const Pair& pair, int threads, PairWork& work, PairSums& total) {
-  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, total,
+  for_each_site_of_walk(sites.count - 1, atom_table.atom_count, threads, work, total,
                 [&](int s, double* scale, int* mark, PairSums& sums) {
                   site_pairs_after<false>(sites, pair, s, 0.0, scale, mark, sums);
                 });
@@ -727,7 +768,7 @@ void list_block_driver(const S& sites, const Pair& pair, const Array1<int>& list
 
 template <class S, class Pair>
 void direct_block_driver(const S& sites, const Pair& pair, int threads, PairWork& work, PairSums& total) {
-  for_each_site(sites.count - 1, atom_table.atom_count, threads, work, total,
+  for_each_site_of_walk(sites.count - 1, atom_table.atom_count, threads, work, total,
                 [&](int s, double* scale, int* mark, PairSums& sums) {
                   PairBlock b;
                   site_blocks_after(sites, pair, s, scale, mark, sums, b);

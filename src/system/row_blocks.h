@@ -65,6 +65,10 @@ class RowBlocks {
 
   int count() const { return static_cast<int>(first_.size()) - 1; }
   long begin(int b) const { return first_[b]; }  // first row of block b
+  // The block that holds a row of the plan.
+  int block_of(long row) const {
+    return static_cast<int>(std::upper_bound(first_.begin() + 1, first_.end() - 1, row) - first_.begin()) - 1;
+  }
   long end(int b) const { return first_[b + 1]; }  // one past its last row
 
   // The threads worth starting: at most the given count and one per block.

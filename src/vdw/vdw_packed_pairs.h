@@ -8,10 +8,9 @@
 // partners' slots are added to as vectors (each partner once per outer
 // site, in the order of the outer sites); the outer site's own sums run in
 // four fixed lanes per chunk of partners, so that every vector width gives
-// the same bits.  On several threads each thread has its own per-site
-// arrays and sums, the threads take the outer sites in a fixed round-robin
-// of chunks and their results are added in thread order: a run is
-// bit-reproducible for a given thread count.
+// the same bits.  The outer sites run in fixed blocks set by their pairs
+// alone, each block with per-site arrays and sums of its own, added in block
+// order: the same bits on any number of threads.
 #pragma once
 
 #include <omp.h>
