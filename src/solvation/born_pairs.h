@@ -4,10 +4,10 @@
 // terms of each method as functions of the distance that vectorise.
 //
 // Every pair of atoms is visited once (the pair layer's direct driver, in
-// blocks of partners, per-thread sums merged in thread order), and each
-// visit gives both of its directions: atom i descreened by atom k and k by
-// i.  On one thread the sums of every atom run over its partners in
-// ascending order; on several threads they are the same for a given count.
+// blocks of partners, the rows in fixed blocks whose sums are merged in
+// block order), and each visit gives both of its directions: atom i
+// descreened by atom k and k by i.  The sums are the same bits on any number
+// of threads.
 #pragma once
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 // descreening by class pairs (ACE), and the Poisson-Boltzmann solver
 // (PERFECT).  The pairwise methods visit every pair of atoms once, without a
 // cut-off, on the threads of the run (born_pairs.h).
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,12 +52,12 @@ struct SumWork {
 SumWork sum_work;
 
 // The pair functor of the radius sums: both directions of each pair added
-// to the sums of the thread, the outer atom's in a running sum.
+// to the sums of the walk's block, the outer atom's in a running sum.
 struct RadiusPair {
   Method m;
   const BornAtoms* a;
   double* const* sums;
-  bool threaded;
+  bool blocked;
 
   struct Outer {
     int i;
@@ -69,7 +68,7 @@ struct RadiusPair {
   void block(const Outer& o, const pairs::PairBlock& b, pairs::PairSums&) const {
     double to_i[kBlock], to_k[kBlock];
     radius_terms(m, *a, o.i, b, to_i, to_k);
-    double* sum = sums[threaded ? omp_get_thread_num() : 0];
+    double* sum = sums[blocked ? pairs::current_row_block : 0];
     double own = sum[o.i];
     for (int j = 0; j < b.count; ++j) {
       own += to_i[j];
@@ -83,22 +82,27 @@ struct RadiusPair {
 // for the n atoms (index from 1).
 void pair_sums(Method m, const BornAtoms& a, int n, const std::vector<double>& start, std::vector<double>& sum) {
   const int threads = born::pair_threads(n);
+  // The walk's fixed blocks, each with sums of its own (the first from start).
+  const pairs::SiteSet sites = born::atom_sites(m == Method::still);
+  pairs::PairWork& work = born::pair_work(n);
+  pairs::PairSums none;
+  pairs::plan_walk(sites.count - 1, atom_table.atom_count, work, none);
+  const int parts = work.plan.count();
   SumWork& w = sum_work;
-  w.sums.resize(threads);
-  w.rows.resize(threads);
-  for (int t = 0; t < threads; ++t) {
+  w.sums.resize(parts);
+  w.rows.resize(parts);
+  for (int t = 0; t < parts; ++t) {
     if (t == 0)
       w.sums[t] = start;
     else
       w.sums[t].assign(n + 1, 0.0);
     w.rows[t] = w.sums[t].data();
   }
-  const RadiusPair pair{m, &a, w.rows.data(), threads > 1};
-  pairs::PairSums none;
-  pairs::direct_block_driver(born::atom_sites(m == Method::still), pair, threads, born::pair_work(n), none);
-  // The threads' sums in thread order.
+  const RadiusPair pair{m, &a, w.rows.data(), parts > 1};
+  pairs::direct_block_driver(sites, pair, threads, work, none);
+  // The blocks' sums in block order.
   sum = w.sums[0];
-  for (int t = 1; t < threads; ++t)
+  for (int t = 1; t < parts; ++t)
     for (int i = 1; i <= n; ++i) sum[i] += w.sums[t][i];
 }
 

@@ -1,7 +1,5 @@
 #include "solvation/generalized_born.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -258,8 +256,8 @@ struct GbPair {
   const double* R;      // Born radius by atom
   const bool* act;      // activity by atom
   const int* molecule;  // molecule by atom
-  double* const* born;  // dE/dR by atom: of each thread, or [0] the shared one
-  bool threaded;
+  double* const* born;  // dE/dR by atom: of each block of the walk, or [0] the shared one
+  bool blocked;
 
   struct Outer {
     int i;
@@ -289,7 +287,7 @@ struct GbPair {
     block_values(form, Grad, Diag, c, n, b.r2, v);
     // The radius derivatives in the pass of the sums; the diagonal is
     // formed only without groups (rows ignore group weights).
-    double* bd = Grad ? born[threaded ? omp_get_thread_num() : 0] : nullptr;
+    double* bd = Grad ? born[blocked ? pairs::current_row_block : 0] : nullptr;
     const auto born_terms = [&](int j, int a) {
       if (!Grad) return;
       bd[o.i] += R[a] * v.D[j];
@@ -344,11 +342,17 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
   if (Diag) sites.use_groups = false;
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), chg::charge_thread_count(), kPairsPerThread);
+  pairs::PairSums sums;
+  if (Grad) sums.grad = energy_gradient.gradient_solv.data();
+  if (Diag) sums.diag = diag->data();
+  // The walk's fixed blocks, each with radius derivatives of its own.
+  pairs::plan_walk(sites.count - 1, n, cw.pairs, sums);
+  const int parts = cw.pairs.plan.count();
   if (Grad) {
-    w.born.resize(threads);
-    w.born_rows.assign(threads, nullptr);
-    if (threads > 1) {
-      for (int t = 0; t < threads; ++t) {
+    w.born.resize(parts);
+    w.born_rows.assign(parts, nullptr);
+    if (parts > 1) {
+      for (int t = 0; t < parts; ++t) {
         w.born[t].assign(n + 1, 0.0);
         w.born_rows[t] = w.born[t].data();
       }
@@ -357,17 +361,14 @@ void run_pairs(const GbConstants& k, Array1<double>* diag, bool self_and_energy)
     }
   }
   const GbPair<F, Grad, Diag> pair{
-      &k, cw.charge.data() - 1, R, sites.active, molecules.atom_molecule.data() - 1, w.born_rows.data(), threads > 1};
-  pairs::PairSums sums;
-  if (Grad) sums.grad = energy_gradient.gradient_solv.data();
-  if (Diag) sums.diag = diag->data();
+      &k, cw.charge.data() - 1, R, sites.active, molecules.atom_molecule.data() - 1, w.born_rows.data(), parts > 1};
   pairs::direct_block_driver(sites, pair, threads, cw.pairs, sums);
 
-  if (Grad && threads > 1) {
+  if (Grad && parts > 1) {
     Array1<double>& bd = born_radii.born_deriv;
     for (int a = 1; a <= n; ++a) {
       double sum = bd(a);
-      for (int t = 0; t < threads; ++t) sum += w.born[t][a];
+      for (int t = 0; t < parts; ++t) sum += w.born[t][a];
       bd(a) = sum;
     }
   }

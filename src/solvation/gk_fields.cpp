@@ -217,8 +217,8 @@ constexpr double kFieldPairsPerThread = 2000.0;
 // The direct fields, with the reaction field of the permanent multipoles
 // unless `vacuum_only` (then Born radii are not read).  Site data are
 // gathered once; each site's sums stay local while its row of pairs runs.
-// The rows run on the threads of the run, each thread with sums of its own,
-// added up in thread order afterwards.
+// The rows run in the walk's fixed blocks on the threads of the run, each
+// block with sums of its own, added up in block order afterwards.
 void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<double>& field_solv_d,
                    Array2<double>& field_solv_p, bool vacuum_only) {
   const int n = mpole_sites.mpole_count;
@@ -229,12 +229,13 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
   const std::vector<FieldSite> site = gather_field_sites(!vacuum_only);
   const std::vector<SiteMultipole> mp = site_multipoles(global_multipoles.mpole_global, n);
   const int threads = kirkwood::pair_threads(n, kFieldPairsPerThread);
+  const int parts = kirkwood::plan_rows(n, kFieldPairsPerThread, 9L * n + 2L * atom_table.atom_count);
   std::vector<DirectSums>& sums = field_work.direct;
-  sums.resize(threads);
+  sums.resize(parts);
   for (DirectSums& t : sums) t.reset(n, atom_table.atom_count);
   pairs::PairSums none;
-  kirkwood::for_each_row(n, threads, none, [&](int i, int thread, pairs::PairSums&) {
-    DirectSums& t = sums[thread];
+  kirkwood::for_each_row(threads, none, [&](int i, int part, pairs::PairSums&) {
+    DirectSums& t = sums[part];
     std::vector<Vec3>&fd = t.fd, &fp = t.fp, &fr = t.fr;
     const FieldSite& si = site[i];
     const int ii = si.atom;
@@ -285,7 +286,7 @@ void direct_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
     set_group_factors(ii, t.scale_d, 1.0, 1.0, 1.0, 1.0);
   });
   std::vector<Vec3>&fd = sums[0].fd, &fp = sums[0].fp, &fr = sums[0].fr;
-  for (int t = 1; t < threads; ++t)
+  for (int t = 1; t < parts; ++t)
     for (int s = 1; s <= n; ++s) add(fd[s], sums[t].fd[s]), add(fp[s], sums[t].fp[s]), add(fr[s], sums[t].fr[s]);
   store_columns(field_d, fd, n);
   store_columns(field_p, fp, n);
@@ -315,12 +316,13 @@ void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
   for (int i = 1; i <= n; ++i)
     for (int set = 0; set < 4; ++set) dip[i].u[set] = site_dipole(*sources[set], i);
   const int threads = kirkwood::pair_threads(n, kFieldPairsPerThread);
+  const int parts = kirkwood::plan_rows(n, kFieldPairsPerThread, 12L * n + atom_table.atom_count);
   std::vector<MutualSums>& sums = field_work.mutual;
-  sums.resize(threads);
+  sums.resize(parts);
   for (MutualSums& t : sums) t.reset(n, atom_table.atom_count);
   pairs::PairSums none;
-  kirkwood::for_each_row(n, threads, none, [&](int i, int thread, pairs::PairSums&) {
-    MutualSums& t = sums[thread];
+  kirkwood::for_each_row(threads, none, [&](int i, int part, pairs::PairSums&) {
+    MutualSums& t = sums[part];
     const FieldSite& si = site[i];
     const int ii = si.atom;
     set_group_factors(ii, t.scale_u, ps.mutual_11_scale, ps.mutual_12_scale, ps.mutual_13_scale,
@@ -363,7 +365,7 @@ void mutual_fields(Array2<double>& field_d, Array2<double>& field_p, Array2<doub
     set_group_factors(ii, t.scale_u, 1.0, 1.0, 1.0, 1.0);
   });
   std::vector<SiteDipoles>& sum = sums[0].sum;
-  for (int t = 1; t < threads; ++t)
+  for (int t = 1; t < parts; ++t)
     for (int s = 1; s <= n; ++s)
       for (int set = 0; set < 4; ++set) add(sum[s].u[set], sums[t].sum[s].u[set]);
   for (int set = 0; set < 4; ++set)

@@ -8,11 +8,8 @@
 // solvent of dielectric constant 78.3.  It is neither damped nor scaled, and
 // every site also feels its own reaction field.  Pairs are visited once each,
 // in the central cell only, within the cut-off selected by the caller, on the
-// threads of the run (the sums of each thread added in thread order, so that
-// a thread count gives the same bits on every run).
-//
-// The dipole solver owns these declarations and calls them; the solvation
-// folder, whose terms use the solver's dipoles, defines them.
+// threads of the run (the rows in fixed blocks whose sums are added in block
+// order, so that any thread count gives the same bits).
 #pragma once
 
 #include "frame/arrays.h"

@@ -1,7 +1,7 @@
 // Generalized Kirkwood electrostatic energy: every site pair within the
 // multipole cut-off, each site with itself included at half weight, through
-// the pair form of kirkwood_pair.h; the rows of pairs on the threads of the
-// run, their sums merged in thread order.
+// the pair form of kirkwood_pair.h; the rows of pairs in fixed blocks on the
+// threads of the run, their sums merged in block order.
 #include "solvation/kirkwood_energy.h"
 
 #include <algorithm>
@@ -24,6 +24,13 @@
 namespace varnos {
 
 namespace kirkwood {
+
+namespace {
+
+// The least pairs of a block of the energy walk (about a microsecond each).
+constexpr double kEnergyPairsPerBlock = 2000.0;
+
+}  // namespace
 
 Dielectric setup() {
   const double electric = charge_settings.electric;
@@ -72,6 +79,12 @@ int pair_threads(int sites, double pairs_per_thread) {
                             pairs_per_thread);
 }
 
+int plan_rows(int n, double pairs_per_block, long part_values) {
+  walk_work().plan.plan(1, n, pairs::dense_block_policy(pairs_per_block, part_values),
+                        [&](long i) { return static_cast<double>(n + 1 - i); });
+  return walk_work().plan.count();
+}
+
 pairs::PairWork& walk_work() {
   static pairs::PairWork work;
   if (work.scale.size() != atom_table.atom_count) work.reset(atom_table.atom_count);
@@ -91,7 +104,8 @@ void egk() {
   // The pairs add to the energy as they come (on one thread, in order).
   pairs::PairSums sums;
   sums.energy = energy_components.energy_solv;
-  for_each_row(n, pair_threads(n), sums, [&](int i, int, pairs::PairSums& s) {
+  plan_rows(n, kEnergyPairsPerBlock, 0);
+  for_each_row(pair_threads(n), sums, [&](int i, int, pairs::PairSums& s) {
     Radial rad;
     Monomials q;
     FullTables g;

@@ -1,8 +1,8 @@
 // Generalized Kirkwood electrostatic gradient: the energy of egk with its
 // Cartesian forces, torques on the permanent multipoles, derivatives with
 // respect to the Born radii, virial and inter-molecular share.  The rows of
-// pairs run on the threads of the run, each thread with sums of its own,
-// merged in thread order.
+// pairs run in the walk's fixed blocks on the threads of the run, each block
+// with sums of its own, merged in block order.
 //
 // The pair form is bilinear in the moments of the two sites and linear in
 // its tables, so each derivative is the same contraction with other tables:
@@ -34,6 +34,9 @@
 
 namespace varnos {
 namespace {
+
+// The least pairs of a block of the gradient walk (a few microseconds each).
+constexpr double kGradientPairsPerBlock = 2000.0;
 
 using namespace kirkwood;
 
@@ -236,19 +239,20 @@ void egk1() {
   Array2<double>& grad = energy_gradient.gradient_solv;
   Array2<double> tperm(3, atoms, 0.0), tind(3, atoms, 0.0);
 
-  // One thread adds to the shared arrays as the pairs come; several add to
-  // arrays of their own, summed afterwards in thread order.
+  // One block adds to the shared arrays as the pairs come; several add to
+  // arrays of their own, summed afterwards in block order.
   const int threads = pair_threads(n);
+  const int parts = plan_rows(n, kGradientPairsPerBlock, 11L * atoms);
   GradientWork& w = gradient_work;
-  w.out.assign(threads, ThreadOutputs{});
-  if (threads == 1) {
+  w.out.assign(parts, ThreadOutputs{});
+  if (parts == 1) {
     w.out[0] = {drb.data() - 1, dpb.data() - 1, &tperm, &tind};
   } else {
-    w.drb.resize(threads);
-    w.dpb.resize(threads);
-    w.tperm.resize(threads);
-    w.tind.resize(threads);
-    for (int t = 0; t < threads; ++t) {
+    w.drb.resize(parts);
+    w.dpb.resize(parts);
+    w.tperm.resize(parts);
+    w.tind.resize(parts);
+    for (int t = 0; t < parts; ++t) {
       w.drb[t].assign(atoms + 1, 0.0);
       w.dpb[t].assign(atoms + 1, 0.0);
       w.tperm[t].assign(3, atoms, 0.0);
@@ -260,19 +264,17 @@ void egk1() {
   sums.energy = energy_components.energy_solv;
   sums.inter = energy_components.energy_intermolecular;
   sums.grad = grad.data();
-  for_each_row(n, threads, sums, [&](int i, int thread, pairs::PairSums& s) {
-    gradient_row(call, i, w.out[thread], s);
-  });
-  if (threads > 1) {
+  for_each_row(threads, sums, [&](int i, int part, pairs::PairSums& s) { gradient_row(call, i, w.out[part], s); });
+  if (parts > 1) {
     for (int a = 1; a <= atoms; ++a) {
       double sr = drb(a), sp = dpb(a);
-      for (int t = 0; t < threads; ++t) sr += w.drb[t][a], sp += w.dpb[t][a];
+      for (int t = 0; t < parts; ++t) sr += w.drb[t][a], sp += w.dpb[t][a];
       drb(a) = sr, dpb(a) = sp;
     }
     for (int s = 1; s <= atoms; ++s)
       for (int j = 1; j <= 3; ++j) {
         double sp = 0.0, si = 0.0;
-        for (int t = 0; t < threads; ++t) sp += w.tperm[t](j, s), si += w.tind[t](j, s);
+        for (int t = 0; t < parts; ++t) sp += w.tperm[t](j, s), si += w.tind[t](j, s);
         tperm(j, s) = sp, tind(j, s) = si;
       }
   }

@@ -345,18 +345,27 @@ int pair_threads(int sites, double pairs_per_thread = 200.0);
 // Work arrays of the pair walks, kept between calls.
 pairs::PairWork& walk_work();
 
-// Runs row(i, thread, sums) for every site i = 1 .. n, the row of site i
-// with its partners, on the given number of threads, as pairs::for_each_site
-// runs its sites: chunks of 8 sites round-robin, each thread (numbered from
-// 0) with its own sums, merged into total in thread order (the gradient atom
-// by atom when total has one), so that a run is bit-reproducible for a given
-// thread count.  One thread runs the rows in order straight into total.
+// Plans the rows of the sites 1 .. n of a walk (site i meeting itself and the
+// sites after it) in fixed blocks set by their pairs alone: pairs_per_block
+// pairs at least, and worth the arrays of part_values values that each block
+// beyond the first sums into.  Returns the number of parts (blocks), which
+// the caller's own per-part arrays follow.
+int plan_rows(int n, double pairs_per_block, long part_values);
+
+// Runs row(i, part, sums) for every site i = 1 .. n of the blocks that
+// plan_rows set, on at most the given number of threads: each block is a
+// part (numbered from 0) with sums of its own, merged into total in block
+// order (the gradient atom by atom when total has one), so that the bits do
+// not depend on the number of threads.  One block runs the rows in order
+// straight into total.
 template <class Row>
-void for_each_row(int n, int threads, pairs::PairSums& total, Row&& row) {
-  pairs::for_each_site(n, atom_table.atom_count, threads, walk_work(), total,
-                       [&](int i, double*, int*, pairs::PairSums& sums) {
-                         row(i, threads > 1 ? omp_get_thread_num() : 0, sums);
-                       });
+void for_each_row(int threads, pairs::PairSums& total, Row&& row) {
+  pairs::PairWork& work = walk_work();
+  const int parts = work.plan.count();
+  pairs::for_each_site_in_blocks(atom_table.atom_count, threads, work, total,
+                                 [&](int i, double*, int*, pairs::PairSums& sums) {
+                                   row(i, parts > 1 ? work.plan.block_of(i) : 0, sums);
+                                 });
 }
 
 }  // namespace varnos::kirkwood

@@ -8,10 +8,8 @@
 //                 replica images;
 //   sums          energy, inter-molecular energy, virial and gradient of a
 //                 loop; per-block sums of fixed blocks of rows merged in
-//                 block order (the neighbour lists and the all-pairs walks:
-//                 the same bits on any number of threads), or per-thread
-//                 sums merged in thread order (for_each_site: the same bits
-//                 on every run of a given thread count);
+//                 block order, so that a loop gives the same bits on any
+//                 number of threads;
 //   drivers       neighbour list, method of lights, double loop with the
 //                 replica pass, and direct all-pairs.
 //
@@ -293,44 +291,6 @@ inline void add_parts_at(long q, const std::vector<ThreadWork>& parts, int count
   }
 }
 
-// Runs body(s, scale, mark, sums) for every site s = 1 .. nsite, on the given
-// number of threads.  Each thread has its own exclusion arrays and sums (with
-// a gradient and a diagonal of n atoms when the sums in total have them); the
-// threads take the sites in a fixed round-robin of chunks, and their sums are
-// added to total in thread order (gradient and diagonal atom by atom in
-// thread order), so that a run is bit-reproducible for a given thread count.
-// One thread runs the sites in order straight into total with the shared
-// arrays of work.
-template <class Body>
-void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {
-  if (threads <= 1) {
-    double* scale = work.scale_data();
-    int* mark = work.mark_data();
-    for (int s = 1; s <= nsite; ++s) body(s, scale, mark, total);
-    return;
-  }
-  if (static_cast<int>(work.threads.size()) < threads) work.threads.resize(threads);
-  const long size = 3L * n;
-  const bool grad = total.grad != nullptr, diag = total.diag != nullptr;
-#pragma omp parallel num_threads(threads)
-  {
-    const int id = omp_get_thread_num();
-    const int team = omp_get_num_threads();
-    ThreadWork& tw = work.threads[id];
-    tw.scale.assign(n + 1, 1.0);
-    tw.mark.assign(n + 1, 0);
-    tw.start_sums(size, total);
-#pragma omp for schedule(static, 8)
-    for (int s = 1; s <= nsite; ++s) body(s, tw.scale.data(), tw.mark.data(), tw.sums);
-    if (grad || diag) {
-#pragma omp for schedule(static)
-      for (long q = 0; q < size; ++q) add_parts_at(q, work.threads, team, total);
-    }
-#pragma omp single
-    for (int t = 0; t < team; ++t) total.add_scalars(work.threads[t].sums);
-  }
-}
-
 // Runs body(s, scale, mark, sums) for every site s of the blocks of work.plan
 // (planned by the caller), on at most the given number of threads.  One
 // block runs the sites in order straight into total with the shared arrays
@@ -339,10 +299,16 @@ void for_each_site(int nsite, int n, int threads, PairWork& work, PairSums& tota
 // any order with exclusion arrays of their own; the blocks' sums are then
 // added to total in block order (gradient and diagonal atom by atom), so that
 // the bits do not depend on the number of threads.
+// The block of the rows that for_each_site_in_blocks runs on this thread
+// now (0 with one block): pair functors with per-block arrays of their own
+// index them by it.
+inline thread_local int current_row_block = 0;
+
 template <class Body>
 void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total, Body&& body) {
   const RowBlocks& plan = work.plan;
   const int blocks = plan.count();
+  current_row_block = 0;
   if (blocks <= 1) {
     double* scale = work.scale_data();
     int* mark = work.mark_data();
@@ -361,6 +327,7 @@ void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total
   plan.run(team, [&](int b) {
     ThreadWork& tw = work.threads[team > 1 ? omp_get_thread_num() : 0];
     ThreadWork& bw = work.blocks[b];
+    current_row_block = b;
     bw.start_sums(size, total);
     for (int s = plan.begin(b); s < plan.end(b); ++s) body(s, tw.scale.data(), tw.mark.data(), bw.sums);
   });

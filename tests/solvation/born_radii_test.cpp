@@ -18,6 +18,7 @@
 #include "solvation/solvation_terms.h"
 #include "support/console_capture.h"
 #include "support/finite_difference.h"
+#include "support/many_blocks.h"
 #include "support/shared_tables.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
@@ -278,6 +279,7 @@ ChainResult chain_of(const std::vector<double>& w) {
 }
 
 TEST_F(ThreadedBornRadiiTest, EveryMethodOnFourThreads) {
+  const testing::ManyBlocks blocks;  // the pair walks in as many blocks as they may
   std::vector<double> w(kAtoms);
   for (int i = 0; i < kAtoms; ++i) w[i] = std::sin(1.7 * i + 0.3);
   for (const char* method : {"STILL", "HCT", "OBC", "GRYCUK", "ACE"}) {
@@ -288,14 +290,14 @@ TEST_F(ThreadedBornRadiiTest, EveryMethodOnFourThreads) {
 
     // Against central differences, and the virial against a strain: entry
     // (a, b) is the derivative under x_b -> x_b + e x_a (the differences on
-    // one thread, whose radii agree with those of four to rounding).
+    // one thread, whose radii and chain are the bits of four).
     openmp_settings.thread_count = 1;
     const ChainResult one = chain_of(w);
     for (int i = 1; i <= kAtoms; ++i) {
       ASSERT_LT(four.radius(i), 500.0);
-      EXPECT_NEAR(four.radius(i), one.radius(i), 1e-13 * one.radius(i));
+      EXPECT_EQ(four.radius(i), one.radius(i));
     }
-    EXPECT_LT(testing::gradient_deviation(four.gradient, one.gradient), 1e-12);
+    EXPECT_EQ(testing::gradient_deviation(four.gradient, one.gradient), 0.0);
     const auto energy = [&] { return weighted_radii(w); };
     const int checked = 12;  // atoms whose gradient is differenced
     const Array2<double> numeric = testing::central_differences(checked, testing::coordinate, energy, 1e-6);

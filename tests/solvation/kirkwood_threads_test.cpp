@@ -1,8 +1,8 @@
 // The Kirkwood pair walks on threads: the solvated and vacuum direct and
 // mutual fields, the Kirkwood energy and its gradient (forces with the
 // torques of local frames, both Born-radius derivatives, virial,
-// inter-molecular share) on four threads agree with one thread to rounding
-// and are the same bits on a second run.
+// inter-molecular share) run in fixed blocks of rows (here as many as they
+// may): two and four threads give the one-thread bits, run after run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/many_blocks.h"
 #include "energy/energy.h"
 #include "frame/run_control.h"
 #include "solvation/gk_fields.h"
@@ -64,20 +65,21 @@ Results walks(int threads) {
   return r;
 }
 
-TEST(KirkwoodThreads, FourThreadsAgreeWithOneAndRepeatTheirBits) {
+TEST(KirkwoodThreads, EveryThreadCountGivesTheOneThreadBits) {
+  const testing::ManyBlocks blocks;
   testing::place_gk_molecules();
-  const Results one = walks(1), four = walks(4), again = walks(4);
+  const Results one = walks(1), two = walks(2), four = walks(4), again = walks(4);
   openmp_settings.thread_count = 1;
   const char* names[] = {"dirfieldgk", "mutfieldgk", "dirfield_vacuum", "mutfield_vacuum", "egk", "egk1"};
   ASSERT_EQ(one.lists.size(), 6u);
   for (std::size_t k = 0; k < one.lists.size(); ++k) {
     SCOPED_TRACE(names[k]);
-    const std::vector<double>&a = one.lists[k], &b = four.lists[k];
     double scale = 0.0;
-    for (double v : a) scale = std::max(scale, std::abs(v));
+    for (double v : one.lists[k]) scale = std::max(scale, std::abs(v));
     ASSERT_GT(scale, 0.0);
-    for (std::size_t j = 0; j < a.size(); ++j) ASSERT_NEAR(b[j], a[j], 1e-12 * scale) << j;
-    EXPECT_EQ(again.lists[k], four.lists[k]);
+    EXPECT_EQ(two.lists[k], one.lists[k]);
+    EXPECT_EQ(four.lists[k], one.lists[k]);
+    EXPECT_EQ(again.lists[k], one.lists[k]);
   }
 }
 
