@@ -7,10 +7,17 @@
 # run anneals the same structure.  The force field is the bundled example's.
 # The run's OpenMP threads come from THREADS (default 1), written to the
 # keyword file as OPENMP-THREADS.
+# The vector path the pair loops run (as the Google benchmarks name it) comes
+# from the processor's flags and the build's VARNOS_AVX512 option.
 # Usage: [THREADS=N] bash bench/argon_anneal.sh BUILD-DIR [ATOMS...]   (default 147 1000)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-gda="$(cd "$1" && pwd)/gda"; shift
+build="$(cd "$1" && pwd)"; shift
+gda="$build/gda"
+path="no vector extension (SSE2)"
+grep -qw avx2 /proc/cpuinfo && path=AVX2
+if grep -qw avx512f /proc/cpuinfo && ! grep -q '^VARNOS_AVX512:BOOL=OFF' "$build/CMakeCache.txt"; then path=AVX-512; fi
+echo "vector path: $path, ${THREADS:-1} thread(s)"
 sizes=("$@"); [ ${#sizes[@]} -gt 0 ] || sizes=(147 1000)
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 cp "$root/examples/argon.prm" "$work"/

@@ -87,13 +87,14 @@ void apply_ssor(int nvar, Array1<double>& s, const Array1<double>& r, const Spar
 // column index of the pattern, the factor's elements in column order, the
 // column place of each stored element, and column i of the factor spread
 // over the rows (its element in row q, and whether row q holds one:
-// spread[q] == i).
+// spread[q] == i), and the terms of one element.
 struct FactorWork {
   HessianColumns columns;
   std::vector<double> by_column;
   std::vector<std::int64_t> column_place;
   std::vector<double> in_column;
   std::vector<int> spread;
+  std::vector<double> terms;
 };
 
 // Incomplete Cholesky factorisation on the stored pattern, with the smallest
@@ -102,8 +103,8 @@ struct FactorWork {
 // over the rows q < i stored in both columns i and c, in increasing order:
 // column i's elements are first spread over the rows (with the row i that
 // spread them), so that each element of row i walks column c alone, in a
-// column-ordered copy of the factor; the rows column i lacks subtract +0.0,
-// which changes no value.
+// column-ordered copy of the factor, and subtracts the terms of the rows
+// that column i holds.
 void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
   TncgPreconditioner& pc = tncg_preconditioner;
   const std::int64_t positions = stored_positions(nvar, h);
@@ -124,6 +125,9 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
   const int* rows = col.column_row.data();  // by column place, from place 1
   double* in_column = work.in_column.data();
   int* spread = work.spread.data();
+  // Room for the terms of a column's rows above row i, and one more.
+  work.terms.resize(static_cast<std::size_t>(nvar) + 1);
+  double* terms = work.terms.data();
   pc.iccg_stable = true;
   std::int64_t icount = 0;
   double alpha = -0.001;
@@ -159,15 +163,18 @@ void factorise_incomplete_cholesky(int nvar, const SparseHessian& h) {
       for (std::int64_t k = h.hessian_row_start(i); k <= h.hessian_row_stop(i); ++k) {
         const int c = h.hessian_col_index(k);
         double fk = h.hessian_values(k);
-        // Column c's rows above row i, ascending.
+        // Column c's rows above row i, ascending: the terms of the rows
+        // shared with column i gathered first (each formed for every row,
+        // kept where shared), then subtracted in their order.
+        int shared = 0;
         for (std::int64_t b = col.column_start(c), b_last = col.column_stop(c); b <= b_last; ++b) {
           const int q = rows[b - 1];
           if (q >= i) break;
-          const bool shared = spread[q] == i;
-          const double term = in_column[q] * by_column[b] * p(q);
-          fk -= shared ? term : 0.0;
-          icount += shared;
+          terms[shared] = in_column[q] * by_column[b] * p(q);
+          shared += spread[q] == i;
         }
+        for (int t = 0; t < shared; ++t) fk -= terms[t];
+        icount += shared;
         f(k) = fk;
         by_column[work.column_place[k]] = fk;
       }
