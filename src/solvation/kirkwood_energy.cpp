@@ -80,8 +80,7 @@ int pair_threads(int sites, double pairs_per_thread) {
 }
 
 int plan_rows(int n, double pairs_per_block, long part_values) {
-  walk_work().plan.plan(1, n, pairs::dense_block_policy(pairs_per_block, part_values),
-                        [&](long i) { return static_cast<double>(n + 1 - i); });
+  pairs::plan_triangle(walk_work().plan, 1, n, n + 1L, pairs_per_block, part_values);
   return walk_work().plan.count();
 }
 

@@ -22,8 +22,6 @@
 // averaged, because the dielectric factor belongs to the source order.
 #pragma once
 
-#include <omp.h>
-
 #include <cmath>
 #include <vector>
 

@@ -347,11 +347,16 @@ inline constexpr double kDirectPairsPerBlock = 20000.0;
 // alone, as for_each_site_in_blocks runs them: the bits do not depend on the
 // number of threads.  A walk of one block (fewer than twice
 // kDirectPairsPerBlock pairs) runs the sites in order straight into total.
-// plan_walk plans work.plan for such a walk whose results go to total.
+// plan_triangle plans the rows first .. last of a walk whose row r meets the
+// end - r sites after it, in blocks of min_pairs pairs at least, each worth
+// summing outputs values apart; plan_walk plans work.plan for the walk above,
+// whose results go to total.
+inline void plan_triangle(RowBlocks& plan, long first, long last, long end, double min_pairs, long outputs) {
+  plan.plan(first, last, dense_block_policy(min_pairs, outputs), [&](long r) { return static_cast<double>(end - r); });
+}
 inline void plan_walk(int nsite, int n, PairWork& work, const PairSums& total) {
   const long outputs = (total.grad ? 3L * n : 0L) + (total.diag ? 3L * n : 0L);
-  work.plan.plan(1, nsite, dense_block_policy(kDirectPairsPerBlock, outputs),
-                 [&](long s) { return static_cast<double>(nsite + 1 - s); });
+  plan_triangle(work.plan, 1, nsite, nsite + 1L, kDirectPairsPerBlock, outputs);
 }
 template <class Body>
 void for_each_site_of_walk(int nsite, int n, int threads, PairWork& work, PairSums& total, Body&& body) {

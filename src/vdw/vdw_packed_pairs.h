@@ -232,8 +232,7 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
   static std::vector<BlockResults> work;
   static pairs::RowBlocks plan;
   const long outputs = (grad ? 3L * n : 0L) + (diag ? 3L * n : 0L);
-  plan.plan(0, n - 2, pairs::dense_block_policy(pairs::kDirectPairsPerBlock, outputs),
-            [&](long s) { return static_cast<double>(n - 1 - s); });
+  pairs::plan_triangle(plan, 0, n - 2, n - 1, pairs::kDirectPairsPerBlock, outputs);
   const int blocks = plan.count();
   if (static_cast<int>(work.size()) < blocks) work.resize(blocks);
   // Adds the blocks' x, y, z arrays of site s, in block order, to the three
