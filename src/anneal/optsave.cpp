@@ -1,10 +1,7 @@
 #include "anneal/optsave.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "anneal/optimizer_settings.h"
@@ -37,9 +34,6 @@ struct SaveState {
   // The base name's stop file, built once for each base name.
   std::string stop_base;
   std::string stop_file;
-  // The second in which the run started (its tables were reset): a stop file
-  // written before it was left by an earlier run.
-  std::time_t run_start = std::time(nullptr);
 };
 SaveState save_state;
 
@@ -109,20 +103,22 @@ void write_cycle_file(int ncycle) {
 }
 
 // Stop files: "varnos.end" stays in place; the base name's ".end" file is
-// removed once it has been seen, and stops the run only when it was written
-// in or after the second in which the run started (time stamps of one
-// second, as some file systems keep them, then still count).
+// removed once it has been seen, and stops the run unless it is the very file
+// that was there when the run started (by its identity, not by a time stamp,
+// which a copied or moved file or a file server's clock may set to any
+// earlier time).
 bool stop_requested() {
   if (file_exists("varnos.end")) return true;
   SaveState& s = save_state;
   if (s.stop_base != file_names.base_name || s.stop_file.empty()) {
     s.stop_base = file_names.base_name;
-    s.stop_file = base_without_extension() + ".end";
+    s.stop_file = stop_file_name();
   }
-  struct stat status {};
-  if (::stat(s.stop_file.c_str(), &status) != 0) return false;
+  const FileIdentity found = file_identity(s.stop_file);
+  if (!found.exists) return false;
   delete_file(s.stop_file);
-  if (status.st_mtime >= s.run_start) return true;
+  if (found != file_names.stop_file_at_start) return true;
+  file_names.stop_file_at_start = FileIdentity{};
   write_message(" OPTSAVE  --  Stop File " + s.stop_file + " is Older than this Run; Removed");
   return false;
 }

@@ -20,9 +20,9 @@ namespace varnos {
 // 3n coordinates, such as the annealing widths, are ignored) as save number
 // ncycle with energy f, passes it to the graphical-interface link, and ends the
 // run when a stop file ("varnos.end" or the base name with ".end") exists.
-// A base-name stop file older than the run (made before the second in which
-// the run started) was meant for an earlier run: it is removed with a note,
-// and the run goes on.
+// A base-name stop file that was there when the run started (the very file,
+// not one made, replaced or touched since, whatever its time stamp) was meant
+// for an earlier run: it is removed with a note, and the run goes on.
 //
 // Without SAVE-CYCLE the save rewrites the current save file.  A rewrite
 // costs file-system calls that take longer than a whole annealing step of a

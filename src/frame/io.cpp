@@ -1,11 +1,14 @@
 #include "frame/io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -124,9 +127,17 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+FileIdentity file_identity(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return {};
+  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_ctim.tv_sec), static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
 namespace {
 
 WriteHook write_hook = nullptr;
+NamingCalls naming_calls;
 
 void at_stage(WriteStage stage, const std::string& temporary, const std::string& name) {
   if (write_hook) write_hook(stage, temporary, name);
@@ -156,25 +167,65 @@ int write_and_close(int fd, std::string_view text) {
   return error;
 }
 
-// The temporary file of a whole-file write: hidden beside the file, named
-// after it and the process, so that no other process writes the same one.
-std::string temporary_name(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return name.substr(0, start) + "." + name.substr(start) + "." + std::to_string(::getpid()) + ".tmp";
+// Random bytes for names that no other process may pick: from the kernel's
+// random source, else from /dev/urandom, else from the clock and the process
+// number (the exclusive create still keeps two processes apart then).
+void random_bytes(unsigned char* bytes, std::size_t count) {
+  if (naming_calls.random_bytes) return naming_calls.random_bytes(bytes, count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::getrandom(bytes + got, count - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == count) return;
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (got < count) {
+      const ssize_t n = ::read(fd, bytes + got, count - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 40);
+  for (; got < count; ++got, mix = mix * 6364136223846793005u + 1442695040888963407u)
+    bytes[got] = static_cast<unsigned char>(mix >> 56);
 }
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
 
-// Writes the text to the temporary file of the name, complete and closed;
-// on a failure the temporary file is removed.  Returns 0 or the error number.
-int write_temporary(const std::string& temporary, const std::string& name, std::string_view text) {
-  int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    // Left by a killed process of the same number: it is no one's file now.
-    ::unlink(temporary.c_str());
-    fd = ::open(temporary.c_str(), kCreateFlags, 0666);
+// Creates the temporary file of a whole-file write, hidden beside the file
+// and named after it and 64 random bits (".name.<16 hex digits>.tmp"), with
+// an exclusive create: the file is this process's own, whatever other
+// processes or machines write in the folder, and a name found taken is never
+// removed (it may be another run's write in progress) but left for another
+// draw.  Returns the descriptor, or -1 with errno set.
+int create_temporary(const std::string& name, std::string& temporary) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  constexpr int kDraws = 100;
+  for (int draw = 1; draw <= kDraws; ++draw) {
+    std::array<unsigned char, 8> bytes{};
+    random_bytes(bytes.data(), bytes.size());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string tag;
+    for (const unsigned char b : bytes) tag += {kHex[b >> 4], kHex[b & 15]};
+    temporary = name.substr(0, start) + "." + name.substr(start) + "." + tag + ".tmp";
+    const int fd = ::open(temporary.c_str(), kCreateFlags, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes the text to a new temporary file of the name, complete and closed;
+// on a failure the temporary file is removed.  Returns 0 or the error number.
+int write_temporary(const std::string& name, std::string_view text, std::string& temporary) {
+  const int fd = create_temporary(name, temporary);
   if (fd < 0) return errno;
   at_stage(WriteStage::TemporaryCreated, temporary, name);
   const int error = write_and_close(fd, text);
@@ -186,23 +237,70 @@ int write_temporary(const std::string& temporary, const std::string& name, std::
   return 0;
 }
 
-// Creates the named file with an exclusive create and writes the text into
-// it; on a failed write the new file is removed again.
-int create_in_place(const std::string& name, std::string_view text) {
-  const int fd = ::open(name.c_str(), kCreateFlags, 0666);
-  if (fd < 0) return errno;
-  const int error = write_and_close(fd, text);
-  if (error != 0) ::unlink(name.c_str());
+// Errors of the disk itself, which no other way of naming a file avoids.
+bool disk_error(int error) { return error == EIO || error == ENOSPC || error == EDQUOT || error == EROFS; }
+
+int rename_noreplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+// Gives the complete temporary file the new name without ever replacing a
+// file: the first of these ways that the file system offers.  A taken name
+// (EEXIST) and a disk error end the search; any other failure (no hard links,
+// no such flag, no symbolic links: ENOSYS, EPERM, EOPNOTSUPP, EINVAL, ...)
+// tries the next way, and the last way's error is returned.
+//   1. A hard link of the temporary file, which then is removed.
+//   2. A rename that fails on a taken name (RENAME_NOREPLACE).
+//   3. A symbolic link to the temporary file claims the name, and the file
+//      is then renamed over it: in between the name already reaches the
+//      complete content.
+//   4. An exclusive create claims the name, and the file is then renamed
+//      over the claim: in between, for the time of one system call, the
+//      name holds an empty file.
+// moved is set when the temporary file itself took the name.
+int give_name(const std::string& temporary, const std::string& name, bool& moved) {
+  const char* from = temporary.c_str();
+  const char* to = name.c_str();
+  const NamingCalls& calls = naming_calls;
+  // The error of a call's result, and whether it ends the search.
+  int error = 0;
+  const auto ended = [&error](int result) {
+    error = result == 0 ? 0 : errno;
+    return error == 0 || error == EEXIST || disk_error(error);
+  };
+  if (ended((calls.link ? calls.link : ::link)(from, to))) {
+    if (error == 0) at_stage(WriteStage::NameLinked, temporary, name);
+    return error;
+  }
+  if (ended((calls.rename_noreplace ? calls.rename_noreplace : rename_noreplace)(from, to))) {
+    moved = error == 0;
+    return error;
+  }
+  const std::string target = temporary.substr(temporary.find_last_of('/') + 1);
+  if (!ended((calls.symlink ? calls.symlink : ::symlink)(target.c_str(), to))) {
+    const int fd = ::open(to, kCreateFlags, 0666);
+    error = fd < 0 || ::close(fd) != 0 ? errno : 0;
+  }
+  if (error != 0) return error;
+  at_stage(WriteStage::NameClaimed, temporary, name);
+  if (::rename(from, to) == 0) {
+    moved = true;
+    return 0;
+  }
+  // The claim is this process's own: it was created exclusively.
+  error = errno;
+  ::unlink(to);
   return error;
 }
 
 }  // namespace
 
 void set_write_hook(WriteHook hook) { write_hook = hook; }
+void set_naming_calls(const NamingCalls& calls) { naming_calls = calls; }
 
 int replace_file(const std::string& name, std::string_view text) {
-  const std::string temporary = temporary_name(name);
-  int error = write_temporary(temporary, name, text);
+  std::string temporary;
+  int error = write_temporary(name, text, temporary);
   if (error != 0) return error;
   if (::rename(temporary.c_str(), name.c_str()) != 0) {
     error = errno;
@@ -212,19 +310,12 @@ int replace_file(const std::string& name, std::string_view text) {
 }
 
 int create_new_file(const std::string& name, std::string_view text) {
-  const std::string temporary = temporary_name(name);
-  int error = write_temporary(temporary, name, text);
+  std::string temporary;
+  int error = write_temporary(name, text, temporary);
   if (error != 0) return error;
-  // A link never replaces an entry: a taken name fails with EEXIST.
-  if (::link(temporary.c_str(), name.c_str()) == 0) {
-    at_stage(WriteStage::NameLinked, temporary, name);
-  } else {
-    error = errno;
-    // A file system without hard links: the name is claimed as before the
-    // content, which a killed process can leave short.
-    if (error == EPERM || error == EOPNOTSUPP) error = create_in_place(name, text);
-  }
-  ::unlink(temporary.c_str());
+  bool moved = false;
+  error = give_name(temporary, name, moved);
+  if (!moved) ::unlink(temporary.c_str());
   return error;
 }
 

@@ -4,6 +4,8 @@
 // channels 1..99 handed out by freeunit().
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iosfwd>
 #include <string>
@@ -56,22 +58,43 @@ bool file_exists(const std::string& name);
 bool delete_file(const std::string& name);
 // True when both names reach one existing file (however each is written).
 bool same_file(const std::string& a, const std::string& b);
+// What tells one file from another under a name: its device and inode number
+// and the time of its last change of content or status, which the system
+// sets itself (copying a time stamp, as cp -p, tar or rsync -t do, changes
+// it), so a file made, replaced or touched later is never the same.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t change_seconds = 0;
+  std::int64_t change_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity file_identity(const std::string& name);
 
 // Whole-file writes whose every call is checked.  Each returns 0, or the
 // error number (errno) of the call that failed.
 //
 // Replaces the content of the named file in one step: the text goes to a
-// temporary file in the same folder (".name.<process>.tmp"), which is closed
-// and then renamed over the file.  A reader, a killed process or a full disk
-// finds the old content or the new one, never a part of it; on a failure the
-// temporary file is removed and the named file is left as it was.
+// new temporary file in the same folder, hidden and named after the file and
+// random bytes (".name.<16 hex digits>.tmp"), created exclusively so that no
+// other process, in this system or another one sharing the folder, writes
+// the same one; it is closed and then renamed over the file.  A reader, a
+// killed process or a full disk finds the old content or the new one, never a
+// part of it; on a failure the temporary file is removed and the named file
+// is left as it was.  A temporary file that is not this write's own is never
+// removed.
 int replace_file(const std::string& name, std::string_view text);
 // Creates the named file, which must not exist yet, holding the text: the
-// text goes to the same temporary file, which is closed and then linked to
-// the name (EEXIST when the name is taken, as for an exclusive create, so
-// that two processes never take one name) and removed.  The name therefore
-// appears only with its whole content.  On a file system without hard links
-// the name is claimed with an exclusive create and written in place.
+// text goes to such a temporary file, which is closed and then takes the
+// name without replacing a file (EEXIST when the name is taken, as for an
+// exclusive create, so that two processes never take one name): by a hard
+// link, where the file system has none by a rename that refuses a taken
+// name, else by a symbolic link claiming the name that the file is then
+// renamed over, else by an exclusive create of an empty file that the file is
+// then renamed over.  The name therefore appears only with its whole content
+// (in the last way, empty for the moment between two system calls).  A disk
+// error (EIO, ENOSPC, EDQUOT, EROFS) is returned without trying another way.
 int create_new_file(const std::string& name, std::string_view text);
 // Appends the text to the named file, created when missing; on a failed
 // write the file is cut back to its former length.
@@ -81,9 +104,23 @@ int append_to_file(const std::string& name, std::string_view text);
 // which a killed process leaves traces (nullptr: none), to stand for a
 // process killed there: the temporary file just created and still empty,
 // the temporary file complete, and (create_new_file) the name linked while
-// the temporary file is not yet removed.
-enum class WriteStage { TemporaryCreated, TemporaryComplete, NameLinked };
+// the temporary file is not yet removed, or the name claimed while the
+// temporary file is not yet renamed over it.
+enum class WriteStage { TemporaryCreated, TemporaryComplete, NameLinked, NameClaimed };
 using WriteHook = void (*)(WriteStage stage, const std::string& temporary, const std::string& name);
 void set_write_hook(WriteHook hook);
+
+// Test hook: stand-ins for the calls by which create_new_file names a file
+// (each returns 0, or -1 with errno set, as the system call does) and for the
+// random bytes of temporary names, so that tests can try file systems whose
+// calls fail and runs whose temporary names meet.  A member left null uses
+// the system's own.
+struct NamingCalls {
+  int (*link)(const char* from, const char* to) = nullptr;
+  int (*rename_noreplace)(const char* from, const char* to) = nullptr;
+  int (*symlink)(const char* target, const char* name) = nullptr;
+  void (*random_bytes)(unsigned char* bytes, std::size_t count) = nullptr;
+};
+void set_naming_calls(const NamingCalls& calls);
 
 }  // namespace varnos

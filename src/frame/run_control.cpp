@@ -220,10 +220,15 @@ void endrun() {
   flush_output();
 }
 
+std::string stop_file_name() {
+  return file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + ".end";
+}
+
 void setbasename(const std::string& name) {
   file_names.base_name = cut_text(name, LINE_LENGTH);
   file_names.base_name_length = name_length_without_extension(file_names.base_name);
   file_names.directory_length = directory_part_length(file_names.base_name, file_names.base_name_length);
+  file_names.stop_file_at_start = file_identity(stop_file_name());
   getkey();
   controlkeys();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/arrays.h"
+#include "frame/io.h"
 #include "frame/sizes.h"
 
 namespace varnos {
@@ -34,6 +35,9 @@ struct FileNames {
   int base_name_length = 0;    // length of base_name without its extension
   std::string base_name;       // the coordinate file name as received
   std::string save_file_name;  // the file the per-iteration save rewrites
+  // The base name's stop file as it was when the name was set (the run's
+  // start): that file alone was left by an earlier run.
+  FileIdentity stop_file_at_start;
 };
 extern FileNames file_names;
 
@@ -113,7 +117,10 @@ void check_file_name_length(std::string_view routine, std::size_t length);
 void keyword_line_message(std::string_view routine, int line, std::string_view problem,
                           std::string_view detail = {});
 
-// Sets file_names from a coordinate file name, then reads the keyword file.
+// The base name's stop file: the name without its extension, then ".end".
+std::string stop_file_name();
+// Sets file_names from a coordinate file name, noting the stop file found
+// there, then reads the keyword file.
 void setbasename(const std::string& name);
 void getkey();
 void controlkeys();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "frame/run_control.h"
 #include "guilink/gui_link.h"
 #include "support/console_capture.h"
+#include "support/failing_naming_calls.h"
 #include "support/temp_dir.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
@@ -126,18 +128,25 @@ TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
     Write write;
     WriteStage stage;
     const char* left;  // the trial file afterwards: "none", "previous" or "new"
+    // The first write's naming calls that fail, with these errors (0: the
+    // system's): without hard links, and also without a rename that refuses
+    // a taken name.
+    int link_error = 0, rename_error = 0;
   };
   const Case cases[] = {
       {Write::First, WriteStage::TemporaryCreated, "none"},
       {Write::First, WriteStage::TemporaryComplete, "none"},
       {Write::First, WriteStage::NameLinked, "new"},
+      {Write::First, WriteStage::TemporaryComplete, "none", ENOSYS},
+      {Write::First, WriteStage::TemporaryComplete, "none", EPERM, EINVAL},
+      {Write::First, WriteStage::NameClaimed, "new", EPERM, EINVAL},
       {Write::Save, WriteStage::TemporaryCreated, "previous"},
       {Write::Save, WriteStage::TemporaryComplete, "previous"},
       {Write::Final, WriteStage::TemporaryCreated, "previous"},
       {Write::Final, WriteStage::TemporaryComplete, "previous"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.write) * 10 + static_cast<int>(c.stage));
+    SCOPED_TRACE(static_cast<int>(c.write) * 10 + static_cast<int>(c.stage) + 100 * c.link_error);
     TempDir dir;
     if (c.write != Write::First) TempDir::write("mol.001", previous);
     kill_stage = c.stage;
@@ -146,6 +155,7 @@ TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
           set_write_hook([](WriteStage stage, const std::string&, const std::string&) {
             if (stage == kill_stage) std::raise(SIGKILL);
           });
+          set_naming_calls(testing::FailingNamingCalls::failing(c.link_error, c.rename_error, 0));
           int version = 0;
           if (c.write == Write::First) start_save_file({"mol.001"}, version, "GAUSSANNEAL");
           if (c.write == Write::Save) optsave(1, 0.0, state(0.0));
@@ -259,12 +269,16 @@ TEST_F(OptsaveTest, FirstSaveTriesTheInterfaceLinkOnce) {
 }
 
 TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
-  // A stop file made before the run started (an hour before here) was left
-  // by an earlier run: the base name's is removed with a note; "varnos.end"
-  // stops every run in its folder until it is deleted.
+  // The base name's stop file that was there when the run started was left
+  // by an earlier run: it is removed with a note.  One made during the run
+  // stops it, also with a time stamp from before the run (copied with its
+  // time stamp, or from a file server whose clock runs behind), and also
+  // where it replaces the file that was there at the start.
+  // "varnos.end" stops every run in its folder until it is deleted.
+  enum class Made { BeforeStart, DuringRun, BackDatedDuringRun, ReplacingTheStartOne };
   struct Stop {
     const char* name;
-    bool old;
+    Made made;
   };
   struct Case {
     std::vector<Stop> files;
@@ -272,22 +286,39 @@ TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
     bool stops;
   };
   const Case cases[] = {
-      {{{"varnos.end", false}}, {true}, true},
-      {{{"mol.end", false}}, {false}, true},
-      {{{"varnos.end", false}, {"mol.end", false}}, {true, true}, true},  // the base-name file is not looked at
-      {{{"mol.end", true}}, {false}, false},
-      {{{"varnos.end", true}}, {true}, true},
+      {{{"varnos.end", Made::DuringRun}}, {true}, true},
+      {{{"mol.end", Made::DuringRun}}, {false}, true},
+      {{{"varnos.end", Made::DuringRun}, {"mol.end", Made::DuringRun}}, {true, true}, true},  // mol.end not looked at
+      {{{"mol.end", Made::BeforeStart}}, {false}, false},
+      {{{"mol.end", Made::BackDatedDuringRun}}, {false}, true},
+      {{{"mol.end", Made::ReplacingTheStartOne}}, {false}, true},
+      {{{"varnos.end", Made::BeforeStart}}, {true}, true},
   };
   const std::string stop_text = "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n";
   const std::string stale_text = "\n OPTSAVE  --  Stop File mol.end is Older than this Run; Removed\n";
+  namespace fs = std::filesystem;
+  const auto an_hour_ago = [] { return fs::file_time_type::clock::now() - std::chrono::hours(1); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.files.front().name + std::string(c.files.front().old ? " (old)" : ""));
+    SCOPED_TRACE(c.files.front().name + std::string(" ") + std::to_string(static_cast<int>(c.files.front().made)));
     TempDir dir;
     TempDir::write("mol.001", "");
+    // Made before the start: older, and noted as the run's start does.
     for (const Stop& f : c.files) {
+      if (f.made == Made::DuringRun || f.made == Made::BackDatedDuringRun) continue;
       TempDir::write(f.name, "");
-      if (f.old)
-        std::filesystem::last_write_time(f.name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+      fs::last_write_time(f.name, an_hour_ago());
+    }
+    file_names.stop_file_at_start = file_identity("mol.end");
+    for (const Stop& f : c.files) {
+      if (f.made == Made::BeforeStart) continue;
+      if (f.made == Made::ReplacingTheStartOne) {
+        TempDir::write("new.end", "");
+        fs::last_write_time("new.end", an_hour_ago());
+        fs::rename("new.end", f.name);
+      } else {
+        TempDir::write(f.name, "");
+      }
+      if (f.made != Made::DuringRun) fs::last_write_time(f.name, an_hour_ago());
     }
     testing::ConsoleCapture console;
     try {
@@ -308,6 +339,17 @@ TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
       EXPECT_EQ(structure_line(1, TempDir::read("mol.001")), "     1  C      1.000000    2.000000    3.000000     1");
     }
   }
+  // A stop file made after the one of the start was seen and removed stops
+  // the run.
+  TempDir dir;
+  TempDir::write("mol.001", "");
+  TempDir::write("mol.end", "");
+  file_names.stop_file_at_start = file_identity("mol.end");
+  testing::ConsoleCapture console;
+  optsave(3, 0.0, state(0.0));
+  TempDir::write("mol.end", "");
+  EXPECT_THROW(optsave(4, 0.0, state(0.0)), FatalStop);
+  EXPECT_EQ(console.text(), stale_text + stop_text);
 }
 
 }  // namespace

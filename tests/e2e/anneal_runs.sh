@@ -73,25 +73,21 @@ fresh archive save-cycle archive
 frames=$(grep -c "^    20  n-Hexane" hexane.arc)
 if [ -f hexane.000 ] || [ "$frames" -lt 2 ]; then fail "archive: $frames frames"; else pass; fi
 
-# 6. Stop files end the run at the first save, with status 0, and the user's
-# request is the run's last line.
-for stop in varnos.end hexane.end; do
-  fresh "stop-$stop"
-  # Dated after the run's start, as a stop file made while the run goes: one
-  # made just before the start in an earlier second would count as left over.
-  touch -d "@$(( $(date +%s) + 10 ))" "$stop"
-  "$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
-  expected=$'     0        -2.0000'
-  tail_text=$'\n     0        -2.0000     132.8673       2.6796       2.0000             \n'
-  tail_text+=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n'
-  out=$(cat run.out; echo x); out=${out%x}
-  if [ $rc != 0 ]; then fail "$stop: status $rc"
-  elif [ "${out: -${#tail_text}}" != "$tail_text" ]; then fail "$stop: output ends differently"
-  elif [ "$(grep -c "^$expected" run.out)" != 1 ]; then fail "$stop: not stopped at the step-0 save"
-  else pass; fi
-  if [ "$stop" = varnos.end ]; then [ -f varnos.end ] || fail "varnos.end was removed"
-  else [ -f hexane.end ] && fail "hexane.end was kept"; fi
-done
+# 6. The folder's stop file ends the run at the first save, with status 0,
+# and the user's request is the run's last line, whenever it was made.  (The
+# base name's stop file stops a run only when made after its start.)
+fresh stop-varnos.end
+touch -d "@$(( $(date +%s) + 10 ))" varnos.end
+"$gda" hexane.xyz alkane.prm 100 1 N 0.01 1e10 </dev/null > run.out; rc=$?
+expected=$'     0        -2.0000'
+tail_text=$'\n     0        -2.0000     132.8673       2.6796       2.0000             \n'
+tail_text+=$'\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n'
+out=$(cat run.out; echo x); out=${out%x}
+if [ $rc != 0 ]; then fail "varnos.end: status $rc"
+elif [ "${out: -${#tail_text}}" != "$tail_text" ]; then fail "varnos.end: output ends differently"
+elif [ "$(grep -c "^$expected" run.out)" != 1 ]; then fail "varnos.end: not stopped at the step-0 save"
+else pass; fi
+[ -f varnos.end ] || fail "varnos.end was removed"
 # A base-name stop file from before the run's start is removed with a note at
 # the first save, and the run goes on to its end.
 fresh stop-old

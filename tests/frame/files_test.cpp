@@ -12,6 +12,7 @@
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
+#include "support/failing_naming_calls.h"
 #include "support/temp_dir.h"
 
 namespace varnos {
@@ -284,6 +285,124 @@ TEST_F(FilesTest, FilesMadeOneAfterAnotherShareOneVersion) {
   EXPECT_EQ(versioned_name("mol.001", 1), "mol.001");
   EXPECT_EQ(versioned_name("mol.001", 12), "mol.001_12");
   EXPECT_EQ(first_free_version({}), 1);
+}
+
+// Random bytes for temporary names: the forced bytes for the first
+// forced_draws draws, distinct bytes after them.
+int forced_draws = 0, draws = 0;
+void forced_bytes(unsigned char* bytes, std::size_t count) {
+  ++draws;
+  for (std::size_t k = 0; k < count; ++k)
+    bytes[k] = static_cast<unsigned char>(draws <= forced_draws ? 0xa5 : draws * 16 + static_cast<int>(k));
+}
+
+class NamingTest : public FilesTest {
+ protected:
+  void TearDown() override {
+    set_naming_calls({});
+    set_write_hook(nullptr);
+    FilesTest::TearDown();
+  }
+};
+
+// Two runs that share a folder from two systems (two containers, whose
+// process numbers are alike) draw the same temporary name, and the first
+// one's link comes late, after the second has written the trial file.  The
+// second run finds the name taken and draws another, never removing the
+// first run's temporary file; the first run then finds its trial name taken
+// and takes the next version.  Both files are whole; no temporary file is
+// left.
+std::string first_temporary, second_temporary;
+std::string second_taken;
+TEST_F(NamingTest, RunsWhoseTemporaryNamesMeetEachWriteTheirOwnFile) {
+  using testing::TempDir;
+  TempDir dir;
+  forced_draws = 2;
+  draws = 0;
+  set_naming_calls({.random_bytes = forced_bytes});
+  first_temporary.clear();
+  second_temporary.clear();
+  set_write_hook([](WriteStage stage, const std::string& temporary, const std::string&) {
+    if (stage != WriteStage::TemporaryComplete || !first_temporary.empty()) return;
+    first_temporary = temporary;
+    // The second run, while the first one's link is delayed.
+    int version = 0;
+    set_write_hook([](WriteStage stage, const std::string& temporary, const std::string&) {
+      if (stage == WriteStage::TemporaryComplete && second_temporary.empty()) second_temporary = temporary;
+    });
+    EXPECT_EQ(create_in_version({"mol.001"}, version, "second run\n", second_taken), 0);
+  });
+  int version = 0;
+  std::string taken;
+  EXPECT_EQ(create_in_version({"mol.001"}, version, "first run\n", taken), 0);
+  EXPECT_EQ(first_temporary, ".mol.001.a5a5a5a5a5a5a5a5.tmp");
+  EXPECT_TRUE(second_temporary.starts_with(".mol.001.") && second_temporary.ends_with(".tmp")) << second_temporary;
+  EXPECT_EQ(second_temporary.size(), first_temporary.size());
+  EXPECT_NE(second_temporary, first_temporary);
+  EXPECT_EQ(second_taken, "mol.001");
+  EXPECT_EQ(taken, "mol.001_2");
+  EXPECT_EQ(version, 2);
+  EXPECT_EQ(TempDir::read("mol.001"), "second run\n");
+  EXPECT_EQ(TempDir::read("mol.001_2"), "first run\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"mol.001", "mol.001_2"}));
+
+  // A temporary file that a killed process left under the name drawn is
+  // another's: it stays, and the write draws again.
+  TempDir::write(first_temporary, "left by a killed run\n");
+  forced_draws = 1;
+  draws = 0;
+  set_write_hook(nullptr);
+  EXPECT_EQ(replace_file("mol.001", "rewritten\n"), 0);
+  EXPECT_EQ(draws, 2);
+  EXPECT_EQ(TempDir::read("mol.001"), "rewritten\n");
+  EXPECT_EQ(TempDir::read(first_temporary), "left by a killed run\n");
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{first_temporary, "mol.001", "mol.001_2"}));
+}
+
+// A file system whose link() fails for a cause other than a taken name or
+// the disk (no hard links: ENOSYS on some FUSE mounts, EPERM, EOPNOTSUPP)
+// names the new file by a rename that refuses a taken name, else by a
+// symbolic link claiming the name, else by an exclusive create: the file is
+// whole, a taken name is still refused and left as it was, and no temporary
+// file or claim is left.  A disk error of the link is the write's error.
+TEST_F(NamingTest, FileSystemsWithoutHardLinksStillNameNewFilesExclusively) {
+  using testing::TempDir;
+  using Failing = testing::FailingNamingCalls;
+  struct Case {
+    const char* way;
+    int link;
+    int rename;   // 0: the system's rename
+    int symlink;  // 0: the system's symbolic link
+    int error;    // of a new name; a taken name gives EEXIST where this is 0
+  };
+  const Case cases[] = {
+      {"rename (ENOSYS)", ENOSYS, 0, 0, 0},
+      {"rename (EPERM)", EPERM, 0, 0, 0},
+      {"symbolic link", EOPNOTSUPP, EINVAL, 0, 0},
+      {"exclusive create", ENOSYS, EINVAL, EPERM, 0},
+      {"exclusive create after ENOSYS", EPERM, ENOSYS, ENOSYS, 0},
+      {"disk error", EIO, EINVAL, EPERM, EIO},
+      {"full disk", ENOSPC, EINVAL, EPERM, ENOSPC},
+      {"quota", EDQUOT, EINVAL, EPERM, EDQUOT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    TempDir dir;
+    set_naming_calls(Failing::failing(c.link, c.rename, c.symlink));
+    TempDir::write("mol.001", "taken\n");
+    EXPECT_EQ(create_new_file("mol.002", "new\n"), c.error);
+    EXPECT_EQ(Failing::links_tried, 1);
+    EXPECT_EQ(Failing::renames_tried, c.error == 0 && c.rename ? 1 : 0);
+    if (c.error == 0) {
+      EXPECT_EQ(TempDir::read("mol.002"), "new\n");
+      EXPECT_FALSE(std::filesystem::is_symlink("mol.002"));
+      EXPECT_EQ(create_new_file("mol.001", "over\n"), EEXIST);
+      EXPECT_EQ(TempDir::read("mol.001"), "taken\n");
+      EXPECT_EQ(folder_entries(), (std::vector<std::string>{"mol.001", "mol.002"}));
+    } else {
+      EXPECT_EQ(folder_entries(), (std::vector<std::string>{"mol.001"}));
+    }
+  }
 }
 
 }  // namespace
