@@ -26,6 +26,7 @@
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/cutoffs.h"
 #include "system/ff_settings.h"
 #include "system/periodic_box.h"
 #include "system/smoothing.h"
@@ -178,6 +179,29 @@ namespace {
 constexpr int kStalledSteps = 100;
 constexpr double kStalledShare = 1.0e-3;
 
+// After a stall: where the annealing force field cuts its multipoles off
+// without a taper (the real-space part of an Ewald sum always, a plain
+// multipole cut-off whose taper starts at the cut-off), the forces and the
+// Hessian diagonal jump wherever a pair crosses the cut-off, and pairs held
+// near it stall the integration.  That is the model's, not the
+// integrator's: the line names the cut-off.
+void report_hard_cutoff() {
+  const TermSwitches& terms = term_switches;
+  const CutoffSettings& cut = cutoff_settings;
+  if (!terms.mpoleterm && !terms.polarizeterm) return;
+  std::string name;
+  if (cut.use_ewald)
+    name = "Ewald Real-Space Cut-off";
+  else if (cut.mpole_taper >= cut.mpole_cutoff)
+    name = "Multipole Cut-off";
+  else
+    return;
+  std::string distance = fmt::F(cut.mpole_cutoff, 12, 4);
+  distance.erase(0, distance.find_first_not_of(' '));
+  write_message(" GAUSSANNEAL  --  The " + name + " of " + distance +
+                " Angstroms has no Taper; the Forces Jump where Atom Pairs Cross it");
+}
+
 // One line for each cause of the trial's rejected attempts: the count and the
 // first message.
 void report_rejected_attempts(int t, const RejectedAttempts& rejected) {
@@ -200,6 +224,7 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
   std::vector<double> log_betas;
+  bool stalled = false;
   const double stalled_rise = kStalledShare * std::log10(run.beta_stop / run.beta_start);
   const StepReport report = [&](int step, double beta, const Array1<double>& y, const std::string& status) {
     beta_reached = beta;
@@ -207,9 +232,11 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
     log_betas.push_back(std::log10(beta));
     if (log_betas.size() <= static_cast<std::size_t>(kStalledSteps)) return;
     const double rise = log_betas.back() - log_betas[log_betas.size() - 1 - kStalledSteps];
-    if (rise < stalled_rise)
+    if (rise < stalled_rise) {
+      stalled = true;
       recoverable_stop(" GAUSSANNEAL  --  Annealing Stalled, Log(Beta) Rose by" + fmt::ES(rise, 11, 4) + " in the Last" +
                        fmt::I(kStalledSteps, 4) + " Steps");
+    }
   };
   RejectedAttempts rejected;
   try {
@@ -219,6 +246,7 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
            gda1, report, gda_scale_floor(n), &rejected);
   } catch (const RecoverableStop& stop) {
     write_message(stop.message);
+    if (stalled) report_hard_cutoff();
     write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
                   fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
   }
