@@ -263,7 +263,7 @@ int first_atom_not_read_back() {
   for (int i = 1; i <= at.atom_count; ++i)
     if (!std::isfinite(at.x(i)) || !std::isfinite(at.y(i)) || !std::isfinite(at.z(i))) return i;
   const std::string text = xyz_text();
-  const std::size_t count_width = text.find(' ', text.find_first_not_of(' '));
+  const std::size_t count_width = text.find_first_of(" \n", text.find_first_not_of(' '));
   std::size_t line = text.find('\n') + 1;
   if (periodic_box.use_periodic) line = text.find('\n', line) + 1;
   for (int i = 1; i <= at.atom_count; ++i) {
