@@ -56,8 +56,22 @@ void build_order_tables(BsStepSaved& s, double eps) {
 
 }  // namespace
 
+void RejectedAttempts::add(const std::string& message) {
+  const std::size_t hyphens = message.find("--");
+  std::string routine = message.substr(0, hyphens);
+  while (!routine.empty() && routine.back() == ' ') routine.pop_back();
+  for (Cause& cause : causes) {
+    if (cause.routine == routine) {
+      ++cause.count;
+      return;
+    }
+  }
+  causes.push_back({routine, message, 1});
+}
+
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
-            const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs) {
+            const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs,
+            RejectedAttempts* rejected) {
   BsStepSaved& s = bs_step_saved;
   if (eps != s.bs_eps_last) {
     hnext = -1.0e29;
@@ -88,9 +102,10 @@ void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, 
       const int nsub = s.bs_step_sequence(k);
       try {
         bsmidpoint(nsub, h, nvar, x, dydx, ysav, yseq, derivs);
-      } catch (const RecoverableStop&) {
+      } catch (const RecoverableStop& stop) {
         // The substeps went where the derivatives cannot be evaluated: the
         // step is far too long, as when its error estimate is huge.
+        if (rejected) rejected->add(stop.message);
         red = kRedMax;
         break;
       }
@@ -217,7 +232,8 @@ void bsextrap(int k, int nvar, double xest, const Array1<double>& yest, Array1<d
 }
 
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
-            int& nbad, const DerivativeRoutine& derivs, const StepReport& report, const Array1<double>& scale_floor) {
+            int& nbad, const DerivativeRoutine& derivs, const StepReport& report, const Array1<double>& scale_floor,
+            RejectedAttempts* rejected) {
   constexpr int kMaxSteps = 1000;
   constexpr double kTinyScale = 1.0e-30;
   double x = x1;
@@ -236,7 +252,7 @@ void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, doubl
     if (!scale_floor.empty())
       for (int i = 1; i <= nvar; ++i) yscal(i) = std::max(yscal(i), scale_floor(i));
     if ((x + h - x2) * (x + h - x1) > 0.0) h = x2 - x;
-    bsstep(nvar, x, dydx, y, h, eps, yscal, hdid, hnext, derivs);
+    bsstep(nvar, x, dydx, y, h, eps, yscal, hdid, hnext, derivs, rejected);
     std::string status;
     if (hdid == h) {
       ++nok;

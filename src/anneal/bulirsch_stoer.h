@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/arrays.h"
 
@@ -32,14 +33,30 @@ struct BsStepSaved {
 };
 extern BsStepSaved bs_step_saved;
 
+// The attempts of the step routine rejected because derivs raised a
+// recoverable stop at a state the substeps reached, counted by cause: the
+// routine that raised it (the name before the two hyphens of its message),
+// with the first message of that routine.
+struct RejectedAttempts {
+  struct Cause {
+    std::string routine;
+    std::string first_message;
+    int count = 0;
+  };
+  std::vector<Cause> causes;  // in the order first met
+  void add(const std::string& message);
+};
+
 // One step from x with trial size htry; x, y advance by the accepted step.
 // hnext is read on entry (the size the caller was proposed before) and set to
 // the proposed size of the next step.  An attempt whose substeps reach a state
 // where derivs raises a recoverable stop is rejected like one with a huge
-// error.  A step that shrinks until x + h equals x is the recoverable stop
-// " BSSTEP  --  Underflow of Step Size", with x and y left at the start.
+// error, and counted in rejected when one is given.  A step that shrinks until
+// x + h equals x is the recoverable stop " BSSTEP  --  Underflow of Step
+// Size", with x and y left at the start.
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
-            const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs);
+            const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs,
+            RejectedAttempts* rejected = nullptr);
 // Modified midpoint rule over htot in nsub substeps from (xs, y).
 void bsmidpoint(int nsub, double htot, int nvar, double xs, const Array1<double>& dydx, const Array1<double>& y,
                 Array1<double>& yout, const DerivativeRoutine& derivs);
@@ -56,9 +73,11 @@ using StepReport = std::function<void(int step, double x, const Array1<double>& 
 // The error scale of variable i is |y(i)| + |h dy(i)/dx|, raised to at least
 // scale_floor(i) when one is given: a variable that is zero up to rounding
 // then needs only the absolute accuracy eps * scale_floor(i), where its
-// rounding noise would otherwise fail every relative test.
+// rounding noise would otherwise fail every relative test.  The attempts
+// rejected on a recoverable stop of derivs are counted in rejected when one
+// is given.
 void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, double h1, double hmin, int& nok,
             int& nbad, const DerivativeRoutine& derivs, const StepReport& report,
-            const Array1<double>& scale_floor = Array1<double>());
+            const Array1<double>& scale_floor = Array1<double>(), RejectedAttempts* rejected = nullptr);
 
 }  // namespace varnos

@@ -1,5 +1,6 @@
 #include "anneal/gaussanneal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,7 +26,9 @@
 #include "frame/text.h"
 #include "system/atoms.h"
 #include "system/coordinates.h"
+#include "system/cutoffs.h"
 #include "system/ff_settings.h"
+#include "system/periodic_box.h"
 #include "system/smoothing.h"
 #include "system/term_switches.h"
 #include "vdw/vdw_annealing_forms.h"
@@ -167,44 +170,130 @@ void ask_beta_range(AnnealingRun& run) {
 
 namespace {
 
+// An annealing whose log10(beta) rose by less than kStalledShare of its whole
+// range over its last kStalledSteps accepted steps has stalled: at that pace
+// the range would take a hundred times the integrator's limit of 1000 steps.
+// A normal annealing covers its range in a few hundred steps at most; one
+// stalled on a term whose derivatives jump (a hard cut-off, say) would spend
+// its step limit, hours on a costly force field, at one beta.
+constexpr int kStalledSteps = 100;
+constexpr double kStalledShare = 1.0e-3;
+
+// After a stall: where the annealing force field cuts its multipoles off
+// without a taper (the real-space part of an Ewald sum always, a plain
+// multipole cut-off whose taper starts at the cut-off), the forces and the
+// Hessian diagonal jump wherever a pair crosses the cut-off, and pairs held
+// near it stall the integration.  That is the model's, not the
+// integrator's: the line names the cut-off.
+void report_hard_cutoff() {
+  const TermSwitches& terms = term_switches;
+  const CutoffSettings& cut = cutoff_settings;
+  if (!terms.mpoleterm && !terms.polarizeterm) return;
+  std::string name;
+  if (cut.use_ewald)
+    name = "Ewald Real-Space Cut-off";
+  else if (cut.mpole_taper >= cut.mpole_cutoff)
+    name = "Multipole Cut-off";
+  else
+    return;
+  std::string distance = fmt::F(cut.mpole_cutoff, 12, 4);
+  distance.erase(0, distance.find_first_not_of(' '));
+  write_message(" GAUSSANNEAL  --  The " + name + " of " + distance +
+                " Angstroms has no Taper; the Forces Jump where Atom Pairs Cross it");
+}
+
+// One line for each cause of the trial's rejected attempts: the count and the
+// first message.
+void report_rejected_attempts(int t, const RejectedAttempts& rejected) {
+  for (const RejectedAttempts::Cause& cause : rejected.causes) {
+    std::string message = cause.first_message;
+    while (!message.empty() && message.front() == ' ') message.erase(0, 1);
+    write_message(" GAUSSANNEAL  --  Rejected Attempts of Trial" + fmt::I(t, 4) + " :" + fmt::I(cause.count, 6) +
+                  ", the First due to " + message);
+  }
+}
+
 // The step-0 row, then the integration of the trial's annealing state from
 // the initial to the final beta.  When the integration or the geometry cannot
-// go on (the step size underflows, the structure outgrows a surface grid, the
-// smoothed force field cannot be evaluated at the state reached), the trial's
-// annealing ends at the last accepted step with a warning, and the trial goes
-// on from there.
+// go on (the step size underflows, the integration stalls, the structure
+// outgrows a surface grid, the smoothed force field cannot be evaluated at the
+// state reached), the trial's annealing ends at the last accepted step with a
+// warning, and the trial goes on from there.  The attempts that the
+// integrator rejected are reported at the end.
 void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
-  const StepReport report = [&beta_reached](int step, double beta, const Array1<double>& y,
-                                            const std::string& status) {
+  std::vector<double> log_betas;
+  bool stalled = false;
+  const double stalled_rise = kStalledShare * std::log10(run.beta_stop / run.beta_start);
+  const StepReport report = [&](int step, double beta, const Array1<double>& y, const std::string& status) {
     beta_reached = beta;
     gdastatus(step, beta, y, status);
+    log_betas.push_back(std::log10(beta));
+    if (log_betas.size() <= static_cast<std::size_t>(kStalledSteps)) return;
+    const double rise = log_betas.back() - log_betas[log_betas.size() - 1 - kStalledSteps];
+    if (rise < stalled_rise) {
+      stalled = true;
+      recoverable_stop(" GAUSSANNEAL  --  Annealing Stalled, Log(Beta) Rose by" + fmt::ES(rise, 11, 4) + " in the Last" +
+                       fmt::I(kStalledSteps, 4) + " Steps");
+    }
   };
+  RejectedAttempts rejected;
   try {
     RecoverableScope scope;
     gdastatus(0, run.beta_start, run.ode_state, "");
     diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
-           gda1, report, gda_scale_floor(n));
+           gda1, report, gda_scale_floor(n), &rejected);
   } catch (const RecoverableStop& stop) {
     write_message(stop.message);
+    if (stalled) report_hard_cutoff();
     write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
                   fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
   }
+  report_rejected_attempts(t, rejected);
+}
+
+// The first atom whose line in the trial file would not read back: a
+// coordinate that is not finite, or a number too large for its field, which
+// the file then holds as asterisks.  0 when every atom's line reads back.  An
+// atom line is the atom number in the width of the atom count on the first
+// line, two blanks and the three columns of the name, then the number fields.
+int first_atom_not_read_back() {
+  const AtomTable& at = atom_table;
+  for (int i = 1; i <= at.atom_count; ++i)
+    if (!std::isfinite(at.x(i)) || !std::isfinite(at.y(i)) || !std::isfinite(at.z(i))) return i;
+  const std::string text = xyz_text();
+  const std::size_t count_width = text.find_first_of(" \n", text.find_first_not_of(' '));
+  std::size_t line = text.find('\n') + 1;
+  if (periodic_box.use_periodic) line = text.find('\n', line) + 1;
+  for (int i = 1; i <= at.atom_count; ++i) {
+    const std::size_t end = text.find('\n', line);
+    const std::size_t fields = std::min(line + count_width + 5, end);
+    if (text.find('*', fields) < end) return i;
+    line = end + 1;
+  }
+  return 0;
 }
 
 // The trial's outcome line: its minimum, or, where the minimisation ended far
-// from any stationary point or at an energy that does not fit the minimum's
-// field, a warning with the energy and the RMS gradient in exponent form.
+// from any stationary point, at an energy that does not fit the minimum's
+// field, or with an atom whose line in the trial file would not read back, a
+// warning with the energy in exponent form and the RMS gradient or the atom.
 // Returns whether the trial found a minimum.
 bool report_trial_minimum(int t, double minimum, double gradient_rms) {
   const std::string field = fmt::F(minimum, 15, 4);
+  const int unreadable = first_atom_not_read_back();
+  const std::string warning =
+      " GAUSSANNEAL  --  Warning, Trial" + fmt::I(t, 4) + " Ended without a Minimum at Energy" + fmt::ES(minimum, 12, 4);
+  if (unreadable != 0) {
+    write_message(warning + ", Coordinates of Atom" + fmt::I(unreadable, 6) + " too Large for the Trial File");
+    return false;
+  }
   if (field.find('*') == std::string::npos && gradient_rms <= FAR_FROM_STATIONARY_RMS) {
     write_message(" Global Energy Minimum for Trial" + fmt::I(t, 4) + " :" + field);
     return true;
   }
-  write_message(" GAUSSANNEAL  --  Warning, Trial" + fmt::I(t, 4) + " Ended without a Minimum at Energy" +
-                fmt::ES(minimum, 12, 4) + ", RMS Gradient" + fmt::ES(gradient_rms, 11, 4));
+  write_message(warning + ", RMS Gradient" + fmt::ES(gradient_rms, 11, 4));
   return false;
 }
 
@@ -255,7 +344,6 @@ bool annealing_trial(AnnealingRun& run, int t) {
   double minimum = 0.0, gradient_rms = std::numeric_limits<double>::quiet_NaN();
   tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave, &gradient_rms);
   for (int k = 1; k <= 3 * n; ++k) y(k) = xx(k);
-  const bool found = report_trial_minimum(t, minimum, gradient_rms);
 
   // The final structure, centred at the origin, replaces the trial file's content.
   double xm = 0.0, ym = 0.0, zm = 0.0;
@@ -275,6 +363,7 @@ bool annealing_trial(AnnealingRun& run, int t) {
     at.y(i) -= ym;
     at.z(i) -= zm;
   }
+  const bool found = report_trial_minimum(t, minimum, gradient_rms);
   write_structure(name, kRoutine);
   write_line(" Final Coordinates of Trial" + fmt::I(t, 4) + " Written to " + name);
   return found;

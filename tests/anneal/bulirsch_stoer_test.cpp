@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -176,6 +177,50 @@ TEST_F(BulirschStoerTest, FailedEvaluationInsideAStepRejectsTheStep) {
   EXPECT_EQ(console.text(),
             "\n TEST  --  State Outside the Grid\n"
             "\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
+}
+
+TEST_F(BulirschStoerTest, RejectedAttemptsAreCountedByTheRoutineThatFailed) {
+  // The decay of the test above, failing above 2 in one routine and below -2
+  // in another, each message naming the state reached.
+  std::vector<std::string> raised;
+  const DerivativeRoutine two_causes = [&raised](double, const Array1<double>& y, Array1<double>& d) {
+    if (std::fabs(y(1)) > 2.0) {
+      raised.push_back((y(1) > 0.0 ? " ABOVE  --  State " : " BELOW --  State ") + std::to_string(y(1)));
+      recoverable_stop(raised.back());
+    }
+    d(1) = -5.0 * y(1);
+  };
+  testing::ConsoleCapture console;
+  // Three runs into one count, from either side of zero: each first attempt
+  // overshoots to the other side.
+  RejectedAttempts rejected;
+  for (const double start : {1.0, -1.0, 1.0}) {
+    Array1<double> y(1, start);
+    RecoverableScope scope;
+    diffeq(1, y, 0.0, 2.0, 1.0e-8, 2.0, 0.0, nok, nbad, two_causes,
+           [](int, double, const Array1<double>&, const std::string&) {}, Array1<double>(), &rejected);
+    EXPECT_NEAR(y(1), start * std::exp(-10.0), 1.0e-6 * std::exp(-10.0));
+  }
+  // Every failure fell inside an attempt (the run reached its end), so each
+  // is one rejection, filed under the name before the hyphens.
+  ASSERT_GE(raised.size(), 3u);
+  std::vector<RejectedAttempts::Cause> expected;
+  for (const std::string& message : raised) {
+    const std::string routine = message[1] == 'A' ? "ABOVE" : "BELOW";
+    auto same = [&routine](const RejectedAttempts::Cause& c) { return c.routine == " " + routine; };
+    auto found = std::find_if(expected.begin(), expected.end(), same);
+    if (found == expected.end())
+      expected.push_back({" " + routine, message, 1});
+    else
+      ++found->count;
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  ASSERT_EQ(rejected.causes.size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(rejected.causes[k].routine, expected[k].routine);
+    EXPECT_EQ(rejected.causes[k].first_message, expected[k].first_message);
+    EXPECT_EQ(rejected.causes[k].count, expected[k].count);
+  }
 }
 
 TEST_F(BulirschStoerTest, UnderflowInsideAScopeLeavesTheLastAcceptedState) {

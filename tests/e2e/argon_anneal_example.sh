@@ -26,6 +26,9 @@ printed=$(awk '/^ Global Energy Minimum for Trial   1 :/ {print $NF}' run.out)
 global=$(awk 'BEGIN {printf "%.6f", -44.326801 * 0.2381}')
 check "printed minimum '$printed', the icosahedron has $global" 'near "$printed" "$global" 5e-5'
 
+# No attempt was rejected, and none is reported.
+check "rejected attempts reported" '! grep -q "Rejected Attempts" run.out'
+
 # The widths move: the last status row's Log(M2) is not the initial log10(5).
 last=$(awk '/Success *$/ {m = $5} END {print m}' run.out)
 check "widths did not evolve (last Log(M2) '$last')" '[ -n "$last" ] && ! near "$last" 0.6990 1e-3'
