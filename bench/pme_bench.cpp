@@ -1,7 +1,8 @@
 // The reciprocal-space charge sum (energy, gradient and virial) on periodic
 // cubic boxes of random ions, 0.1 charges per cubic Angstrom, with the grid
 // the set-up chooses (density factor 1.2, order 5).  Arguments: charges
-// (4000, 32000), threads (0: all processors), FFT package (1: FFTW, 0: ours).  Counters: ms per
+// (4000, 32000), threads (0: all processors), FFT package (1: FFTW, 2: FFTW without vector
+// instructions, 0: ours).  Counters: ms per
 // call in each stage (B-splines with chunk flags, spreading, the forward and
 // backward transforms, convolution, gather) and the grid size.
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@ void BM_ChargeMeshGradient(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : openmp_settings.processor_count;
   const bool fftw = state.range(2) != 0;
+  const unsigned flags = state.range(2) == 2 ? FFTW_NO_SIMD : 0;
   openmp_settings.thread_count = threads;
 
   const double edge = std::cbrt(n / 0.1);
@@ -54,7 +56,7 @@ void BM_ChargeMeshGradient(benchmark::State& state) {
   PmeState s;
   pme_layout(s, sizes, 5, threads, n);
   GridFft fft;
-  fft.setup(s.pme_grid.data(), sizes(1), sizes(2), sizes(3), fftw, threads);
+  fft.setup(sizes(1), sizes(2), sizes(3), fftw, threads, flags);
   const PmeCharges charges{n, x, y, z, n, atom, q};
   const double alpha = ewald_coefficient(9.0), f = 332.063714;
 
@@ -95,7 +97,7 @@ void BM_ChargeMeshGradient(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChargeMeshGradient)
-    ->ArgsProduct({{4000, 32000}, {1, 0}, {1, 0}})
+    ->ArgsProduct({{4000, 32000}, {1, 0}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -178,7 +178,7 @@ int pme_stage_threads(long items, long per_thread) {
 
 void fftsetup() {
   PmeState& s = pme_state;
-  ewald_settings.pme_fft.setup(s.pme_grid.data(), s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3),
+  ewald_settings.pme_fft.setup(s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3),
                                ewald_settings.fft_package == "FFTW", openmp_settings.thread_count);
 }
 
@@ -288,7 +288,9 @@ void read_ewald_keywords(EwaldKeywordValues& v) {
 
 void kewald() {
   EwaldSettings& e = ewald_settings;
-  e.fft_package = openmp_settings.thread_count > 1 ? "FFTW" : "FFTPACK";
+  // One package on every thread count: the two packages round differently,
+  // and a run gives the same bits on any number of threads.
+  e.fft_package = "FFTW";
   e.ewald_boundary = "TINFOIL";
   int order = 5;
 

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <utility>
 
+#include <omp.h>
+
 #include "frame/fatal.h"
 #include "frame/io.h"
 
@@ -22,31 +24,35 @@ inline void times_i(double& x, double& y) {
   y = t;
 }
 
-// The process-wide FFTW plans, by grid shape, thread count, planner flags
-// and alignment of the grid (FFTW executes a plan on another array only when
-// that array has the alignment of the one it was planned on).
+// The process-wide FFTW plans, by grid shape and the flags added to the
+// estimate.
 struct PlanKind {
-  int ka, kb, kc, threads;
+  int ka, kb, kc;
   unsigned flags;
-  int alignment;
   auto operator<=>(const PlanKind&) const = default;
 };
 
+// Doubles of scratch per thread: a plane of ka kb points or a row of ka kc
+// points, rounded up to 64 bytes, so that every thread's piece has the
+// alignment of the scratch array the plans were made on.
+long piece_doubles(int ka, int kb, int kc) {
+  const long points = static_cast<long>(ka) * std::max(kb, kc);
+  return (2 * points + 7) / 8 * 8;
+}
+
 }  // namespace
 
-// The slabs and line groups of a grid kind: slab s holds planes
-// plane_first[s] .. plane_first[s + 1] - 1, group g lines (a + ka b)
-// line_first[g] .. line_first[g + 1] - 1; one plan per slab or group and
-// direction (index 0: forward, 1: backward).
+// The plans of one grid shape, executed in place on a thread's scratch piece
+// (index 0: forward, 1: backward): the two-dimensional transform of an (a, b)
+// plane of ka x kb points, and the kc-point transforms of the ka lines of a b
+// row, held as kc runs of ka points (c slower).
 struct GridPlans {
-  std::vector<long> plane_first, line_first;
-  std::vector<fftw_plan> slab[2], lines[2];
+  fftw_plan plane[2] = {nullptr, nullptr};
+  fftw_plan row[2] = {nullptr, nullptr};
   ~GridPlans() {
     for (int d = 0; d < 2; ++d) {
-      for (fftw_plan p : slab[d])
-        if (p) fftw_destroy_plan(p);
-      for (fftw_plan p : lines[d])
-        if (p) fftw_destroy_plan(p);
+      if (plane[d]) fftw_destroy_plan(plane[d]);
+      if (row[d]) fftw_destroy_plan(row[d]);
     }
   }
 };
@@ -62,56 +68,28 @@ std::map<PlanKind, std::unique_ptr<GridPlans>>& plan_set() {
   return plans;
 }
 
-// Boundaries of `parts` nearly equal runs of `count` items.
-std::vector<long> split(long count, int parts) {
-  std::vector<long> first(static_cast<std::size_t>(parts) + 1);
-  for (int p = 0; p <= parts; ++p) first[p] = count * p / parts;
-  return first;
-}
-
-// Plans of one kind, made on first request; null when FFTW cannot make them
-// (nothing is kept then, so a later request tries again).
+// Plans of one kind, made on first request on a scratch piece from
+// fftw_malloc; null when FFTW cannot make them (nothing is kept then, so a
+// later request tries again).
 const GridPlans* shared_plans(const PlanKind& kind) {
   std::lock_guard<std::mutex> lock(plan_mutex());
   auto found = plan_set().find(kind);
   if (found != plan_set().end()) return found->second.get();
-  const long plane = static_cast<long>(kind.ka) * kind.kb;
-  const int slabs = std::max(1, std::min(kind.threads, kind.kc));
-  const int groups = static_cast<int>(std::max(1L, std::min<long>(kind.threads, plane)));
   auto plans = std::make_unique<GridPlans>();
-  plans->plane_first = split(kind.kc, slabs);
-  plans->line_first = split(plane, groups);
-  // Scratch grid with the grid's alignment: fftw_malloc returns memory
-  // aligned for every SIMD width, so the grid's offset reproduces its
-  // alignment, and a slab or group has the alignment it has in the grid.
-  // Measurement overwrites the scratch grid only.
-  const std::size_t points = static_cast<std::size_t>(plane) * kind.kc;
-  char* base = static_cast<char*>(fftw_malloc(points * sizeof(fftw_complex) + 64));
-  bool made = base != nullptr;
+  double* scratch = fftw_alloc_real(static_cast<std::size_t>(piece_doubles(kind.ka, kind.kb, kind.kc)));
+  bool made = scratch != nullptr;
   if (made) {
-    static const bool threads_ready = fftw_init_threads() != 0;
-    (void)threads_ready;
-    fftw_plan_with_nthreads(1);
-    auto* g = reinterpret_cast<fftw_complex*>(base + kind.alignment);
+    auto* g = reinterpret_cast<fftw_complex*>(scratch);
     const int dims[2] = {kind.kb, kind.ka};  // row-major: b is the slower index of a plane
     const int signs[2] = {FFTW_FORWARD, FFTW_BACKWARD};
+    const unsigned flags = FFTW_ESTIMATE | kind.flags;
     for (int d = 0; d < 2; ++d) {
-      for (int s = 0; s < slabs; ++s) {
-        fftw_complex* at = g + plans->plane_first[s] * plane;
-        const int count = static_cast<int>(plans->plane_first[s + 1] - plans->plane_first[s]);
-        plans->slab[d].push_back(fftw_plan_many_dft(2, dims, count, at, nullptr, 1, static_cast<int>(plane), at,
-                                                    nullptr, 1, static_cast<int>(plane), signs[d], kind.flags));
-        made = made && plans->slab[d].back();
-      }
-      for (int l = 0; l < groups; ++l) {
-        fftw_complex* at = g + plans->line_first[l];
-        const int count = static_cast<int>(plans->line_first[l + 1] - plans->line_first[l]);
-        plans->lines[d].push_back(fftw_plan_many_dft(1, &kind.kc, count, at, nullptr, static_cast<int>(plane), 1, at,
-                                                     nullptr, static_cast<int>(plane), 1, signs[d], kind.flags));
-        made = made && plans->lines[d].back();
-      }
+      plans->plane[d] = fftw_plan_dft(2, dims, g, g, signs[d], flags);
+      plans->row[d] = fftw_plan_many_dft(1, &kind.kc, kind.ka, g, nullptr, 1, kind.kc, g, nullptr, 1, kind.kc, signs[d],
+                                         flags);
+      made = made && plans->plane[d] && plans->row[d];
     }
-    fftw_free(base);
+    fftw_free(scratch);
   }
   if (!made) return nullptr;
   return plan_set().emplace(kind, std::move(plans)).first->second.get();
@@ -290,8 +268,9 @@ GridFft& GridFft::operator=(GridFft&& other) noexcept {
       axis_fft[a] = std::move(other.axis_fft[a]);
       k_[a] = std::exchange(other.k_[a], 0);
     }
-    work_ = std::move(other.work_);
-    other.work_.clear();
+    threads_ = std::exchange(other.threads_, 1);
+    piece_ = std::exchange(other.piece_, 0);
+    scratch_ = std::exchange(other.scratch_, nullptr);
   }
   return *this;
 }
@@ -302,76 +281,116 @@ void GridFft::release() {
     axis_fft[a] = ComplexFft();
     k_[a] = 0;
   }
-  work_.clear();
-  work_.shrink_to_fit();
+  if (scratch_) fftw_free(scratch_);
+  scratch_ = nullptr;
+  piece_ = 0;
+  threads_ = 1;
 }
 
-void GridFft::setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags) {
+void GridFft::setup(int ka, int kb, int kc, bool use_fftw, int threads, unsigned extra_flags) {
   release();
-  k_[0] = ka;
-  k_[1] = kb;
-  k_[2] = kc;
+  if (ka <= 0 || kb <= 0 || kc <= 0) return;
   if (use_fftw) {
-    const PlanKind kind{ka, kb, kc, std::max(1, threads), flags, fftw_alignment_of(grid)};
-    plans_ = shared_plans(kind);
+    plans_ = shared_plans(PlanKind{ka, kb, kc, extra_flags});
     if (!plans_) {
       release();
       write_message(" FFTSETUP  --  FFTW could not Plan the Transforms of the Charge Grid");
       fatalstop();
     }
-    return;
+  } else {
+    axis_fft[0] = ComplexFft(ka);
+    axis_fft[1] = ComplexFft(kb);
+    axis_fft[2] = ComplexFft(kc);
   }
-  for (int a = 0; a < 3; ++a) axis_fft[a] = ComplexFft(k_[a]);
-  work_.assign(2 * static_cast<std::size_t>(std::max({ka, kb, kc, 0})), 0.0);
+  k_[0] = ka;
+  k_[1] = kb;
+  k_[2] = kc;
+  // No more threads than planes or rows.
+  threads_ = std::clamp(threads, 1, std::max(kb, kc));
+  piece_ = piece_doubles(ka, kb, kc);
+  scratch_ = fftw_alloc_real(static_cast<std::size_t>(piece_) * threads_);
+  if (!scratch_) {
+    release();
+    write_message(" FFTSETUP  --  Unable to Allocate the Work Space of the Grid Transforms");
+    fatalstop();
+  }
+}
+
+// Our transforms of one (a, b) plane: its a lines, then its b lines, each
+// line transformed into the work piece and copied back.
+void GridFft::plane_ours(double* plane, double* work, int sign) const {
+  const int ka = k_[0], kb = k_[1];
+  for (int b = 0; b < kb; ++b) {
+    double* line = plane + 2L * b * ka;
+    axis_fft[0].transform(line, 1, work, sign);
+    std::copy(work, work + 2 * ka, line);
+  }
+  for (int a = 0; a < ka; ++a) {
+    double* line = plane + 2L * a;
+    axis_fft[1].transform(line, ka, work, sign);
+    for (int b = 0; b < kb; ++b) {
+      line[2L * b * ka] = work[2 * b];
+      line[2L * b * ka + 1] = work[2 * b + 1];
+    }
+  }
+}
+
+// Our transforms of the c lines of one b row (row points to its a = 0, c = 0
+// point).
+void GridFft::row_ours(double* row, double* work, int sign) const {
+  const int ka = k_[0], kc = k_[2];
+  const long plane = static_cast<long>(ka) * k_[1];
+  for (int a = 0; a < ka; ++a) {
+    double* line = row + 2L * a;
+    axis_fft[2].transform(line, plane, work, sign);
+    for (int c = 0; c < kc; ++c) {
+      line[2 * c * plane] = work[2 * c];
+      line[2 * c * plane + 1] = work[2 * c + 1];
+    }
+  }
 }
 
 void GridFft::apply(double* grid, int sign) {
-  if (plans_) {
-    // The (a, b) planes slab by slab, then the c lines group by group; every
-    // slab and group has its own plan, so the bits do not depend on which
-    // thread runs it.
-    auto* g = reinterpret_cast<fftw_complex*>(grid);
-    const GridPlans& p = *plans_;
-    const int d = sign < 0 ? 0 : 1;
-    const long plane = static_cast<long>(k_[0]) * k_[1];
-    const int slabs = static_cast<int>(p.slab[d].size()), groups = static_cast<int>(p.lines[d].size());
-#pragma omp parallel for schedule(static) num_threads(slabs)
-    for (int s = 0; s < slabs; ++s) {
-      fftw_complex* at = g + p.plane_first[s] * plane;
-      fftw_execute_dft(p.slab[d][s], at, at);
-    }
-#pragma omp parallel for schedule(static) num_threads(groups)
-    for (int l = 0; l < groups; ++l) {
-      fftw_complex* at = g + p.line_first[l];
-      fftw_execute_dft(p.lines[d][l], at, at);
-    }
-    return;
-  }
   const int ka = k_[0], kb = k_[1], kc = k_[2];
   if (ka <= 0 || kb <= 0 || kc <= 0) return;
-  std::vector<double>& work = work_;
-  const long sb = ka, sc = static_cast<long>(ka) * kb;
-  // Axis a: the lines are contiguous.
-  for (int c = 0; c < kc; ++c) {
+  const long plane = static_cast<long>(ka) * kb;
+  const int d = sign < 0 ? 0 : 1;
+  // The planes, then the rows; a thread works in its own scratch piece.
+#pragma omp parallel num_threads(threads_)
+  {
+    double* work = scratch_ + piece_ * omp_get_thread_num();
+    auto* w = reinterpret_cast<fftw_complex*>(work);
+#pragma omp for schedule(static)
+    for (int c = 0; c < kc; ++c) {
+      double* at = grid + 2 * c * plane;
+      if (plans_) {
+        std::copy(at, at + 2 * plane, work);
+        fftw_execute_dft(plans_->plane[d], w, w);
+        std::copy(work, work + 2 * plane, at);
+      } else {
+        plane_ours(at, work, sign);
+      }
+    }
+#pragma omp for schedule(static)
     for (int b = 0; b < kb; ++b) {
-      double* g = grid + 2 * (b * sb + c * sc);
-      axis_fft[0].transform(g, 1, work.data(), sign);
-      std::copy(work.begin(), work.begin() + 2 * ka, g);
+      double* row = grid + 2L * b * ka;
+      if (plans_) {
+        for (int c = 0; c < kc; ++c)
+          for (int a = 0; a < ka; ++a) {
+            work[2 * (a * kc + c)] = row[2 * (c * plane + a)];
+            work[2 * (a * kc + c) + 1] = row[2 * (c * plane + a) + 1];
+          }
+        fftw_execute_dft(plans_->row[d], w, w);
+        for (int c = 0; c < kc; ++c)
+          for (int a = 0; a < ka; ++a) {
+            row[2 * (c * plane + a)] = work[2 * (a * kc + c)];
+            row[2 * (c * plane + a) + 1] = work[2 * (a * kc + c) + 1];
+          }
+      } else {
+        row_ours(row, work, sign);
+      }
     }
   }
-  // Axes b and c: each line is read with its stride and written back.
-  auto along = [&](const ComplexFft& f, long stride, int n, long base) {
-    double* g = grid + 2 * base;
-    f.transform(g, stride, work.data(), sign);
-    for (int i = 0; i < n; ++i) {
-      g[2 * i * stride] = work[2 * i];
-      g[2 * i * stride + 1] = work[2 * i + 1];
-    }
-  };
-  for (int c = 0; c < kc; ++c)
-    for (int a = 0; a < ka; ++a) along(axis_fft[1], sb, kb, a + c * sc);
-  for (int b = 0; b < kb; ++b)
-    for (int a = 0; a < ka; ++a) along(axis_fft[2], sc, kc, a + b * sb);
 }
 
 }  // namespace varnos

@@ -8,18 +8,20 @@
 // length (radices 4, 2, 3 and 5, any other prime factor by a direct sum); all
 // it needs is made once for its length and held by the object, so objects of
 // different lengths live side by side and nothing is global.  GridFft applies
-// either FFTW 3 (with its threads) or ComplexFft along every axis of a
-// three-dimensional complex grid stored with the a index fastest.
+// either FFTW 3 or ComplexFft along every axis of a three-dimensional complex
+// grid stored with the a index fastest.
 //
-// FFTW plans are made once per process for each grid shape, thread count,
-// planner flags and memory alignment, on a scratch array (so planning never
-// touches the caller's grid), and shared by every GridFft of that kind, so
-// that grids of one kind get the same operations, hence the same bits.  The
-// plans are single-threaded: with T threads the grid is cut into T slabs of
-// (a, b) planes and T groups of c lines, each with a plan of its own, and our
-// threads run one slab, then one group, each.  A measured multi-threaded
-// FFTW plan would time its candidates with thousands of thread wake-ups,
-// which cost seconds of system time on a loaded machine.
+// Every value of a transformed grid has the same bits on every run and every
+// thread count.  The grid is cut into pieces fixed by its shape alone: its
+// (a, b) planes, transformed along a and b, then its b rows, each the c lines
+// of one b index, transformed along c.  Each piece goes through one fixed
+// sequence of operations whichever thread takes it.  Our transforms are fixed
+// by their lengths.  FFTW's plans are made by its estimate, never by timing
+// candidates (timing picks other algorithms from run to run), without its
+// threads and without wisdom, once per process for each grid shape; a piece
+// is copied into a scratch array of the thread, where the plans run in place,
+// so that the operations do not depend on the alignment of the caller's grid
+// either.
 #pragma once
 
 #include <fftw3.h>
@@ -63,15 +65,15 @@ class GridFft {
   GridFft(GridFft&& other) noexcept;
   GridFft& operator=(GridFft&& other) noexcept;
 
-  // Prepares the transforms of the grid of ka x kb x kc complex values at
-  // `grid` (whose alignment the arrays given to forward() and backward()
-  // must share).  With use_fftw the FFTW plans for `threads` threads and the
-  // given planner flags are taken from the process-wide set, made there on
-  // first use (the grid is left as it was); plans that FFTW cannot make stop
-  // the run with a message.  Otherwise each axis gets its own ComplexFft,
-  // and the object a work line as long as the longest axis, which every
-  // transform reuses (so one object transforms one grid at a time).
-  void setup(double* grid, int ka, int kb, int kc, bool use_fftw, int threads, unsigned flags = FFTW_MEASURE);
+  // Prepares the transforms of grids of ka x kb x kc complex values on up to
+  // `threads` threads.  With use_fftw the FFTW plans of the shape are taken
+  // from the process-wide set, made there on first use by FFTW's estimate
+  // with `extra_flags` added (FFTW_NO_SIMD: plans without vector
+  // instructions; FFTW_WISDOM_ONLY: a plan that cannot be made); plans that
+  // FFTW cannot make stop the run with a message.  Otherwise each axis gets
+  // its own ComplexFft.  The object keeps a scratch piece per thread, which
+  // every transform reuses (so one object transforms one grid at a time).
+  void setup(int ka, int kb, int kc, bool use_fftw, int threads, unsigned extra_flags = 0);
   // Lets go of the plans (the process-wide set keeps them); the object then
   // transforms nothing.
   void release();
@@ -87,9 +89,13 @@ class GridFft {
 
  private:
   void apply(double* grid, int sign);
+  void plane_ours(double* plane, double* work, int sign) const;
+  void row_ours(double* row, double* work, int sign) const;
   const GridPlans* plans_ = nullptr;
   int k_[3] = {0, 0, 0};
-  std::vector<double> work_;  // one line of our transforms, 2 max(ka, kb, kc)
+  int threads_ = 1;
+  long piece_ = 0;                 // doubles of scratch per thread, a multiple of 8
+  double* scratch_ = nullptr;      // threads_ pieces, from fftw_malloc
 };
 
 }  // namespace varnos

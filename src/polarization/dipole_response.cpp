@@ -107,8 +107,8 @@ void prepare_grid() {
     return;
   }
   w.grid.assign(values, 0.0);
-  w.fft.setup(w.grid.data(), s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3), true, 1,
-              FFTW_ESTIMATE | FFTW_NO_SIMD);
+  w.fft.setup(s.pme_grid_size(1), s.pme_grid_size(2), s.pme_grid_size(3), true, 1,
+              FFTW_NO_SIMD);
   for (int a = 0; a < 3; ++a) w.sizes[a] = s.pme_grid_size(a + 1);
 }
 

@@ -109,7 +109,7 @@ void set_up(const BoxCase& c, int tiles = 1) {
   Fixed1<int, 3> sizes;
   sizes(1) = sizes(2) = sizes(3) = 24;
   pme_layout(pme_state, sizes, 6, 1, n);
-  ewald_settings.pme_fft.setup(pme_state.pme_grid.data(), 24, 24, 24, false, 1);
+  ewald_settings.pme_fft.setup(24, 24, 24, false, 1);
   NeighborLists& nl = neighbor_lists;
   nl.mpole_list_count.assign(n, 0);
   nl.mpole_list.assign(n, n, 0);

@@ -117,7 +117,7 @@ inline void set_up_multipole_box(const MultipoleBox& b) {
   Fixed1<int, 3> sizes;
   sizes(1) = sizes(2) = sizes(3) = b.grid;
   pme_layout(pme_state, sizes, b.order, 1, n);
-  ewald_settings.pme_fft.setup(pme_state.pme_grid.data(), b.grid, b.grid, b.grid, false, 1);
+  ewald_settings.pme_fft.setup(b.grid, b.grid, b.grid, false, 1);
   charge_settings.electric = 332.063714;
   charge_settings.dielectric = 1.0;
   term_switches.mpoleterm = true;

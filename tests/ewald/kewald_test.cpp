@@ -138,18 +138,19 @@ TEST(Kewald, Keywords) {
     std::string boundary, package;
     bool fftw;
   } cases[] = {
-      {{}, 1, 0.5445905163, "TINFOIL", "FFTPACK", false},
+      {{}, 1, 0.5445905163, "TINFOIL", "FFTW", true},
       {{}, 4, 0.5445905163, "TINFOIL", "FFTW", true},
-      {{"EWALD-ALPHA 0.35"}, 1, 0.35, "TINFOIL", "FFTPACK", false},
-      {{"EWALD-ALPHA none"}, 1, 0.5445905163, "TINFOIL", "FFTPACK", false},
-      {{"EWALD-BOUNDARY"}, 1, 0.5445905163, "VACUUM", "FFTPACK", false},
-      {{"ewald-boundary vacuum"}, 1, 0.5445905163, "VACUUM", "FFTPACK", false},
+      {{"EWALD-ALPHA 0.35"}, 1, 0.35, "TINFOIL", "FFTW", true},
+      {{"EWALD-ALPHA none"}, 1, 0.5445905163, "TINFOIL", "FFTW", true},
+      {{"EWALD-BOUNDARY"}, 1, 0.5445905163, "VACUUM", "FFTW", true},
+      {{"ewald-boundary vacuum"}, 1, 0.5445905163, "VACUUM", "FFTW", true},
+      {{"FFT-PACKAGE fftpack"}, 1, 0.5445905163, "TINFOIL", "FFTPACK", false},
       {{"FFT-PACKAGE fftw"}, 1, 0.5445905163, "TINFOIL", "FFTW", true},
       {{"FFT-PACKAGE"}, 4, 0.5445905163, "TINFOIL", "", false},
       {{"FFT-PACKAGE fftpack"}, 4, 0.5445905163, "TINFOIL", "FFTPACK", false},
   };
   for (const auto& c : cases) {
-    prepare(6, c.keys, c.threads);  // an 8-point grid keeps FFTW's measuring planner quick
+    prepare(6, c.keys, c.threads);
     kewald();
     const std::string what = c.keys.empty() ? "defaults" : c.keys[0];
     EXPECT_NEAR(ewald_settings.ewald_alpha, c.alpha, 1e-10) << what;

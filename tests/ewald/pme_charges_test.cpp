@@ -25,7 +25,7 @@ struct Mesh {
   PmeState state;
   GridFft fft;
   Mesh(int k, int atoms, int threads = 1) : state(testing::make_layout(k, k, k, 5, threads, atoms)) {
-    fft.setup(state.pme_grid.data(), k, k, k, false, 1);
+    fft.setup(k, k, k, false, 1);
   }
 };
 
@@ -195,7 +195,7 @@ TEST(PmeCharges, SystemRoutinesAddTheSumsOfTheChargedSites) {
   pme_state = testing::make_layout(24, 24, 24, 5, 1, 6);
   ewald_settings = EwaldSettings{};
   ewald_settings.ewald_alpha = 0.4;
-  ewald_settings.pme_fft.setup(pme_state.pme_grid.data(), 24, 24, 24, false, 1);
+  ewald_settings.pme_fft.setup(24, 24, 24, false, 1);
 
   Mesh mesh(24, 6);
   const PmeCharges explicit_sites{6, expected.x, expected.y, expected.z, 4, site_atom, site_charge};

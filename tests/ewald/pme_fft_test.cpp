@@ -91,8 +91,8 @@ TEST(GridFft, OurTransformAgreesWithFftwOnTheGrid) {
   for (const auto& k : sizes) {
     Grid3 ours(k[0], k[1], k[2]), fftw(k[0], k[1], k[2]);
     GridFft ours_fft, fftw_fft;
-    ours_fft.setup(ours.values.data(), k[0], k[1], k[2], false, 1);
-    fftw_fft.setup(fftw.values.data(), k[0], k[1], k[2], true, 2, FFTW_ESTIMATE);
+    ours_fft.setup(k[0], k[1], k[2], false, 1);
+    fftw_fft.setup(k[0], k[1], k[2], true, 2);
     ASSERT_FALSE(ours_fft.uses_fftw());
     ASSERT_TRUE(fftw_fft.uses_fftw());
     ours.values = random_values(ours.values.size(), 99);
@@ -118,7 +118,7 @@ TEST(GridFft, DeltaGivesOnesAndTheRoundTripScalesByThePointCount) {
   for (bool use_fftw : {false, true}) {
     Grid3 g(8, 6, 10);
     GridFft fft;
-    fft.setup(g.values.data(), g.ka, g.kb, g.kc, use_fftw, 1, FFTW_ESTIMATE);
+    fft.setup(g.ka, g.kb, g.kc, use_fftw, 1);
     g.values[0] = 1.0;
     fft.forward(g.values.data());
     for (std::size_t i = 0; i < g.values.size(); i += 2) {
@@ -137,31 +137,55 @@ TEST(GridFft, DeltaGivesOnesAndTheRoundTripScalesByThePointCount) {
   }
 }
 
-// Measured planning runs on scratch memory, and grids of one shape share the
-// plans: a grid keeps its values through set-up, and a second grid's
-// transform is that of the first, bit for bit, after the first is gone.
-TEST(GridFft, MeasuredPlansLeaveTheGridAndAreSharedByGridsOfOneShape) {
-  const std::size_t n = 2 * 8 * 6 * 10;
-  const std::vector<double> start = random_values(n, 21);
-  // Two grids of the same (SIMD) alignment, as fftw_malloc gives.
+// A transformed grid has the same bits whatever the thread count and
+// wherever the grid lies in memory (offsets of whole points from an array of
+// fftw_malloc change its vector alignment), with either package; grids of
+// one shape share FFTW's plans.
+TEST(GridFft, EveryThreadCountAndGridAlignmentGiveTheSameBits) {
+  struct Package {
+    bool fftw;
+    unsigned flags;
+  };
+  const Package packages[] = {{false, 0}, {true, 0}, {true, FFTW_NO_SIMD}};
+  const int shapes[][3] = {{8, 6, 10}, {48, 48, 48}, {15, 9, 7}, {2, 30, 4}};
   struct Free {
     void operator()(double* p) const { fftw_free(p); }
   };
-  std::unique_ptr<double[], Free> a(fftw_alloc_real(n)), b(fftw_alloc_real(n));
-  std::copy(start.begin(), start.end(), a.get());
-  std::copy(start.begin(), start.end(), b.get());
-  auto first = std::make_unique<GridFft>();
-  first->setup(a.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
-  EXPECT_TRUE(std::equal(start.begin(), start.end(), a.get()));
-  GridFft second;
-  second.setup(b.get(), 8, 6, 10, true, 3, FFTW_MEASURE);
-  EXPECT_TRUE(std::equal(start.begin(), start.end(), b.get()));
-  ASSERT_TRUE(second.uses_fftw());
-  EXPECT_EQ(first->fftw_plans(), second.fftw_plans());
-  first->forward(a.get());
-  first.reset();
-  second.forward(b.get());
-  EXPECT_TRUE(std::equal(a.get(), a.get() + n, b.get()));
+  for (const Package& package : packages) {
+    for (const auto& k : shapes) {
+      const std::size_t n = 2 * static_cast<std::size_t>(k[0]) * k[1] * k[2];
+      const std::vector<double> start = random_values(n, 21);
+      std::vector<double> first_forward, first_back;
+      const GridPlans* first_plans = nullptr;
+      for (int threads : {1, 2, 3, 8}) {
+        for (int offset : {0, 1, 2, 3}) {
+          std::unique_ptr<double[], Free> block(fftw_alloc_real(n + 8));
+          double* g = block.get() + 2 * offset;
+          std::copy(start.begin(), start.end(), g);
+          GridFft fft;
+          fft.setup(k[0], k[1], k[2], package.fftw, threads, package.flags);
+          ASSERT_EQ(fft.uses_fftw(), package.fftw);
+          fft.forward(g);
+          std::vector<double> forward(g, g + n);
+          fft.backward(g);
+          std::vector<double> back(g, g + n);
+          if (first_forward.empty()) {
+            first_forward = forward;
+            first_back = back;
+            first_plans = fft.fftw_plans();
+            continue;
+          }
+          const std::string what = std::to_string(k[0]) + " " + std::to_string(k[1]) + " " + std::to_string(k[2]) +
+                                   " fftw " + std::to_string(package.fftw) + " flags " +
+                                   std::to_string(package.flags) + " threads " + std::to_string(threads) +
+                                   " offset " + std::to_string(offset);
+          EXPECT_TRUE(forward == first_forward) << what;
+          EXPECT_TRUE(back == first_back) << what;
+          EXPECT_EQ(fft.fftw_plans(), first_plans) << what;
+        }
+      }
+    }
+  }
 }
 
 TEST(GridFft, AFailedFftwPlanStopsWithAMessage) {
@@ -169,7 +193,7 @@ TEST(GridFft, AFailedFftwPlanStopsWithAMessage) {
   fftw_forget_wisdom();
   GridFft fft;
   testing::ConsoleCapture console;
-  EXPECT_THROW(fft.setup(g.values.data(), 10, 10, 10, true, 1, FFTW_WISDOM_ONLY | FFTW_EXHAUSTIVE), FatalStop);
+  EXPECT_THROW(fft.setup(10, 10, 10, true, 1, FFTW_WISDOM_ONLY), FatalStop);
   EXPECT_NE(console.text().find("\n FFTSETUP  --  FFTW could not Plan the Transforms of the Charge Grid\n"),
             std::string::npos)
       << console.text();

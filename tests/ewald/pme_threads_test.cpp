@@ -43,7 +43,7 @@ TEST(PmeThreads, ChargeSumsGiveTheSameBitsOnEveryThreadCount) {
     openmp_settings.thread_count = threads;
     PmeState s = testing::make_layout(32, 32, 32, 5, threads, q.n);
     GridFft fft;
-    fft.setup(s.pme_grid.data(), 32, 32, 32, false, 1);
+    fft.setup(32, 32, 32, false, 1);
     Array2<double> g(3, q.n, 0.0);
     Fixed2<double, 3, 3> v;
     v.fill(0.0);

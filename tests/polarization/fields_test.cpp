@@ -158,7 +158,7 @@ void ewald_box(double alpha, int grid = 40, int order = 5) {
   pme_state = testing::make_layout(grid, grid, grid, order, 1, atom_table.atom_count);
   ewald_settings = EwaldSettings{};
   ewald_settings.ewald_alpha = alpha;
-  ewald_settings.pme_fft.setup(pme_state.pme_grid.data(), grid, grid, grid, false, 1);
+  ewald_settings.pme_fft.setup(grid, grid, grid, false, 1);
 }
 
 // Eight damped sites with charges, dipoles and quadrupoles, bonded, in three
