@@ -51,8 +51,29 @@ void RecordReader::check() {
     reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
   } else if (reader_.malformed()) {
     accepted_ = false;
-    reject_key_record(routine_, record_, "Unreadable Value " + reader_.stopped_on());
+    reject_key_record(routine_, record_, "Unreadable Value " + stopped_value(reader_));
   }
+}
+
+bool RecordReader::accepted_whole() {
+  if (!accepted_) return false;
+  const std::string joined = decimal_comma_value(text_);
+  const std::string extra = joined.empty() ? reader_.next_value() : std::string();
+  if (joined.empty() && extra.empty()) return true;
+  accepted_ = false;
+  reject_key_record(routine_, record_, joined.empty() ? "Extra Value " + extra : "Unreadable Value " + joined);
+  return false;
+}
+
+std::string stopped_value(const ListReader& reader) {
+  std::string value = reader.stopped_on();
+  if (!value.empty()) return value;
+  // The read has passed the value: its closing quote is the last character
+  // before the separators that follow it.
+  const std::string_view text = reader.text().substr(0, std::min(reader.position(), reader.text().size()));
+  const std::size_t last = text.find_last_not_of(" \t,");
+  if (last != std::string_view::npos && (text[last] == '\'' || text[last] == '"')) return std::string(2, text[last]);
+  return value;
 }
 
 std::string field_after(std::string_view text, std::size_t pos) {
@@ -63,9 +84,12 @@ std::string field_after(std::string_view text, std::size_t pos) {
   return std::string(rest.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
 }
 
-void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what) {
+void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what,
+                       std::string_view detail) {
   std::string msg = " " + std::string(routine) + "  --  " + std::string(what) + " in " + record.keyword +
-                    " Record at Keyword Line " + std::to_string(record.line) + "; Record Refused";
+                    " Record at Keyword Line " + std::to_string(record.line);
+  if (!detail.empty()) msg += "; " + std::string(detail);
+  msg += "; Record Refused";
   write_message(msg);
   mark_input_refused();
 }

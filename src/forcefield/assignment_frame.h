@@ -48,9 +48,15 @@ class RecordReader {
   // False when the record was rejected for a non-finite value or an integer
   // out of range.
   bool accepted() const { return accepted_; }
+  // accepted(), for a line whose fields have all been read: a value left
+  // after them, or a number written with a decimal comma (which the list
+  // reads as two), refuses the record too.
+  bool accepted_whole();
   // True when every field asked for so far was read.
   bool ok() const { return reader_.ok(); }
   std::size_t position() const { return reader_.position(); }
+  // The last value taken, as written.
+  std::string written() const { return reader_.stopped_on(); }
 
  private:
   template <class T>
@@ -67,13 +73,19 @@ class RecordReader {
   bool accepted_ = true;
 };
 
+// The value on which reader stopped, as written; an empty quoted value ('')
+// is shown with its quotes.
+std::string stopped_value(const ListReader& reader);
+
 // The field that starts after position pos (0-based) of a list-directed text.
 std::string field_after(std::string_view text, std::size_t pos);
 
 // Writes the message of a keyword-file record that is refused, for example
 // " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 7; Record
-// Refused", and marks the input as refused: the set-up stops at its end.
-void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what);
+// Refused", and marks the input as refused: the set-up stops at its end.  A
+// detail (the values allowed) goes before "Record Refused".
+void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what,
+                       std::string_view detail = {});
 
 // True when every class of a keyword-file record can key a parameter table
 // (0 to MAXCLASS, by absolute value); otherwise the record is rejected.

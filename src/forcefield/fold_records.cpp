@@ -14,7 +14,7 @@ bool read_fold_record(std::string_view routine, const KeyRecord& record, int max
   RecordReader reader(routine, record);
   reader.read(f.c1, f.c2, f.c3, f.c4);
   for (int j = 0; j < max_triples && reader.ok(); ++j) reader.read(f.amplitude[j], f.phase[j], fold[j]);
-  if (!reader.accepted() || !classes_in_range(routine, record, {f.c1, f.c2, f.c3, f.c4})) return false;
+  if (!reader.accepted_whole() || !classes_in_range(routine, record, {f.c1, f.c2, f.c3, f.c4})) return false;
   for (int j = 0; j < max_triples; ++j)
     if (std::fabs(f.phase[j]) > max_torsion_phase) {
       std::string value = fmt::ES(f.phase[j], 12, 4);

@@ -29,7 +29,7 @@ void kangang() {
     double fa = 0.0, faa = 0.0, faaa = 0.0;
     RecordReader reader("KANGANG", r);
     reader.read(c, fa, faa, faaa);
-    if (!reader.accepted()) continue;
+    if (!reader.accepted_whole()) continue;
     if (c < 1 || c > MAXCLASS) {
       reject_key_record("KANGANG", r, "Atom Class " + std::to_string(c) + " out of Range");
       continue;

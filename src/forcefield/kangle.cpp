@@ -70,7 +70,7 @@ void kangle() {
     double fc = 0.0, an1 = 0.0, an2 = 0.0, an3 = 0.0;
     RecordReader reader("KANGLE", r);
     reader.read(ia, ib, ic, fc, an1, an2, an3);
-    if (!reader.accepted() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
     const AngleTable& t = table_of_keyword(tables, r.keyword);
     const std::string ring = t.ring != 0 ? fmt::X(3) + ring_label(t.ring) : std::string();
     const std::string head = fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3);
@@ -101,7 +101,7 @@ void kangle() {
     double fc = 0.0, shift = 0.0, period = 0.0;
     RecordReader reader("KANGLE", r);
     reader.read(ia, ib, ic, fc, shift, period);
-    if (!reader.accepted() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
     fourier.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3) +
                  fmt::F(shift, 12, 3) + fmt::F(period, 12, 3));
     const int slot = pa.prm_anglef_key.store(angle_key(ia, ib, ic));

@@ -3,6 +3,7 @@
 // that add or replace types (positive numbers) or describe single atoms
 // (negative numbers).
 #include <string>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
@@ -29,26 +30,33 @@ struct AtomRecord {
   double mass = 0.0;
   int valence = 0;
   bool complete = false;  // the three numbers after the description were read
-  std::string bad_value;  // a non-finite number among them, as written
+  std::string mass_text;  // the mass as written
+  bool refused = false;   // a value that is no number of its field, or one too many
 };
 
+// Reads the line; a refused line has had its message.  The type and the
+// class are integers: a value such as "1.5", "2+1" or '' would leave the rest
+// of the line to be read as the symbol.
 AtomRecord read_atom_record(const KeyRecord& r) {
   AtomRecord a;
   const std::string& text = r.text;
-  int next = 1;
-  a.number = nextint(text, next);
-  a.atom_class = nextint(text, next);
+  RecordReader numbers("KATOM", r);
+  numbers.read(a.number, a.atom_class);
+  if (!numbers.accepted()) {
+    a.refused = true;
+    return a;
+  }
+  int next = 1 + static_cast<int>(numbers.position());
   a.symbol = nextword(text, next, 3);
   a.description = nextquote(text, next, 24);
   std::string_view rest(text);
   rest = rest.substr(std::min<std::size_t>(static_cast<std::size_t>(next - 1), rest.size()));
-  ListReader reader(rest);
+  RecordReader reader("KATOM", r, rest);
   reader.read(a.atomic_number);
-  const std::size_t before_mass = reader.position();
-  reader.read(a.mass);
+  if (reader.read(a.mass) == 1) a.mass_text = reader.written();
   reader.read(a.valence);
   a.complete = reader.ok();
-  if (reader.non_finite()) a.bad_value = field_after(rest, before_mass);
+  a.refused = !reader.accepted_whole();
   return a;
 }
 
@@ -69,12 +77,8 @@ bool atom_record_usable(const KeyRecord& r, const AtomRecord& a) {
     reject_key_record("KATOM", r, "Atom Class " + std::to_string(a.atom_class) + " out of Range");
     return false;
   }
-  if (!a.bad_value.empty()) {
-    reject_key_record("KATOM", r, "Non-Finite Value " + a.bad_value);
-    return false;
-  }
-  if (const std::string fault = atom_mass_fault(a.mass); !fault.empty()) {
-    reject_key_record("KATOM", r, fault);
+  if (const std::string fault = atom_mass_fault(a.mass, a.mass_text); !fault.empty()) {
+    reject_key_record("KATOM", r, fault, atom_mass_range());
     return false;
   }
   return true;
@@ -89,12 +93,15 @@ void katom() {
   const int n = at.atom_count;
   if (ap.atom_class.size() < n) ap.resize(n);
   const std::vector<KeyRecord> records = key_records({"ATOM"});
+  std::vector<AtomRecord> read;
+  for (const KeyRecord& r : records) read.push_back(read_atom_record(r));
 
   // Type records: keyword-file ATOM lines with a positive type number.
   AdditionalListing types(" Additional Atom Type Parameters :", record_columns("Type"));
-  for (const KeyRecord& r : records) {
-    AtomRecord a = read_atom_record(r);
-    if (a.number <= 0) continue;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const KeyRecord& r = records[k];
+    AtomRecord a = read[k];
+    if (a.refused || a.number <= 0) continue;
     if (a.number > MAXTYP) {
       table_full(" KATOM   --  Too many Atom Types; Increase MAXTYP");
       continue;
@@ -133,9 +140,10 @@ void katom() {
 
   // Specific-atom records: keyword-file ATOM lines with minus an atom number.
   AdditionalListing specific(" Additional Atom Types for Specific Atoms :", record_columns("Atom"));
-  for (const KeyRecord& r : records) {
-    AtomRecord a = read_atom_record(r);
-    if (a.number >= 0 || a.number < -n || !a.complete) continue;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const KeyRecord& r = records[k];
+    AtomRecord a = read[k];
+    if (a.refused || a.number >= 0 || a.number < -n || !a.complete) continue;
     const int i = -a.number;
     if (a.atom_class == 0) a.atom_class = i;
     if (!atom_record_usable(r, a)) continue;

@@ -42,7 +42,7 @@ void kbond() {
     double fc = 0.0, bd = 0.0;
     RecordReader reader("KBOND", r);
     reader.read(ia, ib, fc, bd);
-    if (!reader.accepted() || !classes_in_range("KBOND", r, {ia, ib})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KBOND", r, {ia, ib})) continue;
     const BondTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(fc, 12, 3) + fmt::F(bd, 12, 4);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
@@ -98,7 +98,7 @@ void keneg() {
     double dl = 0.0;
     RecordReader reader("KENEG", r);
     reader.read(c1, c2, c3, dl);
-    if (!reader.accepted() || !classes_in_range("KENEG", r, {c1, c2, c3})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KENEG", r, {c1, c2, c3})) continue;
     listing.line(fmt::X(4) + class_columns({c1, c2, c3}, 4) + fmt::X(14) + fmt::F(dl, 12, 4));
     const int slot = pb.prm_electneg_key.store(written_key(c1, c2, c3));
     if (slot == 0) {

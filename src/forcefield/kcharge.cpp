@@ -126,7 +126,7 @@ void kcharge() {
     int number = 0;
     double charge = 0.0;
     RecordReader reader("KCHARGE", r);
-    if (reader.read(number, charge) != 2 || !reader.accepted()) continue;
+    if (reader.read(number, charge) != 2 || !reader.accepted_whole()) continue;
     if (number < 0 && number >= -n) atom_records.push_back({number, charge});
     if (number <= 0) continue;
     if (number > MAXTYP) {

@@ -62,7 +62,7 @@ void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipol
     double moment = 0.0, position = 0.0;
     RecordReader reader("KDIPOLE", r);
     reader.read(ia, ib, moment, position);
-    if (!reader.accepted()) continue;
+    if (!reader.accepted_whole()) continue;
     // The title stands before the first such record, bonded or not.
     if (!output_control.suppress_listings) listing.start();
     const int a = -ia, b = -ib;
@@ -113,7 +113,7 @@ void kdipole() {
     double moment = 0.0, position = 0.5;
     RecordReader reader("KDIPOLE", r);
     reader.read(ia, ib, moment, position);
-    if (!reader.accepted() || !types_in_range(r, ia, ib)) continue;
+    if (!reader.accepted_whole() || !types_in_range(r, ia, ib)) continue;
     const DipoleTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(moment, 12, 3) +
                        fmt::F(position, 12, 3);

@@ -54,7 +54,7 @@ void kimprop() {
     double dk = 0.0, vd = 0.0;
     RecordReader reader("KIMPROP", r);
     reader.read(ia, ib, ic, id, dk, vd);
-    if (!reader.accepted() || !classes_in_range("KIMPROP", r, {ia, ib, ic, id})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KIMPROP", r, {ia, ib, ic, id})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(dk, 12, 3) + fmt::F(vd, 12, 3));
     const int slot = keys.store(written_key(ia, ib, ic, id));
     if (slot == 0) {

@@ -47,6 +47,18 @@ std::string frame_atom_fault(int site_atom, int z, int x, int y) {
   return {};
 }
 
+// The words of a refused keyword-file record: the fault, on the record's
+// first line (line 0) or the continuation line named.
+std::string multipole_fault_text(const MultipoleFault& fault, int line) {
+  const std::string on_line = line == 0 ? std::string() : " on Line " + std::to_string(line);
+  switch (fault.kind) {
+    case MultipoleFault::Kind::non_finite: return "Non-Finite Value" + on_line;
+    case MultipoleFault::Kind::unreadable:
+      return line == 0 ? "Unreadable First Line" : "Line " + std::to_string(line) + " Missing or Unreadable";
+    default: return fault.text() + on_line;
+  }
+}
+
 // The MULTIPOLE records of the keyword file: type records (positive site) and
 // records of specific atoms (site -n..-1), in file order.  A record whose
 // lines do not all read (a line missing at the end of the file, a comment
@@ -56,27 +68,19 @@ void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMulti
   const int n = atom_table.atom_count;
   for (const KeyRecord& r : key_records({"MULTIPOLE"})) {
     KeyMultipole k;
-    bool non_finite = false;
-    const bool header = read_multipole_header(r.text, k.m, non_finite);
+    MultipoleFault fault;
     int failed_line = 0;
-    if (header) {
+    if (read_multipole_header(r.text, k.m, fault)) {
       auto line = [&r](int j, std::string& text) {
         if (r.line + j > key_file.key_line_count) return false;
         text = key_file.key_lines(r.line + j);
         return true;
       };
-      failed_line = read_multipole_values(line, k.m, non_finite);
+      failed_line = read_multipole_values(line, k.m, fault);
     }
-    if (non_finite) {
-      reject_key_record("KMPOLE", r, "Non-Finite Value");
-      continue;
-    }
-    if (!header) {
-      reject_key_record("KMPOLE", r, "Unreadable First Line");
-      continue;
-    }
-    if (failed_line != 0) {
-      reject_key_record("KMPOLE", r, "Line " + std::to_string(r.line + failed_line) + " Missing or Unreadable");
+    if (fault.kind != MultipoleFault::Kind::none) {
+      reject_key_record("KMPOLE", r, multipole_fault_text(fault, failed_line == 0 ? 0 : r.line + failed_line),
+                        fault.detail);
       continue;
     }
     const bool specific = k.m.site < 0;

@@ -30,7 +30,7 @@ void kopbend() {
     double fopb = 0.0;
     RecordReader reader("KOPBEND", r);
     reader.read(ia, ib, ic, id, fopb);
-    if (!reader.accepted() || !classes_in_range("KOPBEND", r, {ia, ib, ic, id})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KOPBEND", r, {ia, ib, ic, id})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopb, 12, 3));
     const int slot = keys.store(last_pair_key(ia, ib, ic, id));
     if (slot == 0) {

@@ -39,7 +39,7 @@ void kopdist() {
     double fopd = 0.0;
     RecordReader reader("KOPDIST", r);
     reader.read(ia, ib, ic, id, fopd);
-    if (!reader.accepted() || !classes_in_range("KOPDIST", r, {ia, ib, ic, id})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KOPDIST", r, {ia, ib, ic, id})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopd, 12, 3));
     const int slot = keys.store(opdist_key(ia, ib, ic, id));
     if (slot == 0) {

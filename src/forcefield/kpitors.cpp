@@ -23,7 +23,7 @@ void kpitors() {
     double tp = 0.0;
     RecordReader reader("KPITORS", r);
     reader.read(ia, ib, tp);
-    if (!reader.accepted() || !classes_in_range("KPITORS", r, {ia, ib})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KPITORS", r, {ia, ib})) continue;
     listing.line(fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(tp, 12, 3));
     const int slot = pp.prm_pitors_key.store(pair_key(ia, ib));
     if (slot == 0) {

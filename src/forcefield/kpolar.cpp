@@ -43,7 +43,7 @@ bool read_polarize(const KeyRecord& record, bool by_type, double damp_preset, Po
   RecordReader r("KPOLAR", record, std::string_view(record.text).substr(static_cast<std::size_t>(next - 1)));
   r.read(p.alpha, p.damp);
   for (int& g : p.groups) r.read(g);
-  return r.accepted();
+  return r.accepted_whole();
 }
 
 // Type records of the keyword file into the per-type table.

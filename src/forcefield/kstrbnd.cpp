@@ -26,7 +26,7 @@ void kstrbnd() {
     double sb1 = 0.0, sb2 = 0.0;
     RecordReader reader("KSTRBND", r);
     reader.read(ia, ib, ic, sb1, sb2);
-    if (!reader.accepted() || !classes_in_range("KSTRBND", r, {ia, ib, ic})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KSTRBND", r, {ia, ib, ic})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(sb1, 12, 3) + fmt::F(sb2, 12, 3));
     if (angle_key_reversed(ia, ic)) std::swap(sb1, sb2);
     const int slot = ps.prm_strbnd_key.store(angle_key(ia, ib, ic));

@@ -24,7 +24,7 @@ void kstrtor() {
     double bt1 = 0.0, bt2 = 0.0, bt3 = 0.0;
     RecordReader reader("KSTRTOR", r);
     reader.read(ia, ib, ic, id, bt1, bt2, bt3);
-    if (!reader.accepted() || !classes_in_range("KSTRTOR", r, {ia, ib, ic, id})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KSTRTOR", r, {ia, ib, ic, id})) continue;
     listing.line(" " + class_columns({ia, ib, ic, id}, 4) + " " + fmt::F(bt1, 12, 3) + fmt::F(bt2, 12, 3) +
                  fmt::F(bt3, 12, 3));
     const int slot = ps.prm_strtors_key.store(torsion_key(ia, ib, ic, id));

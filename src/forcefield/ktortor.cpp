@@ -35,7 +35,7 @@ struct GridRecord {
 bool read_grid_record(const KeyRecord& r, GridRecord& g) {
   RecordReader reader("KTORTOR", r);
   const int n = reader.read(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4], g.nx, g.ny);
-  if (!reader.accepted() || !classes_in_range("KTORTOR", r, {g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]})) return false;
+  if (!reader.accepted_whole() || !classes_in_range("KTORTOR", r, {g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]})) return false;
   g.complete = n == 7 && reader.ok();
   if (!g.complete) return true;
   if (g.nx < 0 || g.ny < 0 || g.nx > MAXTGRD || g.ny > MAXTGRD) {
@@ -52,7 +52,7 @@ bool read_grid_record(const KeyRecord& r, GridRecord& g) {
     KeyRecord grid_line{line, r.keyword, key_file.key_lines(line)};
     RecordReader point("KTORTOR", grid_line);
     point.read(g.x[static_cast<std::size_t>(i)], g.y[static_cast<std::size_t>(i)], g.f[static_cast<std::size_t>(i)]);
-    if (!point.accepted()) return false;
+    if (!point.accepted_whole()) return false;
     if (!point.ok()) break;
   }
   return true;

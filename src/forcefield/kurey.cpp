@@ -23,7 +23,7 @@ void kurey() {
     double bb = 0.0, tt = 0.0;
     RecordReader reader("KUREY", r);
     reader.read(ia, ib, ic, bb, tt);
-    if (!reader.accepted() || !classes_in_range("KUREY", r, {ia, ib, ic})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KUREY", r, {ia, ib, ic})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(bb, 12, 3) + fmt::F(tt, 12, 4));
     const int slot = pu.prm_urey_key.store(angle_key(ia, ib, ic));
     if (slot == 0) {

@@ -48,22 +48,24 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
   AdditionalListing listing(title, fmt::X(5) + (by_class ? "Atom Class" : "Atom Type ") + fmt::X(10) + "Size" +
                                        fmt::X(6) + "Epsilon" + (reductions ? fmt::X(5) + "Reduction" : ""));
   for (const KeyRecord& record : key_records({keyword})) {
-    int next = 1;
-    const int c = nextint(record.text, next);
-    if (c > MAXCLASS) {
+    // One field per call, so that an unusable one is named in the message.
+    RecordReader r("KVDW", record);
+    long long number = 0;
+    r.read(number);
+    if (!r.accepted()) continue;
+    if (number < 1 || number > MAXCLASS) {
       keyword_line_message("KVDW", record.line, "out of Range",
-                           "Only Atom Classes through " + std::to_string(MAXCLASS) + " are Allowed");
+                           std::string("Only Atom Classes ") + (number < 1 ? "from 1 " : "") + "through " +
+                               std::to_string(MAXCLASS) + " are Allowed");
       mark_input_refused();
       continue;
     }
-    if (c < 1) continue;
+    const int c = static_cast<int>(number);
     double radius = radii(c), epsilon = epsilons(c), reduction = reductions ? (*reductions)(c) : 0.0;
-    // One field per call, so that an unusable one is named in the message.
-    RecordReader r("KVDW", record, std::string_view(record.text).substr(static_cast<std::size_t>(next - 1)));
     r.read(radius);
     r.read(epsilon);
     if (reductions) r.read(reduction);
-    if (!r.accepted()) continue;
+    if (!r.accepted_whole()) continue;
     if (const std::string fault = vdw_radius_fault(radius); !fault.empty()) {
       reject_key_record("KVDW", record, fault);
       continue;
@@ -92,7 +94,7 @@ void pair_records(const char* keyword, const char* title, const char* full_messa
     r.read(ib);
     r.read(radius);
     r.read(epsilon);
-    if (!r.accepted() || !r.ok()) continue;
+    if (!r.accepted_whole() || !r.ok()) continue;
     listing.line(fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(radius, 12, 4) +
                  fmt::F(epsilon, 12, 4));
     if (!pair_classes_in_range(record, ia, ib)) continue;

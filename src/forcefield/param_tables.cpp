@@ -1,6 +1,7 @@
 #include "forcefield/param_tables.h"
 
 #include "forcefield/mmff_tables.h"
+#include "frame/keyword_values.h"
 #include "frame/run_control.h"
 
 #include <algorithm>
@@ -16,12 +17,12 @@ std::string vdw_radius_fault(double radius) {
   return text.str();
 }
 
-std::string atom_mass_fault(double mass) {
+std::string atom_mass_fault(double mass, std::string_view written) {
   if (mass >= 0.0 && mass <= MAX_ATOM_MASS) return {};
-  std::ostringstream text;
-  text << "Atomic Mass " << mass << " out of Range";
-  return text.str();
+  return "Atomic Mass " + std::string(written) + " out of Range";
 }
+
+std::string atom_mass_range() { return ValueRange(0.0, false, MAX_ATOM_MASS, false, "Masses").statement(); }
 
 PrmAtomTypes prm_atom_types;
 PrmBiotypes prm_biotypes;

@@ -212,8 +212,10 @@ std::string vdw_radius_fault(double radius);
 // is no mass.
 constexpr double MAX_ATOM_MASS = 1.0e6;
 // " Atomic Mass <value> out of Range" for a mass outside 0 to MAX_ATOM_MASS,
-// empty for one within.
-std::string atom_mass_fault(double mass);
+// the value as written, empty for one within; atom_mass_range() is the
+// sentence that states the masses allowed.
+std::string atom_mass_fault(double mass, std::string_view written);
+std::string atom_mass_range();
 
 struct PrmCharge {  // CHARGE records, per atom type 1..MAXTYP
   Array1<double> type_charge;

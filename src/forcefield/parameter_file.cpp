@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "forcefield/assignment_frame.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/torsion_folds.h"
@@ -187,7 +188,7 @@ void check_numbers(const ListReader& reader, const Record& record, bool whole = 
   if (!joined.empty()) reject("Unreadable Value " + joined + record.where());
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
   if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
-  if (reader.malformed()) reject("Unreadable Value " + reader.stopped_on() + record.where());
+  if (reader.malformed()) reject("Unreadable Value " + stopped_value(reader) + record.where());
   if (!whole) return;
   const std::string extra = reader.next_value();
   if (!extra.empty()) reject("Extra Value " + extra + record.where());
@@ -352,13 +353,13 @@ void four_class_record(std::string_view value, const Record& record, Running& ru
 }
 
 void atom_record(const std::string& line, int next, const Record& record) {
-  // A number beyond 32 bits is named as it is written, not as a full table.
+  // The type and the class are integers: a value such as "1.5", "2+1" or ''
+  // would leave the rest of the record to be read as the symbol.
   ListReader numbers(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
-  int type_and_class[2] = {0, 0};
-  numbers.read_all(type_and_class[0], type_and_class[1]);
-  if (numbers.out_of_range()) reject("Number " + numbers.out_of_range_value() + " out of Range" + record.where());
-  int t = nextint(line, next);
-  int c = nextint(line, next);
+  int t = 0, c = 0;
+  numbers.read_all(t, c);
+  check_numbers(numbers, record, false);
+  next += static_cast<int>(numbers.position());
   if (c == 0) c = t;
   if (t >= MAXTYP) reject("Too many Atom Types" + record.where() + "; Increase MAXTYP");
   if (c >= MAXCLASS) reject("Too many Atom Classes" + record.where() + "; Increase MAXCLASS");
@@ -370,9 +371,12 @@ void atom_record(const std::string& line, int next, const Record& record) {
   int atomic_number = 0, valence = 0;
   double mass = 0.0;
   ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
-  reader.read_all(atomic_number, mass, valence);
+  reader.read(atomic_number);
+  const std::string mass_text = reader.read(mass) ? reader.stopped_on() : std::string();
+  reader.read(valence);
   check_numbers(reader, record);
-  if (const std::string fault = atom_mass_fault(mass); !fault.empty()) reject(fault + record.where());
+  if (const std::string fault = atom_mass_fault(mass, mass_text); !fault.empty())
+    reject(fault + record.where() + "; " + atom_mass_range());
   prm_atom_types.type_class(t) = c;
   prm_atom_types.type_symbol(t) = symbol;
   prm_atom_types.type_description(t) = description;
@@ -425,6 +429,7 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
       grid.read_all(x, y, f);
       if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
       if (!grid.ok()) reject_incomplete(record, i + 1);
+      check_numbers(grid, Record{record.keyword, i + 1});
       ++i;
       tx[static_cast<std::size_t>(k)] = x;
       ty[static_cast<std::size_t>(k)] = y;
@@ -454,41 +459,34 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
   return i;
 }
 
+// A multipole record refused at line (the first or a continuation line).
+[[noreturn]] void reject_multipole(const Record& record, int line, const MultipoleFault& fault) {
+  const std::string at = " in MULTIPOLE Record at Line " + std::to_string(line);
+  switch (fault.kind) {
+    case MultipoleFault::Kind::non_finite: reject("Non-Finite Value" + at);
+    case MultipoleFault::Kind::unreadable: reject_incomplete(record, line);
+    default: reject(fault.text() + at + (fault.detail.empty() ? "" : "; " + fault.detail));
+  }
+}
+
 // Returns the index of the last line consumed.
 int multipole_record(std::string_view value, int i, const Record& record, Running& running) {
-  MultipoleRecord header;
-  bool non_finite = false;
-  const bool read = read_multipole_header(value, header, non_finite);
-  if (non_finite) reject("Non-Finite Value" + record.where());
-  if (!read) reject_incomplete(record, record.line);
-  int site = header.site, kz = header.z, kx = header.x, ky = header.y;
-  double pole[13] = {};
-  pole[0] = header.values[0];
-  // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
-  double* const targets[4][3] = {
-      {&pole[1], &pole[2], &pole[3]}, {&pole[4], nullptr, nullptr}, {&pole[7], &pole[8], nullptr},
-      {&pole[10], &pole[11], &pole[12]}};
-  const int counts[4] = {3, 1, 2, 3};
-  for (int l = 0; l < 4; ++l) {
-    if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
-    ListReader reader(parameter_file.parameter_lines(i + 1));
-    for (int v = 0; v < counts[l]; ++v) reader.read(*targets[l][v]);
-    if (reader.non_finite()) reject("Non-Finite Value in MULTIPOLE Record at Line " + std::to_string(i + 1));
-    if (!reader.ok()) reject_incomplete(record, i + 1);
-    ++i;
-  }
-  const std::string kind = multipole_frame_kind(kz, kx, ky);
-  check_key_numbers({site, kz, kx, ky}, MAXTYP, "Atom Type", record);
-  kz = std::abs(kz);
-  kx = std::abs(kx);
-  ky = std::abs(ky);
-  // The full symmetric quadrupole from its lower triangle.
-  pole[5] = pole[7];
-  pole[6] = pole[10];
-  pole[9] = pole[11];
+  MultipoleRecord m;
+  MultipoleFault fault;
+  if (!read_multipole_header(value, m, fault)) reject_multipole(record, record.line, fault);
+  auto line = [i](int k, std::string& text) {
+    if (i + k > parameter_file.parameter_line_count) return false;
+    text = parameter_file.parameter_lines(i + k);
+    return true;
+  };
+  if (const int failed = read_multipole_values(line, m, fault); failed != 0)
+    reject_multipole(record, i + failed, fault);
+  i += 4;
+  const std::string kind = multipole_frame_kind(m.z, m.x, m.y);
+  check_key_numbers({m.site, m.z, m.x, m.y}, MAXTYP, "Atom Type", record);
   const int entry = running.next(record);
-  prm_mpole.prm_mpole_key.set(entry, written_key(site, kz, kx, ky));
-  for (int k = 1; k <= 13; ++k) prm_mpole.prm_mpole_values(k, entry) = pole[k - 1];
+  prm_mpole.prm_mpole_key.set(entry, written_key(m.site, std::abs(m.z), std::abs(m.x), std::abs(m.y)));
+  for (int k = 1; k <= 13; ++k) prm_mpole.prm_mpole_values(k, entry) = m.values[k - 1];
   prm_mpole.prm_mpole_frame_kind(entry) = kind;
   return i;
 }

@@ -50,7 +50,7 @@ void read_piatom_records() {
     double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
     RecordReader reader("KORBIT", r);
     reader.read(t, electrons, ionization, repulsion);
-    if (!reader.accepted()) continue;
+    if (!reader.accepted_whole()) continue;
     listing.line(fmt::X(8) + fmt::I(t, 4) + fmt::X(3) + fmt::F(electrons, 10, 3) + fmt::X(3) +
                  fmt::F(ionization, 10, 3) + fmt::X(2) + fmt::F(repulsion, 10, 3));
     if (t < 1 || t > MAXCLASS) {
@@ -71,7 +71,7 @@ void read_pibond_records(PibondTable (&tables)[3]) {
     double dforce = 0.0, dlength = 0.0;
     RecordReader reader("KORBIT", r);
     reader.read(c1, c2, dforce, dlength);
-    if (!reader.accepted() || !classes_in_range("KORBIT", r, {c1, c2})) continue;
+    if (!reader.accepted_whole() || !classes_in_range("KORBIT", r, {c1, c2})) continue;
     const PibondTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + class_columns({c1, c2}, 4) + fmt::X(5) + fmt::F(dforce, 11, 3) + fmt::F(dlength, 11, 3);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);

@@ -82,19 +82,50 @@ struct MultipoleRecord {
 // The frame kind that the signs of a record's frame numbers select.
 std::string multipole_frame_kind(int z, int x, int y);
 
-// Reads the first line of a multipole record (the text after the keyword) as
-// site, z, x, y, charge; else site, z, x, charge; else site, z, charge; else
-// site, charge: the first reading that takes all its values wins, and the
-// frame numbers it lacks are 0.  False when none does; non_finite tells that
-// a value such as "inf" stopped a reading (the later ones are not tried).
-bool read_multipole_header(std::string_view text, MultipoleRecord& record, bool& non_finite);
+// The largest dipole and quadrupole component a MULTIPOLE record may give, in
+// the record's units (electron-Bohr and electron-Bohr^2).  The site moments
+// of multipole force fields stay below 2 e-Bohr and 5 e-Bohr^2; 100 e-Bohr
+// (254 Debye) is more than the whole dipole of any molecule, so that a value
+// beyond these can only be a typing error.
+constexpr double MAX_MPOLE_DIPOLE = 100.0;
+constexpr double MAX_MPOLE_QUADRUPOLE = 1000.0;
+
+// Why a line of a multipole record was not taken.
+struct MultipoleFault {
+  enum class Kind {
+    none,
+    unreadable,      // a value missing or no number of its kind
+    non_finite,      // "inf", "nan", 1e999
+    decimal_comma,   // "0,05": the list would read two numbers
+    extra_value,     // a value after the line's last field
+    integer_charge,  // the charge of a record with frame atoms written as an integer
+    component_range  // a dipole or quadrupole component beyond the bounds above
+  };
+  Kind kind = Kind::none;
+  std::string value;   // the value as written (not for unreadable, non_finite)
+  std::string what;    // the words of the message: "Dipole Component", "Charge"
+  std::string detail;  // the values allowed ("Only Values from -100 through 100 are Allowed")
+  // "Extra Value 0.4", "Unreadable Value 0,05", "Dipole Component 1e8 out of
+  // Range", "Charge 2 without a Decimal Point"; empty for the first two kinds.
+  std::string text() const;
+};
+
+// Reads the first line of a multipole record (the text after the keyword):
+// its values, counted, are the site, up to three frame numbers and the charge
+// (two values: site and charge; five: site, z, x, y and charge), the frame
+// numbers it lacks are 0.  A line that does not read whole is refused: a
+// value missing or unreadable, a decimal comma, a sixth value, and a charge
+// written as an integer after frame numbers ("4 1 2" is a record whose charge
+// is missing rather than a charge of 2).  False when refused (fault says why).
+bool read_multipole_header(std::string_view text, MultipoleRecord& record, MultipoleFault& fault);
 
 // Reads the four continuation lines of a multipole record, line(k, text)
 // giving line k = 1..4 (false when there is none): the dipole; Qxx; Qyx,
-// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  Returns 0 when all four
-// read, otherwise the number k of the first line that is missing or whose
-// reading fails.
+// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  Each line must read
+// whole, as the first line, with components within the bounds above.
+// Returns 0 when all four read, otherwise the number k of the first line that
+// is missing or refused (fault says why; unreadable for a missing line).
 int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
-                          bool& non_finite);
+                          MultipoleFault& fault);
 
 }  // namespace varnos

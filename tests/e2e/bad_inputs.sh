@@ -79,7 +79,8 @@ row "atom far away" 1 no \
 row "coordinate near the double range" 1 no \
   " READXYZ  --  Coordinate 1e\+300 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
-row "atom mass near the double range" 1 no " READPRM  --  Atomic Mass 1e\+308 out of Range in ATOM Record at Line 8" \
+row "atom mass near the double range" 1 no \
+  " READPRM  --  Atomic Mass 1e308 out of Range in ATOM Record at Line 8; Only Masses from 0 through 1000000 are Allowed" \
   "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
@@ -232,7 +233,8 @@ row "more numbers than a record has fields" 1 no " READPRM  --  Extra Value 1.0 
 # probe on a fixture of tests/data (the XYZ file given as written by SETUP
 # when it is not there), the key file holding the fixture's own keyword file
 # (when there is one) and then KEY-LINES (lines separated by ';'); the
-# message is one whole line; a stop ends with the termination line.
+# message is one whole line; a stop ends with the termination line.  With
+# edit="..." before the row, that command edits the copied files first.
 probe_row() {
   local name="$1" status="$2" message="$3" xyz="$4" prm="$5" extra="$6" dir="$scratch/probe-$1" rc out
   shift 6
@@ -242,6 +244,7 @@ probe_row() {
   local base="${xyz%.xyz}"
   { [ -e "$data/$base.key" ] && cat "$data/$base.key"; [ -n "$extra" ] && tr ';' '\n' <<<"$extra"; } > "$base.key"
   [ -e "$xyz" ] || "$xyz_writer" "$xyz"
+  [ -n "${edit:-}" ] && eval "$edit"
   out=$(timeout 600 "$probe" "$xyz" "$prm" "$@" </dev/null 2>&1); rc=$?
   cd "$scratch" || return
   if [ "$rc" != "$status" ]; then fail "$name: exit status $rc, expected $status"$'\n'"$out"; return; fi
@@ -305,6 +308,39 @@ close=$refused water "multipole record cut off by the end of the file" \
 close=$refused water "comment line inside a multipole record" \
   " KMPOLE  --  Line 16 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Refused" \
   "multipole 1 -2 -2 -0.5;# dipole;0 0 0.15;0.4;0 -0.6;0 0 0.2"
+
+# Every line of a record over several lines reads whole, or the record is
+# refused with the line: a MULTIPOLE first line is read by its count of values
+# (a value that is no number cannot shift the charge into a frame field, and a
+# charge left out cannot make the last frame atom the charge), and the later
+# lines and TORTORS grid lines take no decimal comma and no value too many.
+# Values that only a typing error gives are refused where they are read.
+edit="sed -i '24s/-0.50000/abc/' mpole_water_dimer.prm" water "multipole value that is no number" \
+  " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 24" ""
+methanol() { probe_row "$1" 1 "$2" gk_methanol_dimer.xyz gk_methanol_dimer.prm ""; }
+edit="sed -i '49s/0.05000//' gk_methanol_dimer.prm" methanol "multipole charge left out" \
+  " READPRM  --  Charge 2 without a Decimal Point in MULTIPOLE Record at Line 49"
+edit="sed -i '49s/0.05000/0,05/' gk_methanol_dimer.prm" methanol "multipole charge with a decimal comma" \
+  " READPRM  --  Unreadable Value 0,05 in MULTIPOLE Record at Line 49"
+edit="sed -i '31s/0.00000 *$/1e8/' mpole_ions.prm" probe_row "dipole component of no molecule" 1 \
+  " READPRM  --  Dipole Component 1e8 out of Range in MULTIPOLE Record at Line 31; Only Values from -100 through 100 are Allowed" \
+  mpole_ions.xyz mpole_ions.prm ""
+close=$refused edit="sed -i '3s/-0.52000/abc/' mpole_water_dimer.key" water "keyword multipole value that is no number" \
+  " KMPOLE  --  Unreadable First Line in MULTIPOLE Record at Keyword Line 3; Record Refused" ""
+close=$refused edit="sed -i '3s/-0.52000/-0,52/' mpole_water_dimer.key" water "keyword multipole decimal comma" \
+  " KMPOLE  --  Unreadable Value -0,52 in MULTIPOLE Record at Keyword Line 3; Record Refused" ""
+edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid line with a decimal comma" 1 \
+  " READPRM  --  Unreadable Value -180,0 in TORTORS Record at Line 68" probe_molecule.xyz probe_molecule.prm ""
+edit=""
+close=$refused row "keyword van der Waals class that is no number" 1 no \
+  " KVDW  --  Unreadable Value 1x in VDW Record at Keyword Line 1; Record Refused" "keys 'vdw 1x 3.4 0.2'"
+close=$refused row "keyword van der Waals class 0" 1 no \
+  " KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" "keys 'vdw 0 3.4 0.2'"
+row "atom type that is no number" 1 no " READPRM  --  Unreadable Value abc in ATOM Record at Line 8" \
+  "sed -i 's/^atom      1 /atom      abc /' argon.prm"
+row "atom class that is no integer" 1 no " READPRM  --  Unreadable Value 1.5 in ATOM Record at Line 8" \
+  "sed -i 's/^atom      1    1 /atom      1    1.5 /' argon.prm"
+
 # Finite values too large for the probe's listing end it as a total that is
 # not a number ends the program.
 probe_row "energy beyond the listing" 1 " ENERGY  --  Illegal Value for the Total Potential Energy" \

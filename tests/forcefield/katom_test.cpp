@@ -128,6 +128,21 @@ TEST(KatomTest, UnusableNumbersInKeywordRecordsAreRejected) {
        " KATOM  --  Atom Class 1200 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
       {"atom  -1  -4  C  \"Carbon\"  6  12.0  4",
        " KATOM  --  Atom Class -4 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
+      // A type or class that is no integer would leave the rest of the line
+      // to be read as the symbol.
+      {"atom  5  1.5  C  \"Carbon\"  6  12.0  4",
+       " KATOM  --  Unreadable Value 1.5 in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  5  ''  C  \"Carbon\"  6  12.0  4",
+       " KATOM  --  Unreadable Value '' in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  abc  5  C  \"Carbon\"  6  12.0  4",
+       " KATOM  --  Unreadable Value abc in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  5  5  C  \"Carbon\"  6  twelve  4",
+       " KATOM  --  Unreadable Value twelve in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  5  5  C  \"Carbon\"  6  12.0  4  2",
+       " KATOM  --  Extra Value 2 in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  5  5  C  \"Carbon\"  6  1000001  4",
+       " KATOM  --  Atomic Mass 1000001 out of Range in ATOM Record at Keyword Line 1; Only Masses from 0 through "
+       "1000000 are Allowed; Record Refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -41,35 +41,51 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
   return all;
 }
 
-TEST(KmpoleTest, FirstLineIsReadFourWaysAndTheSignsGiveTheFrameKind) {
+// The count of values on the first line says how many frame atoms it names;
+// a line that does not read whole under that count is refused, and so is a
+// charge written as an integer after frame atoms ("12 7 8 9" is a record whose
+// charge was left out, not a charge of 9).
+TEST(KmpoleTest, FirstLineIsReadByItsCountOfValuesAndTheSignsGiveTheFrameKind) {
+  using Kind = MultipoleFault::Kind;
   struct Case {
     const char* text;
-    bool ok;
+    Kind fault;
     int z, x, y;
     double charge;
     const char* kind;
+    const char* message;
   };
   const Case cases[] = {
-      {"12 -7 -7 0.25", true, -7, -7, 0, 0.25, "Bisector"},
-      {"12 -7 -7 -7 0.25", true, -7, -7, -7, 0.25, "3-Fold"},
-      {"12 7 8 9 0.25", true, 7, 8, 9, 0.25, "Z-then-X"},
-      {"12 7 8 -9 0.25", true, 7, 8, -9, 0.25, "Z-then-X"},
-      {"12 7 -8 -9 0.25", true, 7, -8, -9, 0.25, "Z-Bisect"},
-      {"12 7 8 0.25", true, 7, 8, 0, 0.25, "Z-then-X"},
-      {"12 7 0.25", true, 7, 0, 0, 0.25, "Z-Only"},
-      {"12 -7 0.25", true, -7, 0, 0, 0.25, "Bisector"},
-      {"12 0.25", true, 0, 0, 0, 0.25, "None"},
-      {"12 7 8 9", true, 7, 8, 0, 9.0, "Z-then-X"},
-      {"12", false, 0, 0, 0, 0.0, ""},
-      {"1.5 0.25", false, 0, 0, 0, 0.0, ""},
+      {"12 -7 -7 0.25", Kind::none, -7, -7, 0, 0.25, "Bisector", ""},
+      {"12 -7 -7 -7 0.25", Kind::none, -7, -7, -7, 0.25, "3-Fold", ""},
+      {"12 7 8 9 0.25", Kind::none, 7, 8, 9, 0.25, "Z-then-X", ""},
+      {"12 7 8 -9 0.25", Kind::none, 7, 8, -9, 0.25, "Z-then-X", ""},
+      {"12 7 -8 -9 0.25", Kind::none, 7, -8, -9, 0.25, "Z-Bisect", ""},
+      {"12 7 8 0.25", Kind::none, 7, 8, 0, 0.25, "Z-then-X", ""},
+      {"12, 7, 8, 2.5d-1", Kind::none, 7, 8, 0, 0.25, "Z-then-X", ""},
+      {"12 7 0.25", Kind::none, 7, 0, 0, 0.25, "Z-Only", ""},
+      {"12 -7 0.25", Kind::none, -7, 0, 0, 0.25, "Bisector", ""},
+      {"12 0.25", Kind::none, 0, 0, 0, 0.25, "None", ""},
+      {"12 2", Kind::none, 0, 0, 0, 2.0, "None", ""},
+      {"12 7 8 9", Kind::integer_charge, 0, 0, 0, 0.0, "", "Charge 9 without a Decimal Point"},
+      {"12 7 8", Kind::integer_charge, 0, 0, 0, 0.0, "", "Charge 8 without a Decimal Point"},
+      {"12 -7 -7 abc", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
+      {"12 7 8 -", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
+      {"12 7 8 .", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
+      {"12 7 8 0,05", Kind::decimal_comma, 0, 0, 0, 0.0, "", "Unreadable Value 0,05"},
+      {"12 7 8 9 0.25 0.5", Kind::extra_value, 0, 0, 0, 0.0, "", "Extra Value 0.5"},
+      {"12 7 nan", Kind::non_finite, 0, 0, 0, 0.0, "", ""},
+      {"12", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
+      {"1.5 0.25", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     MultipoleRecord r;
-    bool non_finite = true;
-    EXPECT_EQ(read_multipole_header(c.text, r, non_finite), c.ok);
-    EXPECT_FALSE(non_finite);
-    if (!c.ok) continue;
+    MultipoleFault fault;
+    EXPECT_EQ(read_multipole_header(c.text, r, fault), c.fault == Kind::none);
+    EXPECT_EQ(fault.kind, c.fault);
+    EXPECT_EQ(fault.text(), c.message);
+    if (c.fault != Kind::none) continue;
     EXPECT_EQ(r.site, 12);
     EXPECT_EQ(r.z, c.z);
     EXPECT_EQ(r.x, c.x);

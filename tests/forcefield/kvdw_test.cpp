@@ -146,6 +146,8 @@ TEST(Kvdw, KeywordRecordsAndTheirListings) {
       "\n Additional van der Waals Parameters :\n\n"
       "     Atom Class          Size      Epsilon     Reduction\n\n"
       "        12              1.7000      0.1100       0.900\n"
+      // A record of class 0 names no class: it is refused, not passed over.
+      "\n KVDW  --  VDW 0 out of Range at Keyword Line 7; Only Atom Classes from 1 through 1000 are Allowed\n"
       "\n Additional 1-4 van der Waals Parameters :\n\n"
       "     Atom Class          Size      Epsilon\n\n"
       "        31              1.6000      0.1500\n"
@@ -157,6 +159,7 @@ TEST(Kvdw, KeywordRecordsAndTheirListings) {
       "     Atom Classes      Size Sum    Epsilon\n\n"
       "        12  40          2.0000      4.0000\n";
   EXPECT_EQ(console.text(), expected);
+  EXPECT_TRUE(output_control.input_refused);
   // The radius replaced, the depth and reduction kept.
   EXPECT_EQ(prm_vdw_types.prm_vdw_epsilon(12), 0.11);
   EXPECT_EQ(prm_vdw_types.prm_vdw_reduction(12), 0.9);
@@ -301,6 +304,16 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
        "\n KVDW  --  Atom Class 0 out of Range in VDWPR Record at Keyword Line 1; Record Refused\n"},
       {"VDW 1 inf", 1, "\n KVDW  --  Non-Finite Value inf in VDW Record at Keyword Line 1; Record Refused\n"},
       {"VDW 1 abc", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Refused\n"},
+      // The class is read as the values after it are: a word, a number with
+      // letters after it or a class of 0 names no class.
+      {"VDW abc 3.4 0.2", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW 1x 3.4 0.2", 1, "\n KVDW  --  Unreadable Value 1x in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW 0 3.4 0.2", 1,
+       "\n KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
+      {"VDW 1 3.4 0.2 0.9 1.0", 1,
+       "\n KVDW  --  Extra Value 1.0 in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW 1 3,4050 0,2381", 1,
+       "\n KVDW  --  Unreadable Value 3,4050 in VDW Record at Keyword Line 1; Record Refused\n"},
       {"VDW 1 1e10 0.1", 1,
        "\n KVDW  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Keyword Line 1; Record Refused\n"},
       {"VDW14 1 -0.5 0.1", 1,

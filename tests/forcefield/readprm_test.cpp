@@ -131,7 +131,7 @@ TEST_F(ReadPrm, MultipoleFrameKindsAndLayout) {
       {"MULTIPOLE 1 2 -3 -4 -0.5", "0001000200030004", "Z-Bisect"},
       {"MULTIPOLE 1 -2 -3 -4 -0.5", "0001000200030004", "3-Fold"},
       {"MULTIPOLE 1 2 3 4 -0.5", "0001000200030004", "Z-then-X"},
-      {"MULTIPOLE 1 2 3 1", "0001000200030000", "Z-then-X"},  // integers: site, z, x and the charge
+      {"MULTIPOLE 1 2 3 1.", "0001000200030000", "Z-then-X"},  // integers: site, z, x; the charge with its point
       {"MULTIPOLE 1 -2 3 -0.5", "0001000200030000", "Bisector"},
       {"MULTIPOLE 1 2 -0.5", "0001000200000000", "Z-Only"},
       {"MULTIPOLE 1 -0.5", "0001000000000000", "None"},
@@ -141,7 +141,7 @@ TEST_F(ReadPrm, MultipoleFrameKindsAndLayout) {
     const PrmMpole& m = prm_mpole;
     EXPECT_EQ(m.prm_mpole_key(1), c.key) << c.first;
     EXPECT_EQ(m.prm_mpole_frame_kind(1), c.kind) << c.first;
-    const double expect[13] = {c.first == "MULTIPOLE 1 2 3 1" ? 1.0 : -0.5, 0.1, 0.2, 0.3, 1.0, 2.0, 4.0, 2.0, 3.0,
+    const double expect[13] = {c.first == "MULTIPOLE 1 2 3 1." ? 1.0 : -0.5, 0.1, 0.2, 0.3, 1.0, 2.0, 4.0, 2.0, 3.0,
                                5.0, 4.0, 5.0, 6.0};
     for (int k = 1; k <= 13; ++k) EXPECT_EQ(m.prm_mpole_values(k, 1), expect[k - 1]) << c.first << " value " << k;
     EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
@@ -258,6 +258,40 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 3"},
       {{"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "30 40 2.0"},
        " READPRM  --  TORTORS Record at Line 1 Cut Off by the End of the File"},
+      // Every line of a record over several lines reads whole: the count of
+      // values on a MULTIPOLE first line gives its frame atoms, so that a value
+      // that is no number cannot shift the charge into a frame field.
+      {{"MULTIPOLE 1 -2 -2 abc", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
+       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 1"},
+      {{"", "MULTIPOLE 4 1 2", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
+       " READPRM  --  Charge 2 without a Decimal Point in MULTIPOLE Record at Line 2"},
+      {{"MULTIPOLE 4 1 2 0,05", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
+       " READPRM  --  Unreadable Value 0,05 in MULTIPOLE Record at Line 1"},
+      {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4 0.1", "0 -0.6", "0 0 0.2"},
+       " READPRM  --  Extra Value 0.1 in MULTIPOLE Record at Line 3"},
+      {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4", "0 -0,6", "0 0 0.2"},
+       " READPRM  --  Unreadable Value -0,6 in MULTIPOLE Record at Line 4"},
+      // A component that no molecule's site can have is a typing error.
+      {{"MULTIPOLE 4 1 2 0.05", "0.0 1e8 0.0", "0.4", "0 -0.6", "0 0 0.2"},
+       " READPRM  --  Dipole Component 1e8 out of Range in MULTIPOLE Record at Line 2; Only Values from -100 "
+       "through 100 are Allowed"},
+      {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4", "0 -0.6", "0 0 -1000.5"},
+       " READPRM  --  Quadrupole Component -1000.5 out of Range in MULTIPOLE Record at Line 5; Only Values from "
+       "-1000 through 1000 are Allowed"},
+      {{"TORTORS 1 2 3 4 5 2 1", "-180 -180 1.0", "180,0 -180 2.0"},
+       " READPRM  --  Unreadable Value 180,0 in TORTORS Record at Line 3"},
+      {{"TORTORS 1 2 3 4 5 2 1", "-180 -180 1.0", "180 -180 2.0 3.0"},
+       " READPRM  --  Extra Value 3.0 in TORTORS Record at Line 3"},
+      // The type and the class of an ATOM record are integers; the record of
+      // a type that is no number is refused, not dropped.
+      {{"atom 1 1.5 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value 1.5 in ATOM Record at Line 1"},
+      {{"atom 1 2+1 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value 2+1 in ATOM Record at Line 1"},
+      {{"atom 1 '' Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value '' in ATOM Record at Line 1"},
+      {{"", "atom abc 1 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value abc in ATOM Record at Line 2"},
+      // A mass out of range is named as written, with the masses allowed.
+      {{"atom 1 1 Ar \"Argon\" 18 1000001 0"},
+       " READPRM  --  Atomic Mass 1000001 out of Range in ATOM Record at Line 1; Only Masses from 0 through 1000000 "
+       "are Allowed"},
   };
   for (const Case& c : cases) expect_stop_message(c.lines, c.message);
 }
