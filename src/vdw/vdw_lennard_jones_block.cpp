@@ -35,43 +35,54 @@ struct LennardJonesLanes {
 
 // LennardJonesPair::energy and ::gradient for the first n pairs, lane by
 // lane (the same IEEE operations at any vector width; no fused
-// multiply-adds).
-template <bool Grad>
-[[gnu::always_inline]] inline void lennard_jones_kernel(int n, const double* r2, const LennardJonesLanes& b) {
+// multiply-adds), with Tapered the taper of the double loop beyond its start
+// (evaluate_pair) in the same loop: the same operations as the scalar form,
+// selected where it applies.
+template <bool Grad, bool Tapered, class TaperOrNone>
+[[gnu::always_inline]] inline void lennard_jones_lanes(int n, const double* r2, const LennardJonesLanes& b,
+                                                       const TaperOrNone& taper) {
 #pragma omp simd
   for (int q = 0; q < n; ++q) {
     const double rv2 = b.rv[q] * b.rv[q], eps = b.eps[q], d = r2[q];
     const double none = b.rv[q] == 0.0;
+    double e, g = 0.0;
     if constexpr (Grad) {
       const double p6 = rv2 * rv2 * rv2 / (d * d * d);
       const double p12 = p6 * p6;
-      const double e = eps * (p12 - 2.0 * p6), g = -12.0 * eps * (p12 - p6) / d;
-      b.e[q] = none ? 0.0 : e;
-      b.g[q] = none ? 0.0 : g;
+      const double pair_e = eps * (p12 - 2.0 * p6), pair_g = -12.0 * eps * (p12 - p6) / d;
+      e = none ? 0.0 : pair_e;
+      g = none ? 0.0 : pair_g;
     } else {
       const double p6 = rv2 / (d * d * d) * rv2 * rv2;
-      const double e = eps * (p6 * p6 - 2.0 * p6);
-      b.e[q] = none ? 0.0 : e;
+      const double pair_e = eps * (p6 * p6 - 2.0 * p6);
+      e = none ? 0.0 : pair_e;
     }
+    if constexpr (Tapered) {
+      const double r = std::sqrt(d);
+      const double tap = taper.value(r);
+      const bool beyond = d > taper.start_squared;
+      if constexpr (Grad) {
+        const double tapered_g = e * taper.slope(r) / r + g * tap;
+        g = beyond ? tapered_g : g;
+      }
+      const double tapered_e = e * tap;
+      e = beyond ? tapered_e : e;
+    }
+    b.e[q] = e;
+    if constexpr (Grad) b.g[q] = g;
   }
 }
 
-// The taper of the double loop beyond its start (evaluate_pair), lane by
-// lane: the same operations as the scalar form, selected where it applies.
+// The pair values of the first n pairs, with the taper for those beyond its
+// start unless taper is null (none is).
 template <bool Grad>
-[[gnu::always_inline]] inline void taper_kernel(const Taper& taper, int n, const double* r2,
-                                                const LennardJonesLanes& b) {
-#pragma omp simd
-  for (int q = 0; q < n; ++q) {
-    const double d = std::sqrt(r2[q]);
-    const double tap = taper.value(d);
-    const bool beyond = r2[q] > taper.start_squared;
-    if constexpr (Grad) {
-      const double g = b.e[q] * taper.slope(d) / d + b.g[q] * tap;
-      b.g[q] = beyond ? g : b.g[q];
-    }
-    const double e = b.e[q] * tap;
-    b.e[q] = beyond ? e : b.e[q];
+[[gnu::always_inline]] inline void lennard_jones_kernel(int n, const double* r2, const LennardJonesLanes& b,
+                                                        const Taper* taper) {
+  if (taper) {
+    const Taper local = *taper;  // in registers through the loop
+    lennard_jones_lanes<Grad, true>(n, r2, b, local);
+  } else {
+    lennard_jones_lanes<Grad, false>(n, r2, b, nullptr);
   }
 }
 
@@ -80,13 +91,10 @@ template <bool Grad>
 [[gnu::target_clones("avx2", "default")]] void lennard_jones_values(bool grad, int n, const double* r2,
                                                                      const Taper* taper, LennardJonesBlock& b) {
   const LennardJonesLanes lanes(b);
-  if (grad) {
-    lennard_jones_kernel<true>(n, r2, lanes);
-    if (taper) taper_kernel<true>(*taper, n, r2, lanes);
-  } else {
-    lennard_jones_kernel<false>(n, r2, lanes);
-    if (taper) taper_kernel<false>(*taper, n, r2, lanes);
-  }
+  if (grad)
+    lennard_jones_kernel<true>(n, r2, lanes, taper);
+  else
+    lennard_jones_kernel<false>(n, r2, lanes, taper);
 }
 
 template <bool Grad, bool Plain>
@@ -153,9 +161,7 @@ template <bool Grad>
     double largest = 0.0;
 #pragma omp simd reduction(max : largest)
     for (int q = 0; q < m; ++q) largest = c.r2[q] > largest ? c.r2[q] : largest;
-    const LennardJonesLanes lanes(b);
-    lennard_jones_kernel<Grad>(m, c.r2, lanes);
-    if (largest > t.taper.start_squared) taper_kernel<Grad>(t.taper, m, c.r2, lanes);
+    lennard_jones_kernel<Grad>(m, c.r2, LennardJonesLanes(b), largest > t.taper.start_squared ? &t.taper : nullptr);
     if (largest > t.cutoff_squared)
       for (int q = 0; q < m; ++q)
         if (c.r2[q] > t.cutoff_squared) b.e[q] = b.g[q] = 0.0;
@@ -214,9 +220,8 @@ struct ListRowValues {
       rv = rv_of;
       eps = eps_of;
     }
-    const LennardJonesLanes lanes(rv, eps, e, g);
-    lennard_jones_kernel<Grad>(n, c.r2, lanes);
-    if (c.largest_r2 > t.taper.start_squared) taper_kernel<Grad>(t.taper, n, c.r2, lanes);
+    lennard_jones_kernel<Grad>(n, c.r2, LennardJonesLanes(rv, eps, e, g),
+                               c.largest_r2 > t.taper.start_squared ? &t.taper : nullptr);
     if constexpr (Grad) {
       if (own_molecules) {
         for (int j = 0; j < n; ++j) inter[j] = e[j];

@@ -48,9 +48,17 @@ struct Taper {
         c4(s.taper_coefficients(5)),
         c5(s.taper_coefficients(6)),
         start_squared(s.current_taper_start_squared) {}
-  double value(double r) const { return ((((c5 * r + c4) * r + c3) * r + c2) * r + c1) * r + c0; }
-  double slope(double r) const { return (((5.0 * c5 * r + 4.0 * c4) * r + 3.0 * c3) * r + 2.0 * c2) * r + c1; }
-  double curvature(double r) const { return ((20.0 * c5 * r + 12.0 * c4) * r + 6.0 * c3) * r + 2.0 * c2; }
+  // Always inline: the vector pair loops that taper (vdw_lennard_jones_block,
+  // vdw_hessian_packed) vectorise only with the polynomials in place.
+  [[gnu::always_inline]] double value(double r) const {
+    return ((((c5 * r + c4) * r + c3) * r + c2) * r + c1) * r + c0;
+  }
+  [[gnu::always_inline]] double slope(double r) const {
+    return (((5.0 * c5 * r + 4.0 * c4) * r + 3.0 * c3) * r + 2.0 * c2) * r + c1;
+  }
+  [[gnu::always_inline]] double curvature(double r) const {
+    return ((20.0 * c5 * r + 12.0 * c4) * r + 6.0 * c3) * r + 2.0 * c2;
+  }
   // Tapers the energy and the gradient factor of a pair at distance r (> 0).
   void apply(double r, double& e, double& g) const {
     const double t = value(r);

@@ -63,14 +63,41 @@ template <int Terms>
   v = vs;
 }
 
+// smoothed_pair for the pairs from .. to - 1, Width pairs at a time.
+template <int Terms, int Width>
+[[gnu::always_inline]] inline void pair_lanes(const GaussTerms& terms, int from, int to, const double* r2,
+                                              const double* inv_rv2, const double* eps, const double* w, double* e,
+                                              double* g, double* v) {
+#pragma omp simd simdlen(Width)
+  for (int q = from; q < to; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
+}
+
+// The values e, g, v of n pairs, every term of a pair summed in registers:
+// sixteen at a time (two or four vectors per step, whose exponentials'
+// chains of dependent operations overlap), the rest eight at a time (the
+// packed pass gives whole vectors, with zero inputs after its pairs, so that
+// no pair runs alone).
 template <int Terms>
-[[gnu::always_inline]] inline void block_kernel(const GaussTerms& terms, int n, const double* r2,
-                                                const double* inv_rv2, const double* eps, const double* w, double* e,
-                                                double* g, double* v) {
-  // Two or four vectors per step: the exponentials' polynomials are chains
-  // of dependent operations, which independent vectors overlap.
-#pragma omp simd simdlen(16)
-  for (int q = 0; q < n; ++q) smoothed_pair<Terms>(terms, r2[q], inv_rv2[q], eps[q], w[q], e[q], g[q], v[q]);
+[[gnu::always_inline]] inline void pair_values_of(const GaussTerms& terms, int n, const double* r2,
+                                                  const double* inv_rv2, const double* eps, const double* w, double* e,
+                                                  double* g, double* v) {
+  const int sixteens = n & ~15;
+  pair_lanes<Terms, 16>(terms, 0, sixteens, r2, inv_rv2, eps, w, e, g, v);
+  if (sixteens < n) pair_lanes<Terms, 8>(terms, sixteens, n, r2, inv_rv2, eps, w, e, g, v);
+}
+
+// pair_values_of with the count of terms fixed where it is Terms or less
+// (0: any count).
+template <int Terms = 4>
+[[gnu::always_inline]] inline void pair_values(const GaussTerms& terms, int n, const double* r2,
+                                               const double* inv_rv2, const double* eps, const double* w, double* e,
+                                               double* g, double* v) {
+  if constexpr (Terms == 0)
+    pair_values_of<0>(terms, n, r2, inv_rv2, eps, w, e, g, v);
+  else if (terms.count == Terms)
+    pair_values_of<Terms>(terms, n, r2, inv_rv2, eps, w, e, g, v);
+  else
+    pair_values<Terms - 1>(terms, n, r2, inv_rv2, eps, w, e, g, v);
 }
 
 // The pair inputs and values of one block of partners.
@@ -86,22 +113,7 @@ struct BlockValues {
 // values are the same bits at any vector width.
 [[gnu::target_clones("avx2", "default")]] void block_values(const GaussTerms& terms, int n, const double* r2,
                                                              BlockValues& b) {
-  switch (terms.count) {
-    case 1:
-      block_kernel<1>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
-      break;
-    case 2:
-      block_kernel<2>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
-      break;
-    case 3:
-      block_kernel<3>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
-      break;
-    case 4:
-      block_kernel<4>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
-      break;
-    default:
-      block_kernel<0>(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
-  }
+  pair_values(terms, n, r2, b.inv_rv2, b.eps, b.w, b.e, b.g, b.v);
 }
 
 // Per class pair (column-major as the pair tables): 1 / rv^2 and the depth of
@@ -173,58 +185,50 @@ void run_driver(const CallTables& t, const pairs::SiteSet& sites, const unsigned
   pairs::direct_block_driver(sites, pair, threads, vdw_work().pairs, sums);
 }
 
-// The squared distances beyond which the terms of a pair of the packed pass
-// add nothing: term j, and the largest of them (every term), or infinity
-// where no such distance is known.
-struct FarCuts {
-  double every = HUGE_VAL;
-  double term[10];
-  FarCuts() { std::fill(term, term + 10, HUGE_VAL); }
-};
-
-// Term j of a pair drops when b r^2 / (1 + w b) >= -floor, with
-// b = B_j / rv^2 and the pair's width w; the left side is r^2 / (1/b + w),
-// smallest for the smallest b and the largest w of the call, so term j drops
-// for every pair when r^2 > -floor (1/b_j + w_max), b_j = B_j times the
-// smallest 1 / rv^2 of the class pairs present; every term drops beyond the
-// largest of these, the one of the smallest exponent.  The kernel forms b as
-// B_j times the class pair's 1 / rv^2, as b_j is formed here, and its widths
+// The squared distance beyond which a pair of the packed pass adds nothing,
+// or infinity when no such distance is known.  Term j of a pair drops when
+// b r^2 / (1 + w b) >= -floor, with b = B_j / rv^2 and the pair's width w;
+// the left side is r^2 / (1/b + w), smallest for the smallest b and the
+// largest w of the call, so every term of a pair drops when
+// r^2 > -floor (1/b_min + w_max), b_min = the smallest B_j times the
+// smallest 1 / rv^2 of the class pairs present.  The kernel forms b as B_j
+// times the class pair's 1 / rv^2, as b_min is formed here, and its widths
 // cannot exceed w_max (rounding is monotone); its exponent carries at most
 // six roundings of the exact one, which the relative margin of 1e-12 covers.
 // A dropped term is +0 times a finite exponential: the signed zeros it adds
-// leave the pair's sums as they were (+0.0 for a pair whose terms all drop,
-// the values the skipped pairs are given).  That holds when the factors,
-// widths and products involved are finite, the exponents positive and the
-// widths not negative; otherwise every distance is infinity and every term
-// of every pair is evaluated.
-FarCuts far_pair_cuts(const GaussTerms& terms, const ClassPairFactors& f, int class_rows,
-                      const SmoothingWidthRule& rule, const packed::PackedSites& p) {
-  const FarCuts none;
+// leave the pair's sums at +0.0, the values the skipped pairs are given.
+// That holds when the factors, widths and products involved are finite, the
+// exponents positive and the widths not negative; otherwise the answer is
+// infinity and every pair is evaluated.
+double far_pair_cut_squared(const GaussTerms& terms, const ClassPairFactors& f, int class_rows,
+                            const SmoothingWidthRule& rule, const packed::PackedSites& p) {
+  constexpr double kNone = HUGE_VAL;
   constexpr double kMargin = 1.0 + 1e-12;
-  double coefficient_max = 0.0, exponent_max = 0.0;
+  double coefficient_max = 0.0, exponent_min = HUGE_VAL, exponent_max = 0.0;
   for (int j = 0; j < terms.count; ++j) {
     if (!(std::fabs(terms.coefficient[j]) < HUGE_VAL) || !(terms.exponent[j] > 0.0) ||
         !(terms.exponent[j] < HUGE_VAL))
-      return none;
+      return kNone;
     coefficient_max = std::max(coefficient_max, std::fabs(terms.coefficient[j]));
+    exponent_min = std::min(exponent_min, terms.exponent[j]);
     exponent_max = std::max(exponent_max, terms.exponent[j]);
   }
   // The class pairs of the sites present: 1 / rv^2 and the depth.
   std::vector<char> present(class_rows + 1, 0);
   for (int s = 0; s < p.count; ++s) present[p.cls[s]] = 1;
-  double inv_r2_min = HUGE_VAL, inv_r2_max = 0.0, eps_max = 0.0;
+  double b_min = HUGE_VAL, inv_r2_max = 0.0, eps_max = 0.0;
   for (int a = 1; a <= class_rows; ++a)
     for (int c = 1; c <= class_rows; ++c) {
       if (!present[a] || !present[c]) continue;
       const long k = static_cast<long>(class_rows) * (a - 1) + (c - 1);
       const double inv_r2 = f.inv_r2[k], eps = f.eps[k];
-      if (!(inv_r2 >= 0.0) || !(inv_r2 < HUGE_VAL) || !(std::fabs(eps) < HUGE_VAL)) return none;
+      if (!(inv_r2 >= 0.0) || !(inv_r2 < HUGE_VAL) || !(std::fabs(eps) < HUGE_VAL)) return kNone;
       // A pair without radius (1 / rv^2 and the depth 0) adds zero at any
       // distance; one whose 1 / rv^2 is 0 with a depth adds a constant.
       if (inv_r2 > 0.0)
-        inv_r2_min = std::min(inv_r2_min, inv_r2);
+        b_min = std::min(b_min, exponent_min * inv_r2);
       else if (eps != 0.0)
-        return none;
+        return kNone;
       inv_r2_max = std::max(inv_r2_max, inv_r2);
       eps_max = std::max(eps_max, std::fabs(eps));
     }
@@ -232,25 +236,18 @@ FarCuts far_pair_cuts(const GaussTerms& terms, const ClassPairFactors& f, int cl
   if (rule.per_pair) {
     double m2_max = 0.0;
     for (int s = 0; s < p.count; ++s) {
-      if (!(p.m2[s] >= 0.0)) return none;
+      if (!(p.m2[s] >= 0.0)) return kNone;
       m2_max = std::max(m2_max, p.m2[s]);
     }
-    if (!(rule.gda_factor >= 0.0)) return none;
+    if (!(rule.gda_factor >= 0.0)) return kNone;
     w_max = rule.gda_factor * (m2_max + m2_max);
   }
   const double b_max = exponent_max * inv_r2_max;
   if (!(w_max >= 0.0) || !(coefficient_max * eps_max < HUGE_VAL) || !(b_max < HUGE_VAL) ||
       !(w_max * b_max < HUGE_VAL))
-    return none;
-  FarCuts cuts;
-  cuts.every = 0.0;
-  for (int j = 0; j < terms.count; ++j) {
-    const double b = terms.exponent[j] * inv_r2_min;
-    if (!(b > 0.0) || !(b < HUGE_VAL)) return none;
-    cuts.term[j] = -kGaussExponentFloor * (1.0 / b + w_max) * kMargin;
-    cuts.every = std::max(cuts.every, cuts.term[j]);
-  }
-  return terms.count > 0 ? cuts : none;
+    return kNone;
+  if (!(b_min > 0.0) || !(b_min < HUGE_VAL)) return kNone;
+  return -kGaussExponentFloor * (1.0 / b_min + w_max) * kMargin;
 }
 
 // The squared diagonal of the box around the sites.
@@ -270,134 +267,22 @@ struct PackedRowContext {
   int class_rows;
   GaussTerms terms;
   SmoothingWidthRule rule;
-  FarCuts cuts;        // from far_pair_cuts, infinity where no pair is beyond
-  VectorPath packing;  // the instructions that pack the partners within a cut (pack_near)
+  double cut_squared;  // far_pair_cut_squared, or infinity: no pair is skipped
+  VectorPath packing;  // the instructions that pack the partners within the cut (pack_near)
 };
-
-// Term (a_j, b_j) of the expansion added to the energy e, gradient factor g
-// and Hessian factor v of the pairs from .. to - 1 as smoothed_pair adds it,
-// to the values there (Add) or to zero, Width pairs at a time.
-template <bool Add, int Width>
-[[gnu::always_inline]] inline void term_lanes(double a_j, double b_j, int from, int to, const double* r2,
-                                              const double* inv_rv2, const double* eps, const double* w, double* e,
-                                              double* g, double* v) {
-#pragma omp simd simdlen(Width)
-  for (int q = from; q < to; ++q) {
-    double es = Add ? e[q] : 0.0, gs = Add ? g[q] : 0.0, vs = Add ? v[q] : 0.0;
-    add_term(a_j, b_j, r2[q], inv_rv2[q], eps[q], w[q], es, gs, vs);
-    e[q] = es;
-    g[q] = gs;
-    v[q] = vs;
-  }
-}
 
 // Whole vectors of pairs: the kernel's remainder would run one pair at a
 // time.
 inline int whole_vectors(int k) { return (k + 7) & ~7; }
 
-// term_lanes for n pairs, a whole number of vectors: sixteen at a time (two
-// or four vectors per step, whose exponentials' chains of dependent
-// operations overlap), the last eight together.
-template <bool Add>
-[[gnu::always_inline]] inline void add_term_values(double a_j, double b_j, int n, const double* r2,
-                                                   const double* inv_rv2, const double* eps, const double* w,
-                                                   double* e, double* g, double* v) {
-  const int sixteens = n & ~15;
-  term_lanes<Add, 16>(a_j, b_j, 0, sixteens, r2, inv_rv2, eps, w, e, g, v);
-  if (sixteens < n) term_lanes<Add, 8>(a_j, b_j, sixteens, n, r2, inv_rv2, eps, w, e, g, v);
-}
-
-// A term within its cut for this few pairs of a chunk at the most is added
-// to them one by one, in place.
-constexpr int kFewPairs = 4;
-
-// The inputs of the pairs of a chunk, and room for their values: the pairs
-// themselves (n of them) or those within a cut, packed.  inv_rv2, eps and w
-// are per pair or, where the flags say so, uniform arrays of the chunk's
-// length.
-struct PairInputs {
-  int n;
-  const double *r2, *inv_rv2, *eps, *w;
-  bool class_per_pair, width_per_pair;
-};
-
-// The values e, g, v of the pairs (inputs and values with room for whole
-// vectors, the inputs after the pairs zero), term by term in the order of
-// the expansion, each term evaluated only for the pairs within its own cut
-// (packed, unless that cut is the one of every term); its values for the
-// others are +0.0.  The values are the same bits as when every term of every
-// pair is evaluated: per pair, e and v take x + 0.0 where they took x and g
-// takes g + (0.0 - y) where it took g - y, which are the same sums because
-// the values are never -0.0 (they start at +0.0, and a sum or difference is
-// -0.0 only from -0.0), and a term beyond its cut adds a signed zero.  The
-// first term that adds anything stores its values instead (the same bits as
-// adding them to +0.0, as they are never -0.0 either); a term within its cut
-// for a few pairs only is added to them in place, as smoothed_pair adds it.
-[[gnu::always_inline]] inline void pair_values(const PackedRowContext& x, const PairInputs& in, double* e, double* g,
-                                               double* v) {
-  const int padded = whole_vectors(in.n);
-  NearPartners near;
-  double te[NearPartners::kRoom], tg[NearPartners::kRoom], tv[NearPartners::kRoom];
-  bool started = false;
-  for (int j = 0; j < x.terms.count; ++j) {
-    const double a_j = x.terms.coefficient[j], b_j = x.terms.exponent[j];
-    const double cut2 = x.cuts.term[j];
-    const bool packed = cut2 < x.cuts.every;
-    const int k = packed ? pack_near(x.packing, in.n, in.r2, in.width_per_pair ? in.w : nullptr,
-                                     in.class_per_pair ? in.inv_rv2 : nullptr, in.eps, cut2, near)
-                         : in.n;
-    if (k == 0) continue;
-    if (packed && k <= kFewPairs) {
-      if (!started) {
-        for (int q = 0; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
-        started = true;
-      }
-      for (int group = 0; 8 * group < in.n; ++group)
-        for (unsigned bits = near.mask[group]; bits != 0; bits &= bits - 1) {
-          const int q = 8 * group + __builtin_ctz(bits);
-          add_term(a_j, b_j, in.r2[q], in.inv_rv2[q], in.eps[q], in.w[q], e[q], g[q], v[q]);
-        }
-      continue;
-    }
-    const int k_padded = whole_vectors(k);
-    if (k_padded >= padded) {
-      if (started)
-        add_term_values<true>(a_j, b_j, padded, in.r2, in.inv_rv2, in.eps, in.w, e, g, v);
-      else
-        add_term_values<false>(a_j, b_j, padded, in.r2, in.inv_rv2, in.eps, in.w, e, g, v);
-      started = true;
-      continue;
-    }
-    for (int i = k; i < k_padded; ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
-    add_term_values<false>(a_j, b_j, k_padded, near.r2, in.class_per_pair ? near.inv_rv2 : in.inv_rv2,
-                           in.class_per_pair ? near.eps : in.eps, in.width_per_pair ? near.m2 : in.w, near.e,
-                           near.g, near.v);
-    if (!started) {
-      unpack_near(x.packing, in.n, near, e, g, v);
-      for (int q = in.n; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
-      started = true;
-      continue;
-    }
-    unpack_near(x.packing, in.n, near, te, tg, tv);
-#pragma omp simd
-    for (int q = 0; q < in.n; ++q) {
-      e[q] += te[q];
-      g[q] += tg[q];
-      v[q] += tv[q];
-    }
-  }
-  if (!started)
-    for (int q = 0; q < padded; ++q) e[q] = g[q] = v[q] = 0.0;
-}
-
 // The pairs of outer site s (0-based) with the sites after it, chunk by
 // chunk: pair inputs, the values of the block kernel, then the sums.
-// Partners beyond the cut of every term add +0.0 to every value, and adding
-// +0.0 changes no sum here (none of them is ever -0.0: each starts at +0.0,
-// and a sum is -0.0 only when both terms are), so a chunk with no partner
-// within the cut is left out, and in a chunk with few within, the kernel
-// runs on those alone and the others get +0.0: the sums take the same bits
-// as when every pair is evaluated.
+// Partners beyond the cut add +0.0 to every value, and adding +0.0 changes
+// no sum here (none of them is ever -0.0: each starts at +0.0, and a sum is
+// -0.0 only when both terms are), so a chunk with no partner within the cut
+// is left out, and in a chunk with few within, the kernel runs on those
+// alone and the others get +0.0: the sums take the same bits as when every
+// pair is evaluated.
 template <bool Grad, bool Diag>
 [[gnu::always_inline]] inline void packed_row_sums(const PackedRowContext& x, int s, packed::SiteArrays& a,
                                                    Sums& sums) {
@@ -406,7 +291,7 @@ template <bool Grad, bool Diag>
   const double xi = p.x[s], yi = p.y[s], zi = p.z[s], m2i = p.m2[s];
   const long column = static_cast<long>(x.class_rows) * (p.cls[s] - 1) - 1;
   const double* m2 = p.m2.data();
-  const double cut2 = x.cuts.every, gf = x.rule.gda_factor;
+  const double cut2 = x.cut_squared, gf = x.rule.gda_factor;
   const bool skip = cut2 < HUGE_VAL, per_pair = x.rule.per_pair, per_class = !p.one_class;
   packed::Chunk c;
   packed::RowSums out;
@@ -433,26 +318,22 @@ template <bool Grad, bool Diag>
         eps[q] = x.f.eps[column + cls[q]];
       }
     }
-    // The partners within the cut of every term, packed for the kernel;
-    // unless (nearly) all of them are within, the kernel runs on those alone.
+    // The partners within the cut, packed for the kernel; unless (nearly)
+    // all of them are within, the kernel runs on those alone.
     const int k = skip ? pack_near(x.packing, m, c.r2, per_pair ? m2 + first : nullptr,
                                    per_class ? inv_rv2 : nullptr, eps, cut2, near)
                        : m;
     if (k == 0) continue;
     if (skip && whole_vectors(k) < m) {
-      for (int i = k; i < whole_vectors(k); ++i) near.r2[i] = near.m2[i] = near.inv_rv2[i] = near.eps[i] = 0.0;
+      // Zero inputs after the packed partners, up to a whole vector (the
+      // arrays have room for one after the last packed partner).
+      for (double* after : {near.r2 + k, near.m2 + k, near.inv_rv2 + k, near.eps + k}) std::fill_n(after, 8, 0.0);
       if (per_pair) {
 #pragma omp simd
         for (int i = 0; i < whole_vectors(k); ++i) near.w[i] = gf * (m2i + near.m2[i]);
       }
-      const PairInputs packed_pairs{k,
-                                    near.r2,
-                                    per_class ? near.inv_rv2 : inv_rv2,
-                                    per_class ? near.eps : eps,
-                                    per_pair ? near.w : w,
-                                    per_class,
-                                    per_pair};
-      pair_values(x, packed_pairs, near.e, near.g, near.v);
+      pair_values(x.terms, whole_vectors(k), near.r2, per_class ? near.inv_rv2 : inv_rv2,
+                  per_class ? near.eps : eps, per_pair ? near.w : w, near.e, near.g, near.v);
       unpack_near(x.packing, m, near, e, g, v);
       // The groups of four partners with one within the cut.
       int count = 0;
@@ -475,7 +356,7 @@ template <bool Grad, bool Diag>
         if (per_pair) w[q] = 0.0;
         if (per_class) inv_rv2[q] = eps[q] = 0.0;
       }
-      pair_values(x, PairInputs{m, c.r2, inv_rv2, eps, w, per_class, per_pair}, e, g, v);
+      pair_values(x.terms, whole_vectors(m), c.r2, inv_rv2, eps, w, e, g, v);
     }
     packed::add_chunk<Grad, Diag>(p, p.mol[s], first, m, c, e, g, v, a, out);
   }
@@ -513,16 +394,9 @@ bool run_packed(const CallTables& t, const pairs::SiteSet& sites, Sums& sums) {
   static ClassPairFactors factors;
   factors.load(t);
   const GaussTerms terms = GaussTerms::current();
-  FarCuts cuts;
-  if (skip_far_smoothed_pairs) {
-    cuts = far_pair_cuts(terms, factors, t.class_rows, rule, p);
-    // No pair beyond a cut: nothing to test.
-    const double span = span_squared(p);
-    if (span <= cuts.every) cuts.every = HUGE_VAL;
-    for (double& cut : cuts.term)
-      if (span <= cut) cut = HUGE_VAL;
-  }
-  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cuts, std::min(vector_path(), widest_near_packing)};
+  double cut2 = skip_far_smoothed_pairs ? far_pair_cut_squared(terms, factors, t.class_rows, rule, p) : HUGE_VAL;
+  if (cut2 < HUGE_VAL && span_squared(p) <= cut2) cut2 = HUGE_VAL;  // no pair beyond: nothing to test
+  const PackedRowContext x{p, factors, t.class_rows, terms, rule, cut2, std::min(vector_path(), widest_near_packing)};
   const int outputs = Grad ? (Diag ? 2 : 1) : (Diag ? 3 : 0);
   const double m = sites.count;
   const int threads = pairs::threads_for(0.5 * m * (m - 1), vdw_thread_count(), vdw_thread_work.direct_pairs);

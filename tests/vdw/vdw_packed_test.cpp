@@ -258,9 +258,9 @@ TEST(VdwPacked, LeavingOutFarPairsChangesNoBit) {
 // distance at which each of the two Gaussian terms falls below the exponent
 // floor (about 10 and 23 Angstrom; the two atoms have the same width, the
 // largest of the call, so the last distances with a value lie just inside
-// them): leaving out far pairs and far terms changes no bit of the energy,
-// gradient or diagonal at any distance, under GDA and DEM, with every
-// packing of the partners within.
+// them): leaving out far pairs changes no bit of the energy, gradient or
+// diagonal at any distance, under GDA and DEM, with every packing of the
+// partners within.
 TEST(VdwPacked, OnePairAcrossTheFarDistanceKeepsItsBits) {
   for (bool gda : {true, false}) {
     SCOPED_TRACE(gda ? "GDA" : "DEM");
