@@ -118,11 +118,8 @@ void smoothkeys() {
     std::string argument;
     bool given = false;
     nextarg(argument, given);
-    // An argument that is no number leaves the question to be asked.
-    double number = 0.0;
-    ListReader reader(argument);
-    reader.read(number);
-    if (given && reader.ok()) {
+    // An argument is the answer: one that is no number is refused.
+    if (given && firstchar(argument) > 0) {
       take(argument);
     } else {
       s.deform = preset;
