@@ -109,7 +109,9 @@ void read_atom_line(const std::string& record, int i) {
     for (int j = 0; j < MAXVAL; ++j)
       if (!values.read(bonded[j])) break;
   }
-  if (values.stop() == ListReader::Stop::Bad) atom_error(i);
+  // A value not read, or a number with a decimal comma, which the list
+  // would read as two.
+  if (values.stop() == ListReader::Stop::Bad || !decimal_comma_value(values.text()).empty()) atom_error(i);
   // A position beyond the longest cell edge is no structure a run can use:
   // its distances lose their digits and it does not fit the coordinate
   // fields of the trial file.

@@ -354,6 +354,10 @@ width=, row "width argument that is a null value" 1 no \
 trials=1.5 row "trial count that is no integer" 1 no \
   " GAUSSANNEAL  --  Number of Annealing Trials 1.5 is not an Integer" ":"
 row "final beta with a decimal comma" 1 no " GAUSSANNEAL  --  Final Beta 1,5e3 is not a Finite Number" ":" 1e-2 1,5e3
+row "decimal comma in a coordinate" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
+  "sed -i '3s/2.925685/2,925685/' argon13.xyz"
+row "null value in a coordinate line" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
+  "sed -i '3s/2.925685/,/' argon13.xyz"
 blanks=$(printf '%112s' '')
 row "keyword line past column 120" 1 no \
   " GETKEY  --  Text beyond Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
