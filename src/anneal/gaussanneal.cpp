@@ -1,8 +1,6 @@
 #include "anneal/gaussanneal.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,7 +19,6 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/keyword_values.h"
-#include "frame/list_read.h"
 #include "frame/random.h"
 #include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
@@ -51,11 +48,10 @@ namespace {
 constexpr char kRoutine[] = "GAUSSANNEAL";
 
 // The values of an answer, from the command line or typed at a prompt, read
-// as a keyword's values are: a value that is no number of its kind is refused
-// with the question's name and the value as written, and the run stops.
+// whole as a keyword's values are: a value that is no number of its kind is
+// refused with the question's name and the value as written, and the run stops.
 KeywordValues answer_values(std::string_view question, std::string_view text) {
-  return KeywordValues(kRoutine, question, text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH)),
-                       ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+  return KeywordValues(kRoutine, question, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
 }
 
 // Switches the force field between the annealing phase (smoothing and the

@@ -108,10 +108,10 @@ void smoothkeys() {
       prompt = " Enter the Potential Surface Smoothing Parameter [0.0] :  ";
       what = "Potential Surface Smoothing Parameter";
     }
-    // The value of an argument or an answer, refused as a keyword value is.
+    // The value of an argument or an answer, read whole and refused as a
+    // keyword value is.
     auto take = [&](std::string_view text) {
-      KeywordValues values("SMOOTHKEYS", what, text.substr(0, std::min<std::size_t>(text.size(), 120)),
-                           ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+      KeywordValues values("SMOOTHKEYS", what, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
       values.real(s.deform, widths);
       values.no_more_values();
     };
