@@ -2,7 +2,8 @@
 // parameter file carry.  A value is read as a number of a kind (an integer or
 // a real) within a range.  A value that is absent keeps its preset; a value
 // that is no number of its kind (a word, "1.5" for an integer, "inf", "nan",
-// a decimal comma as in "9,5") or lies outside its range is refused with one
+// a decimal comma as in "9,5", "9-1", a null value, "3*", "/") or lies
+// outside its range is refused with one
 // message that names the reader, the keyword, the value as written and the
 // line:
 //   " CUTOFFKEYS  --  CUTOFF abc is not a Finite Number at Keyword Line 3"

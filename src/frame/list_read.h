@@ -111,7 +111,8 @@ class ListReader {
 // comma and digits with no blank between them, where the part before the
 // comma is no number with a point or an exponent of its own ("3,4050" or
 // "-0,9", but not "1.5,2").  The list reads such a text as two values; the
-// readers of numbers refuse it (see also joined_comma_fault).  Quoted text is
+// readers of numbers refuse it (see also record_values_fault in
+// keyword_values.h).  Quoted text is
 // passed over; empty when none.
 std::string decimal_comma_value(std::string_view text);
 
