@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "anneal/annealing_table.h"
@@ -19,7 +19,7 @@
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/keyword_values.h"
 #include "frame/random.h"
 #include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
@@ -50,16 +50,11 @@ namespace {
 
 constexpr char kRoutine[] = "GAUSSANNEAL";
 
-// An integer in the first ten columns of an answer line, blanks ignored;
-// 0 when the columns are empty or hold no integer.
-int integer_in_first_columns(const std::string& line) {
-  std::string digits;
-  for (char c : line.substr(0, 10))
-    if (c != ' ') digits += c;
-  long long value = 0;
-  if (digits.empty() || !parse_fortran_integer(digits, value)) return 0;
-  if (value < INT32_MIN || value > INT32_MAX) return 0;
-  return static_cast<int>(value);
+// The values of an answer, from the command line or typed at a prompt, read
+// whole as a keyword's values are: a value that is no number of its kind is
+// refused with the question's name and the value as written, and the run stops.
+KeywordValues answer_values(std::string_view question, std::string_view text) {
+  return KeywordValues(kRoutine, question, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
 }
 
 // Switches the force field between the annealing phase (smoothing and the
@@ -95,21 +90,26 @@ std::string trial_number_text(int t) {
 }  // namespace
 
 void ask_trial_count(AnnealingRun& run) {
+  constexpr std::string_view question = "Number of Annealing Trials";
   run.trial_count = 0;
   std::string text;
   bool exist = false;
   nextarg(text, exist);
   if (exist) {
     int value = 0;
-    ListReader reader(text);
-    if (reader.read(value) && value >= 1) {
+    KeywordValues values = answer_values(question, text);
+    values.integer(value);
+    values.no_more_values();
+    if (value >= 1) {
       run.trial_count = value;
       return;
     }
   }
   write_line("");
   write_prompt(" Enter Number of Annealing Trials [1] :  ");
-  run.trial_count = integer_in_first_columns(read_answer(kRoutine, "Number of Annealing Trials"));
+  KeywordValues values = answer_values(question, read_answer(kRoutine, question));
+  values.integer(run.trial_count);
+  values.no_more_values();
   if (run.trial_count < 1) run.trial_count = 1;
 }
 
@@ -140,22 +140,23 @@ void ask_beta_range(AnnealingRun& run) {
   bool exist = false;
   nextarg(text, exist);
   if (exist) {
-    ListReader reader(text);
-    if (reader.read(run.beta_start)) {
-      nextarg(text, exist);
-      if (exist) {
-        ListReader second(text);
-        second.read(run.beta_stop);
-      }
+    KeywordValues first = answer_values("Initial Beta", text);
+    first.real(run.beta_start);
+    first.no_more_values();
+    nextarg(text, exist);
+    if (exist) {
+      KeywordValues second = answer_values("Final Beta", text);
+      second.real(run.beta_stop);
+      second.no_more_values();
     }
   }
   if (run.beta_start <= 0.0 || run.beta_stop <= 0.0) {
     write_line("");
     write_prompt(" Enter Initial and Final Beta [0.01, 10**10] :  ");
-    std::string line = read_answer(kRoutine, "Initial and Final Beta");
-    if (line.size() > static_cast<std::size_t>(LINE_LENGTH)) line.resize(LINE_LENGTH);
-    ListReader reader(line);
-    reader.read_all(run.beta_start, run.beta_stop);
+    constexpr std::string_view question = "Initial and Final Beta";
+    KeywordValues values = answer_values(question, read_answer(kRoutine, question));
+    if (values.real(run.beta_start)) values.real(run.beta_stop);
+    values.no_more_values();
   }
   if (run.beta_start <= 0.0) run.beta_start = 0.01;
   if (run.beta_stop <= 0.0) run.beta_stop = 1.0e10;

@@ -277,8 +277,11 @@ void read_ewald_keywords(EwaldKeywordValues& v) {
         v.target(3) = given(3) != 0 ? given(3) : given(1);
       }
     } else if (keyword == "PME-ORDER") {
+      // Below these orders the recursion never fills the derivative rows
+      // that the spreading, the gradients and the multipole terms read.
+      const bool multipoles = term_switches.mpoleterm || term_switches.polarizeterm;
       KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.integer(v.order);
+      values.integer(v.order, values_from(multipoles ? 5 : 3));
       values.no_more_values();
     }
   }

@@ -94,6 +94,13 @@ void reject_key_record(std::string_view routine, const KeyRecord& record, std::s
   mark_input_refused();
 }
 
+bool record_read_whole(std::string_view routine, const KeyRecord& record, std::string_view text, std::size_t end) {
+  const std::string fault = record_values_fault(text, end);
+  if (fault.empty()) return true;
+  reject_key_record(routine, record, fault);
+  return false;
+}
+
 bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes) {
   for (int c : classes) {
     if (c >= -MAXCLASS && c <= MAXCLASS) continue;

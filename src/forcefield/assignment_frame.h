@@ -87,6 +87,12 @@ std::string field_after(std::string_view text, std::size_t pos);
 void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what,
                        std::string_view detail = {});
 
+// True when nothing but blanks follows the fields of a keyword-file record
+// read up to position end of text (the record's text or a part of it that
+// ends it), and no number is written with a decimal comma; otherwise the
+// record is rejected (see record_values_fault).
+bool record_read_whole(std::string_view routine, const KeyRecord& record, std::string_view text, std::size_t end);
+
 // True when every class of a keyword-file record can key a parameter table
 // (0 to MAXCLASS, by absolute value); otherwise the record is rejected.
 bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes);

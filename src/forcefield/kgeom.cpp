@@ -147,18 +147,22 @@ void position_restraint(const KeyRecord& record) {
     r.read(zt);
     r.read(force);
     r.read(range);
-    if (!r.accepted()) return;
+    if (!r.accepted() || !record_read_whole("KGEOM", record, value, r.position())) return;
   } else {
     // One axis, named by the first letter of the line's first word that starts with one.
     flags[0] = flags[1] = flags[2] = 0;
     RecordReader r("KGEOM", record);
     if (r.read(atom) == 1 && r.ok()) {
       double target = 0.0;
-      RecordReader rest("KGEOM", record, std::string_view(value).substr(static_cast<std::size_t>(next - 1)));
+      // The values after the axis word, a comma after the word being its separator.
+      std::size_t from = value.find_first_not_of(" \t", static_cast<std::size_t>(next - 1));
+      if (from != std::string::npos && value[from] == ',') ++from;
+      from = std::min(from, value.size());
+      RecordReader rest("KGEOM", record, std::string_view(value).substr(from));
       rest.read(target);
       rest.read(force);
       rest.read(range);
-      if (!rest.accepted()) return;
+      if (!rest.accepted() || !record_read_whole("KGEOM", record, value, from + rest.position())) return;
       const char letter = upper(axis.substr(0, 1))[0];
       if (letter == 'X') {
         flags[0] = 1;
@@ -262,6 +266,7 @@ void range_restraint(Kind kind, const KeyRecord& record) {
     if (r.non_finite())
       return reject_key_record("KGEOM", record, "Non-Finite Value " + field_after(record.text, before));
     if (r.malformed()) return reject_key_record("KGEOM", record, "Unreadable Value " + r.stopped_on());
+    if (!record_read_whole("KGEOM", record, record.text, r.position())) return;
   }
   if (kind == Kind::Groups ? !groups_in_range(record, id)
                            : !atoms_in_range(record, id, items) || !atoms_distinct(record, id, items))
@@ -373,7 +378,7 @@ void basin(const KeyRecord& record) {
   r.read(depth);
   const std::size_t width_at = r.position();
   const bool given = r.read(width) == 1;
-  if (!r.accepted()) return;
+  if (!r.accepted() || !record_read_whole("KGEOM", record, record.text, r.position())) return;
   // A negative Gaussian width would make the basin grow without bound with
   // distance (0 leaves no basin).
   if (given && width < 0.0) {
@@ -391,7 +396,7 @@ void wall(const KeyRecord& record) {
   double radius = 0.0;
   RecordReader r("KGEOM", record);
   const bool given = r.read(radius) == 1;
-  if (!r.accepted()) return;
+  if (!r.accepted() || !record_read_whole("KGEOM", record, record.text, r.position())) return;
   // A negative wall radius would pull every atom out to a wall it can never
   // be inside.
   if (given && radius < 0.0) {

@@ -132,7 +132,7 @@ void kmutate() {
       double value = *field;
       RecordReader reader("KMUTATE", r);
       reader.read(value);
-      if (!reader.accepted()) continue;
+      if (!reader.accepted() || !record_read_whole("KMUTATE", r, r.text, reader.position())) continue;
       // The van der Waals coupling scales the depth by lambda^p and softens
       // the core by (1 - lambda)^2: outside 0..1 the depth changes sign or
       // the core hardens beyond the plain form.

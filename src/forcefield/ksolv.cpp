@@ -192,7 +192,8 @@ void knonpolar() {
   for (const KeyRecord& r : key_records({"SOLVENT-PRESSURE", "SURFACE-TENSION"})) {
     double v = 0.0;
     RecordReader reader("KNONPOLAR", r);
-    if (reader.read(v) != 1 || !reader.accepted()) continue;
+    if (reader.read(v) != 1 || !reader.accepted() || !record_read_whole("KNONPOLAR", r, r.text, reader.position()))
+      continue;
     // A negative pressure turns the cavity switching distances negative.
     if (r.keyword == "SOLVENT-PRESSURE" && v < 0.0) {
       reject_key_record("KNONPOLAR", r, "Negative Solvent Pressure " + field_after(r.text, 0));

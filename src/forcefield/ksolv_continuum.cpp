@@ -58,7 +58,8 @@ void kkirkwood() {
     if (r.keyword == "GKC") {
       double c = a.gk_mixing;
       RecordReader reader("KKIRKWOOD", r);
-      if (reader.read(c) != 1 || !reader.accepted()) continue;
+      if (reader.read(c) != 1 || !reader.accepted() || !record_read_whole("KKIRKWOOD", r, r.text, reader.position()))
+        continue;
       if (c > 0.0) a.gk_mixing = c;
       else write_message(" KKIRKWOOD  --  GKC Value must be Positive; Line Ignored");
     } else {

@@ -114,9 +114,10 @@ void read_pibond_pairs() {
   bool full = false;
   for (const KeyRecord& r : key_records({"MMFF-PIBOND"})) {
     int list[20] = {};
-    ListReader reader(r.text);
+    RecordReader reader("KBONDMMFF", r);
     for (int& v : list)
-      if (!reader.read(v)) break;
+      if (reader.read(v) == 0) break;
+    if (!reader.accepted()) continue;
     if (list[0] == 0) continue;
     for (int p = 0; p < 10; ++p) {
       const int first = list[2 * p], second = list[2 * p + 1];

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "frame/fatal.h"
+#include "frame/sizes.h"
 
 namespace varnos {
 
@@ -60,6 +61,15 @@ bool read_input_line(std::string& line) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
+}
+
+void check_line_width(std::string_view line, std::string_view routine, std::string_view where) {
+  if (line.size() <= static_cast<std::size_t>(LINE_LENGTH)) return;
+  if (line.find_first_not_of(" \t\r", static_cast<std::size_t>(LINE_LENGTH)) == std::string_view::npos) return;
+  const std::string columns = std::to_string(LINE_LENGTH);
+  write_message(" " + std::string(routine) + "  --  Text beyond Column " + columns + " at " + std::string(where) +
+                "; Only Columns through " + columns + " are Read");
+  fatalstop();
 }
 
 std::string read_answer(std::string_view routine, std::string_view what) {

@@ -1,5 +1,6 @@
 #include "frame/keyword_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -69,6 +70,18 @@ ValueRange values_from(double low) { return ValueRange(low, false, HUGE_VAL, fal
 ValueRange values_above(double low) { return ValueRange(low, true, HUGE_VAL, false); }
 ValueRange values_between(double low, double high) { return ValueRange(low, false, high, false); }
 
+std::string record_values_fault(std::string_view text, std::size_t end) {
+  const std::size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+  const bool blank_separated =
+      first != std::string_view::npos && text.substr(first, last - first + 1).find_first_of(" \t") != std::string_view::npos;
+  const std::string joined = decimal_comma_value(text);
+  if (!joined.empty() && blank_separated) return "Unreadable Value " + joined;
+  const std::string_view rest = text.substr(std::min(end, text.size()));
+  const std::string extra = end == 0 ? ListReader(rest).next_value() : ListReader(rest, ListReader::Continued{}).next_value();
+  if (extra.empty()) return {};
+  return (extra == "," ? "Unreadable Value " : "Extra Value ") + extra;
+}
+
 void mark_input_refused() { output_control.input_refused = true; }
 bool input_refused() { return output_control.input_refused; }
 
@@ -128,7 +141,6 @@ bool KeywordValues::read_integer(T& value, const ValueRange& range) {
     return false;
   }
   const std::string written = reader_.stopped_on();
-  if (written.empty()) return true;  // an empty value keeps the preset
   if (!in_range(static_cast<double>(v), written, limits)) return false;
   value = v;
   return true;
@@ -145,7 +157,6 @@ bool KeywordValues::real(double& value, const ValueRange& range) {
     return false;
   }
   const std::string written = reader_.stopped_on();
-  if (written.empty()) return true;  // an empty value keeps the preset
   // "9,5" would be read as 9 and then 5: a number with a decimal comma.
   const std::string_view rest = std::string_view(text_).substr(reader_.position() - written.size());
   const std::string joined = decimal_comma_value(rest);

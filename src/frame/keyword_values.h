@@ -2,7 +2,8 @@
 // parameter file carry.  A value is read as a number of a kind (an integer or
 // a real) within a range.  A value that is absent keeps its preset; a value
 // that is no number of its kind (a word, "1.5" for an integer, "inf", "nan",
-// a decimal comma as in "9,5") or lies outside its range is refused with one
+// a decimal comma as in "9,5", "9-1", a null value, "3*", "/") or lies
+// outside its range is refused with one
 // message that names the reader, the keyword, the value as written and the
 // line:
 //   " CUTOFFKEYS  --  CUTOFF abc is not a Finite Number at Keyword Line 3"
@@ -68,6 +69,15 @@ ValueRange values_between(double low, double high);  // low through high
 // The sentence that names the words a keyword accepts: "Only MUTUAL and
 // DIRECT are Allowed", "Only VACUUM is Allowed".
 std::string words_statement(const std::vector<std::string_view>& words);
+
+// What is wrong with the values of a keyword-file record once its fields are
+// read up to position end (0-based) of its text, for the record's refusal
+// ("Unreadable Value 0,5", "Extra Value 7"); empty when nothing is.  A comma
+// between two digits with no blank beside it is a decimal comma when the
+// record separates its values by blanks ("1 0,5 0.0"); where they are all
+// separated by commas ("2,5") it is a separator, and a value beyond the
+// fields is refused as an extra value.
+std::string record_values_fault(std::string_view text, std::size_t end);
 
 // Marks the input as refused (the set-up stops once it has read everything)
 // and sets nothing else; input_refused() tells whether any value was.

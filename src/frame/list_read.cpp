@@ -11,7 +11,7 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool ends_value(char c) { return is_blank(c) || c == ','; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -75,12 +75,11 @@ bool parse_fortran_real(std::string_view f, double& value, bool& non_finite) {
   }
   if (mantissa_digits == 0) return false;
   if (i < f.size()) {
+    // An exponent needs its letter: "9-1" is no number (a mistyped "9e-1",
+    // or a difference), so that it is refused rather than read as 0.9.
     char c = lower(f[i]);
-    if (c == 'e' || c == 'd' || c == 'q') {
-      ++i;
-    } else if (c != '+' && c != '-') {
-      return false;
-    }
+    if (c != 'e' && c != 'd' && c != 'q') return false;
+    ++i;
     s += 'e';
     if (i < f.size() && (f[i] == '+' || f[i] == '-')) s += f[i++];
     int exp_digits = 0;
@@ -100,101 +99,77 @@ bool parse_fortran_real(std::string_view f, double& value, bool& non_finite) {
   return true;
 }
 
-bool ListReader::take_repeat() {
-  if (repeat_left_ <= 0) return false;
-  --repeat_left_;
-  null_field_ = repeat_null_;
-  field_ = repeat_field_;
-  return true;
+void ListReader::null_value() {
+  field_ = written_ = ",";
+  stop_ = Stop::Bad;
 }
 
 bool ListReader::next_field() {
   if (stop_ != Stop::None) return false;
-  if (take_repeat()) return true;
   // The separator after the previous item: blanks, then at most one comma.
+  bool comma = false;
   if (!first_) {
     while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == ',') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == ',') {
+      ++pos_;
+      comma = true;
+    }
   }
   first_ = false;
   while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
   if (pos_ >= text_.size()) {
+    // A comma that ends the text separates nothing from what it follows.
+    if (comma) {
+      null_value();
+      return false;
+    }
     stop_ = Stop::End;
     return false;
   }
-  char c = text_[pos_];
-  if (c == '/') {
-    stop_ = Stop::Slash;
+  if (text_[pos_] == ',') {
+    // A comma with no value before it: a leading comma or two in a row.
+    null_value();
     return false;
   }
-  if (c == ',') {
-    // An empty value; this comma is its separator.
-    null_field_ = true;
-    field_.clear();
-    ++pos_;
-    first_ = true;
-    return true;
-  }
-  null_field_ = false;
   field_.clear();
-  // Optional repeat count "r*".
-  std::size_t p = pos_;
-  while (p < text_.size() && is_digit(text_[p])) ++p;
-  long long repeat = 0;
-  if (p > pos_ && p < text_.size() && text_[p] == '*') {
-    if (!parse_fortran_integer(text_.substr(pos_, p - pos_), repeat) || repeat < 1) {
-      field_.assign(text_.substr(pos_, p + 1 - pos_));
+  const std::size_t begin = pos_;
+  char q = text_[pos_];
+  if (q == '\'' || q == '"') {
+    // Quoted text; a doubled quote stands for one quote character.
+    std::size_t k = pos_ + 1;
+    bool closed = false;
+    while (k < text_.size()) {
+      if (text_[k] == q) {
+        if (k + 1 < text_.size() && text_[k + 1] == q) {
+          field_ += q;
+          k += 2;
+          continue;
+        }
+        closed = true;
+        ++k;
+        break;
+      }
+      field_ += text_[k++];
+    }
+    if (!closed) {
+      written_.assign(text_.substr(begin));
       stop_ = Stop::Bad;
       return false;
     }
-    pos_ = p + 1;
-    if (pos_ >= text_.size() || ends_value(text_[pos_])) {
-      null_field_ = true;
-    }
+    pos_ = k;
+    field_.insert(field_.begin(), '\x01');  // marks a quoted item
+  } else {
+    std::size_t k = pos_;
+    while (k < text_.size() && !ends_value(text_[k])) ++k;
+    field_.assign(text_.substr(pos_, k - pos_));
+    pos_ = k;
   }
-  if (!null_field_) {
-    char q = text_[pos_];
-    if (q == '\'' || q == '"') {
-      // Quoted text; a doubled quote stands for one quote character.
-      std::size_t k = pos_ + 1;
-      bool closed = false;
-      while (k < text_.size()) {
-        if (text_[k] == q) {
-          if (k + 1 < text_.size() && text_[k + 1] == q) {
-            field_ += q;
-            k += 2;
-            continue;
-          }
-          closed = true;
-          ++k;
-          break;
-        }
-        field_ += text_[k++];
-      }
-      if (!closed) {
-        stop_ = Stop::Bad;
-        return false;
-      }
-      pos_ = k;
-      field_.insert(field_.begin(), '\x01');  // marks a quoted item
-    } else {
-      std::size_t k = pos_;
-      while (k < text_.size() && !ends_value(text_[k])) ++k;
-      field_.assign(text_.substr(pos_, k - pos_));
-      pos_ = k;
-    }
-  }
-  if (repeat > 1) {
-    repeat_left_ = repeat - 1;
-    repeat_field_ = field_;
-    repeat_null_ = null_field_;
-  }
+  written_.assign(text_.substr(begin, pos_ - begin));
   return true;
 }
 
 bool ListReader::read(double& value) {
   if (!next_field()) return false;
-  if (null_field_) return true;
   double v = 0.0;
   bool nf = false;
   if (field_.empty() || field_[0] == '\x01' || !parse_fortran_real(field_, v, nf)) {
@@ -217,7 +192,6 @@ void ListReader::stop_on_bad_item() {
 
 bool ListReader::read(long long& value) {
   if (!next_field()) return false;
-  if (null_field_) return true;
   long long v = 0;
   if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v)) {
     stop_on_bad_item();
@@ -230,7 +204,6 @@ bool ListReader::read(long long& value) {
 bool ListReader::read(int& value) {
   long long v = value;
   if (!next_field()) return false;
-  if (null_field_) return true;
   if (field_.empty() || field_[0] == '\x01' || !parse_fortran_integer(field_, v) || v < INT_MIN || v > INT_MAX) {
     stop_on_bad_item();
     return false;
@@ -241,9 +214,7 @@ bool ListReader::read(int& value) {
 
 std::string ListReader::next_value() const {
   ListReader rest(*this);
-  while (rest.next_field()) {
-    if (!rest.null_field_) return rest.stopped_on();
-  }
+  if (rest.next_field()) return rest.stopped_on();
   return rest.stop_ == Stop::Bad ? rest.stopped_on() : std::string();
 }
 
@@ -257,15 +228,15 @@ std::string decimal_comma_value(std::string_view text) {
       if (close == std::string_view::npos) return {};
       i = close;
       start = i + 1;
-    } else if (is_blank(c) || c == '/') {
+    } else if (is_blank(c)) {
       start = i + 1;
     } else if (c == ',') {
       const std::string_view before = text.substr(start, i - start);
       const bool joined = i > start && is_digit(text[i - 1]) && i + 1 < n && is_digit(text[i + 1]) &&
-                          before.find_first_of(".eEdDqQ*") == std::string_view::npos;
+                          before.find_first_of(".eEdDqQ") == std::string_view::npos;
       if (joined) {
         std::size_t end = i + 1;
-        while (end < n && !is_blank(text[end]) && text[end] != '/') ++end;
+        while (end < n && !is_blank(text[end])) ++end;
         return std::string(text.substr(start, end - start));
       }
       start = i + 1;
@@ -274,14 +245,10 @@ std::string decimal_comma_value(std::string_view text) {
   return {};
 }
 
-std::string ListReader::stopped_on() const {
-  if (!field_.empty() && field_[0] == '\x01') return field_.substr(1);
-  return field_;
-}
+std::string ListReader::stopped_on() const { return written_; }
 
 bool ListReader::read(std::string& value) {
   if (!next_field()) return false;
-  if (null_field_) return true;
   if (!field_.empty() && field_[0] == '\x01')
     value = field_.substr(1);
   else

@@ -31,6 +31,10 @@ constexpr double kDefaultPolymerCutoff = 5.5;
 // cell a run can use.
 constexpr double kLongestCellEdge = 1.0e6;
 
+// The keyword line that gave each cell edge (0: the coordinate file, or no
+// line), so that an edge too short for the cut-offs is named with its line.
+int edge_keyword_line[3] = {0, 0, 0};
+
 // Refuses a cell whose edges and angles span no volume: an edge that is not a
 // positive number, an angle outside (0, 180) degrees, or angles that no real
 // cell has (the height of the c axis above the a-b plane vanishes); and a cell
@@ -92,6 +96,7 @@ void unitcell() {
   b.use_replicas = false;
   b.box_orthogonal = b.box_monoclinic = b.box_triclinic = b.box_octahedron = false;
   bool no_symmetry = false;
+  for (int& line : edge_keyword_line) line = 0;
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
@@ -124,7 +129,11 @@ void unitcell() {
                                   : ValueRange(0.0, true, 180.0, true, "Angles", "Degrees");
     KeywordValues values("UNITCELL", i, OnRefusal::stop_now);
     double v = 0.0;
-    if (values.real(v, range) && *target == 0.0) *target = v;
+    if (values.real(v, range) && *target == 0.0) {
+      *target = v;
+      for (int k = 1; k <= 3; ++k)
+        if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
+    }
     values.no_more_values();
   }
 
@@ -136,9 +145,18 @@ void unitcell() {
   if (a != 0.0 || bb != 0.0 || c != 0.0) b.use_periodic = true;
 
   if (b.use_periodic) {
-    if (a == 0.0) a = std::max({a, bb, c});
-    if (bb == 0.0) bb = a;
-    if (c == 0.0) c = a;
+    if (a == 0.0) {
+      a = std::max({a, bb, c});
+      edge_keyword_line[0] = a == bb ? edge_keyword_line[1] : edge_keyword_line[2];
+    }
+    if (bb == 0.0) {
+      bb = a;
+      edge_keyword_line[1] = edge_keyword_line[0];
+    }
+    if (c == 0.0) {
+      c = a;
+      edge_keyword_line[2] = edge_keyword_line[0];
+    }
     for (int k = 1; k <= 3; ++k)
       if (b.box_angle(k) == 0.0) b.box_angle(k) = 90.0;
     check_cell_shape();
@@ -298,6 +316,11 @@ void replica(double cutoff) {
   const double total = cells[0] * cells[1] * cells[2] - 1.0;
   if (total > MAXCELL) {
     r.replica_count = total < 2.0e9 ? static_cast<int>(total) : 2000000000;
+    // The edge that needs the most cells, when a keyword gave it.
+    const int axis = static_cast<int>(std::max_element(cells, cells + 3) - cells);
+    if (edge_keyword_line[axis] != 0)
+      keyword_line_message("REPLICA", edge_keyword_line[axis], "is too Short an Edge for the Interaction Cutoffs",
+                           "More than " + std::to_string(MAXCELL) + " Replica Cells would be Needed");
     write_message(" REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs");
     fatalstop();
   }

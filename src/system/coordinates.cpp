@@ -29,10 +29,12 @@ namespace varnos {
 namespace {
 
 // Reads one record of at most LINE_LENGTH characters (a carriage return
-// ending the line is no part of it); false at the end of the file.
-bool read_record(std::istream& in, std::string& record) {
+// ending the line is no part of it), the line-th of the file read; false at
+// the end of the file.
+bool read_record(std::istream& in, std::string& record, int& line) {
   if (!std::getline(in, record)) return false;
   if (!record.empty() && record.back() == '\r') record.pop_back();
+  check_line_width(record, "READXYZ", "Line " + std::to_string(++line) + " of the Coordinate File");
   if (record.size() > static_cast<std::size_t>(LINE_LENGTH)) record.resize(LINE_LENGTH);
   return true;
 }
@@ -107,7 +109,9 @@ void read_atom_line(const std::string& record, int i) {
     for (int j = 0; j < MAXVAL; ++j)
       if (!values.read(bonded[j])) break;
   }
-  if (values.non_finite() || values.out_of_range()) atom_error(i);
+  // A value not read, or a number with a decimal comma, which the list
+  // would read as two.
+  if (values.stop() == ListReader::Stop::Bad || !decimal_comma_value(values.text()).empty()) atom_error(i);
   // A position beyond the longest cell edge is no structure a run can use:
   // its distances lose their digits and it does not fit the coordinate
   // fields of the trial file.
@@ -215,8 +219,9 @@ void readxyz(int unit) {
   // The count line is the first non-blank line; none means no structure.
   output_control.abort_flag = true;
   std::string record;
+  int line = 0;
   bool found = false;
-  while (read_record(in, record)) {
+  while (read_record(in, record, line)) {
     if (!blank_record(record)) {
       found = true;
       break;
@@ -272,7 +277,7 @@ void readxyz(int unit) {
 
     int i = 1;
     while (i <= n) {
-      if (!read_record(in, record)) atom_error(i);
+      if (!read_record(in, record, line)) atom_error(i);
       if (i == 1 && read_box_line(record)) continue;
       if (blank_record(record)) continue;
       read_atom_line(record, i);

@@ -81,6 +81,9 @@ void cutoffkeys() {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     KeywordValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
     auto number = [&](double& target) { values.real(target); };
+    // A taper start is a fraction of its cut-off (below 1) or a distance:
+    // a negative one lies outside every cut-off.
+    auto taper = [&](double& target) { return values.real(target, values_from(0.0)); };
     // A cut-off distance must be positive: zero would switch its interactions
     // off and a negative one acts through its square with a wrong taper.
     auto distance = [&](double& target) { return values.real(target, values_above(0.0)); };
@@ -122,15 +125,15 @@ void cutoffkeys() {
       distance(s.mpole_cutoff);
     } else if (keyword == "TAPER") {
       double v = 0.0;
-      if (values.real(v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
+      if (taper(v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
     } else if (keyword == "VDW-TAPER") {
-      number(s.vdw_taper);
+      taper(s.vdw_taper);
     } else if (keyword == "CHG-TAPER") {
-      number(s.charge_taper);
+      taper(s.charge_taper);
     } else if (keyword == "DPL-TAPER") {
-      number(s.dipole_taper);
+      taper(s.dipole_taper);
     } else if (keyword == "MPOLE-TAPER") {
-      number(s.mpole_taper);
+      taper(s.mpole_taper);
     } else if (keyword == "LIST-BUFFER") {
       number(nl.list_buffer);
     } else if (keyword == "USOLVE-BUFFER") {

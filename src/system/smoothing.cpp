@@ -108,21 +108,18 @@ void smoothkeys() {
       prompt = " Enter the Potential Surface Smoothing Parameter [0.0] :  ";
       what = "Potential Surface Smoothing Parameter";
     }
-    // The value of an argument or an answer, refused as a keyword value is.
+    // The value of an argument or an answer, read whole and refused as a
+    // keyword value is.
     auto take = [&](std::string_view text) {
-      KeywordValues values("SMOOTHKEYS", what, text.substr(0, std::min<std::size_t>(text.size(), 120)),
-                           ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+      KeywordValues values("SMOOTHKEYS", what, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
       values.real(s.deform, widths);
       values.no_more_values();
     };
     std::string argument;
     bool given = false;
     nextarg(argument, given);
-    // An argument that is no number leaves the question to be asked.
-    double number = 0.0;
-    ListReader reader(argument);
-    reader.read(number);
-    if (given && reader.ok()) {
+    // An argument is the answer: one that is no number is refused.
+    if (given && firstchar(argument) > 0) {
       take(argument);
     } else {
       s.deform = preset;

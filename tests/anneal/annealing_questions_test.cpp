@@ -37,11 +37,9 @@ TEST(AnnealingQuestionsTest, NumberOfTrials) {
   const Case cases[] = {
       {{"3"}, "", 3, false},
       {{"0"}, "\n", 1, true},        // below 1 counts as no answer
-      {{"2.5"}, "4\n", 4, true},     // not an integer
       {{}, "   12     \n", 12, true},
       {{}, " -4\n", 1, true},
-      {{}, "7 trials\n", 1, true},   // the first ten columns hold no integer
-      {{}, "         512345\n", 5, true},  // only the first ten columns count
+      {{}, "         512345\n", 512345, true},  // the whole answer is read
   };
   for (const Case& c : cases) {
     command_line_of(c.args);
@@ -91,11 +89,10 @@ TEST(AnnealingQuestionsTest, RangeOfTheAnnealingParameter) {
       {{"0.1", "100"}, "", 0.1, 100.0, false},
       {{}, "\n", 0.01, 1.0e10, true},
       {{}, "5\n", 5.0, 1.0e10, true},
-      {{"abc", "7"}, "\n", 0.01, 1.0e10, true},  // the final value is not read after a bad start
       {{"0.1"}, "\n", 0.1, 1.0e10, true},
       {{"-1", "50"}, "\n", 0.01, 50.0, true},
       {{}, "-3 -4\n", 0.01, 1.0e10, true},
-      {{}, "nan 3\n", 0.01, 1.0e10, true},  // an unreadable value ends the line
+      {{}, "0.5, 1.0d3\n", 0.5, 1000.0, true},
   };
   for (const Case& c : cases) {
     command_line_of(c.args);
@@ -125,6 +122,39 @@ TEST(AnnealingQuestionsTest, RangeThatDoesNotRiseStopsTheRun) {
     testing::ConsoleCapture console(c.input);
     AnnealingRun run;
     EXPECT_THROW(ask_beta_range(run), FatalStop) << c.input;
+    EXPECT_NE(console.text().find(std::string("\n GAUSSANNEAL  --  ") + c.message + "\n"), std::string::npos)
+        << console.text();
+  }
+}
+
+// An answer, on the command line or typed, that is no number of its kind is
+// refused with the question's name and the answer as written.
+TEST(AnnealingQuestionsTest, AnswersThatAreNoNumberStopTheRun) {
+  struct Case {
+    bool trials;  // the trial count, else the range of beta
+    std::vector<std::string> args;
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, {"1.5"}, "", "Number of Annealing Trials 1.5 is not an Integer"},
+      {true, {"5x"}, "", "Number of Annealing Trials 5x is not an Integer"},
+      {true, {"3*"}, "", "Number of Annealing Trials 3* is not an Integer"},
+      {true, {}, "7 trials\n", "Number of Annealing Trials trials is an Extra Value"},
+      {true, {}, ",\n", "Number of Annealing Trials , is not an Integer"},
+      {false, {"abc", "7"}, "", "Initial Beta abc is not a Finite Number"},
+      {false, {"1e-2", "1,5e3"}, "", "Final Beta 1,5e3 is not a Finite Number"},
+      {false, {"0.01", "nan"}, "", "Final Beta nan is not a Finite Number"},
+      {false, {"/"}, "", "Initial Beta / is not a Finite Number"},
+      {false, {}, "nan 3\n", "Initial and Final Beta nan is not a Finite Number"},
+      {false, {}, "0.01 1e10 5\n", "Initial and Final Beta 5 is an Extra Value"},
+      {false, {}, "1e-2,,1e10\n", "Initial and Final Beta , is not a Finite Number"},
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    EXPECT_THROW(c.trials ? ask_trial_count(run) : ask_beta_range(run), FatalStop) << c.message;
     EXPECT_NE(console.text().find(std::string("\n GAUSSANNEAL  --  ") + c.message + "\n"), std::string::npos)
         << console.text();
   }

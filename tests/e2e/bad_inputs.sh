@@ -60,7 +60,7 @@ row() {
   mkdir -p "$dir" && cd "$dir" || return
   cp "$examples/argon13.xyz" . && write_prm
   eval "$setup"
-  out=$(timeout 600 "$gda" argon13.xyz argon.prm "${width:-5}" 1 N "$start" "$stop" </dev/null 2>&1); rc=$?
+  out=$(timeout 600 "$gda" argon13.xyz argon.prm "${width:-5}" "${trials:-1}" N "$start" "$stop" </dev/null 2>&1); rc=$?
   cd "$scratch" || return
   if [ "$rc" != "$status" ]; then fail "$name: exit status $rc, expected $status"$'\n'"$out"; return; fi
   matches "$out" "$message" || { fail "$name: no line '$message' in"$'\n'"$out"; return; }
@@ -347,6 +347,75 @@ probe_row "energy beyond the listing" 1 " ENERGY  --  Illegal Value for the Tota
   argon_pair_0.01.xyz argon.prm ""
 probe_row "gradient beyond the listing" 1 " GRADIENT  --  Illegal Value for the Total Potential Energy" \
   argon_pair_0.0135.xyz argon.prm "" --gradient
+
+# Values that the list-directed form would read as something else, or not
+# at all: a null value (a lone, doubled or closing comma), a repeat count, a
+# slash, an exponent without its letter, a decimal comma where the values are
+# separated by blanks, a value beyond the fields, text past column 120.  Each
+# is refused like any other unreadable value, with its keyword (or record, or
+# question) and line, and the value as written.
+exact=yes
+close=$refused row "null value in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF , is not a Finite Number at Keyword Line 1" \
+  "keys 'CUTOFF ,'"
+close=$refused row "repeat count in a keyword" 1 no \
+  " CUTOFFKEYS  --  CUTOFF 3* is not a Finite Number at Keyword Line 1" "keys 'CUTOFF 3*'"
+close=$refused row "slash in a keyword" 1 no " SMOOTHKEYS  --  DEFORM / is not a Finite Number at Keyword Line 1" \
+  "keys 'DEFORM /'"
+close=$refused row "exponent without its letter" 1 no \
+  " CUTOFFKEYS  --  CUTOFF 9-1 is not a Finite Number at Keyword Line 1" "keys 'CUTOFF 9-1'"
+row "cell edge with an exponent without its letter" 1 no \
+  " UNITCELL  --  A-AXIS 5.64-2 is not a Finite Number at Keyword Line 1" "keys 'A-AXIS 5.64-2'"
+close=" REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs" row "cell edge too short for the cut-offs" 1 yes \
+  " REPLICA  --  A-AXIS 0.01 is too Short an Edge for the Interaction Cutoffs at Keyword Line 1; More than 10000 Replica Cells would be Needed" \
+  "keys 'A-AXIS 0.01'"
+row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Keyword Line 1' "keys 'DIGITS \"8\"'"
+close=$refused row "negative taper" 1 no \
+  " CUTOFFKEYS  --  TAPER -1 out of Range at Keyword Line 1; Only Values from 0 are Allowed" "keys 'TAPER -1'"
+close=$refused row "decimal comma in a coupling" 1 no \
+  " KMUTATE  --  Extra Value 5 in VDW-LAMBDA Record at Keyword Line 1; Record Refused" "keys 'VDW-LAMBDA 1,5'"
+close=$refused row "decimal comma in a wall" 1 no \
+  " KGEOM  --  Extra Value 5 in WALL Record at Keyword Line 1; Record Refused" "keys 'WALL 6,5'"
+close=$refused row "decimal comma among a restraint's values" 1 no \
+  " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
+  "keys 'RESTRAIN-POSITION 1 0,5 0.0 0.0 10.0'"
+close=$refused row "value beyond a basin's fields" 1 no \
+  " KGEOM  --  Extra Value 7 in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 2,5,7'"
+close=$refused row "value beyond a restraint's fields" 1 no \
+  " KGEOM  --  Extra Value 9 in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
+  "keys 'RESTRAIN-DISTANCE 1 2 50 3.0 4.0 9'"
+row "null value in a parameter record" 1 no " READPRM  --  Unreadable Value , in VDW Record at Line 9" \
+  "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
+width=, row "width argument that is a null value" 1 no \
+  " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width , is not a Finite Number" ":"
+trials=1.5 row "trial count that is no integer" 1 no \
+  " GAUSSANNEAL  --  Number of Annealing Trials 1.5 is not an Integer" ":"
+row "final beta with a decimal comma" 1 no " GAUSSANNEAL  --  Final Beta 1,5e3 is not a Finite Number" ":" 1e-2 1,5e3
+row "decimal comma in a coordinate" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
+  "sed -i '3s/2.925685/2,925685/' argon13.xyz"
+row "null value in a coordinate line" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
+  "sed -i '3s/2.925685/,/' argon13.xyz"
+blanks=$(printf '%112s' '')
+row "keyword line past column 120" 1 no \
+  " GETKEY  --  Text beyond Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
+  "keys 'a-axis${blanks}56.4'"
+row "parameter line past column 120" 1 no \
+  " GETPRM  --  Text beyond Column 120 at Line 9; Only Columns through 120 are Read" \
+  "sed -i 's/0.2381/${blanks}0.2381/' argon.prm"
+row "coordinate line past column 120" 1 no \
+  " READXYZ  --  Text beyond Column 120 at Line 3 of the Coordinate File; Only Columns through 120 are Read" \
+  "sed -i '3s/\$/${blanks}1/' argon13.xyz"
+close=$refused probe_row "Kirkwood constant with a decimal comma" 1 \
+  " KKIRKWOOD  --  Extra Value 5 in GKC Record at Keyword Line 2; Record Refused" \
+  gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;GKC 1,5"
+close=$refused probe_row "solvent pressure with a decimal comma" 1 \
+  " KNONPOLAR  --  Extra Value 5 in SOLVENT-PRESSURE Record at Keyword Line 2; Record Refused" \
+  gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;SOLVENT-PRESSURE 1,5"
+close=$refused probe_row "pi-bond pair that is no number" 1 \
+  " KBONDMMFF  --  Unreadable Value abc in MMFF-PIBOND Record at Keyword Line 3; Record Refused" \
+  mmff_probe.xyz mmff_probe.prm "MMFF-PIBOND 4 abc"
+close=$refused probe_row "B-spline order below the least" 1 \
+  " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 2147483647 are Allowed" \
+  ions_box.xyz ions.prm "$box;PME-ORDER 2"
 
 # A file name longer than the 120 characters names are kept to is said to be
 # too long, not cut and then not found (scratch paths on clusters reach it).

@@ -211,7 +211,6 @@ TEST(Kewald, EwaldCoefficientOutOfRangeIsRefused) {
 
 TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
   const char* const too_large = "\n KEWALD  --  B-Spline Order Too Large; Increase MAXORDER\n";
-  const char* const too_small = "\n KEWALD  --  B-Spline Order Too Small\n";
   const char* const cutoff = "\n KEWALD  --  Ewald Cutoff must be a Positive Distance\n";
   const struct {
     std::string key;
@@ -220,8 +219,8 @@ TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
     const char* message;  // nullptr: accepted
   } cases[] = {
       {"PME-ORDER 10", false, 7, nullptr}, {"PME-ORDER 11", false, 7, too_large},
-      {"PME-ORDER 3", false, 7, nullptr},  {"PME-ORDER 2", false, 7, too_small},
-      {"PME-ORDER 4", true, 7, too_small}, {"PME-ORDER 5", true, 7, nullptr},
+      {"PME-ORDER 3", false, 7, nullptr},
+      {"PME-ORDER 5", true, 7, nullptr},
       {"PME-ORDER 5", false, 0, cutoff},
       {"PME-ORDER 5", false, -3, cutoff},
   };
@@ -240,6 +239,32 @@ TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
       EXPECT_EQ(pme_state.bspline_theta_a.upper2(), pme_state.pme_order) << c.key;
     }
   }
+}
+
+// An order outside the orders the terms can use is refused at its keyword
+// line, the range stated; the set-up goes on with the preset order and stops
+// at its end.
+TEST(Kewald, BsplineOrderOutsideItsRangeIsRefused) {
+  const struct {
+    std::string key;
+    bool multipoles;
+    const char* message;
+  } cases[] = {
+      {"PME-ORDER 2", false, "PME-ORDER 2 out of Range at Keyword Line 1; Only Values from 3 through 2147483647 are Allowed"},
+      {"PME-ORDER 4", true, "PME-ORDER 4 out of Range at Keyword Line 1; Only Values from 5 through 2147483647 are Allowed"},
+  };
+  for (const auto& c : cases) {
+    prepare(20, {c.key});
+    term_switches.mpoleterm = c.multipoles;
+    cutoff_settings.ewald_cutoff = 7;
+    output_control.input_refused = false;
+    testing::ConsoleCapture console;
+    kewald();
+    EXPECT_EQ(console.text().rfind(std::string("\n KEWALD  --  ") + c.message + "\n", 0), 0u) << console.text();
+    EXPECT_TRUE(output_control.input_refused) << c.key;
+    EXPECT_EQ(pme_state.pme_order, 5) << c.key;
+  }
+  output_control.input_refused = false;
 }
 
 TEST(Kewald, StencilReachAndKnots) {

@@ -83,7 +83,7 @@ TEST(Kgeom, RangeRestraintsAndCurrentValues) {
       {"RESTRAIN-DISTANCE 1 2 50 3.0", 1, 50.0, 3.0, 3.0},
       {"RESTRAIN-DISTANCE 1 2 50 3.0 4.0", 1, 50.0, 3.0, 4.0},
       {"RESTRAIN-DISTANCE 1 2 50", 1, 50.0, r12, r12},
-      {"RESTRAIN-DISTANCE 1,2,,2.5", 1, 100.0, 2.5, 2.5},
+      {"RESTRAIN-DISTANCE 1,2,100,2.5", 1, 100.0, 2.5, 2.5},
       {"RESTRAIN-ANGLE 1 2 3", 2, 10.0, angle123, angle123},
       {"RESTRAIN-ANGLE 1 2 3 4.0 100 120", 2, 4.0, 100.0, 120.0},
       {"RESTRAIN-TORSION 1 2 3 4", 3, 1.0, torsion, torsion},
@@ -144,6 +144,7 @@ TEST(Kgeom, BasinAndWall) {
       {{"BASIN 3.0 0.5"}, true, -3.0, 0.5, false, 0.0},
       {{"BASIN -3.0 0.5"}, true, -3.0, 0.5, false, 0.0},
       {{"BASIN 3.0"}, false, -3.0, 0.0, false, 0.0},
+      {{"BASIN 2,5"}, true, -2.0, 5.0, false, 0.0},  // values separated by commas alone
       {{"BASIN 3.0 0.5", "BASIN 0 0"}, false, 0.0, 0.0, false, 0.0},
       {{"WALL 20"}, false, 0.0, 0.0, true, 20.0},
       {{"WALL 20", "WALL 0"}, false, 0.0, 0.0, true, 0.0},
@@ -257,6 +258,19 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
       {"RESTRAIN-TORSION 1 2 3 4 1 1e300",
        " KGEOM  --  Torsion Bound 1e+300 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
       {"WALL inf", " KGEOM  --  Non-Finite Value inf in WALL Record at Keyword Line 1; Record Refused"},
+      // A null value, a decimal comma among blank-separated values, a value
+      // beyond the fields: each would change the restraint without a word.
+      {"RESTRAIN-DISTANCE 1,2,,2.5",
+       " KGEOM  --  Unreadable Value , in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+      {"RESTRAIN-POSITION 1 0,5 0.0 0.0 10.0",
+       " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
+      {"RESTRAIN-POSITION 1 X 0,5 10.0",
+       " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
+      {"RESTRAIN-DISTANCE 1 2 50 3.0 4.0 7",
+       " KGEOM  --  Extra Value 7 in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+      {"BASIN 2 5 1", " KGEOM  --  Extra Value 1 in BASIN Record at Keyword Line 1; Record Refused"},
+      {"WALL 6,5", " KGEOM  --  Extra Value 5 in WALL Record at Keyword Line 1; Record Refused"},
+      {"WALL 9-1", " KGEOM  --  Unreadable Value 9-1 in WALL Record at Keyword Line 1; Record Refused"},
       // Restraints that would restrain nothing, or a value of nothing.
       {"RESTRAIN-POSITION 3 1.0 nan 3.0",
        " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},

@@ -227,7 +227,7 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"VDW 1.0 3.4 0.2"}, " READPRM  --  Unreadable Value 1.0 in VDW Record at Line 1"},
       {{"BOND 1 2 340.0 1.5x"}, " READPRM  --  Unreadable Value 1.5x in BOND Record at Line 1"},
       {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  Unreadable Value one in TORSION Record at Line 1"},
-      {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value ten in POLARIZE Record at Line 1"},
+      {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value 'ten' in POLARIZE Record at Line 1"},
       {{"ATOM 7 7 C \"Carbon\" six 12.0 4"}, " READPRM  --  Unreadable Value six in ATOM Record at Line 1"},
       // A decimal comma reads as two numbers; a number beyond the record's fields has no place.
       {{"vdw 1 3,4050 0,2381"}, " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 1"},

@@ -2,21 +2,91 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/keyword_values.h"
+
 namespace varnos {
 namespace {
 
-TEST(ListReaderTest, SeparatorsNullValuesAndSlash) {
+TEST(ListReaderTest, BlanksTabsAndOneCommaSeparate) {
   int i = 5;
-  double a = 1.0;
-  ListReader r("  3 , , 7 / 9");
-  EXPECT_EQ(r.read_all(i, i, a), 3);
+  double a = 1.0, b = -1.0;
+  ListReader r("  3 ,\t7.5,-2");
+  EXPECT_EQ(r.read_all(i, a, b), 3);
   EXPECT_EQ(i, 3);
-  EXPECT_DOUBLE_EQ(a, 7.0);
-  double b = -1.0;
-  EXPECT_FALSE(r.read(b));
-  EXPECT_EQ(r.stop(), ListReader::Stop::Slash);
-  EXPECT_TRUE(r.ok());
-  EXPECT_DOUBLE_EQ(b, -1.0);
+  EXPECT_DOUBLE_EQ(a, 7.5);
+  EXPECT_DOUBLE_EQ(b, -2.0);
+  double c = 4.0;
+  EXPECT_FALSE(r.read(c));  // the text ran out: the preset stays, nothing is refused
+  EXPECT_EQ(r.stop(), ListReader::Stop::End);
+  EXPECT_FALSE(r.malformed());
+  EXPECT_DOUBLE_EQ(c, 4.0);
+}
+
+// Null values, repeat counts, a slash and an exponent without its letter are
+// no values: the read stops on them, refused, naming the item as written;
+// the values before it stay and the one asked for keeps its preset.
+TEST(ListReaderTest, FortranListFormsAreRefused) {
+  struct Case {
+    const char* text;
+    int taken;         // values read before the refusal
+    const char* item;  // stopped_on()
+  };
+  const Case cases[] = {
+      {",", 0, ","},          {", 5", 0, ","},        {"1,,3", 1, ","},      {"1 , , 3", 1, ","},
+      {"1 2 ,", 2, ","},      {"1,", 1, ","},         {"3*", 0, "3*"},       {"2*1.5 4", 0, "2*1.5"},
+      {"1 3*", 1, "3*"},      {"/", 0, "/"},          {"1 / 2", 1, "/"},     {"9/", 0, "9/"},
+      {"9-1", 0, "9-1"},      {"9+1", 0, "9+1"},      {"5.64-2", 0, "5.64-2"}, {"1 1.5-3", 1, "1.5-3"},
+      {"1.0e", 0, "1.0e"},    {"'2.5'", 0, "'2.5'"},  {"1 \"x", 1, "\"x"},
+  };
+  for (const Case& c : cases) {
+    double v[3] = {-7.0, -7.0, -7.0};
+    ListReader r(c.text);
+    EXPECT_EQ(r.read_all(v[0], v[1], v[2]), c.taken) << c.text;
+    EXPECT_EQ(r.stop(), ListReader::Stop::Bad) << c.text;
+    EXPECT_TRUE(r.malformed()) << c.text;
+    EXPECT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.stopped_on(), c.item) << c.text;
+    EXPECT_DOUBLE_EQ(v[c.taken], -7.0) << c.text;
+  }
+}
+
+TEST(ListReaderTest, NumberForms) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {{"1.0d-3", 1.0e-3}, {"1.0D+3", 1.0e3}, {"2E2", 200.0}, {"-.5", -0.5},
+                        {"5.", 5.0},        {"+7", 7.0},       {"1q1", 10.0},  {"3e-0", 3.0}};
+  for (const Case& c : cases) {
+    double v = 0.0;
+    ListReader r(c.text);
+    EXPECT_TRUE(r.read(v)) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(ListReaderTest, ContinuedListTakesALeadingCommaAsItsSeparator) {
+  double a = 0.0, b = 0.0;
+  ListReader r(", 1.5, 2", ListReader::Continued{});
+  EXPECT_EQ(r.read_all(a, b), 2);
+  EXPECT_DOUBLE_EQ(b, 2.0);
+  ListReader twice(",, 1.5", ListReader::Continued{});
+  EXPECT_FALSE(twice.read(a));
+  EXPECT_EQ(twice.stopped_on(), ",");
+}
+
+TEST(ListReaderTest, NextValueNamesWhatFollowsTheFields) {
+  struct Case {
+    const char* text;
+    const char* next;
+  };
+  const Case cases[] = {{"1 2", "2"}, {"1", ""}, {"1   ", ""}, {"1,", ","}, {"1 ,,", ","}, {"1 /", "/"}};
+  for (const Case& c : cases) {
+    int v = 0;
+    ListReader r(c.text);
+    EXPECT_TRUE(r.read(v)) << c.text;
+    EXPECT_EQ(r.next_value(), c.next) << c.text;
+  }
 }
 
 TEST(ListReaderTest, StopsAtFirstBadFieldKeepingEarlierValues) {
@@ -32,9 +102,9 @@ TEST(ListReaderTest, StopsAtFirstBadFieldKeepingEarlierValues) {
   EXPECT_FALSE(r.ok());
 }
 
-TEST(ListReaderTest, EndOfTextAndRepeatCounts) {
+TEST(ListReaderTest, EndOfTextKeepsThePresets) {
   double v[5] = {0, 0, 0, 0, -1};
-  ListReader r("2*1.5,3e2\t1.5-1");
+  ListReader r("1.5,1.5 3e2\t1.5e-1");
   EXPECT_EQ(r.read_all(v[0], v[1], v[2], v[3], v[4]), 4);
   EXPECT_DOUBLE_EQ(v[0], 1.5);
   EXPECT_DOUBLE_EQ(v[1], 1.5);
@@ -113,6 +183,35 @@ TEST(ListReaderTest, TextValues) {
   EXPECT_EQ(a, "word");
   EXPECT_EQ(b, "it's here");
   EXPECT_EQ(c, "q");
+}
+
+// A keyword-file record once its fields are read: a comma between digits is
+// a decimal comma among blank-separated values and a separator among values
+// that only commas separate; what follows the fields is refused.
+TEST(ListReaderTest, RecordValuesFaults) {
+  struct Case {
+    const char* text;
+    int fields;  // reals read before the check
+    const char* fault;
+  };
+  const Case cases[] = {
+      {" 2,5", 2, ""},
+      {" 2, 5", 2, ""},
+      {" 2 5", 2, ""},
+      {" 6,5", 1, "Extra Value 5"},
+      {" 1 0,5 0.0", 4, "Unreadable Value 0,5"},
+      {" 1 2 50 3.0 4.0 9", 5, "Extra Value 9"},
+      {" 1.5,2", 1, "Extra Value 2"},
+      {" 6 ,", 1, "Unreadable Value ,"},
+      {" 6   ", 1, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    ListReader r(c.text);
+    double v = 0.0;
+    for (int k = 0; k < c.fields; ++k) r.read(v);
+    EXPECT_EQ(record_values_fault(c.text, r.position()), c.fault) << c.text;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # every keyword that a reader accepts has a row on the page, and every row
 # names a keyword that a reader accepts; the same for the record kinds of the
 # parameter file, whose "Keyword file" column must say truly whether the
-# keyword file takes the record as well.  README links the page.
+# keyword file takes the record as well.  README links the page, and both say
+# in one block, the same in each, what a value may look like.
 #
 # What the readers accept is read from the source, in the forms they use:
 #  - keyword-file readers compare the upper-cased first word of a line with
@@ -108,6 +109,22 @@ differ keywords_source keywords_page "is read from the keyword file but is not o
   "is on the page as a keyword (or a record marked yes), but no keyword-file reader takes it"
 
 grep -q '(docs/keywords.md)' "$readme" || fail "README does not link docs/keywords.md"
+
+# What a value may look like is said once in README and once on the page, in
+# one block that is the same in both; the column it names as the last one
+# read is the readers' line length.
+value_forms() { awk '/^<!-- value-forms/ { on = 1; n++ } on { print } /^<!-- \/value-forms -->/ { on = 0 }' "$1"; }
+for f in "$readme" "$page"; do
+  count=$(grep -c '^<!-- value-forms' "$f")
+  [ "$count" = 1 ] || fail "$f holds $count blocks on what a value may look like, not one"
+done
+value_forms "$readme" > "$work/forms_readme"
+value_forms "$page" > "$work/forms_page"
+cmp -s "$work/forms_readme" "$work/forms_page" ||
+  fail "README and docs/keywords.md say differently what a value may look like:"$'\n'"$(diff "$work/forms_readme" "$work/forms_page")"
+line_length=$(grep -oE 'LINE_LENGTH = [0-9]+' "$src/frame/sizes.h" | grep -oE '[0-9]+$')
+grep -q "Lines are read to column $line_length\." "$work/forms_readme" ||
+  fail "the block on values does not name column $line_length, the readers' line length"
 
 if [ "$bad" -eq 0 ]; then
   echo "keyword_reference: $(wc -l < "$work/keywords_source") keywords and $(wc -l < "$work/records_source") record kinds, each on the page"

@@ -40,7 +40,6 @@ TEST(SmoothKeys, WidthFromPromptKeywordOrArgument) {
       {{"DEFORM 50"}, {}, "", "", 50.0},
       {{"deform"}, {}, "\n", width_prompt, 200.0},  // no number: still asked for
       {{}, {"150"}, "", "", 150.0},
-      {{}, {"abc"}, "80\n", width_prompt, 80.0},
       {{"DEFORM inf"}, {}, "", "\n SMOOTHKEYS  --  DEFORM inf is not a Finite Number at Keyword Line 1\n", 0.0},
       {{"DEFORM 5x"}, {"80"}, "", "\n SMOOTHKEYS  --  DEFORM 5x is not a Finite Number at Keyword Line 1\n", 0.0},
       {{"DEFORM -5"}, {}, "",
@@ -62,7 +61,7 @@ TEST(SmoothKeys, WidthFromPromptKeywordOrArgument) {
 }
 
 // A width given as an argument or an answer is refused when it is read: one
-// that is not positive, or an answer that is no number.
+// that is not positive, or an argument or answer that is no number.
 TEST(SmoothKeys, WidthsThatAreNotPositiveStopTheRun) {
   const std::string what = "\n SMOOTHKEYS  --  Initial Mean Squared Gaussian Width ";
   const struct {
@@ -74,6 +73,13 @@ TEST(SmoothKeys, WidthsThatAreNotPositiveStopTheRun) {
       {{}, "-5\n", width_prompt + what + "-5 out of Range; Only Values above 0 are Allowed\n"},
       {{}, "wide\n", width_prompt + what + "wide is not a Finite Number\n"},
       {{}, "20 30\n", width_prompt + what + "30 is an Extra Value\n"},
+      // An argument is the answer: one that is no number is refused, not
+      // passed over to the question; so are the list forms that are no number.
+      {{"abc"}, "", what + "abc is not a Finite Number\n"},
+      {{","}, "", what + ", is not a Finite Number\n"},
+      {{}, "/\n", width_prompt + what + "/ is not a Finite Number\n"},
+      {{}, "3*\n", width_prompt + what + "3* is not a Finite Number\n"},
+      {{"2,5"}, "", what + "2,5 is not a Finite Number\n"},
   };
   for (const auto& c : cases) {
     annealing_run({}, c.args);
