@@ -57,7 +57,7 @@ void RecordReader::check() {
 
 bool RecordReader::accepted_whole() {
   if (!accepted_) return false;
-  const std::string joined = decimal_comma_value(text_);
+  const std::string joined = decimal_comma_among_blanks(text_);
   const std::string extra = joined.empty() ? reader_.next_value() : std::string();
   if (joined.empty() && extra.empty()) return true;
   accepted_ = false;

@@ -181,11 +181,12 @@ struct Record {
 
 // A value that stopped the read of a record: not finite, an integer beyond
 // 32 bits, or no number of the field's kind at all; a number written with a
-// decimal comma, which the list would read as two; and, once the record's
-// fields are all read (whole), a value beyond them.  Fields that are simply
+// decimal comma among values separated by blanks, which the list would read
+// as two; and, once the record's fields are all read (whole), a value beyond
+// them.  Fields that are simply
 // missing at the end of a record keep their presets.
 void check_numbers(const ListReader& reader, const Record& record, bool whole = true) {
-  const std::string joined = decimal_comma_value(reader.text());
+  const std::string joined = decimal_comma_among_blanks(reader.text());
   if (!joined.empty()) reject("Unreadable Value " + joined + record.where());
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
   if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());

@@ -71,11 +71,8 @@ ValueRange values_above(double low) { return ValueRange(low, true, HUGE_VAL, fal
 ValueRange values_between(double low, double high) { return ValueRange(low, false, high, false); }
 
 std::string record_values_fault(std::string_view text, std::size_t end) {
-  const std::size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
-  const bool blank_separated =
-      first != std::string_view::npos && text.substr(first, last - first + 1).find_first_of(" \t") != std::string_view::npos;
-  const std::string joined = decimal_comma_value(text);
-  if (!joined.empty() && blank_separated) return "Unreadable Value " + joined;
+  const std::string joined = decimal_comma_among_blanks(text);
+  if (!joined.empty()) return "Unreadable Value " + joined;
   const std::string_view rest = text.substr(std::min(end, text.size()));
   const std::string extra = end == 0 ? ListReader(rest).next_value() : ListReader(rest, ListReader::Continued{}).next_value();
   if (extra.empty()) return {};

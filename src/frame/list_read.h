@@ -116,6 +116,12 @@ class ListReader {
 // passed over; empty when none.
 std::string decimal_comma_value(std::string_view text);
 
+// The same, for the values of a record: where the values are separated by
+// blanks, a comma between digits can only be a decimal comma; where they are
+// separated by commas alone ("1,3.4050,0.2381", as stored parameter files may
+// write them), every comma separates two values and none is refused.
+std::string decimal_comma_among_blanks(std::string_view text);
+
 // Parses one whole field as a number (no separators); used by the reader and
 // by fixed-column readers.  False when the text is not a number of that kind.
 bool parse_fortran_real(std::string_view field, double& value, bool& non_finite);

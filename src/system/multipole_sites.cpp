@@ -62,7 +62,7 @@ namespace {
 // that stopped the read, or a decimal comma or a value left over.
 MultipoleFault line_fault(const ListReader& reader) {
   MultipoleFault fault;
-  const std::string joined = decimal_comma_value(reader.text());
+  const std::string joined = decimal_comma_among_blanks(reader.text());
   if (!joined.empty()) {
     fault.kind = MultipoleFault::Kind::decimal_comma;
     fault.value = joined;

@@ -73,7 +73,7 @@ TEST_F(ReadPrm, KeyedRecordsAndTheirValues) {
       "ELECTNEG 6 1 2 -0.01",
       "UREYBRAD 3 1 2 7.0 2.5",
       "STRTORS 4 3 2 1 1.0 2.0 3.0",
-      "VDW 3 1.9 0.1 0.9",
+      "VDW 3,1.9,0.1,0.9",  // values that commas alone separate, as stored files may write them
       "CHARGE 8 -0.25",
       "POLARIZE 8 1.3 0.39 9 10",
       "ANGANG 3 1.0 2.0 3.0",
@@ -149,7 +149,7 @@ TEST_F(ReadPrm, MultipoleFrameKindsAndLayout) {
 }
 
 TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
-  parse({"TORTORS 1 2 3 4 5 2 2", "  180 180 1.0", "-180 180 2.0", "180 -180 3.0", "-180 -180 4.0",
+  parse({"TORTORS 1 2 3 4 5 2 2", "  180 180 1.0", "-180,180,2.0", "180 -180 3.0", "-180 -180 4.0",
          "BOND 1 2 3.0 4.0"});
   const PrmTortor& t = prm_tortor;
   EXPECT_EQ(t.prm_tortor_key(1), "00010002000300040005");
