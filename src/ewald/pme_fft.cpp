@@ -39,22 +39,24 @@ constexpr int kBlock = 16;
 
 long column_blocks(int ka, int kb) { return (static_cast<long>(ka) * kb + kBlock - 1) / kBlock; }
 
-// Doubles of scratch per thread: a plane of ka kb points or a column block of
-// kBlock kc points, rounded up to 64 bytes, so that every thread's piece has
-// the alignment of the scratch array the plans were made on.
-long piece_doubles(int ka, int kb, int kc) {
+// Doubles of each half of a thread's scratch piece: a plane of ka kb points
+// or a column block of kBlock kc points, rounded up to 64 bytes, so that
+// every half has the alignment of the scratch array the plans were made on.
+long half_doubles(int ka, int kb, int kc) {
   const long points = std::max(static_cast<long>(ka) * kb, static_cast<long>(kBlock) * kc);
   return (2 * points + 7) / 8 * 8;
 }
 
 }  // namespace
 
-// The plans of one grid shape, executed in place on a thread's scratch piece
-// (index 0: forward, 1: backward), each a batch of one-dimensional
-// transforms: along a, the kb contiguous lines of an (a, b) plane; along b,
-// the ka lines of the plane, a apart; along c, the lines of a column block,
-// held as kc runs of kBlock points (c slower), and of the last, shorter block
-// when kBlock does not divide ka kb.
+// The plans of one grid shape (index 0: forward, 1: backward), each a batch
+// of one-dimensional transforms from one half of a thread's scratch piece
+// into the other (FFTW's estimate picks faster algorithms for transforms out
+// of place): along a, the kb contiguous lines of an (a, b) plane, from the
+// first half into the second; along b, the ka lines of the plane, a apart,
+// back into the first; along c, from the first half into the second, the
+// lines of a column block, held as kc runs of kBlock points (c slower), and
+// of the last, shorter block when kBlock does not divide ka kb.
 struct GridPlans {
   fftw_plan along_a[2] = {nullptr, nullptr};
   fftw_plan along_b[2] = {nullptr, nullptr};
@@ -79,29 +81,32 @@ std::map<PlanKind, std::unique_ptr<GridPlans>>& plan_set() {
 }
 
 // Plans of one kind, made on first request on a scratch piece from
-// fftw_malloc; null when FFTW cannot make them (nothing is kept then, so a
+// fftw_malloc (two halves); null when FFTW cannot make them (nothing is kept then, so a
 // later request tries again).
 const GridPlans* shared_plans(const PlanKind& kind) {
   std::lock_guard<std::mutex> lock(plan_mutex());
   auto found = plan_set().find(kind);
   if (found != plan_set().end()) return found->second.get();
   auto plans = std::make_unique<GridPlans>();
-  double* scratch = fftw_alloc_real(static_cast<std::size_t>(piece_doubles(kind.ka, kind.kb, kind.kc)));
+  const long half = half_doubles(kind.ka, kind.kb, kind.kc);
+  double* scratch = fftw_alloc_real(2 * static_cast<std::size_t>(half));
   bool made = scratch != nullptr;
   if (made) {
     auto* g = reinterpret_cast<fftw_complex*>(scratch);
+    auto* h = reinterpret_cast<fftw_complex*>(scratch + half);
     const int signs[2] = {FFTW_FORWARD, FFTW_BACKWARD};
     const unsigned flags = FFTW_ESTIMATE | kind.flags;
-    // howmany lines of n points, stride apart, neighbouring lines dist apart.
-    auto lines = [&](int n, int howmany, int stride, int dist, int sign) {
-      return fftw_plan_many_dft(1, &n, howmany, g, nullptr, stride, dist, g, nullptr, stride, dist, sign, flags);
+    // howmany lines of n points, stride apart, neighbouring lines dist apart,
+    // from `in` to `out`.
+    auto lines = [&](int n, int howmany, int stride, int dist, fftw_complex* in, fftw_complex* out, int sign) {
+      return fftw_plan_many_dft(1, &n, howmany, in, nullptr, stride, dist, out, nullptr, stride, dist, sign, flags);
     };
     const int last = static_cast<int>(static_cast<long>(kind.ka) * kind.kb % kBlock);
     for (int d = 0; d < 2; ++d) {
-      plans->along_a[d] = lines(kind.ka, kind.kb, 1, kind.ka, signs[d]);
-      plans->along_b[d] = lines(kind.kb, kind.ka, kind.ka, 1, signs[d]);
-      plans->along_c[d] = lines(kind.kc, kBlock, kBlock, 1, signs[d]);
-      if (last > 0) plans->along_c_last[d] = lines(kind.kc, last, last, 1, signs[d]);
+      plans->along_a[d] = lines(kind.ka, kind.kb, 1, kind.ka, g, h, signs[d]);
+      plans->along_b[d] = lines(kind.kb, kind.ka, kind.ka, 1, h, g, signs[d]);
+      plans->along_c[d] = lines(kind.kc, kBlock, kBlock, 1, g, h, signs[d]);
+      if (last > 0) plans->along_c_last[d] = lines(kind.kc, last, last, 1, g, h, signs[d]);
       made = made && plans->along_a[d] && plans->along_b[d] && plans->along_c[d] &&
              (last == 0 || plans->along_c_last[d]);
     }
@@ -323,7 +328,7 @@ void GridFft::setup(int ka, int kb, int kc, bool use_fftw, int threads, unsigned
   k_[2] = kc;
   // No more threads than planes or pieces of the c pass.
   threads_ = std::clamp(threads, 1, std::max(kc, use_fftw ? static_cast<int>(column_blocks(ka, kb)) : kb));
-  piece_ = piece_doubles(ka, kb, kc);
+  piece_ = 2 * half_doubles(ka, kb, kc);
   scratch_ = fftw_alloc_real(static_cast<std::size_t>(piece_) * threads_);
   if (!scratch_) {
     release();
@@ -377,14 +382,16 @@ void GridFft::apply(double* grid, int sign) {
 #pragma omp parallel num_threads(threads_)
   {
     double* work = scratch_ + piece_ * omp_get_thread_num();
+    double* other = work + piece_ / 2;
     auto* w = reinterpret_cast<fftw_complex*>(work);
+    auto* o = reinterpret_cast<fftw_complex*>(other);
 #pragma omp for schedule(static)
     for (int c = 0; c < kc; ++c) {
       double* at = grid + 2 * c * plane;
       if (plans_) {
         std::copy(at, at + 2 * plane, work);
-        fftw_execute_dft(plans_->along_a[d], w, w);
-        fftw_execute_dft(plans_->along_b[d], w, w);
+        fftw_execute_dft(plans_->along_a[d], w, o);
+        fftw_execute_dft(plans_->along_b[d], o, w);
         std::copy(work, work + 2 * plane, at);
       } else {
         plane_ours(at, work, sign);
@@ -396,8 +403,8 @@ void GridFft::apply(double* grid, int sign) {
         double* at = grid + 2 * block * kBlock;
         const long run = std::min<long>(kBlock, plane - block * kBlock);
         for (int c = 0; c < kc; ++c) std::copy(at + 2 * c * plane, at + 2 * (c * plane + run), work + 2 * c * run);
-        fftw_execute_dft(run == kBlock ? plans_->along_c[d] : plans_->along_c_last[d], w, w);
-        for (int c = 0; c < kc; ++c) std::copy(work + 2 * c * run, work + 2 * (c + 1) * run, at + 2 * c * plane);
+        fftw_execute_dft(run == kBlock ? plans_->along_c[d] : plans_->along_c_last[d], w, o);
+        for (int c = 0; c < kc; ++c) std::copy(other + 2 * c * run, other + 2 * (c + 1) * run, at + 2 * c * plane);
       }
     } else {
 #pragma omp for schedule(static)
