@@ -33,9 +33,10 @@ struct PlanKind {
 };
 
 // Points of a column block: the c lines of this many consecutive points of
-// the (a, b) plane are transformed together (16 points, 256 bytes, make every
-// copied run whole cache lines and keep the block in the first-level cache).
-constexpr int kBlock = 16;
+// the (a, b) plane are transformed together (24 points, 384 bytes: every
+// copied run is whole cache lines, and a block with its transform stays in
+// the second-level cache).
+constexpr int kBlock = 24;
 
 long column_blocks(int ka, int kb) { return (static_cast<long>(ka) * kb + kBlock - 1) / kBlock; }
 

@@ -14,7 +14,7 @@
 // Every value of a transformed grid has the same bits on every run and every
 // thread count.  The grid is cut into pieces fixed by its shape alone: its
 // (a, b) planes, transformed along a and b, then (FFTW) its column blocks,
-// the c lines of 16 consecutive points of the (a, b) plane, or (ours) its b
+// the c lines of 24 consecutive points of the (a, b) plane, or (ours) its b
 // rows, the c lines of one b index, transformed along c.  Each piece goes
 // through one fixed sequence of operations whichever thread takes it.  Our
 // transforms are fixed by their lengths.  FFTW's plans are batches of
