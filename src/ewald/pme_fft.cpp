@@ -81,9 +81,9 @@ std::map<PlanKind, std::unique_ptr<GridPlans>>& plan_set() {
   return plans;
 }
 
-// Plans of one kind, made on first request on a scratch piece from
-// fftw_malloc (two halves); null when FFTW cannot make them (nothing is kept then, so a
-// later request tries again).
+// Plans of one kind, made on first request on a scratch piece of two halves
+// from fftw_malloc; null when FFTW cannot make them (nothing is kept then, so
+// a later request tries again).
 const GridPlans* shared_plans(const PlanKind& kind) {
   std::lock_guard<std::mutex> lock(plan_mutex());
   auto found = plan_set().find(kind);
