@@ -1,10 +1,11 @@
 // The reciprocal-space charge sum (energy, gradient and virial) on periodic
 // cubic boxes of random ions, 0.1 charges per cubic Angstrom, with the grid
 // the set-up chooses (density factor 1.2, order 5).  Arguments: charges
-// (4000, 32000), threads (0: all processors), FFT package (1: FFTW, 2: FFTW without vector
-// instructions, 0: ours).  Counters: ms per
-// call in each stage (B-splines with chunk flags, spreading, the forward and
-// backward transforms, convolution, gather) and the grid size.
+// (4000, 13500, 21600, 32000: grids of 48, 64, 72, 90 points a side),
+// threads (0: all processors), FFT package (1: FFTW, 2: FFTW without vector
+// instructions, 0: ours).  Counters: ms per call in each stage (B-splines
+// with chunk flags, spreading, the forward and backward transforms,
+// convolution, gather) and the grid size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -97,7 +98,7 @@ void BM_ChargeMeshGradient(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ChargeMeshGradient)
-    ->ArgsProduct({{4000, 32000}, {1, 0}, {1, 2, 0}})
+    ->ArgsProduct({{4000, 13500, 21600, 32000}, {1, 0}, {1, 2, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

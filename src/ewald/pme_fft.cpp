@@ -32,28 +32,41 @@ struct PlanKind {
   auto operator<=>(const PlanKind&) const = default;
 };
 
-// Doubles of scratch per thread: a plane of ka kb points or a row of ka kc
-// points, rounded up to 64 bytes, so that every thread's piece has the
-// alignment of the scratch array the plans were made on.
-long piece_doubles(int ka, int kb, int kc) {
-  const long points = static_cast<long>(ka) * std::max(kb, kc);
+// Points of a column block: the c lines of this many consecutive points of
+// the (a, b) plane are transformed together (24 points, 384 bytes: every
+// copied run is whole cache lines, and a block with its transform stays in
+// the second-level cache).
+constexpr int kBlock = 24;
+
+long column_blocks(int ka, int kb) { return (static_cast<long>(ka) * kb + kBlock - 1) / kBlock; }
+
+// Doubles of each half of a thread's scratch piece: a plane of ka kb points
+// or a column block of kBlock kc points, rounded up to 64 bytes, so that
+// every half has the alignment of the scratch array the plans were made on.
+long half_doubles(int ka, int kb, int kc) {
+  const long points = std::max(static_cast<long>(ka) * kb, static_cast<long>(kBlock) * kc);
   return (2 * points + 7) / 8 * 8;
 }
 
 }  // namespace
 
-// The plans of one grid shape, executed in place on a thread's scratch piece
-// (index 0: forward, 1: backward): the two-dimensional transform of an (a, b)
-// plane of ka x kb points, and the kc-point transforms of the ka lines of a b
-// row, held as kc runs of ka points (c slower).
+// The plans of one grid shape (index 0: forward, 1: backward), each a batch
+// of one-dimensional transforms from one half of a thread's scratch piece
+// into the other (FFTW's estimate picks faster algorithms for transforms out
+// of place): along a, the kb contiguous lines of an (a, b) plane, from the
+// first half into the second; along b, the ka lines of the plane, a apart,
+// back into the first; along c, from the first half into the second, the
+// lines of a column block, held as kc runs of kBlock points (c slower), and
+// of the last, shorter block when kBlock does not divide ka kb.
 struct GridPlans {
-  fftw_plan plane[2] = {nullptr, nullptr};
-  fftw_plan row[2] = {nullptr, nullptr};
+  fftw_plan along_a[2] = {nullptr, nullptr};
+  fftw_plan along_b[2] = {nullptr, nullptr};
+  fftw_plan along_c[2] = {nullptr, nullptr};
+  fftw_plan along_c_last[2] = {nullptr, nullptr};
   ~GridPlans() {
-    for (int d = 0; d < 2; ++d) {
-      if (plane[d]) fftw_destroy_plan(plane[d]);
-      if (row[d]) fftw_destroy_plan(row[d]);
-    }
+    for (int d = 0; d < 2; ++d)
+      for (fftw_plan p : {along_a[d], along_b[d], along_c[d], along_c_last[d]})
+        if (p) fftw_destroy_plan(p);
   }
 };
 
@@ -68,26 +81,35 @@ std::map<PlanKind, std::unique_ptr<GridPlans>>& plan_set() {
   return plans;
 }
 
-// Plans of one kind, made on first request on a scratch piece from
-// fftw_malloc; null when FFTW cannot make them (nothing is kept then, so a
-// later request tries again).
+// Plans of one kind, made on first request on a scratch piece of two halves
+// from fftw_malloc; null when FFTW cannot make them (nothing is kept then, so
+// a later request tries again).
 const GridPlans* shared_plans(const PlanKind& kind) {
   std::lock_guard<std::mutex> lock(plan_mutex());
   auto found = plan_set().find(kind);
   if (found != plan_set().end()) return found->second.get();
   auto plans = std::make_unique<GridPlans>();
-  double* scratch = fftw_alloc_real(static_cast<std::size_t>(piece_doubles(kind.ka, kind.kb, kind.kc)));
+  const long half = half_doubles(kind.ka, kind.kb, kind.kc);
+  double* scratch = fftw_alloc_real(2 * static_cast<std::size_t>(half));
   bool made = scratch != nullptr;
   if (made) {
     auto* g = reinterpret_cast<fftw_complex*>(scratch);
-    const int dims[2] = {kind.kb, kind.ka};  // row-major: b is the slower index of a plane
+    auto* h = reinterpret_cast<fftw_complex*>(scratch + half);
     const int signs[2] = {FFTW_FORWARD, FFTW_BACKWARD};
     const unsigned flags = FFTW_ESTIMATE | kind.flags;
+    // howmany lines of n points, stride apart, neighbouring lines dist apart,
+    // from `in` to `out`.
+    auto lines = [&](int n, int howmany, int stride, int dist, fftw_complex* in, fftw_complex* out, int sign) {
+      return fftw_plan_many_dft(1, &n, howmany, in, nullptr, stride, dist, out, nullptr, stride, dist, sign, flags);
+    };
+    const int last = static_cast<int>(static_cast<long>(kind.ka) * kind.kb % kBlock);
     for (int d = 0; d < 2; ++d) {
-      plans->plane[d] = fftw_plan_dft(2, dims, g, g, signs[d], flags);
-      plans->row[d] = fftw_plan_many_dft(1, &kind.kc, kind.ka, g, nullptr, 1, kind.kc, g, nullptr, 1, kind.kc, signs[d],
-                                         flags);
-      made = made && plans->plane[d] && plans->row[d];
+      plans->along_a[d] = lines(kind.ka, kind.kb, 1, kind.ka, g, h, signs[d]);
+      plans->along_b[d] = lines(kind.kb, kind.ka, kind.ka, 1, h, g, signs[d]);
+      plans->along_c[d] = lines(kind.kc, kBlock, kBlock, 1, g, h, signs[d]);
+      if (last > 0) plans->along_c_last[d] = lines(kind.kc, last, last, 1, g, h, signs[d]);
+      made = made && plans->along_a[d] && plans->along_b[d] && plans->along_c[d] &&
+             (last == 0 || plans->along_c_last[d]);
     }
     fftw_free(scratch);
   }
@@ -305,9 +327,9 @@ void GridFft::setup(int ka, int kb, int kc, bool use_fftw, int threads, unsigned
   k_[0] = ka;
   k_[1] = kb;
   k_[2] = kc;
-  // No more threads than planes or rows.
-  threads_ = std::clamp(threads, 1, std::max(kb, kc));
-  piece_ = piece_doubles(ka, kb, kc);
+  // No more threads than planes or pieces of the c pass.
+  threads_ = std::clamp(threads, 1, std::max(kc, use_fftw ? static_cast<int>(column_blocks(ka, kb)) : kb));
+  piece_ = 2 * half_doubles(ka, kb, kc);
   scratch_ = fftw_alloc_real(static_cast<std::size_t>(piece_) * threads_);
   if (!scratch_) {
     release();
@@ -355,40 +377,39 @@ void GridFft::apply(double* grid, int sign) {
   if (ka <= 0 || kb <= 0 || kc <= 0) return;
   const long plane = static_cast<long>(ka) * kb;
   const int d = sign < 0 ? 0 : 1;
-  // The planes, then the rows; a thread works in its own scratch piece.
+  const long blocks = column_blocks(ka, kb);
+  // The planes, then the b rows (ours) or the column blocks (FFTW); a thread
+  // works in its own scratch piece.
 #pragma omp parallel num_threads(threads_)
   {
     double* work = scratch_ + piece_ * omp_get_thread_num();
+    double* other = work + piece_ / 2;
     auto* w = reinterpret_cast<fftw_complex*>(work);
+    auto* o = reinterpret_cast<fftw_complex*>(other);
 #pragma omp for schedule(static)
     for (int c = 0; c < kc; ++c) {
       double* at = grid + 2 * c * plane;
       if (plans_) {
         std::copy(at, at + 2 * plane, work);
-        fftw_execute_dft(plans_->plane[d], w, w);
+        fftw_execute_dft(plans_->along_a[d], w, o);
+        fftw_execute_dft(plans_->along_b[d], o, w);
         std::copy(work, work + 2 * plane, at);
       } else {
         plane_ours(at, work, sign);
       }
     }
+    if (plans_) {
 #pragma omp for schedule(static)
-    for (int b = 0; b < kb; ++b) {
-      double* row = grid + 2L * b * ka;
-      if (plans_) {
-        for (int c = 0; c < kc; ++c)
-          for (int a = 0; a < ka; ++a) {
-            work[2 * (a * kc + c)] = row[2 * (c * plane + a)];
-            work[2 * (a * kc + c) + 1] = row[2 * (c * plane + a) + 1];
-          }
-        fftw_execute_dft(plans_->row[d], w, w);
-        for (int c = 0; c < kc; ++c)
-          for (int a = 0; a < ka; ++a) {
-            row[2 * (c * plane + a)] = work[2 * (a * kc + c)];
-            row[2 * (c * plane + a) + 1] = work[2 * (a * kc + c) + 1];
-          }
-      } else {
-        row_ours(row, work, sign);
+      for (long block = 0; block < blocks; ++block) {
+        double* at = grid + 2 * block * kBlock;
+        const long run = std::min<long>(kBlock, plane - block * kBlock);
+        for (int c = 0; c < kc; ++c) std::copy(at + 2 * c * plane, at + 2 * (c * plane + run), work + 2 * c * run);
+        fftw_execute_dft(run == kBlock ? plans_->along_c[d] : plans_->along_c_last[d], w, o);
+        for (int c = 0; c < kc; ++c) std::copy(other + 2 * c * run, other + 2 * (c + 1) * run, at + 2 * c * plane);
       }
+    } else {
+#pragma omp for schedule(static)
+      for (int b = 0; b < kb; ++b) row_ours(grid + 2L * b * ka, work, sign);
     }
   }
 }

@@ -13,15 +13,17 @@
 //
 // Every value of a transformed grid has the same bits on every run and every
 // thread count.  The grid is cut into pieces fixed by its shape alone: its
-// (a, b) planes, transformed along a and b, then its b rows, each the c lines
-// of one b index, transformed along c.  Each piece goes through one fixed
-// sequence of operations whichever thread takes it.  Our transforms are fixed
-// by their lengths.  FFTW's plans are made by its estimate, never by timing
+// (a, b) planes, transformed along a and b, then (FFTW) its column blocks,
+// the c lines of 24 consecutive points of the (a, b) plane, or (ours) its b
+// rows, the c lines of one b index, transformed along c.  Each piece goes
+// through one fixed sequence of operations whichever thread takes it.  Our
+// transforms are fixed by their lengths.  FFTW's plans are batches of
+// one-dimensional transforms made by its estimate, never by timing
 // candidates (timing picks other algorithms from run to run), without its
 // threads and without wisdom, once per process for each grid shape; a piece
-// is copied into a scratch array of the thread, where the plans run in place,
-// so that the operations do not depend on the alignment of the caller's grid
-// either.
+// is copied into a scratch array of the thread, where the plans run from one
+// half of it into the other, so that the operations do not depend on the
+// alignment of the caller's grid either.
 #pragma once
 
 #include <fftw3.h>
@@ -94,7 +96,7 @@ class GridFft {
   const GridPlans* plans_ = nullptr;
   int k_[3] = {0, 0, 0};
   int threads_ = 1;
-  long piece_ = 0;                 // doubles of scratch per thread, a multiple of 8
+  long piece_ = 0;                 // doubles of scratch per thread: two halves, each a multiple of 8
   double* scratch_ = nullptr;      // threads_ pieces, from fftw_malloc
 };
 

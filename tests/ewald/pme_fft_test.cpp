@@ -140,14 +140,16 @@ TEST(GridFft, DeltaGivesOnesAndTheRoundTripScalesByThePointCount) {
 // A transformed grid has the same bits whatever the thread count and
 // wherever the grid lies in memory (offsets of whole points from an array of
 // fftw_malloc change its vector alignment), with either package; grids of
-// one shape share FFTW's plans.
+// one shape share FFTW's plans.  The shapes include (a, b) planes that FFTW's
+// column blocks of 24 points divide, leave a shorter last block, or fill only
+// in part (3 x 5).
 TEST(GridFft, EveryThreadCountAndGridAlignmentGiveTheSameBits) {
   struct Package {
     bool fftw;
     unsigned flags;
   };
   const Package packages[] = {{false, 0}, {true, 0}, {true, FFTW_NO_SIMD}};
-  const int shapes[][3] = {{8, 6, 10}, {48, 48, 48}, {15, 9, 7}, {2, 30, 4}};
+  const int shapes[][3] = {{8, 6, 10}, {48, 48, 48}, {15, 9, 7}, {2, 30, 4}, {3, 5, 12}};
   struct Free {
     void operator()(double* p) const { fftw_free(p); }
   };
