@@ -402,7 +402,7 @@ std::int64_t concurrent_hessian(SparseHessian& h, int threads, bool every_atom, 
   reserve_packed(h, place_of[count], false);
   int* cols = h.hessian_col_index.data();
   double* values = h.hessian_values.data();
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 16)
   for (int p = 0; p < count; ++p) {
     const RowWorker& from = team[worker_of[p]];
     const std::int64_t size = place_of[p + 1] - place_of[p], at = entries_at[p], to = place_of[p];

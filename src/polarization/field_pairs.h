@@ -236,7 +236,7 @@ void run_field_blocks(const pairs::RowBlocks& plan, int threads, std::vector<Wor
     w.p.assign(size, 0.0);
     row(b, w);
   });
-#pragma omp parallel for schedule(static) num_threads(plan.threads(threads))
+#pragma omp parallel for schedule(dynamic, pairs::kMergeChunk) num_threads(plan.threads(threads))
   for (long q = 0; q < size; ++q) {
     double sd = 0.0, sp = 0.0;
     for (int b = 0; b < blocks; ++b) {

@@ -467,14 +467,14 @@ void rows_in_space(SpaceRows& w, const BlockPolicy& policy, int threads, int ato
   });
   if constexpr (Grad) {
     if (team > 1) {
-      // Each thread adds the shares of one run of pages, block by block in
-      // order (a share's pages are increasing, each page's values in place
-      // but for the short last page of the slots).
-#pragma omp parallel num_threads(team)
-      {
-        const int t = omp_get_thread_num(), threads_here = omp_get_num_threads();
-        const int from = static_cast<int>(static_cast<long>(pages) * t / threads_here);
-        const int to = static_cast<int>(static_cast<long>(pages) * (t + 1) / threads_here);
+      // The threads take runs of pages as they come free and add the shares
+      // of a run block by block in order (a share's pages are increasing,
+      // each page's values in place but for the short last page of the slots).
+      constexpr int run_pages = std::max(1, kMergeChunk / (3 * kPageSlots));
+      const int runs = (pages + run_pages - 1) / run_pages;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+      for (int run = 0; run < runs; ++run) {
+        const int from = run * run_pages, to = std::min(pages, from + run_pages);
         for (int b = 0; b < blocks; ++b) {
           const SpaceRows::Share& share = w.shares[b];
           const auto first = std::lower_bound(share.pages.begin(), share.pages.end(), from);

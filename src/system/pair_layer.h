@@ -332,7 +332,7 @@ void for_each_site_in_blocks(int n, int threads, PairWork& work, PairSums& total
     for (int s = plan.begin(b); s < plan.end(b); ++s) body(s, tw.scale.data(), tw.mark.data(), bw.sums);
   });
   if (grad || diag) {
-#pragma omp parallel for schedule(static) num_threads(team)
+#pragma omp parallel for schedule(dynamic, kMergeChunk) num_threads(team)
     for (long q = 0; q < size; ++q) add_parts_at(q, work.blocks, blocks, total);
   }
   for (int b = 0; b < blocks; ++b) total.add_scalars(work.blocks[b].sums);

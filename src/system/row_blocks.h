@@ -33,6 +33,11 @@ inline BlockPolicy dense_block_policy(double min_work, long output_values, doubl
   return {std::max(min_work, work_per_value * static_cast<double>(output_values)), 8};
 }
 
+// The values of a merge of blocks' partial sums that a thread takes at a
+// time (as they come free, like the blocks): each value's partials are added
+// in block order, so the dealing does not touch the bits.
+inline constexpr int kMergeChunk = 1024;
+
 class RowBlocks {
  public:
   // Blocks of the rows first .. last, work(row) the work of a row (pairs,

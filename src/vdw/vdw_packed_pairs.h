@@ -273,9 +273,9 @@ void run_pass(const PackedSites& p, int threads, Sums& total, const Row& row) {
 #pragma omp for schedule(dynamic, 1)
       for (int b = 0; b < blocks; ++b) run_block(b);
       // The sites' merges on the threads too, each in block order.
-      const int id = omp_get_thread_num(), size = omp_get_num_threads();
-      const int share = (n + size - 1) / size;
-      add_sites(std::min(n, id * share), std::min(n, (id + 1) * share));
+      const int sites = pairs::kMergeChunk / 8, runs = (n + sites - 1) / sites;
+#pragma omp for schedule(dynamic, 1)
+      for (int run = 0; run < runs; ++run) add_sites(run * sites, std::min(n, (run + 1) * sites));
     }
   }
   for (int b = 0; b < blocks; ++b) total.add_scalars(work[b].sums);

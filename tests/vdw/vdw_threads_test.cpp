@@ -9,6 +9,7 @@
 #include "../support/many_blocks.h"
 #include "frame/run_control.h"
 #include "system/smoothing.h"
+#include "vdw/vdw_smoothed.h"
 #include "vdw_test_support.h"
 
 namespace varnos {
@@ -98,6 +99,57 @@ TEST(VdwThreads, LoopsGiveTheOneThreadBitsOnEveryThreadCount) {
       const Outcome first = run_on(c.routine, threads);
       for (int repeat = 0; repeat < 3; ++repeat) EXPECT_TRUE(run_on(c.routine, threads) == first);
       EXPECT_TRUE(first == one);
+    }
+    potential_smoothing = PotentialSmoothing{};
+  }
+}
+
+// A compact cluster of 1,000 atoms, the size of an annealing run, whose
+// all-pairs passes the blocks' own planning cuts into more blocks than eight
+// threads: the smoothed gradient and Hessian diagonal of one right-hand side
+// of the annealing equations, and the Lennard-Jones gradient of the
+// minimisation, give the one-thread bits on 2 and 8 threads, run after run,
+// whichever thread takes which block.
+TEST(VdwThreads, AnnealingSizedPassesGiveTheOneThreadBits) {
+  const ThreadsOnAnyWork threaded;
+  vdw_atoms(jittered_grid(3.7, 0.4, 41, 10));
+  set_pair_tables({1.91}, {0.238});
+  vdw_keys({});
+  auto run = [](bool smoothed, int threads) {
+    openmp_settings.thread_count = threads;
+    const int n = atom_table.atom_count;
+    Array1<double> diag(3 * n, 0.0);
+    if (smoothed)
+      vdw_gradient_and_diagonal(diag);
+    else
+      elj1a();
+    openmp_settings.thread_count = 1;
+    std::vector<double> out{energy_components.energy_vdw};
+    out.insert(out.end(), energy_gradient.gradient_vdw.data(), energy_gradient.gradient_vdw.data() + 3L * n);
+    out.insert(out.end(), diag.data(), diag.data() + 3L * n);
+    return out;
+  };
+  for (const bool smoothed : {true, false}) {
+    SCOPED_TRACE(smoothed ? "smoothed gradient and diagonal" : "Lennard-Jones gradient");
+    PotentialSmoothing& s = potential_smoothing;
+    s = PotentialSmoothing{};
+    vdw_settings.vdwtype = VdwForm::lennard_jones;
+    if (smoothed) {
+      vdw_settings.vdwtype = VdwForm::gaussian;
+      load_lennard_jones_fit();
+      s.use_smoothing = s.use_gda = true;
+      s.deform = 0.8;
+      s.m2.assign(atom_table.atom_count, 0.0);
+      for (int i = 1; i <= atom_table.atom_count; ++i) s.m2(i) = 0.5 + 0.5 * (i % 7);
+    }
+    const std::vector<double> one = run(smoothed, 1);
+    ASSERT_NE(one[0], 0.0);
+    for (int threads : {2, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      for (int repeat = 0; repeat < 3; ++repeat) {
+        const std::vector<double> again = run(smoothed, threads);
+        EXPECT_EQ(std::memcmp(again.data(), one.data(), one.size() * sizeof(double)), 0);
+      }
     }
     potential_smoothing = PotentialSmoothing{};
   }
