@@ -404,7 +404,13 @@ void argon_sizes_forced_threads(benchmark::internal::Benchmark* b) {
   for (int n : {13, 55, 97, 147, 233, 309, 561})
     for (int t : {1, 2, 4, 8}) b->Args({n, t, 1});
 }
+// The 2,000-atom cluster on 2, 4 and 8 threads (the measure of how the
+// threads scale, bench/threads_under_load.sh).
+void argon_thread_counts(benchmark::internal::Benchmark* b) {
+  for (int t : {2, 4, 8}) b->Args({2000, t, 0});
+}
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_thread_counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonRightHandSide)->Apply(argon_sizes_forced_threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ArgonRightHandSideAtWidth)->Args({2000, 500})->Args({2000, 50})->Args({2000, 1})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ArgonHessian)->Args({147, 1, 0})->Args({147, 1, 1})->Args({561, 1, 0})->Args({561, 1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
