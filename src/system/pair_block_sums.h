@@ -133,6 +133,7 @@ typedef double Lanes __attribute__((vector_size(32)));
 typedef double LanesAt __attribute__((vector_size(32), aligned(8), may_alias));
 [[gnu::always_inline]] inline const LanesAt& lanes_at(const double* p) { return *reinterpret_cast<const LanesAt*>(p); }
 [[gnu::always_inline]] inline LanesAt& lanes_at(double* p) { return *reinterpret_cast<LanesAt*>(p); }
+typedef double PairLanes __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline double lane_sum(const Lanes& v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
 // The outer site's sums over a chunk in four lanes: lane l takes the pairs
@@ -214,7 +215,8 @@ struct RowChunk {
   const int* slot_atom = nullptr;      // by slot
   const int* slot_molecule = nullptr;  // by slot, when the call has them
   int slot[kRowChunk];
-  double xr[kRowChunk], yr[kRowChunk], zr[kRowChunk], r2[kRowChunk], value[kRowChunk];
+  // (four places more: a chunk's last four lanes are cleared at once)
+  double xr[kRowChunk + 4], yr[kRowChunk + 4], zr[kRowChunk + 4], r2[kRowChunk], value[kRowChunk];
   int atom_of(int j) const { return slot_atom[slot[j]]; }
   int molecule_of(int j) const { return slot_molecule[slot[j]]; }
   RowChunk() = default;
@@ -499,28 +501,52 @@ void rows_in_space(SpaceRows& w, const BlockPolicy& policy, int threads, int ato
 namespace row_detail {
 
 typedef long long LaneIndex __attribute__((vector_size(32)));
+typedef int HalfLanes __attribute__((vector_size(32)));  // the lanes as eight 32-bit halves
 typedef int SlotLanes __attribute__((vector_size(16)));
 typedef int SlotLanesAt __attribute__((vector_size(16), aligned(4), may_alias));
+typedef double PairLanesAt __attribute__((vector_size(16), aligned(8), may_alias));
 
 // For the mask of kept lanes (bit l: lane l kept), the lanes in order, the
-// kept ones first, and how many are kept.
+// kept ones first (as the halves of the lanes, one permutation of 32-bit
+// elements, and as slots), and how many are kept.
 struct LanePacking {
-  LaneIndex order[16];
-  SlotLanes slot_order[16];
+  alignas(32) int order[16][8];
+  alignas(16) int slot_order[16][4];
   int kept[16];
 };
-inline constexpr LanePacking kLanePacking{
-    {
-      LaneIndex{0, 0, 0, 0}, LaneIndex{0, 0, 0, 0}, LaneIndex{1, 0, 0, 0}, LaneIndex{0, 1, 0, 0},
-      LaneIndex{2, 0, 0, 0}, LaneIndex{0, 2, 0, 0}, LaneIndex{1, 2, 0, 0}, LaneIndex{0, 1, 2, 0},
-      LaneIndex{3, 0, 0, 0}, LaneIndex{0, 3, 0, 0}, LaneIndex{1, 3, 0, 0}, LaneIndex{0, 1, 3, 0},
-      LaneIndex{2, 3, 0, 0}, LaneIndex{0, 2, 3, 0}, LaneIndex{1, 2, 3, 0}, LaneIndex{0, 1, 2, 3}},
-    {
-      SlotLanes{0, 0, 0, 0}, SlotLanes{0, 0, 0, 0}, SlotLanes{1, 0, 0, 0}, SlotLanes{0, 1, 0, 0},
-      SlotLanes{2, 0, 0, 0}, SlotLanes{0, 2, 0, 0}, SlotLanes{1, 2, 0, 0}, SlotLanes{0, 1, 2, 0},
-      SlotLanes{3, 0, 0, 0}, SlotLanes{0, 3, 0, 0}, SlotLanes{1, 3, 0, 0}, SlotLanes{0, 1, 3, 0},
-      SlotLanes{2, 3, 0, 0}, SlotLanes{0, 2, 3, 0}, SlotLanes{1, 2, 3, 0}, SlotLanes{0, 1, 2, 3}},
-    {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4}};
+constexpr LanePacking lane_packing() {
+  LanePacking p{};
+  for (int mask = 0; mask < 16; ++mask) {
+    int n = 0;
+    for (int l = 0; l < 4; ++l)
+      if (mask >> l & 1) {
+        p.order[mask][2 * n] = 2 * l;
+        p.order[mask][2 * n + 1] = 2 * l + 1;
+        p.slot_order[mask][n] = l;
+        ++n;
+      }
+    for (int l = n; l < 4; ++l) {
+      p.order[mask][2 * l] = 0;
+      p.order[mask][2 * l + 1] = 1;
+      p.slot_order[mask][l] = 0;
+    }
+    p.kept[mask] = n;
+  }
+  return p;
+}
+inline constexpr LanePacking kLanePacking = lane_packing();
+
+// Stores at to the lanes v with the lanes of order first (the halves of
+// each lane moved together: the bits of every lane kept).
+[[gnu::always_inline]] inline void store_packed(double* to, const Lanes& v, const HalfLanes& order) {
+  lanes_at(to) = reinterpret_cast<Lanes>(__builtin_shuffle(reinterpret_cast<HalfLanes>(v), order));
+}
+
+// The mask of the lanes of keep (each 0 or its bit 1, 2, 4, 8).
+[[gnu::always_inline]] inline int lane_mask(const LaneIndex& keep) {
+  const LaneIndex folded = keep | __builtin_shuffle(keep, LaneIndex{2, 3, 0, 1});
+  return static_cast<int>(folded[0] | folded[1]);
+}
 
 // Writes a partner (slot, separation, squared distance and, with Value, its
 // record's number) at place n of c; the place is kept (n advances) when
@@ -582,15 +608,15 @@ template <bool Value>
       // The kept lanes moved to the front in order and all four stored at
       // place n, which advances by the kept ones (what lies beyond is
       // written again or never read).
-      const int mask = static_cast<int>((keep[0] | keep[1]) | (keep[2] | keep[3]));
-      const LaneIndex order = kLanePacking.order[mask];
-      lanes_at(c.xr + n) = __builtin_shuffle(xr, order);
-      lanes_at(c.yr + n) = __builtin_shuffle(yr, order);
-      lanes_at(c.zr + n) = __builtin_shuffle(zr, order);
-      lanes_at(c.r2 + n) = __builtin_shuffle(r2, order);
-      if constexpr (Value) lanes_at(c.value + n) = __builtin_shuffle(value, order);
+      const int mask = lane_mask(keep);
+      const HalfLanes order = *reinterpret_cast<const HalfLanes*>(kLanePacking.order[mask]);
+      store_packed(c.xr + n, xr, order);
+      store_packed(c.yr + n, yr, order);
+      store_packed(c.zr + n, zr, order);
+      store_packed(c.r2 + n, r2, order);
+      if constexpr (Value) store_packed(c.value + n, value, order);
       *reinterpret_cast<SlotLanesAt*>(c.slot + n) =
-          __builtin_shuffle(*reinterpret_cast<const SlotLanesAt*>(row + q), kLanePacking.slot_order[mask]);
+          __builtin_shuffle(*reinterpret_cast<const SlotLanesAt*>(row + q), *reinterpret_cast<const SlotLanes*>(kLanePacking.slot_order[mask]));
       n += kLanePacking.kept[mask];
     }
     largest = (far[0] > far[1] ? far[0] : far[1]) > (far[2] > far[3] ? far[2] : far[3])
@@ -648,7 +674,7 @@ template <bool Grad, bool Value, class Values>
   RowChunk c;
   c.slot_atom = x.atom;
   c.slot_molecule = x.molecule;
-  double e[kRowChunk], g[kRowChunk], inter[kRowChunk];
+  double e[kRowChunk + 4], g[kRowChunk + 4], inter[kRowChunk + 4];
   RowSums out;
   for (int first = 0; first < count; first += kRowChunk) {
     const int m = count - first < kRowChunk ? count - first : kRowChunk;
@@ -657,7 +683,25 @@ template <bool Grad, bool Value, class Values>
     if (n == 0) continue;
     values(c, e, g, inter);
     if constexpr (Grad) {
-      for (int j = 0; j < n; ++j) {
+      // Four partners at a time: their gradients formed as lanes, each
+      // partner's x and y subtracted as a pair, then its z.
+      int j = 0;
+      for (; j + 4 <= n; j += 4) {
+        const Lanes gq = lanes_at(g + j);
+        const Lanes dx = gq * lanes_at(c.xr + j), dy = gq * lanes_at(c.yr + j), dz = gq * lanes_at(c.zr + j);
+        const Lanes even = __builtin_shuffle(dx, dy, row_detail::LaneIndex{0, 4, 2, 6});  // x0 y0 x2 y2
+        const Lanes odd = __builtin_shuffle(dx, dy, row_detail::LaneIndex{1, 5, 3, 7});   // x1 y1 x3 y3
+        const PairLanes xy[4] = {__builtin_shufflevector(even, even, 0, 1), __builtin_shufflevector(odd, odd, 0, 1),
+                                 __builtin_shufflevector(even, even, 2, 3), __builtin_shufflevector(odd, odd, 2, 3)};
+        for (int l = 0; l < 4; ++l) {
+          const int sl = c.slot[j + l] - 1;
+          double* pj = sums.grad + 3L * sl;
+          *reinterpret_cast<row_detail::PairLanesAt*>(pj) -= xy[l];
+          pj[2] -= dz[l];
+          touched[sl >> kPageShift] = 1;
+        }
+      }
+      for (; j < n; ++j) {
         double* pj = sums.grad + 3L * (c.slot[j] - 1);
         pj[0] -= g[j] * c.xr[j];
         pj[1] -= g[j] * c.yr[j];
@@ -666,9 +710,10 @@ template <bool Grad, bool Value, class Values>
       }
     }
     const int padded = (n + 3) & ~3;
-    for (int j = n; j < padded; ++j) {
-      c.xr[j] = c.yr[j] = c.zr[j] = 0.0;
-      e[j] = g[j] = inter[j] = 0.0;
+    if (padded != n) {
+      constexpr Lanes kZero = LaneSums::kZero;
+      lanes_at(c.xr + n) = lanes_at(c.yr + n) = lanes_at(c.zr + n) = kZero;
+      lanes_at(e + n) = lanes_at(g + n) = lanes_at(inter + n) = kZero;
     }
     LaneSums lanes;
     for (int j = 0; j < padded; j += 4) {
