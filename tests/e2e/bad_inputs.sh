@@ -423,6 +423,10 @@ close=$refused water "keyword polarizability type that is no number" \
   " KPOLAR  --  Unreadable Value abc in POLARIZE Record at Keyword Line 15; Record Refused" "polarize abc 0.9 0.39"
 close=$refused water "keyword polarizability type 0" \
   " KPOLAR  --  Atom Type 0 out of Range in POLARIZE Record at Keyword Line 15; Record Refused" "polarize 0 0.9 0.39"
+# A TORTORS header without its grid sizes cannot say how many grid lines follow.
+edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
+  " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 66" probe_molecule.xyz probe_molecule.prm ""
+edit=""
 
 # A file name longer than the 120 characters names are kept to is said to be
 # too long, not cut and then not found (scratch paths on clusters reach it).
