@@ -125,8 +125,9 @@ void ask_random_start(AnnealingRun& run) {
   if (!exist) {
     write_line("");
     write_prompt(" Use Randomized Initial Coordinates [N] :  ");
-    std::string line = read_answer(kRoutine, "Randomized Initial Coordinates Answer");
-    if (line.size() > static_cast<std::size_t>(LINE_LENGTH)) line.resize(LINE_LENGTH);
+    // The whole answer is read, as the other answers are: a Y past column
+    // 120 is not cut off into the default N.
+    const std::string line = read_answer(kRoutine, "Randomized Initial Coordinates Answer");
     int next = 1;
     text = nextword(line, next);
   }

@@ -13,9 +13,9 @@
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/atoms.h"
 #include "system/multipole_sites.h"
 #include "system/nonbonded_sites.h"
@@ -33,17 +33,43 @@ struct PolarizeRecord {
   int groups[MAXPOLGRP] = {};
 };
 
-// Reads a record of a type (by_type) or of an atom with the given damping
-// preset; false for a record of the other kind or with a value that is not finite.
+// True for a record of a specific atom: its first value is a negative integer.
+// Any other record is read with the type records, where a first value that
+// is no type is refused.
+bool atom_record(const KeyRecord& record) {
+  ListReader peek(record.text);
+  int number = 0;
+  return peek.read(number) && number < 0;
+}
+
+// Reads a record of a type (by_type: the values are the polarizability, the
+// damping value and up to eight group types) or of an atom (polarizability
+// and damping value), with the given damping preset; false, without a word,
+// for a record of the other kind, and false with the record refused when a
+// value does not read, a value is left over, or the type, the atom or a
+// group type is out of range.
 bool read_polarize(const KeyRecord& record, bool by_type, double damp_preset, PolarizeRecord& p) {
-  int next = 1;
-  p.number = nextint(record.text, next);
-  if (by_type ? p.number <= 0 : p.number >= 0) return false;
+  if (atom_record(record) == by_type) return false;
   p.damp = damp_preset;
-  RecordReader r("KPOLAR", record, std::string_view(record.text).substr(static_cast<std::size_t>(next - 1)));
-  r.read(p.alpha, p.damp);
-  for (int& g : p.groups) r.read(g);
-  return r.accepted_whole();
+  RecordReader r("KPOLAR", record);
+  r.read(p.number, p.alpha, p.damp);
+  if (by_type)
+    for (int& g : p.groups) r.read(g);
+  if (!r.accepted_whole()) return false;
+  const int n = atom_table.atom_count;
+  if (by_type ? p.number < 1 || p.number > MAXTYP : p.number < -n) {
+    reject_key_record("KPOLAR", record,
+                      (by_type ? "Atom Type " : "Atom ") + std::to_string(by_type ? p.number : -p.number) +
+                          " out of Range");
+    return false;
+  }
+  for (int g : p.groups) {
+    if (g < 0 || g > MAXTYP) {
+      reject_key_record("KPOLAR", record, "Atom Type " + std::to_string(g) + " out of Range");
+      return false;
+    }
+  }
+  return true;
 }
 
 // Type records of the keyword file into the per-type table.
@@ -56,10 +82,6 @@ void type_records(const std::vector<KeyRecord>& records) {
     PolarizeRecord p;
     if (!read_polarize(record, true, -1.0, p)) continue;
     const int t = p.number;
-    if (t > MAXTYP) {
-      table_full(" KPOLAR  --  Too many Dipole Polarizability Parameters");
-      continue;
-    }
     prm.prm_polarize_alpha(t) = p.alpha;
     prm.prm_polarize_damp(t) = p.damp;
     std::string line = fmt::X(4) + fmt::I(t, 6) + fmt::X(10) + fmt::F(p.alpha, 10, 3) + fmt::X(2) +
@@ -76,12 +98,11 @@ void type_records(const std::vector<KeyRecord>& records) {
 
 // Records of specific atoms, over the values their types gave.
 void atom_records(const std::vector<KeyRecord>& records) {
-  const int n = atom_table.atom_count;
   HeadingBlock listing(" Additional Dipole Polarizabilities for Specific Atoms :",
                        fmt::X(6) + "Atom" + fmt::X(15) + "Alpha" + fmt::X(8) + "Damp");
   for (const KeyRecord& record : records) {
     PolarizeRecord p;
-    if (!read_polarize(record, false, 0.0, p) || p.number < -n) continue;
+    if (!read_polarize(record, false, 0.0, p)) continue;
     listing.start();  // the title stands even while parameter listings are suppressed
     const int i = -p.number;
     if (!output_control.suppress_listings)

@@ -414,8 +414,10 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
   int nx = 0, ny = 0;
   ListReader reader(value);
   reader.read_all(c[0], c[1], c[2], c[3], c[4], nx, ny);
-  const bool complete = reader.ok();
   check_numbers(reader, record);
+  // A header without its two grid sizes would store an empty grid and leave
+  // the grid lines that follow unread.
+  if (!reader.ok()) reject_incomplete(record, record.line);
   check_key_numbers({c[0], c[1], c[2], c[3], c[4]}, MAXCLASS, "Atom Class", record);
   if (nx < 0 || ny < 0)
     reject("Grid Size " + std::to_string(nx < 0 ? nx : ny) + " out of Range" + record.where());
@@ -423,20 +425,18 @@ int tortors_record(std::string_view value, int i, const Record& record, Running&
   if (points > MAXTGRD2) reject("Too many Grid Points" + record.where() + "; Increase MAXTGRD2");
   const int n = static_cast<int>(points);
   std::vector<double> tx(static_cast<std::size_t>(n), 0.0), ty(tx), energy(tx);
-  if (complete) {
-    for (int k = 0; k < n; ++k) {
-      if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
-      double x = 0.0, y = 0.0, f = 0.0;
-      ListReader grid(parameter_file.parameter_lines(i + 1));
-      grid.read_all(x, y, f);
-      if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
-      if (!grid.ok()) reject_incomplete(record, i + 1);
-      check_numbers(grid, Record{record.keyword, i + 1});
-      ++i;
-      tx[static_cast<std::size_t>(k)] = x;
-      ty[static_cast<std::size_t>(k)] = y;
-      energy[static_cast<std::size_t>(k)] = f;
-    }
+  for (int k = 0; k < n; ++k) {
+    if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
+    double x = 0.0, y = 0.0, f = 0.0;
+    ListReader grid(parameter_file.parameter_lines(i + 1));
+    grid.read_all(x, y, f);
+    if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
+    if (!grid.ok()) reject_incomplete(record, i + 1);
+    check_numbers(grid, Record{record.keyword, i + 1});
+    ++i;
+    tx[static_cast<std::size_t>(k)] = x;
+    ty[static_cast<std::size_t>(k)] = y;
+    energy[static_cast<std::size_t>(k)] = f;
   }
   int distinct_x = n, distinct_y = n;
   if (n > 0) {

@@ -55,7 +55,7 @@ TEST(AnnealingQuestionsTest, RandomStart) {
   struct Case {
     int trials;
     std::vector<std::string> args;
-    const char* input;
+    std::string input;
     bool random;
     bool prompted;
   };
@@ -66,6 +66,7 @@ TEST(AnnealingQuestionsTest, RandomStart) {
       {1, {}, "  yes please\n", true, true},
       {1, {}, "\n", false, true},
       {1, {}, "maybe\n", false, true},
+      {1, {}, std::string(125, ' ') + "y\n", true, true},  // the whole answer is read
   };
   for (const Case& c : cases) {
     command_line_of(c.args);

@@ -417,6 +417,17 @@ close=$refused probe_row "B-spline order below the least" 1 \
   " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 2147483647 are Allowed" \
   ions_box.xyz ions.prm "$box;PME-ORDER 2"
 
+# A keyword-file POLARIZE record whose type does not read, or is 0, is
+# refused like the other parameter records of the keyword file.
+close=$refused water "keyword polarizability type that is no number" \
+  " KPOLAR  --  Unreadable Value abc in POLARIZE Record at Keyword Line 15; Record Refused" "polarize abc 0.9 0.39"
+close=$refused water "keyword polarizability type 0" \
+  " KPOLAR  --  Atom Type 0 out of Range in POLARIZE Record at Keyword Line 15; Record Refused" "polarize 0 0.9 0.39"
+# A TORTORS header without its grid sizes cannot say how many grid lines follow.
+edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
+  " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 66" probe_molecule.xyz probe_molecule.prm ""
+edit=""
+
 # A file name longer than the 120 characters names are kept to is said to be
 # too long, not cut and then not found (scratch paths on clusters reach it).
 dir="$scratch/long"; mkdir -p "$dir" && cd "$dir" || exit 1

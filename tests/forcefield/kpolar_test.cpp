@@ -140,8 +140,9 @@ TEST(KpolarTest, KeywordRecordsAreListedAndEveryPolarizableAtomBecomesASite) {
             "         2               0.640      -1.000       \n"
             "         3               2.000       0.390           3\n"
             "\n"
-            " KPOLAR  --  Too many Dipole Polarizability Parameters\n");
-  EXPECT_TRUE(output_control.abort_flag);
+            " KPOLAR  --  Atom Type 6000 out of Range in POLARIZE Record at Keyword Line 4; Record Refused\n");
+  EXPECT_TRUE(output_control.input_refused);
+  output_control.input_refused = false;
   const PrmPolarize& p = prm_polarize;
   EXPECT_EQ(p.prm_polarize_group_types(8, 1), 9);
   EXPECT_EQ(p.prm_polarize_group_types(1, 3), 3);
@@ -176,6 +177,7 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
         "      Atom               Alpha        Damp\n"
         "\n";
     const std::string rejected =
+        "\n KPOLAR  --  Atom 3 out of Range in POLARIZE Record at Keyword Line 3; Record Refused\n"
         "\n KPOLAR  --  Non-Finite Value inf in POLARIZE Record at Keyword Line 4; Record Refused\n";
     EXPECT_EQ(console.text(), suppress ? title + rejected
                                        : title + "         2               3.000       0.000\n"
@@ -186,6 +188,48 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
     EXPECT_EQ(polar_sites.polar_damp(2), 0.0);
     output_control.suppress_listings = false;
   }
+}
+
+// A record that does not read whole is refused once, with its line and the
+// value as written, whichever pass (types or atoms) it belongs to, and
+// changes nothing.
+TEST(KpolarTest, RecordsThatDoNotReadAreRefusedWithTheValueAndLine) {
+  struct Case {
+    const char* record;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"polarize abc 1.0", "Unreadable Value abc"},
+      {"polarize 1x 1.0", "Unreadable Value 1x"},
+      {"polarize 1.5 1.0", "Unreadable Value 1.5"},
+      {"polarize", "Atom Type 0 out of Range"},
+      {"polarize 0 1.0 0.39", "Atom Type 0 out of Range"},
+      {"polarize 5001 1.0 0.39", "Atom Type 5001 out of Range"},
+      {"polarize 99999999999 1.0", "Number 99999999999 out of Range"},
+      {"polarize 1 abc 0.39", "Unreadable Value abc"},
+      {"polarize 1 nan 0.39", "Non-Finite Value nan"},
+      {"polarize 1 1.0 0,39", "Unreadable Value 0,39"},
+      {"polarize 1 1.5 0.39 2 3 4 5 6 7 8 9 10", "Extra Value 10"},
+      {"polarize 1 1.5 0.39 -2", "Atom Type -2 out of Range"},
+      {"polarize 1 1.5 0.39 2x", "Unreadable Value 2x"},
+      {"polarize -1 abc", "Unreadable Value abc"},
+      {"polarize -1 0,9 0.39", "Unreadable Value 0,9"},
+      {"polarize -1 0.9 0.39 7", "Extra Value 7"},
+      {"polarize -3 0.9", "Atom 3 out of Range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ConsoleCapture console;
+    output_control.input_refused = false;
+    set_up_sites(console, testing::structure_xyz({1, 2}, {{1, 2}}), "polarize 1 1.0 0.39\n", {c.record});
+    EXPECT_EQ(console.text(), "\n KPOLAR  --  " + std::string(c.fault) +
+                                  " in POLARIZE Record at Keyword Line 1; Record Refused\n");
+    EXPECT_TRUE(output_control.input_refused);
+    EXPECT_EQ(polar_sites.polar_alpha(1), 1.0);
+    EXPECT_EQ(polar_sites.polar_damp(1), 0.39);
+    EXPECT_EQ(prm_polarize.prm_polarize_group_types(1, 1), 0);
+  }
+  output_control.input_refused = false;
 }
 
 TEST(KpolarTest, WithoutPolarizabilitiesPolarizationIsOffAndMultipoleSitesRemain) {

@@ -161,10 +161,13 @@ TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(t.prm_tortor_energy(k, 1), k);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);  // the fifth line is an ordinary line
 
-  // Without the two grid sizes the grid is appended with no points.
-  parse({"TORTORS 1 2 3 4 5", "10 20 1.0"});
-  EXPECT_EQ(t.prm_tortor_key.count(), 1);
-  EXPECT_EQ(t.prm_tortor_nx(1), 0);
+  // Without the two grid sizes the record is refused: its grid lines cannot
+  // be counted, and an empty grid would pass them over.
+  for (const char* header : {"TORTORS 1 2 3 4 5", "TORTORS 1 2 3 4 5 2"}) {
+    SCOPED_TRACE(header);
+    expect_stop_message({"", header, "10 20 1.0", "30 20 2.0"},
+                        " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 2");
+  }
 }
 
 TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
