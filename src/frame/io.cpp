@@ -1,5 +1,6 @@
 #include "frame/io.h"
 
+#include <cctype>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -70,6 +71,16 @@ void check_line_width(std::string_view line, std::string_view routine, std::stri
   write_message(" " + std::string(routine) + "  --  Text beyond Column " + columns + " at " + std::string(where) +
                 "; Only Columns through " + columns + " are Read");
   fatalstop();
+}
+
+bool line_names_a_keyword(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(line[first]))) return false;
+  for (std::size_t i = first; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+  }
+  return true;
 }
 
 std::string read_answer(std::string_view routine, std::string_view what) {

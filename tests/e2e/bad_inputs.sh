@@ -404,6 +404,10 @@ row "parameter line past column 120" 1 no \
 row "coordinate line past column 120" 1 no \
   " READXYZ  --  Text beyond Column 120 at Line 3 of the Coordinate File; Only Columns through 120 are Read" \
   "sed -i '3s/\$/${blanks}1/' argon13.xyz"
+# Comment lines and prose whose first word is no keyword name, which neither
+# file reads, may run past column 120.
+exact=no row "comment lines past column 120" 0 yes " Global Energy Minimum for Trial   1 : +-10\.5542" \
+  "keys '# ${blanks}${blanks}a comment'; sed -i '1i #${blanks}${blanks}a comment' argon.prm; sed -i '2i J. Comput. Chem. 17,${blanks}490 (1996)' argon.prm"
 close=$refused probe_row "Kirkwood constant with a decimal comma" 1 \
   " KKIRKWOOD  --  Extra Value 5 in GKC Record at Keyword Line 2; Record Refused" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;GKC 1,5"
