@@ -51,7 +51,7 @@ void RecordReader::check() {
     reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
   } else if (reader_.malformed()) {
     accepted_ = false;
-    reject_key_record(routine_, record_, "Unreadable Value " + stopped_value(reader_));
+    reject_key_record(routine_, record_, "Unreadable Value " + reader_.stopped_on());
   }
 }
 
@@ -63,17 +63,6 @@ bool RecordReader::accepted_whole() {
   accepted_ = false;
   reject_key_record(routine_, record_, joined.empty() ? "Extra Value " + extra : "Unreadable Value " + joined);
   return false;
-}
-
-std::string stopped_value(const ListReader& reader) {
-  std::string value = reader.stopped_on();
-  if (!value.empty()) return value;
-  // The read has passed the value: its closing quote is the last character
-  // before the separators that follow it.
-  const std::string_view text = reader.text().substr(0, std::min(reader.position(), reader.text().size()));
-  const std::size_t last = text.find_last_not_of(" \t,");
-  if (last != std::string_view::npos && (text[last] == '\'' || text[last] == '"')) return std::string(2, text[last]);
-  return value;
 }
 
 std::string field_after(std::string_view text, std::size_t pos) {

@@ -73,10 +73,6 @@ class RecordReader {
   bool accepted_ = true;
 };
 
-// The value on which reader stopped, as written; an empty quoted value ('')
-// is shown with its quotes.
-std::string stopped_value(const ListReader& reader);
-
 // The field that starts after position pos (0-based) of a list-directed text.
 std::string field_after(std::string_view text, std::size_t pos);
 

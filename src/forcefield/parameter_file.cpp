@@ -190,7 +190,7 @@ void check_numbers(const ListReader& reader, const Record& record, bool whole = 
   if (!joined.empty()) reject("Unreadable Value " + joined + record.where());
   if (reader.non_finite()) reject("Non-Finite Value" + record.where());
   if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
-  if (reader.malformed()) reject("Unreadable Value " + stopped_value(reader) + record.where());
+  if (reader.malformed()) reject("Unreadable Value " + reader.stopped_on() + record.where());
   if (!whole) return;
   const std::string extra = reader.next_value();
   if (!extra.empty()) reject("Extra Value " + extra + record.where());
