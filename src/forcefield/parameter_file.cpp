@@ -146,7 +146,7 @@ void getprm() {
   std::vector<std::string> lines;
   std::string text;
   while (std::getline(file, text)) {
-    if (line_names_a_keyword(text)) check_line_width(text, "GETPRM", "Line " + std::to_string(lines.size() + 1));
+    check_keyword_line_width(text, "GETPRM", "Line " + std::to_string(lines.size() + 1));
     lines.push_back(stored_line(text));
     if (static_cast<int>(lines.size()) >= MAXPRM) {
       close_unit(unit);

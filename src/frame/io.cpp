@@ -73,14 +73,14 @@ void check_line_width(std::string_view line, std::string_view routine, std::stri
   fatalstop();
 }
 
-bool line_names_a_keyword(std::string_view line) {
+void check_keyword_line_width(std::string_view line, std::string_view routine, std::string_view where) {
   const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(line[first]))) return false;
+  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(line[first]))) return;
   for (std::size_t i = first; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
-    if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    if (!std::isalnum(c) && c != '-' && c != '_') return;
   }
-  return true;
+  check_line_width(line, routine, where);
 }
 
 std::string read_answer(std::string_view routine, std::string_view what) {

@@ -50,12 +50,12 @@ std::string read_answer(std::string_view routine, std::string_view what);
 // and a carriage return past the column are no text.
 void check_line_width(std::string_view line, std::string_view routine, std::string_view where);
 
-// True when a line of the keyword or parameter file may be read as a keyword
-// or a record: its first word starts with a letter and holds only letters,
-// digits, hyphens and underscores, as every keyword and record name does.
-// Comment lines ('#', '!') and prose, which neither file reads, are passed
-// over whatever their length.
-bool line_names_a_keyword(std::string_view line);
+// The same for a line of the keyword or parameter file, checked only where
+// the line may be read as a keyword or a record: its first word starts with a
+// letter and holds only letters, digits, hyphens and underscores, as every
+// keyword and record name does.  Comment lines ('#', '!') and prose, which
+// neither file reads, are passed over whatever their length.
+void check_keyword_line_width(std::string_view line, std::string_view routine, std::string_view where);
 
 // Numbered file channels.
 enum class FileMode { Read, Write, Append };
