@@ -31,9 +31,6 @@ struct SaveState {
   bool written = false;
   Clock::time_point last_write_end;
   Clock::duration last_write_cost{};
-  // The base name's stop file, built once for each base name.
-  std::string stop_base;
-  std::string stop_file;
 };
 SaveState save_state;
 
@@ -109,17 +106,13 @@ void write_cycle_file(int ncycle) {
 // earlier time).
 bool stop_requested() {
   if (file_exists("varnos.end")) return true;
-  SaveState& s = save_state;
-  if (s.stop_base != file_names.base_name || s.stop_file.empty()) {
-    s.stop_base = file_names.base_name;
-    s.stop_file = stop_file_name();
-  }
-  const FileIdentity found = file_identity(s.stop_file);
+  const std::string stop_file = stop_file_name();
+  const FileIdentity found = file_identity(stop_file);
   if (!found.exists) return false;
-  delete_file(s.stop_file);
+  delete_file(stop_file);
   if (found != file_names.stop_file_at_start) return true;
   file_names.stop_file_at_start = FileIdentity{};
-  write_message(" OPTSAVE  --  Stop File " + s.stop_file + " is Older than this Run; Removed");
+  write_message(" OPTSAVE  --  Stop File " + stop_file + " is Older than this Run; Removed");
   return false;
 }
 
