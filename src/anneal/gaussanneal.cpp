@@ -1,6 +1,5 @@
 #include "anneal/gaussanneal.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -28,7 +27,6 @@
 #include "system/coordinates.h"
 #include "system/cutoffs.h"
 #include "system/ff_settings.h"
-#include "system/periodic_box.h"
 #include "system/smoothing.h"
 #include "system/term_switches.h"
 #include "vdw/vdw_annealing_forms.h"
@@ -255,28 +253,6 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   report_rejected_attempts(t, rejected);
 }
 
-// The first atom whose line in the trial file would not read back: a
-// coordinate that is not finite, or a number too large for its field, which
-// the file then holds as asterisks.  0 when every atom's line reads back.  An
-// atom line is the atom number in the width of the atom count on the first
-// line, two blanks and the three columns of the name, then the number fields.
-int first_atom_not_read_back() {
-  const AtomTable& at = atom_table;
-  for (int i = 1; i <= at.atom_count; ++i)
-    if (!std::isfinite(at.x(i)) || !std::isfinite(at.y(i)) || !std::isfinite(at.z(i))) return i;
-  const std::string text = xyz_text();
-  const std::size_t count_width = text.find_first_of(" \n", text.find_first_not_of(' '));
-  std::size_t line = text.find('\n') + 1;
-  if (periodic_box.use_periodic) line = text.find('\n', line) + 1;
-  for (int i = 1; i <= at.atom_count; ++i) {
-    const std::size_t end = text.find('\n', line);
-    const std::size_t fields = std::min(line + count_width + 5, end);
-    if (text.find('*', fields) < end) return i;
-    line = end + 1;
-  }
-  return 0;
-}
-
 // The trial's outcome line: its minimum, or, where the minimisation ended far
 // from any stationary point, at an energy that does not fit the minimum's
 // field, or with an atom whose line in the trial file would not read back, a
@@ -284,7 +260,7 @@ int first_atom_not_read_back() {
 // Returns whether the trial found a minimum.
 bool report_trial_minimum(int t, double minimum, double gradient_rms) {
   const std::string field = fmt::F(minimum, 15, 4);
-  const int unreadable = first_atom_not_read_back();
+  const int unreadable = first_atom_beyond_fields();
   const std::string warning =
       " GAUSSANNEAL  --  Warning, Trial" + fmt::I(t, 4) + " Ended without a Minimum at Energy" + fmt::ES(minimum, 12, 4);
   if (unreadable != 0) {

@@ -336,26 +336,54 @@ void chkxyz(bool& clash) {
   }
 }
 
-std::string xyz_text() {
-  const AtomTable& at = atom_table;
-  const int n = at.atom_count;
+namespace {
 
-  // Field widths: atom numbers by the atom count; coordinates by DIGITS,
-  // one or two columns wider for large values so that fields stay apart.
-  const int count_width = n >= 1000000 ? 8 : (n >= 100000 ? 7 : 6);
+// The fields of a coordinate in the coordinate-file layout: by DIGITS, one or
+// two columns wider for large values so that fields stay apart.
+struct CoordinateFields {
+  int width = 0;
+  int decimals = 0;
+};
+
+CoordinateFields coordinate_fields() {
+  const AtomTable& at = atom_table;
   double largest = 0.0, smallest = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= at.atom_count; ++i) {
     largest = std::max({largest, at.x(i), at.y(i), at.z(i)});
     smallest = std::min({smallest, at.x(i), at.y(i), at.z(i)});
   }
   const int digits = output_control.output_digits;
-  int width = std::max(6, digits) + 6;
+  CoordinateFields f;
+  f.width = std::max(6, digits) + 6;
   if (largest >= 100000.0 || smallest <= -10000.0) {
-    width += 2;
+    f.width += 2;
   } else if (largest >= 10000.0 || smallest <= -1000.0) {
-    width += 1;
+    f.width += 1;
   }
-  const int decimals = digits <= 6 ? 6 : (digits <= 8 ? 8 : 10);
+  f.decimals = digits <= 6 ? 6 : (digits <= 8 ? 8 : 10);
+  return f;
+}
+
+}  // namespace
+
+int first_atom_beyond_fields() {
+  const AtomTable& at = atom_table;
+  for (int i = 1; i <= at.atom_count; ++i)
+    if (!std::isfinite(at.x(i)) || !std::isfinite(at.y(i)) || !std::isfinite(at.z(i))) return i;
+  const CoordinateFields f = coordinate_fields();
+  for (int i = 1; i <= at.atom_count; ++i)
+    for (const double v : {at.x(i), at.y(i), at.z(i)})
+      if (fmt::F(v, f.width, f.decimals).find('*') != std::string::npos) return i;
+  return 0;
+}
+
+std::string xyz_text() {
+  const AtomTable& at = atom_table;
+  const int n = at.atom_count;
+
+  // Field widths: atom numbers by the atom count; coordinates by DIGITS.
+  const int count_width = n >= 1000000 ? 8 : (n >= 100000 ? 7 : 6);
+  const auto [width, decimals] = coordinate_fields();
 
   std::string text = fmt::I(n, count_width);
   if (structure_title.title_length > 0)

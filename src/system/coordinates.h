@@ -17,6 +17,10 @@ void readxyz(int unit);
 void writexyz(int unit);
 // The current structure in the coordinate-file layout, as writexyz writes it.
 std::string xyz_text();
+// The first atom whose line of that text would not read back: a coordinate
+// that is not finite or too large for its field (written as asterisks); 0
+// when every atom's line reads back.
+int first_atom_beyond_fields();
 // clash is set when any two atoms have identical coordinates (each such pair
 // is reported as a warning).
 void chkxyz(bool& clash);
