@@ -18,7 +18,7 @@
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/random.h"
 #include "frame/recoverable_stop.h"
 #include "frame/run_control.h"
@@ -51,8 +51,8 @@ constexpr char kRoutine[] = "GAUSSANNEAL";
 // The values of an answer, from the command line or typed at a prompt, read
 // whole as a keyword's values are: a value that is no number of its kind is
 // refused with the question's name and the value as written, and the run stops.
-KeywordValues answer_values(std::string_view question, std::string_view text) {
-  return KeywordValues(kRoutine, question, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+LineValues answer_values(std::string_view question, std::string_view text) {
+  return LineValues(kRoutine, question, ValueLine{ValueLine::File::answer}, text, OnRefusal::stop_now);
 }
 
 // Switches the force field between the annealing phase (smoothing and the
@@ -95,9 +95,9 @@ void ask_trial_count(AnnealingRun& run) {
   nextarg(text, exist);
   if (exist) {
     int value = 0;
-    KeywordValues values = answer_values(question, text);
+    LineValues values = answer_values(question, text);
     values.integer(value);
-    values.no_more_values();
+    values.end();
     if (value >= 1) {
       run.trial_count = value;
       return;
@@ -105,9 +105,9 @@ void ask_trial_count(AnnealingRun& run) {
   }
   write_line("");
   write_prompt(" Enter Number of Annealing Trials [1] :  ");
-  KeywordValues values = answer_values(question, read_answer(kRoutine, question));
+  LineValues values = answer_values(question, read_answer(kRoutine, question));
   values.integer(run.trial_count);
-  values.no_more_values();
+  values.end();
   if (run.trial_count < 1) run.trial_count = 1;
 }
 
@@ -139,23 +139,23 @@ void ask_beta_range(AnnealingRun& run) {
   bool exist = false;
   nextarg(text, exist);
   if (exist) {
-    KeywordValues first = answer_values("Initial Beta", text);
+    LineValues first = answer_values("Initial Beta", text);
     first.real(run.beta_start);
-    first.no_more_values();
+    first.end();
     nextarg(text, exist);
     if (exist) {
-      KeywordValues second = answer_values("Final Beta", text);
+      LineValues second = answer_values("Final Beta", text);
       second.real(run.beta_stop);
-      second.no_more_values();
+      second.end();
     }
   }
   if (run.beta_start <= 0.0 || run.beta_stop <= 0.0) {
     write_line("");
     write_prompt(" Enter Initial and Final Beta [0.01, 10**10] :  ");
     constexpr std::string_view question = "Initial and Final Beta";
-    KeywordValues values = answer_values(question, read_answer(kRoutine, question));
+    LineValues values = answer_values(question, read_answer(kRoutine, question));
     if (values.real(run.beta_start)) values.real(run.beta_stop);
-    values.no_more_values();
+    values.end();
   }
   if (run.beta_start <= 0.0) run.beta_start = 0.01;
   if (run.beta_stop <= 0.0) run.beta_stop = 1.0e10;

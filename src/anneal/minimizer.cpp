@@ -8,7 +8,7 @@
 #include "energy/terms.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -50,7 +50,7 @@ void read_minimizer_keywords(int& newhess, bool& negtest) {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    KeywordValues values("TNCG", i, OnRefusal::stop_now);
+    LineValues values("TNCG", i, OnRefusal::stop_now);
     if (keyword == "FCTMIN") {
       values.real(optimizer_control.fctmin);
     } else if (keyword == "MAXITER") {
@@ -76,7 +76,7 @@ void read_minimizer_keywords(int& newhess, bool& negtest) {
     } else {
       continue;
     }
-    values.no_more_values();
+    values.end();
   }
 }
 

@@ -19,7 +19,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/active.h"
@@ -426,9 +426,9 @@ void hessian_keys() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "HESS-CUTOFF") continue;
-    KeywordValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
+    LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
     values.real(hessian_rows.hessian_cutoff);
-    values.no_more_values();
+    values.end();
   }
 }
 

@@ -8,7 +8,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/special_functions.h"
@@ -230,7 +230,7 @@ void print_parameters() {
 }
 
 // The values the Ewald keywords set, each starting from its preset.
-struct EwaldKeywordValues {
+struct EwaldLineValues {
   std::string fft_package;
   double alpha;
   std::string boundary;
@@ -240,37 +240,37 @@ struct EwaldKeywordValues {
 
 // Reads the Ewald keywords over the presets; a refused value keeps its preset
 // and stops the set-up at its end.
-void read_ewald_keywords(EwaldKeywordValues& v) {
+void read_ewald_keywords(EwaldLineValues& v) {
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword == "FFT-PACKAGE") {
       // Without a word, the program's own transforms.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       std::string package;
-      values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", true);
-      values.no_more_values();
+      values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", Presence::optional);
+      values.end();
       if (!values.refused()) v.fft_package = package;
     } else if (keyword == "EWALD-ALPHA") {
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       values.real(v.alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
-      values.no_more_values();
+      values.end();
     } else if (keyword == "EWALD-BOUNDARY") {
       // The keyword selects the vacuum boundary; the word may name it, and
       // any other ("TINFOIL") would not be what the run does.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       std::string boundary;
-      values.word(boundary, {"VACUUM"}, "Ewald Boundary", true);
-      values.no_more_values();
+      values.word(boundary, {"VACUUM"}, "Ewald Boundary", Presence::optional);
+      values.end();
       if (!values.refused()) v.boundary = "VACUUM";
     } else if (keyword == "PME-GRID") {
       // One size gives all three axes, two leave the third to the first.
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       Fixed1<int, 3> given;
       given.fill(0);
       if (values.integer(given(1), values_from(1)) && values.integer(given(2), values_from(1)))
         values.integer(given(3), values_from(1));
-      values.no_more_values();
+      values.end();
       if (given(1) != 0 && !values.refused()) {
         v.target(1) = given(1);
         v.target(2) = given(2) != 0 ? given(2) : given(1);
@@ -280,9 +280,9 @@ void read_ewald_keywords(EwaldKeywordValues& v) {
       // Below these orders the recursion never fills the derivative rows
       // that the spreading, the gradients and the multipole terms read.
       const bool multipoles = term_switches.mpoleterm || term_switches.polarizeterm;
-      KeywordValues values("KEWALD", i, OnRefusal::stop_after_setup);
+      LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       values.integer(v.order, values_from(multipoles ? 5 : 3));
-      values.no_more_values();
+      values.end();
     }
   }
 }
@@ -316,7 +316,7 @@ void kewald() {
   for (int axis = 1; axis <= 3; ++axis)
     target(axis) = pme_grid_target(periodic_box.box_length(axis), density);
 
-  EwaldKeywordValues given{e.fft_package, e.ewald_alpha, e.ewald_boundary, target, order};
+  EwaldLineValues given{e.fft_package, e.ewald_alpha, e.ewald_boundary, target, order};
   read_ewald_keywords(given);
   e.fft_package = given.fft_package;
   e.ewald_alpha = given.alpha;
@@ -362,7 +362,7 @@ void ewald_setup_step() {
   }
   Fixed1<int, 3> target;
   target.fill(0);
-  EwaldKeywordValues unused{"", 0.0, "", target, 0};
+  EwaldLineValues unused{"", 0.0, "", target, 0};
   read_ewald_keywords(unused);
 }
 

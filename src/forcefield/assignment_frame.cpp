@@ -4,7 +4,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -82,6 +82,19 @@ void reject_key_record(std::string_view routine, const KeyRecord& record, std::s
   write_message(msg);
   mark_input_refused();
 }
+
+namespace {
+
+std::string record_values_fault(std::string_view text, std::size_t end) {
+  const std::string joined = decimal_comma_among_blanks(text);
+  if (!joined.empty()) return "Unreadable Value " + joined;
+  const std::string_view rest = text.substr(std::min(end, text.size()));
+  const std::string extra = end == 0 ? ListReader(rest).next_value() : ListReader(rest, ListReader::Continued{}).next_value();
+  if (extra.empty()) return {};
+  return (extra == "," ? "Unreadable Value " : "Extra Value ") + extra;
+}
+
+}  // namespace
 
 bool record_read_whole(std::string_view routine, const KeyRecord& record, std::string_view text, std::size_t end) {
   const std::string fault = record_values_fault(text, end);

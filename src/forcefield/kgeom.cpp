@@ -11,7 +11,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -431,8 +431,8 @@ void kgeom() {
       range_restraint(Kind::Groups, record);
     } else if (keyword == "ENFORCE-CHIRALITY") {
       // A switch without a value.
-      KeywordValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
-      values.no_more_values();
+      LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
+      values.end();
       if (!values.refused()) enforce_chirality();
     } else if (keyword == "BASIN") {
       basin(record);

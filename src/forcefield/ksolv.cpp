@@ -13,7 +13,7 @@
 #include "forcefield/solvation_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atom_properties.h"
@@ -85,18 +85,18 @@ double water_site_dispersion(double eps, double r, double R, double sqrt_es, dou
 std::optional<std::string> record_word(std::string_view routine, const KeyRecord& r,
                                        const std::vector<std::string_view>& words, const std::string& what,
                                        bool optional) {
-  KeywordValues values(routine, r.line, OnRefusal::stop_after_setup);
+  LineValues values(routine, r.line, OnRefusal::stop_after_setup);
   std::string v;
   values.word(v);
   if (values.refused()) return std::nullopt;  // an unclosed quote
   for (const std::string_view w : words) {
     if (v.size() < w.size() || v.compare(0, w.size(), w) != 0) continue;
-    values.no_more_values();
+    values.end();
     if (values.refused()) return std::nullopt;
     return std::string(w);
   }
   if (v.empty() && optional) {
-    values.no_more_values();  // an empty value before a second one
+    values.end();  // an empty value before a second one
     if (values.refused()) return std::nullopt;
     return std::string();
   }

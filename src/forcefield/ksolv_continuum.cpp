@@ -12,7 +12,7 @@
 #include "forcefield/pb_interface.h"
 #include "forcefield/solvation_tables.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/text.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -129,17 +129,17 @@ void kpoisson() {
     RecordReader reader("KPOISSON", r);
     if (k == "MG-AUTO" || k == "MG-MANUAL") {
       // Switches without a value.
-      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
-      values.no_more_values();
+      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
+      values.end();
       if (!values.refused()) p.pb_solution = k;
     } else if (k == "APBS-GRID") {
       // Up to three sizes, x first: each replaces the automatic size of its
       // axis, and one of 32 or fewer points would be no multigrid at all.
-      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
+      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
       std::array<int, 3> g{};
       const ValueRange sizes = values_from(33);
       if (values.integer(g[0], sizes) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
-      values.no_more_values();
+      values.end();
       if (values.refused()) continue;
       for (int d = 0; d < 3; ++d)
         if (g[d] > 32) p.pb_dime[d] = g[d];
@@ -156,13 +156,13 @@ void kpoisson() {
       // Charge, concentration and radius, each optional: an ion without
       // charge, a negative concentration or a negative radius is no species
       // of the solvent.
-      KeywordValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
+      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
       int charge = 1;
       double conc = 0.0, radius = 2.0;
       if (values.integer(charge) && charge == 0)
         values.refuse("0", "out of Range", "Only Charges other than 0 are Allowed");
       if (values.real(conc, values_from(0.0))) values.real(radius, values_from(0.0));
-      values.no_more_values();
+      values.end();
       if (values.refused()) continue;
       if (p.pb_ion_count == 10) {
         write_message(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored");

@@ -5,7 +5,7 @@
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/registered_routine.h"
 #include "frame/run_control.h"
 #include "system/active.h"
@@ -51,7 +51,7 @@ void ffkeys() {
   t.extraterm = true;
   getprm();
   for (int i = 1; i <= key_file.key_line_count; ++i)
-    ffkeyline(key_file.key_lines(i), ValueLine{ValueLine::File::keyword, i});
+    ffkeyline(key_line_as_written(i), ValueLine{ValueLine::File::keyword, i});
 }
 
 void mechanic() {

@@ -1,7 +1,7 @@
 #include "forcefield/param_tables.h"
 
 #include "forcefield/mmff_tables.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 
 #include <algorithm>

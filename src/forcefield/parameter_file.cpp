@@ -14,6 +14,7 @@
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/io.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -60,6 +61,14 @@ std::string trailing_trimmed(std::string_view text) {
 void not_found(const std::string& name) { write_message(" GETPRM  --  Unable to Find the Parameter File " + name); }
 
 }  // namespace
+
+std::string_view parameter_line_as_written(int i) {
+  if (i < 1 || i > parameter_file.parameter_line_count) return {};
+  // Lines stored without their written form (by a test) read as stored.
+  if (parameter_file.parameter_written.size() != parameter_file.parameter_lines.size())
+    return parameter_file.parameter_lines(i);
+  return parameter_file.parameter_written(i);
+}
 
 void ffdefaults() {
   reset_ff_settings();
@@ -135,6 +144,8 @@ void getprm() {
   ffdefaults();
   parameter_file.parameter_line_count = 0;
   parameter_file.parameter_lines.release();
+  parameter_file.parameter_written.release();
+  forget_line_marks(ValueLine::File::parameter);
   if (!use_file) return;
 
   const int unit = freeunit();
@@ -143,11 +154,13 @@ void getprm() {
     fatalstop();
   }
   std::fstream& file = unit_stream(unit);
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, written;
   std::string text;
   while (std::getline(file, text)) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
     check_keyword_line_width(text, "GETPRM", "Line " + std::to_string(lines.size() + 1));
     lines.push_back(stored_line(text));
+    written.push_back(text);
     if (static_cast<int>(lines.size()) >= MAXPRM) {
       close_unit(unit);
       write_message(" GETPRM  --  Parameter File Too Large; Increase MAXPRM");
@@ -157,7 +170,11 @@ void getprm() {
   close_unit(unit);
   const int count = static_cast<int>(lines.size());
   parameter_file.parameter_lines.allocate(1, count);
-  for (int i = 1; i <= count; ++i) parameter_file.parameter_lines(i) = std::move(lines[static_cast<std::size_t>(i - 1)]);
+  parameter_file.parameter_written.allocate(1, count);
+  for (int i = 1; i <= count; ++i) {
+    parameter_file.parameter_lines(i) = std::move(lines[static_cast<std::size_t>(i - 1)]);
+    parameter_file.parameter_written(i) = std::move(written[static_cast<std::size_t>(i - 1)]);
+  }
   parameter_file.parameter_line_count = count;
   readprm();
 }
@@ -727,7 +744,7 @@ void readprm() {
     const std::string& line = parameter_file.parameter_lines(i);
     int next = 1;
     const std::string keyword = upper(nextword(line, next, 20));
-    ffkeyline(line, ValueLine{ValueLine::File::parameter, i});
+    ffkeyline(parameter_line_as_written(i), ValueLine{ValueLine::File::parameter, i});
     if (keyword.empty()) continue;
     const Record record{keyword, i};
     const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));

@@ -10,8 +10,13 @@ namespace varnos {
 struct ParameterFile {
   int parameter_line_count = 0;
   Array1<std::string> parameter_lines;  // each blank-padded or cut to 120 characters
+  // Each line as written (without its line end), so that a line that is
+  // read and runs past column 120 is refused, not cut.
+  Array1<std::string> parameter_written;
 };
 extern ParameterFile parameter_file;
+// Parameter-file line i as written.
+std::string_view parameter_line_as_written(int i);
 
 // Finds the parameter file (PARAMETERS keyword, base name, command line or
 // prompt), restores the force-field defaults, stores the file's lines and

@@ -14,7 +14,7 @@
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/random.h"
 #include "frame/text.h"
@@ -277,9 +277,12 @@ void read_keyfile(const std::string& name) {
     ++key_file.key_line_count;
     check_keyword_line_width(line, "GETKEY", "Keyword Line " + std::to_string(key_file.key_line_count));
     if (key_file.key_lines.size() < key_file.key_line_count) {
-      key_file.key_lines.resize(key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size());
+      const long size = key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size();
+      key_file.key_lines.resize(size);
+      key_file.key_written.resize(size);
     }
     key_file.key_lines(key_file.key_line_count) = key_line_text(line);
+    key_file.key_written(key_file.key_line_count) = line;
     if (key_file.key_line_count >= MAXKEY) {
       close_unit(unit);
       write_message(" GETKEY  --  Keyfile Too Large; Increase MAXKEY");
@@ -288,9 +291,17 @@ void read_keyfile(const std::string& name) {
   }
   close_unit(unit);
   key_file.key_lines.resize(key_file.key_line_count);
+  key_file.key_written.resize(key_file.key_line_count);
 }
 
 }  // namespace
+
+std::string_view key_line_as_written(int i) {
+  if (i < 1 || i > key_file.key_line_count) return {};
+  // Lines stored without their written form (by a test) read as stored.
+  if (key_file.key_written.size() != key_file.key_lines.size()) return key_file.key_lines(i);
+  return key_file.key_written(i);
+}
 
 void keyword_line_message(std::string_view routine, int line, std::string_view problem, std::string_view detail) {
   std::string keyword, value;
@@ -309,6 +320,8 @@ void getkey() {
 
   key_file.key_line_count = 0;
   key_file.key_lines.release();
+  key_file.key_written.release();
+  forget_line_marks(ValueLine::File::keyword);
   if (!keyfile.empty()) read_keyfile(keyfile);
 
   bool echo_started = false;
@@ -332,9 +345,9 @@ void getkey() {
       count = beyond.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
     } else {
       // A count below one would leave the parallel regions without threads.
-      KeywordValues values("GETKEY", i, OnRefusal::stop_now);
+      LineValues values("GETKEY", i, OnRefusal::stop_now);
       if (!values.integer(count, values_from(1))) continue;
-      values.no_more_values();
+      values.end();
     }
     // A count above the limit is more than the machine can run.
     if (count < 1) {
@@ -378,35 +391,35 @@ void controlkeys() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    KeywordValues values("CONTROLKEYS", i, OnRefusal::stop_now);
+    LineValues values("CONTROLKEYS", i, OnRefusal::stop_now);
     if (keyword == "DIGITS") {
       values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS));
-      values.no_more_values();
+      values.end();
     } else if (keyword == "RANDOMSEED") {
       // A run asked to repeat a sequence must not fall back to the clock, and
       // the generator takes every seed below 1 as 1.
       int seed = 0;
       if (!values.integer(seed, values_from(1))) values.refuse("", "without a Value");
-      values.no_more_values();
+      values.end();
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;
-      values.no_more_values();
+      values.end();
     } else if (keyword == "DEBUG") {
       output_control.debug = true;
       output_control.verbose = true;
-      values.no_more_values();
+      values.end();
     } else if (keyword == "EXIT-PAUSE") {
       output_control.exit_pause = true;
-      values.no_more_values();
+      values.end();
     } else if (keyword == "ARCHIVE") {
       save_options.archive = true;
-      values.no_more_values();
+      values.end();
     } else if (keyword == "NOVERSION") {
       save_options.no_version = true;
-      values.no_more_values();
+      values.end();
     } else if (keyword == "SAVE-CYCLE") {
       save_options.save_cycle = true;
-      values.no_more_values();
+      values.end();
     }
   }
 }

@@ -42,12 +42,17 @@ struct FileNames {
 extern FileNames file_names;
 
 // The keyword-file lines, each blank-padded or cut to LINE_LENGTH characters,
-// case and tabs unchanged; key_lines(1..key_line_count).
+// case and tabs unchanged; key_lines(1..key_line_count).  key_written keeps
+// each line as written (without its line end), so that a line that is read
+// and runs past column LINE_LENGTH is refused, not cut.
 struct KeyFile {
   int key_line_count = 0;
   Array1<std::string> key_lines;
+  Array1<std::string> key_written;
 };
 extern KeyFile key_file;
+// Keyword-file line i as written.
+std::string_view key_line_as_written(int i);
 
 // The largest DIGITS: 10 decimals are the most that coordinate files carry,
 // and with the widest coordinate fields it gives (18 columns) an atom line

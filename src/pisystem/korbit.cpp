@@ -12,7 +12,7 @@
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "pisystem/pisystem.h"

@@ -9,7 +9,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -46,7 +46,7 @@ std::vector<long long> pisystem_list(int n) {
     int next = 1;
     if (upper(nextword(line, next, 20)) != "PISYSTEM") continue;
     // An item that is no integer stops the set-up: the list would end there.
-    KeywordValues values("PISETUP", k, OnRefusal::stop_after_setup);
+    LineValues values("PISETUP", k, OnRefusal::stop_after_setup);
     for (int slot = m + 1; slot <= n; ++slot) {
       long long value = list[static_cast<std::size_t>(slot)];
       if (!values.integer(value)) break;

@@ -7,7 +7,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
@@ -44,7 +44,7 @@ void out_of_range(long long value) {
 // the first 0 are then held, so a later line of the keyword continues there.
 // Numbers after that 0 are cleared again: they are not used.
 void collect(int line, Array1<int>& list, int& held, int n) {
-  KeywordValues values("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+  LineValues values("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
   int last = held;
   while (last < n && values.integer(list(last + 1))) ++last;
   while (held < last && list(held + 1) != 0) ++held;
@@ -114,13 +114,13 @@ void activeatoms() {
       double xcenter = 0.0, ycenter = 0.0, zcenter = 0.0, radius = 0.0;
       int center = 0;
       // A centre and a radius, or an atom and a radius.
-      KeywordValues coordinates("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+      LineValues coordinates("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
       if (coordinates.real(xcenter) && coordinates.real(ycenter) && coordinates.real(zcenter))
         coordinates.real(radius);
-      coordinates.no_more_values();
+      coordinates.end();
       if (coordinates.refused()) continue;
       if (radius == 0.0) {
-        KeywordValues atom("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+        LineValues atom("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
         if (!atom.integer(center) || !atom.real(radius)) continue;
         if (center < 1 || center > n) {
           out_of_range(center);

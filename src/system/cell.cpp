@@ -7,7 +7,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -117,8 +117,8 @@ void unitcell() {
     } else if (keyword == "OCTAHEDRON" || keyword == "NO-SYMMETRY") {
       // Switches without a value: a value after one ("OCTAHEDRON 30") is
       // not what it reads.
-      KeywordValues values("UNITCELL", i, OnRefusal::stop_now);
-      values.no_more_values();
+      LineValues values("UNITCELL", i, OnRefusal::stop_now);
+      values.end();
       (keyword == "OCTAHEDRON" ? b.box_octahedron : no_symmetry) = true;
     }
     if (target == nullptr) continue;
@@ -127,14 +127,14 @@ void unitcell() {
     const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
     const ValueRange range = edge ? ValueRange(0.0, true, kLongestCellEdge, false, "Edges", "Angstroms")
                                   : ValueRange(0.0, true, 180.0, true, "Angles", "Degrees");
-    KeywordValues values("UNITCELL", i, OnRefusal::stop_now);
+    LineValues values("UNITCELL", i, OnRefusal::stop_now);
     double v = 0.0;
     if (values.real(v, range) && *target == 0.0) {
       *target = v;
       for (int k = 1; k <= 3; ++k)
         if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
     }
-    values.no_more_values();
+    values.end();
   }
 
   double& a = b.box_length(1);
@@ -261,9 +261,9 @@ void polymer() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "POLYMER-CUTOFF") continue;
-    KeywordValues values("POLYMER", i, OnRefusal::stop_now);
+    LineValues values("POLYMER", i, OnRefusal::stop_now);
     values.real(b.polymer_cutoff);
-    values.no_more_values();
+    values.end();
   }
 
   if (b.use_periodic && bond_list.bond_count != 0) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -79,7 +79,7 @@ void cutoffkeys() {
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    KeywordValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
+    LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
     auto number = [&](double& target) { values.real(target); };
     // A taper start is a fraction of its cut-off (below 1) or a distance:
     // a negative one lies outside every cut-off.
@@ -141,7 +141,7 @@ void cutoffkeys() {
     } else {
       continue;
     }
-    values.no_more_values();
+    values.end();
   }
 
   // Without EWALD the Ewald cut-off is not used, but a value that EWALD would

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -188,14 +188,12 @@ void ffkeyline(std::string_view line, ValueLine where) {
   }
   if (rule == nullptr) return;
   // Numbers are read from the line as written, so that a refused value is
-  // named as the user wrote it.
-  const std::string_view value = line.substr(std::min(line.size(), static_cast<std::size_t>(next - 1)),
-                                             std::max(0, 121 - next));
-  // A setting of the parameter file stops the run as its records do; one of
-  // the keyword file stops the set-up once every keyword is read.
+  // named as the user wrote it.  A setting of the parameter file stops the
+  // run as its records do; one of the keyword file stops the set-up once
+  // every keyword is read.
   const bool parameter_file = where.file == ValueLine::File::parameter;
-  KeywordValues values(parameter_file ? "READPRM" : "FFKEYLINE", keyword, value, where,
-                       parameter_file ? OnRefusal::stop_now : OnRefusal::stop_after_setup);
+  LineValues values(parameter_file ? "READPRM" : "FFKEYLINE", where, line,
+                    parameter_file ? OnRefusal::stop_now : OnRefusal::stop_after_setup);
 
   switch (rule->form) {
     case Form::Switch: {
@@ -203,8 +201,8 @@ void ffkeyline(std::string_view line, ValueLine where) {
       // it.  Any other word ("OFF", "0") would set it too, the opposite of
       // what it says, so it is refused and the switch kept.
       std::string w;
-      values.word(w, {"NONE", "ONLY"}, "Term Switch Word", true);
-      values.no_more_values();
+      values.word(w, {"NONE", "ONLY"}, "Term Switch Word", Presence::optional);
+      values.end();
       if (values.refused()) break;
       if (w == "ONLY") noterms();
       term_switches.slot(rule->slot) = w != "NONE";
@@ -221,13 +219,13 @@ void ffkeyline(std::string_view line, ValueLine where) {
         values.refuse("", "without a Value");
       else if (!set_vdw_form(name))
         values.refuse(name, "is an Unknown Van der Waals Potential Type");
-      values.no_more_values();
+      values.end();
       break;
     }
     case Form::Choice: {
       std::string w;
       values.word(w, rule->words, rule->what);
-      values.no_more_values();
+      values.end();
       if (!values.refused()) *rule->word = w;
       break;
     }
@@ -235,26 +233,26 @@ void ffkeyline(std::string_view line, ValueLine where) {
     case Form::Scale: {
       double x = *rule->real;  // an absent value keeps the setting
       const bool read = values.real(x, rule->positive ? values_above(0.0) : ValueRange{});
-      values.no_more_values();
+      values.end();
       if (read && !values.refused()) *rule->real = rule->form == Form::Scale && x > 1.0 ? 1.0 / x : x;
       break;
     }
     case Form::Integer: {
       int n = *rule->integer;
       values.integer(n, rule->positive ? values_from(1) : ValueRange{});
-      values.no_more_values();
+      values.end();
       if (!values.refused()) *rule->integer = n;
       break;
     }
     case Form::Flag:
       *rule->flag = true;
-      values.no_more_values();
+      values.end();
       break;
     case Form::ReactionField: {
       ReactionField& r = reaction_field;
       if (values.real(r.reactionfield_radius) && values.real(r.reactionfield_dielectric))
         values.integer(r.reactionfield_terms);
-      values.no_more_values();
+      values.end();
       break;
     }
   }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "frame/arrays.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 
 namespace varnos {
 

@@ -8,7 +8,7 @@
 #include "frame/fatal.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -71,8 +71,8 @@ void read_group_line(int line_number, std::string_view line, std::string_view va
   group_count = std::max(group_count, group);
 
   int entries[kGroupLineEntries + 1] = {};
-  KeywordValues values("CLUSTER", "GROUP", value.substr(static_cast<std::size_t>(next - 1)),
-                       ValueLine{ValueLine::File::keyword, line_number}, OnRefusal::stop_now);
+  LineValues values("CLUSTER", "GROUP", ValueLine{ValueLine::File::keyword, line_number},
+                    value.substr(static_cast<std::size_t>(next - 1)), OnRefusal::stop_now);
   for (int i = 1; i <= kGroupLineEntries; ++i)
     if (!values.integer(entries[i])) break;
 
@@ -112,7 +112,7 @@ void cluster() {
     const std::string& line = key_file.key_lines(i);
     keyword_and_value(line, keyword, value);
     // The switches below take no value.
-    auto no_value = [i] { KeywordValues("CLUSTER", i, OnRefusal::stop_now).no_more_values(); };
+    auto no_value = [i] { LineValues("CLUSTER", i, OnRefusal::stop_now).end(); };
     if (keyword == "GROUP") {
       g.use_groups = true;
       read_group_line(i, line, value, n, largest);
@@ -127,9 +127,9 @@ void cluster() {
     } else if (keyword == "GROUP-SELECT") {
       GroupSelection s;
       double w = -1.0;
-      KeywordValues values("CLUSTER", i, OnRefusal::stop_now);
+      LineValues values("CLUSTER", i, OnRefusal::stop_now);
       if (values.integer(s.first) && values.integer(s.second)) values.real(w);
-      values.no_more_values();
+      values.end();
       for (int k : {s.first, s.second})
         if (k < 0 || k > MAXGRP) bad_number("Atom Group", k, "0 to 1000", line);
       s.weight = w < 0.0 ? 1.0 : w;

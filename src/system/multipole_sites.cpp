@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/io.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -58,10 +58,10 @@ void smoothkeys() {
       // The method word may be absent (smoothing without a method); any
       // other word, or a value after the method, is refused and the method
       // kept, rather than read as no method.
-      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      LineValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
       std::string method;
-      values.word(method, {"DEM", "GDA", "TOPHAT", "STOPHAT"}, "Smoothing Method", true);
-      values.no_more_values();
+      values.word(method, {"DEM", "GDA", "TOPHAT", "STOPHAT"}, "Smoothing Method", Presence::optional);
+      values.end();
       if (values.refused()) continue;
       s.use_dem = s.use_gda = s.use_tophat = s.use_stophat = false;
       s.use_smoothing = true;
@@ -71,17 +71,17 @@ void smoothkeys() {
       if (method == "STOPHAT") s.use_stophat = true;
     } else if (keyword == "DEFORM") {
       // A refused width is not asked for again: the set-up stops.
-      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      LineValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
       if (values.real(s.deform)) deform_line = i;
-      values.no_more_values();
+      values.end();
       if (deform_line == i || values.refused()) ask = false;
     } else if (keyword == "DIFFUSE-TORSION" || keyword == "DIFFUSE-VDW" || keyword == "DIFFUSE-CHARGE") {
       double& field = keyword == "DIFFUSE-TORSION" ? s.diffuse_torsion
                       : keyword == "DIFFUSE-VDW"   ? s.diffuse_vdw
                                                    : s.diffuse_charge;
-      KeywordValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
+      LineValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
       values.real(field);
-      values.no_more_values();
+      values.end();
     }
   }
 
@@ -111,9 +111,9 @@ void smoothkeys() {
     // The value of an argument or an answer, read whole and refused as a
     // keyword value is.
     auto take = [&](std::string_view text) {
-      KeywordValues values("SMOOTHKEYS", what, text, ValueLine{ValueLine::File::answer}, OnRefusal::stop_now);
+      LineValues values("SMOOTHKEYS", what, ValueLine{ValueLine::File::answer}, text, OnRefusal::stop_now);
       values.real(s.deform, widths);
-      values.no_more_values();
+      values.end();
     };
     std::string argument;
     bool given = false;

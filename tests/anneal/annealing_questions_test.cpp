@@ -142,14 +142,14 @@ TEST(AnnealingQuestionsTest, AnswersThatAreNoNumberStopTheRun) {
       {true, {"5x"}, "", "Number of Annealing Trials 5x is not an Integer"},
       {true, {"3*"}, "", "Number of Annealing Trials 3* is not an Integer"},
       {true, {}, "7 trials\n", "Number of Annealing Trials trials is an Extra Value"},
-      {true, {}, ",\n", "Number of Annealing Trials , is not an Integer"},
+      {true, {}, ",\n", "Number of Annealing Trials , is a Comma without a Value"},
       {false, {"abc", "7"}, "", "Initial Beta abc is not a Finite Number"},
-      {false, {"1e-2", "1,5e3"}, "", "Final Beta 1,5e3 is not a Finite Number"},
+      {false, {"1e-2", "1,5e3"}, "", "Final Beta 1,5e3 has a Decimal Comma"},
       {false, {"0.01", "nan"}, "", "Final Beta nan is not a Finite Number"},
       {false, {"/"}, "", "Initial Beta / is not a Finite Number"},
       {false, {}, "nan 3\n", "Initial and Final Beta nan is not a Finite Number"},
       {false, {}, "0.01 1e10 5\n", "Initial and Final Beta 5 is an Extra Value"},
-      {false, {}, "1e-2,,1e10\n", "Initial and Final Beta , is not a Finite Number"},
+      {false, {}, "1e-2,,1e10\n", "Initial and Final Beta , is a Comma without a Value"},
   };
   for (const Case& c : cases) {
     command_line_of(c.args);

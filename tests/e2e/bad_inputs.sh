@@ -184,7 +184,7 @@ row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra V
 # A keyword that takes a word from a fixed set (a form, a rule) knows no
 # other: a misspelt one would run another rule, or none.
 close=$refused row "unknown word" 1 no \
-  " FFKEYLINE  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed" \
+  " FFKEYLINE  --  RADIUSRULE arithmetric is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed" \
   "keys 'radiusrule arithmetric'"
 # A term switch knows NONE and ONLY; any other word would switch the term on.
 close=$refused row "term switch word" 1 no \
@@ -201,7 +201,7 @@ close=$refused row "real that is no number" 1 no " CUTOFFKEYS  --  TAPER abc is 
   "keys 'TAPER abc'"
 close=$refused row "real that is not finite" 1 no " FFKEYLINE  --  DIELECTRIC inf is not a Finite Number at Keyword Line 1" \
   "keys 'DIELECTRIC inf'"
-close=$refused row "decimal comma in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF 9,5 is not a Finite Number at Keyword Line 1" \
+close=$refused row "decimal comma in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF 9,5 has a Decimal Comma at Keyword Line 1" \
   "keys 'CUTOFF 9,5'"
 close=$refused row "width that is no number" 1 no " SMOOTHKEYS  --  DEFORM 5x is not a Finite Number at Keyword Line 1" \
   "keys 'DEFORM 5x'"
@@ -285,7 +285,7 @@ close=$refused water "unknown polarization" \
   " FFKEYLINE  --  POLARIZATION OPT is an Unknown Polarization Type at Keyword Line 15; Only MUTUAL and DIRECT are Allowed" \
   "POLARIZATION OPT"
 close=$refused water "misspelt polarization" \
-  " FFKEYLINE  --  POLARIZATION MUTAL is an Unknown Polarization Type at Keyword Line 15; Only MUTUAL and DIRECT are Allowed" \
+  " FFKEYLINE  --  POLARIZATION mutal is an Unknown Polarization Type at Keyword Line 15; Only MUTUAL and DIRECT are Allowed" \
   "polarization mutal"
 close=$refused water "no convergence limit" \
   " FFKEYLINE  --  POLAR-EPS 0 out of Range at Keyword Line 15; Only Values above 0 are Allowed" "POLAR-EPS 0"
@@ -355,7 +355,7 @@ probe_row "gradient beyond the listing" 1 " GRADIENT  --  Illegal Value for the 
 # is refused like any other unreadable value, with its keyword (or record, or
 # question) and line, and the value as written.
 exact=yes
-close=$refused row "null value in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF , is not a Finite Number at Keyword Line 1" \
+close=$refused row "null value in a keyword" 1 no " CUTOFFKEYS  --  CUTOFF , is a Comma without a Value at Keyword Line 1" \
   "keys 'CUTOFF ,'"
 close=$refused row "repeat count in a keyword" 1 no \
   " CUTOFFKEYS  --  CUTOFF 3* is not a Finite Number at Keyword Line 1" "keys 'CUTOFF 3*'"
@@ -386,10 +386,10 @@ close=$refused row "value beyond a restraint's fields" 1 no \
 row "null value in a parameter record" 1 no " READPRM  --  Unreadable Value , in VDW Record at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
 width=, row "width argument that is a null value" 1 no \
-  " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width , is not a Finite Number" ":"
+  " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width , is a Comma without a Value" ":"
 trials=1.5 row "trial count that is no integer" 1 no \
   " GAUSSANNEAL  --  Number of Annealing Trials 1.5 is not an Integer" ":"
-row "final beta with a decimal comma" 1 no " GAUSSANNEAL  --  Final Beta 1,5e3 is not a Finite Number" ":" 1e-2 1,5e3
+row "final beta with a decimal comma" 1 no " GAUSSANNEAL  --  Final Beta 1,5e3 has a Decimal Comma" ":" 1e-2 1,5e3
 row "decimal comma in a coordinate" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
   "sed -i '3s/2.925685/2,925685/' argon13.xyz"
 row "null value in a coordinate line" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \

@@ -169,7 +169,7 @@ TEST(Kewald, UnknownWordsAreRefused) {
     const char* message;
   } cases[] = {
       {"ewald-boundary tinfoil",
-       " KEWALD  --  EWALD-BOUNDARY TINFOIL is an Unknown Ewald Boundary at Keyword Line 2; Only VACUUM is Allowed"},
+       " KEWALD  --  EWALD-BOUNDARY tinfoil is an Unknown Ewald Boundary at Keyword Line 2; Only VACUUM is Allowed"},
       {"EWALD-BOUNDARY VACUUM 1", " KEWALD  --  EWALD-BOUNDARY 1 is an Extra Value at Keyword Line 2"},
       {"FFT-PACKAGE FFTW3",
        " KEWALD  --  FFT-PACKAGE FFTW3 is an Unknown FFT Package at Keyword Line 2; Only FFTW and FFTPACK are "

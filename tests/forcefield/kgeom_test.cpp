@@ -10,7 +10,7 @@
 #include "../support/console_capture.h"
 #include "forcefield/mechanic.h"
 #include "frame/fatal.h"
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "system/geometry.h"
 

@@ -240,7 +240,7 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"VDW 1 3.4 0.2 0.9 1"}, " READPRM  --  Extra Value 1 in VDW Record at Line 1"},
       // The numeric settings of the file stop as its records do.
       {{"bond-quartic 2.3333x"}, " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 1"},
-      {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 is not a Finite Number at Line 3"},
+      {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 3"},
       {{"polar-iter 0"},
        " READPRM  --  POLAR-ITER 0 out of Range at Line 1; Only Values from 1 through 2147483647 are Allowed"},
       // A van der Waals size that is no atom's: negative, or beyond 1000 Angstroms.

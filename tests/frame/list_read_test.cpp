@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/keyword_values.h"
+#include "frame/line_values.h"
 
 namespace varnos {
 namespace {
@@ -183,35 +183,6 @@ TEST(ListReaderTest, TextValues) {
   EXPECT_EQ(a, "word");
   EXPECT_EQ(b, "it's here");
   EXPECT_EQ(c, "q");
-}
-
-// A keyword-file record once its fields are read: a comma between digits is
-// a decimal comma among blank-separated values and a separator among values
-// that only commas separate; what follows the fields is refused.
-TEST(ListReaderTest, RecordValuesFaults) {
-  struct Case {
-    const char* text;
-    int fields;  // reals read before the check
-    const char* fault;
-  };
-  const Case cases[] = {
-      {" 2,5", 2, ""},
-      {" 2, 5", 2, ""},
-      {" 2 5", 2, ""},
-      {" 6,5", 1, "Extra Value 5"},
-      {" 1 0,5 0.0", 4, "Unreadable Value 0,5"},
-      {" 1 2 50 3.0 4.0 9", 5, "Extra Value 9"},
-      {" 1.5,2", 1, "Extra Value 2"},
-      {" 6 ,", 1, "Unreadable Value ,"},
-      {" 6   ", 1, ""},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    ListReader r(c.text);
-    double v = 0.0;
-    for (int k = 0; k < c.fields; ++k) r.read(v);
-    EXPECT_EQ(record_values_fault(c.text, r.position()), c.fault) << c.text;
-  }
 }
 
 }  // namespace

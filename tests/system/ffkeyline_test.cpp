@@ -96,7 +96,7 @@ TEST(FfKeyLine, ValuesThatAreNoNumbersOfTheirKindAreRefused) {
   const Case cases[] = {
       {"BONDUNIT inf", " FFKEYLINE  --  BONDUNIT inf is not a Finite Number at Keyword Line 7"},
       {"bond-quartic 2.3333x", " FFKEYLINE  --  BOND-QUARTIC 2.3333x is not a Finite Number at Keyword Line 7"},
-      {"DIELECTRIC 4,5", " FFKEYLINE  --  DIELECTRIC 4,5 is not a Finite Number at Keyword Line 7"},
+      {"DIELECTRIC 4,5", " FFKEYLINE  --  DIELECTRIC 4,5 has a Decimal Comma at Keyword Line 7"},
       {"DIELECTRIC 4 5", " FFKEYLINE  --  DIELECTRIC 5 is an Extra Value at Keyword Line 7"},
       {"REACTIONFIELD 20 nan 2", " FFKEYLINE  --  REACTIONFIELD nan is not a Finite Number at Keyword Line 7"},
       {"REACTIONFIELD 20 80 2.5", " FFKEYLINE  --  REACTIONFIELD 2.5 is not an Integer at Keyword Line 7"},
@@ -135,7 +135,7 @@ TEST(FfKeyLine, UnknownPolarizationWordsAndLimitsNotPositiveStopTheSetUp) {
        " FFKEYLINE  --  POLARIZATION OPT is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and DIRECT "
        "are Allowed"},
       {"polarization mutal",
-       " FFKEYLINE  --  POLARIZATION MUTAL is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
+       " FFKEYLINE  --  POLARIZATION mutal is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
        "DIRECT are Allowed"},
       {"POLARIZATION DIRECTLY",
        " FFKEYLINE  --  POLARIZATION DIRECTLY is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
@@ -231,7 +231,7 @@ TEST(FfKeyLine, WordsOutsideTheirSetAreRefused) {
   // In the parameter file an unknown word ends the run, as a bad record does.
   testing::ConsoleCapture console;
   EXPECT_THROW(ffkeyline("radiusrule arithmetric", ValueLine{ValueLine::File::parameter, 5}), FatalStop);
-  EXPECT_EQ(console.text().rfind("\n READPRM  --  RADIUSRULE ARITHMETRIC is an Unknown Radius Rule at Line 5; Only "
+  EXPECT_EQ(console.text().rfind("\n READPRM  --  RADIUSRULE arithmetric is an Unknown Radius Rule at Line 5; Only "
                                  "ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n",
                                  0),
             0u);
@@ -265,9 +265,9 @@ TEST(FfKeyLine, TermSwitchWordsOtherThanNoneAndOnlyAreRefused) {
       std::string value, message;
     } cases[] = {
         {"OFF", "OFF is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
-        {"nonexistent", "NONEXISTENT is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"nonexistent", "nonexistent is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
         {"0", "0 is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
-        {"yes", "YES is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
+        {"yes", "yes is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
         {"5 NONE", "5 is an Unknown Term Switch Word at Keyword Line 6; " + allowed},
         {"NONE x", "x is an Extra Value at Keyword Line 6"},
     };
@@ -291,7 +291,7 @@ TEST(FfKeyLine, TermSwitchWordsOtherThanNoneAndOnlyAreRefused) {
   testing::ConsoleCapture console;
   EXPECT_THROW(ffkeyline("vdwterm off", ValueLine{ValueLine::File::parameter, 2}), FatalStop);
   EXPECT_EQ(console.text().rfind(
-                "\n READPRM  --  VDWTERM OFF is an Unknown Term Switch Word at Line 2; Only NONE and ONLY are Allowed\n", 0),
+                "\n READPRM  --  VDWTERM off is an Unknown Term Switch Word at Line 2; Only NONE and ONLY are Allowed\n", 0),
             0u);
   output_control.input_refused = false;
   reset_settings();

@@ -76,10 +76,10 @@ TEST(SmoothKeys, WidthsThatAreNotPositiveStopTheRun) {
       // An argument is the answer: one that is no number is refused, not
       // passed over to the question; so are the list forms that are no number.
       {{"abc"}, "", what + "abc is not a Finite Number\n"},
-      {{","}, "", what + ", is not a Finite Number\n"},
+      {{","}, "", what + ", is a Comma without a Value\n"},
       {{}, "/\n", width_prompt + what + "/ is not a Finite Number\n"},
       {{}, "3*\n", width_prompt + what + "3* is not a Finite Number\n"},
-      {{"2,5"}, "", what + "2,5 is not a Finite Number\n"},
+      {{"2,5"}, "", what + "2,5 has a Decimal Comma\n"},
   };
   for (const auto& c : cases) {
     annealing_run({}, c.args);
@@ -135,7 +135,7 @@ TEST(SmoothKeys, UnknownMethodsAndValuesAfterTheMethodAreRefused) {
     std::string line, console;
   } cases[] = {
       {"SMOOTHING GDA x", "\n SMOOTHKEYS  --  SMOOTHING x is an Extra Value at Keyword Line 2\n"},
-      {"SMOOTHING gauss", "\n SMOOTHKEYS  --  SMOOTHING GAUSS is an Unknown Smoothing Method at Keyword Line 2" + allowed},
+      {"SMOOTHING gauss", "\n SMOOTHKEYS  --  SMOOTHING gauss is an Unknown Smoothing Method at Keyword Line 2" + allowed},
       {"SMOOTHING 5 GDA", "\n SMOOTHKEYS  --  SMOOTHING 5 is an Unknown Smoothing Method at Keyword Line 2" + allowed},
   };
   for (const auto& c : cases) {
