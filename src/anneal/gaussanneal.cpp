@@ -347,8 +347,7 @@ bool annealing_trial(AnnealingRun& run, int t) {
   return found;
 }
 
-int gaussanneal(int argc, char** argv) {
-  startup(argc, argv);
+void setup_annealing_run(AnnealingRun& run) {
   getxyz();
   refuse_smoothing_other_than_gda();
   potential_smoothing.use_smoothing = true;
@@ -357,11 +356,16 @@ int gaussanneal(int argc, char** argv) {
   check_minimizer_keywords();
   setup_annealing_vdw_forms();
 
-  AnnealingRun& run = annealing_run;
   run = AnnealingRun{};
   ask_trial_count(run);
   ask_random_start(run);
   ask_beta_range(run);
+}
+
+int gaussanneal(int argc, char** argv) {
+  startup(argc, argv);
+  AnnealingRun& run = annealing_run;
+  setup_annealing_run(run);
 
   const int n = atom_table.atom_count;
   run.random_box_edge = run.random_start ? 10.0 * std::pow(static_cast<double>(n), 1.0 / 3.0) : 0.0;

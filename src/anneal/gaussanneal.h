@@ -33,6 +33,12 @@ constexpr int NO_MINIMUM_STATUS = 2;
 // to print.
 int gaussanneal(int argc, char** argv);
 
+// The run's set-up after start-up, up to its first trial: the coordinate
+// file (with the keyword file), the force field in its annealing form, the
+// minimiser's keywords and the run's questions; every keyword, record and
+// answer is read and checked here.
+void setup_annealing_run(AnnealingRun& run);
+
 // The run's questions, answered from the command line or at the prompts.
 void ask_trial_count(AnnealingRun& run);
 void ask_random_start(AnnealingRun& run);

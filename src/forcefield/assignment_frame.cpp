@@ -65,6 +65,10 @@ bool RecordReader::accepted_whole() {
   return false;
 }
 
+ValueRange atom_class_numbers() { return values_between(-MAXCLASS, MAXCLASS).named("Atom Classes"); }
+ValueRange atom_type_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); }
+ValueRange atom_numbers() { return values_between(1, atom_table.atom_count).named("Atom Numbers"); }
+
 std::string field_after(std::string_view text, std::size_t pos) {
   std::string_view rest = text.substr(std::min(pos, text.size()));
   std::size_t a = rest.find_first_not_of(" \t,");

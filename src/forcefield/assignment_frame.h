@@ -13,6 +13,7 @@
 
 #include "forcefield/param_tables.h"
 #include "frame/arrays.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 
 namespace varnos {
@@ -72,6 +73,15 @@ class RecordReader {
   ListReader reader_;
   bool accepted_ = true;
 };
+
+// The numbers a record may give for an atom class or an atom type (a sign is
+// allowed where it chooses a frame or a direction: -MAXCLASS through
+// MAXCLASS, -MAXTYP through MAXTYP), and for an atom of the structure (1
+// through the atom count), each with the noun of its refusal ("Only Atom
+// Classes from -1000 through 1000 are Allowed").
+ValueRange atom_class_numbers();
+ValueRange atom_type_numbers();
+ValueRange atom_numbers();
 
 // The field that starts after position pos (0-based) of a list-directed text.
 std::string field_after(std::string_view text, std::size_t pos);
