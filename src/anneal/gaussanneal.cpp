@@ -55,15 +55,6 @@ LineValues answer_values(std::string_view question, std::string_view text) {
   return LineValues(kRoutine, question, ValueLine{ValueLine::File::answer}, text, OnRefusal::stop_now);
 }
 
-// Switches the force field between the annealing phase (smoothing and the
-// restraints on, the Gaussian van der Waals form) and the minimisation phase
-// (the force field's own van der Waals form, Lennard-Jones for "GAUSSIAN").
-void set_annealing_phase(bool annealing) {
-  potential_smoothing.use_smoothing = annealing;
-  term_switches.restrainterm = annealing;
-  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
-}
-
 // The annealing integrates the Gaussian widths of GDA smoothing.  Under any
 // other method the widths would stay at zero, the annealing would change
 // nothing, and STOPHAT would leave the final minimisation on a smoothed
@@ -86,6 +77,12 @@ std::string trial_number_text(int t) {
 }
 
 }  // namespace
+
+void set_annealing_phase(bool annealing) {
+  potential_smoothing.use_smoothing = annealing;
+  term_switches.restrainterm = annealing;
+  vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
+}
 
 void ask_trial_count(AnnealingRun& run) {
   constexpr std::string_view question = "Number of Annealing Trials";
@@ -347,7 +344,7 @@ bool annealing_trial(AnnealingRun& run, int t) {
   return found;
 }
 
-void setup_annealing_run(AnnealingRun& run) {
+void setup_annealing_force_field() {
   getxyz();
   refuse_smoothing_other_than_gda();
   potential_smoothing.use_smoothing = true;
@@ -355,7 +352,10 @@ void setup_annealing_run(AnnealingRun& run) {
   mechanic();
   check_minimizer_keywords();
   setup_annealing_vdw_forms();
+}
 
+void setup_annealing_run(AnnealingRun& run) {
+  setup_annealing_force_field();
   run = AnnealingRun{};
   ask_trial_count(run);
   ask_random_start(run);

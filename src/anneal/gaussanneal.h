@@ -35,9 +35,15 @@ int gaussanneal(int argc, char** argv);
 
 // The run's set-up after start-up, up to its first trial: the coordinate
 // file (with the keyword file), the force field in its annealing form, the
-// minimiser's keywords and the run's questions; every keyword, record and
-// answer is read and checked here.
+// minimiser's keywords (setup_annealing_force_field), then the run's
+// questions; every keyword, record and answer is read and checked here.
+void setup_annealing_force_field();
 void setup_annealing_run(AnnealingRun& run);
+
+// Switches the force field between the annealing phase (smoothing and the
+// restraints on, the Gaussian van der Waals form) and the minimisation phase
+// (the force field's own van der Waals form, Lennard-Jones for "GAUSSIAN").
+void set_annealing_phase(bool annealing);
 
 // The run's questions, answered from the command line or at the prompts.
 void ask_trial_count(AnnealingRun& run);
