@@ -40,8 +40,9 @@ void gdastatus(int step, double beta, const Array1<double>& y, const std::string
   double sum = 0.0;
   for (int i = 1; i <= n; ++i) sum += m2(i);
   const double mean = sum / n;
-  write_line(fmt::I(step, 6) + fmt::X(2) + fmt::F(std::log(beta) * kLog10e, 13, 4) + fmt::F(e, 13, 4) +
-             fmt::F(rg, 13, 4) + fmt::F(std::log(mean) * kLog10e, 13, 4) + fmt::X(6) + fmt::pad(status, 7));
+  write_line(fmt::I(step, 6) + fmt::X(2) + fmt::column(std::log(beta) * kLog10e, 13, 4) + fmt::column(e, 13, 4) +
+             fmt::column(rg, 13, 4) + fmt::column(std::log(mean) * kLog10e, 13, 4) + fmt::X(6) +
+             fmt::pad(status, 7));
   optsave(step, e, y);
 }
 

@@ -278,17 +278,6 @@ bool annealing_trial(AnnealingRun& run, int t) {
   AtomTable& at = atom_table;
   const int n = at.atom_count;
 
-  // The trial file, written with the structure at hand before any random
-  // start; the saves rewrite it from here on.  The first trial's file fixes
-  // the version of the run's trial files, free for all of them.
-  const std::string stem =
-      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + ".";
-  std::vector<std::string> names{stem + trial_number_text(t)};
-  if (run.trial_file_version == 0)
-    for (int k = t + 1; k <= run.trial_count; ++k) names.push_back(stem + trial_number_text(k));
-  const std::string name = start_save_file(names, run.trial_file_version, kRoutine);
-  run.trial_file_name = name;
-
   if (run.random_start) {
     for (int i = 1; i <= n; ++i) {
       at.x(i) = run.random_box_edge * random();
@@ -296,6 +285,19 @@ bool annealing_trial(AnnealingRun& run, int t) {
       at.z(i) = run.random_box_edge * random();
     }
   }
+
+  // The trial file, written with the trial's starting structure (its random
+  // start, or the structure read), so that from its first write on it holds
+  // a structure of this trial; the saves rewrite it from here on.  The first
+  // trial's file fixes the version of the run's trial files, free for all of
+  // them.
+  const std::string stem =
+      file_names.base_name.substr(0, static_cast<std::size_t>(file_names.base_name_length)) + ".";
+  std::vector<std::string> names{stem + trial_number_text(t)};
+  if (run.trial_file_version == 0)
+    for (int k = t + 1; k <= run.trial_count; ++k) names.push_back(stem + trial_number_text(k));
+  const std::string name = start_save_file(names, run.trial_file_version, kRoutine);
+  run.trial_file_name = name;
   Array1<double>& y = run.ode_state;
   for (int i = 1; i <= n; ++i) {
     y(3 * i - 2) = at.x(i);

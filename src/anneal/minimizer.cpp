@@ -110,24 +110,23 @@ void print_heading(const std::string& mode, const std::string& method, double gr
   write_line("");
 }
 
+// The rows write the energy, the RMS gradient and the energy change in fixed
+// form while these lie in their usual range, else all three in exponent form;
+// every column keeps a blank before it (fmt::column), also where one value
+// falls outside that range, such as a large step or a rise of the energy.
 void print_start_row(int iter, double f, double grms, int ncalls) {
-  const bool fixed = f < 1.0e7 && f > -1.0e6 && grms < 1.0e6;
-  if (fixed)
-    write_line(fmt::I(iter, 6) + fmt::F(f, 13, 4) + fmt::F(grms, 12, 4) + fmt::X(41) + fmt::I(ncalls, 7));
-  else
-    write_line(fmt::I(iter, 6) + fmt::D(f, 13, 4) + fmt::D(grms, 12, 4) + fmt::X(41) + fmt::I(ncalls, 7));
+  const fmt::Form form = f < 1.0e7 && f > -1.0e6 && grms < 1.0e6 ? fmt::Form::F : fmt::Form::D;
+  write_line(fmt::I(iter, 6) + fmt::column(f, 13, 4, form) + fmt::column(grms, 12, 4, form) + fmt::X(41) +
+             fmt::I(ncalls, 7));
 }
 
 void print_iteration_row(int iter, double f, double grms, double f_move, double x_move, int cgtotal,
                          const std::string& status, int ncalls) {
   const bool fixed = f < 1.0e7 && f > -1.0e6 && grms < 1.0e6 && f_move < 1.0e5;
-  std::string row = fmt::I(iter, 6);
-  if (fixed)
-    row += fmt::F(f, 13, 4) + fmt::F(grms, 12, 4) + fmt::F(f_move, 11, 4);
-  else
-    row += fmt::D(f, 13, 4) + fmt::D(grms, 12, 4) + fmt::D(f_move, 11, 4);
-  row += fmt::F(x_move, 10, 4) + fmt::I(cgtotal, 8) + fmt::X(3) + fmt::pad(status, 9) + fmt::I(ncalls, 7);
-  write_line(row);
+  const fmt::Form form = fixed ? fmt::Form::F : fmt::Form::D;
+  write_line(fmt::I(iter, 6) + fmt::column(f, 13, 4, form) + fmt::column(grms, 12, 4, form) +
+             fmt::column(f_move, 11, 4, form) + fmt::column(x_move, 10, 4) + fmt::I(cgtotal, 8) + fmt::X(3) +
+             fmt::pad(status, 9) + fmt::I(ncalls, 7));
 }
 
 }  // namespace

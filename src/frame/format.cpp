@@ -125,6 +125,18 @@ std::string ES(double value, int width, int decimals, int exponent_digits) {
   return exponential(value, width, decimals, exponent_digits, 'E', true);
 }
 
+std::string column(double value, int width, int decimals, Form form) {
+  const std::string field = form == Form::F ? F(value, width, decimals) : D(value, width, decimals);
+  if (width < 2 || field.front() == ' ') return field;
+  // The value fills the field or overflows it: its exponent form one column
+  // narrower, with as many of the decimals as fit there.
+  for (int d = std::max(decimals, 1); d >= 1; --d) {
+    const std::string narrower = form == Form::F ? ES(value, width - 1, d) : D(value, width - 1, d);
+    if (narrower.find('*') == std::string::npos) return ' ' + narrower;
+  }
+  return ' ' + stars(width - 1);
+}
+
 std::string A(std::string_view text, int width) {
   if (width <= 0) return {};
   if (static_cast<int>(text.size()) >= width) return std::string(text.substr(0, static_cast<std::size_t>(width)));

@@ -19,6 +19,13 @@
 //                        characters and blank-padded on the right (text fields
 //                        are stored without their trailing blanks)
 //   X(n)         nX      n blanks
+//
+// A column of a table keeps a blank before its value, so that it never runs
+// into the column on its left:
+//   column(v, w, d)     Fw.d where the value leaves a blank before it; else
+//                       a blank and the value in 1PE(w-1).d, with fewer
+//                       decimals where that field is too narrow for d
+//   column(v, w, d, D)  the same with Dw.d and D(w-1).d
 #pragma once
 
 #include <string>
@@ -35,5 +42,7 @@ std::string A(std::string_view text, int width);
 inline std::string A(std::string_view text) { return std::string(text); }
 std::string pad(std::string_view text, int width);
 inline std::string X(int count) { return std::string(count > 0 ? count : 0, ' '); }
+enum class Form { F, D };
+std::string column(double value, int width, int decimals, Form form = Form::F);
 
 }  // namespace varnos::fmt

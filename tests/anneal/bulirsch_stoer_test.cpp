@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,47 +179,46 @@ TEST_F(BulirschStoerTest, FailedEvaluationInsideAStepRejectsTheStep) {
 }
 
 TEST_F(BulirschStoerTest, RejectedAttemptsAreCountedByTheRoutineThatFailed) {
-  // The decay of the test above, failing above 2 in one routine and below -2
-  // in another, each message naming the state reached.
-  std::vector<std::string> raised;
-  const DerivativeRoutine two_causes = [&raised](double, const Array1<double>& y, Array1<double>& d) {
-    if (std::fabs(y(1)) > 2.0) {
-      raised.push_back((y(1) > 0.0 ? " ABOVE  --  State " : " BELOW --  State ") + std::to_string(y(1)));
-      recoverable_stop(raised.back());
-    }
-    d(1) = -5.0 * y(1);
+  // The growth y' = y over [0, 1], whose evaluation fails at chosen calls of
+  // each integration.  Call 1 is the driver's own at the start of the first
+  // step, and each failing call rejects the attempt it falls in, so that the
+  // next call is the first substep of the next attempt.  First integration:
+  // calls 2 and 3 fail in ABOVE (the first two attempts, at their first
+  // substep), call 5 in BELOW (the third attempt, at its second substep);
+  // second integration: call 2 fails in BELOW.  Four rejected attempts, two
+  // of each routine, each routine with the first message it gave.
+  struct Failure {
+    int integration, call;
+    const char* message;
+  };
+  const Failure failures[] = {{1, 2, " ABOVE  --  Call 2"},
+                              {1, 3, " ABOVE  --  Call 3"},
+                              {1, 5, " BELOW --  Call 5"},
+                              {2, 2, " BELOW --  Call 2"}};
+  int integration = 0, call = 0;
+  const DerivativeRoutine failing = [&](double, const Array1<double>& y, Array1<double>& d) {
+    ++call;
+    for (const Failure& f : failures)
+      if (f.integration == integration && f.call == call) recoverable_stop(f.message);
+    d(1) = y(1);
   };
   testing::ConsoleCapture console;
-  // Three runs into one count, from either side of zero: each first attempt
-  // overshoots to the other side.
   RejectedAttempts rejected;
-  for (const double start : {1.0, -1.0, 1.0}) {
-    Array1<double> y(1, start);
+  for (integration = 1; integration <= 2; ++integration) {
+    call = 0;
+    Array1<double> y(1, 1.0);
     RecoverableScope scope;
-    diffeq(1, y, 0.0, 2.0, 1.0e-8, 2.0, 0.0, nok, nbad, two_causes,
+    diffeq(1, y, 0.0, 1.0, 1.0e-8, 1.0, 0.0, nok, nbad, failing,
            [](int, double, const Array1<double>&, const std::string&) {}, Array1<double>(), &rejected);
-    EXPECT_NEAR(y(1), start * std::exp(-10.0), 1.0e-6 * std::exp(-10.0));
+    EXPECT_NEAR(y(1), std::exp(1.0), 1.0e-7);
   }
-  // Every failure fell inside an attempt (the run reached its end), so each
-  // is one rejection, filed under the name before the hyphens.
-  ASSERT_GE(raised.size(), 3u);
-  std::vector<RejectedAttempts::Cause> expected;
-  for (const std::string& message : raised) {
-    const std::string routine = message[1] == 'A' ? "ABOVE" : "BELOW";
-    auto same = [&routine](const RejectedAttempts::Cause& c) { return c.routine == " " + routine; };
-    auto found = std::find_if(expected.begin(), expected.end(), same);
-    if (found == expected.end())
-      expected.push_back({" " + routine, message, 1});
-    else
-      ++found->count;
-  }
-  ASSERT_EQ(expected.size(), 2u);
-  ASSERT_EQ(rejected.causes.size(), expected.size());
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    EXPECT_EQ(rejected.causes[k].routine, expected[k].routine);
-    EXPECT_EQ(rejected.causes[k].first_message, expected[k].first_message);
-    EXPECT_EQ(rejected.causes[k].count, expected[k].count);
-  }
+  ASSERT_EQ(rejected.causes.size(), 2u);
+  EXPECT_EQ(rejected.causes[0].routine, " ABOVE");
+  EXPECT_EQ(rejected.causes[0].first_message, " ABOVE  --  Call 2");
+  EXPECT_EQ(rejected.causes[0].count, 2);
+  EXPECT_EQ(rejected.causes[1].routine, " BELOW");
+  EXPECT_EQ(rejected.causes[1].first_message, " BELOW --  Call 5");
+  EXPECT_EQ(rejected.causes[1].count, 2);
 }
 
 TEST_F(BulirschStoerTest, UnderflowInsideAScopeLeavesTheLastAcceptedState) {

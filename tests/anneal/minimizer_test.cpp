@@ -502,34 +502,52 @@ TEST_F(MinimizerTest, StoppingRulesAndTheirPrecedence) {
   }
 }
 
-TEST_F(MinimizerTest, IterationRowsSwitchToExponentFormForLargeValues) {
-  // A quadratic bowl lowered far below the fixed-form range; its minimum is
-  // one Newton step away.
-  optimizer_control.maxiter = 1;
-  optimizer_control.fctmin = -1.0e12;
-  testing::ConsoleCapture console;
-  Array1<double> x(3, 0.0);
-  std::string mode = "TNCG", method = "DIAG";
-  double minimum = 0.0;
-  tncg(mode, method, 3, x, minimum, 1.0e-8,
-       [](const Array1<double>& p, Array1<double>& g) {
-         double f = -25000000.0;
-         for (int i = 1; i <= 3; ++i) {
-           g(i) = p(i) - 2.0;
-           f += 0.5 * p(i) * p(i) - 2.0 * p(i);
-         }
-         return f;
-       },
-       [](const std::string&, const Array1<double>&, SparseHessian& h) { pack_hessian(3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, h); },
-       [](int, double, const Array1<double>&) {});
-  const std::string text = console.text();
-  EXPECT_NE(text.find("\n     0  -0.2500D+08  0.3464D+01" + std::string(47, ' ') + "1\n"),
-            std::string::npos)
-      << text;
-  // x_move stays fixed: the step to (2, 2, 2) is sqrt(12) / (sqrt(3) 0.57735) = 3.4641.
-  EXPECT_NE(text.find("\n     1  -0.2500D+08"), std::string::npos) << text;
-  EXPECT_NE(text.find(" 0.6000D+01    3.4641       1   TruncNewt      2\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n TNCG  --  Normal Termination due to SmallGrad\n"), std::string::npos) << text;
+TEST_F(MinimizerTest, IterationRowsKeepEveryValueInItsColumn) {
+  // Bowls f = floor + k/2 |p - (c, c, c)|^2 from the origin, whose minimum is
+  // one Newton step away.  Lowered far below the fixed-form range, the row
+  // writes the energy, gradient and energy change in exponent form (the step
+  // stays fixed: sqrt(12) / (sqrt(3) 0.57735) = 3.4641).  Shallow and
+  // 34641 Angstrom away, the fixed row writes the step, too long for F10.4,
+  // in exponent form after a blank instead of running it into the energy
+  // change.
+  struct Case {
+    double floor, k, c, stepmax;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {-25000006.0, 1.0, 2.0, 0.0,
+       {"\n     0  -0.2500D+08  0.3464D+01" + std::string(47, ' ') + "1\n",
+        "\n     1  -0.2500D+08  0.0000D+00 0.6000D+01    3.4641       1   TruncNewt      2\n"}},
+      {0.0, 1.0e-6, 20000.0, 1.0e6,
+       {"\n     0     600.0000      0.0346" + std::string(47, ' ') + "1\n",
+        "\n     1       0.0000      0.0000   600.0000 3.464E+04       1   TruncNewt      2\n"}},
+  };
+  for (const Case& c : cases) {
+    reset_optimizer_state();
+    optimizer_control.maxiter = 1;
+    optimizer_control.fctmin = -1.0e12;
+    line_search_settings.stepmax = c.stepmax;
+    testing::ConsoleCapture console;
+    Array1<double> x(3, 0.0);
+    std::string mode = "TNCG", method = "DIAG";
+    double minimum = 0.0;
+    tncg(mode, method, 3, x, minimum, 1.0e-8,
+         [&c](const Array1<double>& p, Array1<double>& g) {
+           double f = c.floor;
+           for (int i = 1; i <= 3; ++i) {
+             g(i) = c.k * (p(i) - c.c);
+             f += 0.5 * g(i) * (p(i) - c.c);
+           }
+           return f;
+         },
+         [&c](const std::string&, const Array1<double>&, SparseHessian& h) {
+           pack_hessian(3, {c.k, 0, 0, 0, c.k, 0, 0, 0, c.k}, h);
+         },
+         [](int, double, const Array1<double>&) {});
+    const std::string text = console.text();
+    for (const std::string& row : c.rows) EXPECT_NE(text.find(row), std::string::npos) << row << text;
+    EXPECT_NE(text.find("\n TNCG  --  Normal Termination due to SmallGrad\n"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

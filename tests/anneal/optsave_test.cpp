@@ -3,6 +3,8 @@
 #include "anneal/optsave.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -268,14 +270,23 @@ TEST_F(OptsaveTest, FirstSaveTriesTheInterfaceLinkOnce) {
   EXPECT_TRUE(optimizer_scaling.var_scale_set);
 }
 
+// The change time of the named file, read by the system's own call.
+std::pair<long, long> change_time(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return {-1, -1};
+  return {static_cast<long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+}
+
 TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
   // The base name's stop file that was there when the run started was left
   // by an earlier run: it is removed with a note.  One made during the run
   // stops it, also with a time stamp from before the run (copied with its
-  // time stamp, or from a file server whose clock runs behind), and also
-  // where it replaces the file that was there at the start.
+  // time stamp, or from a file server whose clock runs behind), also where it
+  // replaces the file that was there at the start, and also where that very
+  // file is touched during the run back to its old time stamp: the same
+  // device, inode, size and modification time, only its change time differs.
   // "varnos.end" stops every run in its folder until it is deleted.
-  enum class Made { BeforeStart, DuringRun, BackDatedDuringRun, ReplacingTheStartOne };
+  enum class Made { BeforeStart, DuringRun, BackDatedDuringRun, ReplacingTheStartOne, TouchedDuringRun };
   struct Stop {
     const char* name;
     Made made;
@@ -292,33 +303,45 @@ TEST_F(OptsaveTest, StopFilesEndTheRunAsARequestedEnd) {
       {{{"mol.end", Made::BeforeStart}}, {false}, false},
       {{{"mol.end", Made::BackDatedDuringRun}}, {false}, true},
       {{{"mol.end", Made::ReplacingTheStartOne}}, {false}, true},
+      {{{"mol.end", Made::TouchedDuringRun}}, {false}, true},
       {{{"varnos.end", Made::BeforeStart}}, {true}, true},
   };
   const std::string stop_text = "\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n";
   const std::string stale_text = "\n OPTSAVE  --  Stop File mol.end is Older than this Run; Removed\n";
   namespace fs = std::filesystem;
-  const auto an_hour_ago = [] { return fs::file_time_type::clock::now() - std::chrono::hours(1); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front().name + std::string(" ") + std::to_string(static_cast<int>(c.files.front().made)));
     TempDir dir;
     TempDir::write("mol.001", "");
+    const fs::file_time_type an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
     // Made before the start: older, and noted as the run's start does.
     for (const Stop& f : c.files) {
       if (f.made == Made::DuringRun || f.made == Made::BackDatedDuringRun) continue;
       TempDir::write(f.name, "");
-      fs::last_write_time(f.name, an_hour_ago());
+      fs::last_write_time(f.name, an_hour_ago);
     }
     file_names.stop_file_at_start = file_identity("mol.end");
+    const std::pair<long, long> changed_at_start = change_time("mol.end");
     for (const Stop& f : c.files) {
       if (f.made == Made::BeforeStart) continue;
+      if (f.made == Made::TouchedDuringRun) {
+        // The file system stamps the change time from a clock that may move
+        // on only every few milliseconds: touched until it has.
+        for (int touch = 1; touch <= 10000 && change_time(f.name) == changed_at_start; ++touch) {
+          fs::last_write_time(f.name, an_hour_ago);
+          if (change_time(f.name) == changed_at_start) ::usleep(100);
+        }
+        ASSERT_NE(change_time(f.name), changed_at_start);
+        continue;
+      }
       if (f.made == Made::ReplacingTheStartOne) {
         TempDir::write("new.end", "");
-        fs::last_write_time("new.end", an_hour_ago());
+        fs::last_write_time("new.end", an_hour_ago);
         fs::rename("new.end", f.name);
       } else {
         TempDir::write(f.name, "");
       }
-      if (f.made != Made::DuringRun) fs::last_write_time(f.name, an_hour_ago());
+      if (f.made != Made::DuringRun) fs::last_write_time(f.name, an_hour_ago);
     }
     testing::ConsoleCapture console;
     try {

@@ -34,6 +34,48 @@ TEST(FormatTest, ExponentialFields) {
   EXPECT_EQ(E(1.0, 6, 4), "******");
 }
 
+TEST(FormatTest, TableColumnsKeepABlankBeforeTheirValue) {
+  // The fields of the annealing table (F13.4), the minimiser's step (F10.4)
+  // and energy change (D11.4): a value that leaves a blank is written as the
+  // descriptor writes it; one that fills its field, or overflows it, in
+  // exponent form after a blank, with the decimals that fit.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double v;
+    int w, d;
+    Form form;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {9999999.9999, 13, 4, Form::F, " 9999999.9999"},     // fits
+      {10000000.0, 13, 4, Form::F, "   1.0000E+07"},       // fills the field
+      {9999999.99996, 13, 4, Form::F, "   1.0000E+07"},    // rounds up to fill it
+      {-999999.9999, 13, 4, Form::F, " -999999.9999"},
+      {-1000000.0, 13, 4, Form::F, "  -1.0000E+06"},
+      {63551861.9788, 13, 4, Form::F, "   6.3552E+07"},
+      {-123456789012.0, 13, 4, Form::F, "  -1.2346E+11"},  // overflows: asterisks in Fw.d
+      {1.0e300, 13, 4, Form::F, "   1.0000+300"},
+      {-1.0e300, 13, 4, Form::F, "  -1.0000+300"},
+      {9999.9999, 10, 4, Form::F, " 9999.9999"},
+      {10000.0, 10, 4, Form::F, " 1.000E+04"},             // one decimal fewer
+      {-10000.0, 10, 4, Form::F, " -1.00E+04"},            // two fewer
+      {-1.0e300, 10, 4, Form::F, " -1.00+300"},
+      {0.5, 11, 4, Form::D, " 0.5000D+00"},
+      {-12345.6, 11, 4, Form::D, " -.1235D+05"},           // fills D11.4
+      {-1.0e-120, 11, 4, Form::D, " -.1000-119"},
+      {std::nan(""), 13, 4, Form::F, "          NaN"},
+      {inf, 13, 4, Form::F, "     Infinity"},
+      {-inf, 13, 4, Form::F, "    -Infinity"},
+      {-inf, 9, 4, Form::F, "     -Inf"},                 // -Infinity fills F9.4
+      {-inf, 11, 4, Form::D, "  -Infinity"},
+  };
+  for (const Case& c : cases) {
+    const std::string field = column(c.v, c.w, c.d, c.form);
+    EXPECT_EQ(field, c.expected) << c.v << " width " << c.w;
+    EXPECT_EQ(field.size(), static_cast<std::size_t>(c.w)) << c.v;
+  }
+}
+
 TEST(FormatTest, IntegerAndTextFields) {
   EXPECT_EQ(I(42, 6), "    42");
   EXPECT_EQ(I(-42, 3), "-42");

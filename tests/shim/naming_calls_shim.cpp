@@ -5,6 +5,10 @@
 //   NAMING_SHIM_LINK_DELAY=s     the first link() waits s seconds first
 //   NAMING_SHIM_FIXED_DRAW=1     the first getrandom() gives bytes 0xa5, as
 //                                another run's first draw may
+//   NAMING_SHIM_KEEP_FIRST=dir   a name that link() gives a file is also given
+//                                to it in the folder dir (a second hard link),
+//                                which so keeps every new file's first content
+//                                after later writes have replaced it
 #include <dlfcn.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -38,7 +43,17 @@ extern "C" int link(const char* from, const char* to) {
     delayed = true;
     if (const int seconds = setting("NAMING_SHIM_LINK_DELAY")) ::sleep(static_cast<unsigned>(seconds));
   }
-  return next<int (*)(const char*, const char*)>("link")(from, to);
+  const auto real_link = next<int (*)(const char*, const char*)>("link");
+  const int result = real_link(from, to);
+  const char* keep = std::getenv("NAMING_SHIM_KEEP_FIRST");
+  if (result == 0 && keep != nullptr) {
+    const char* slash = std::strrchr(to, '/');
+    const std::string kept = std::string(keep) + "/" + (slash ? slash + 1 : to);
+    const int error = errno;
+    real_link(from, kept.c_str());
+    errno = error;
+  }
+  return result;
 }
 
 extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {

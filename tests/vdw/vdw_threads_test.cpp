@@ -105,11 +105,13 @@ TEST(VdwThreads, LoopsGiveTheOneThreadBitsOnEveryThreadCount) {
 }
 
 // A compact cluster of 1,000 atoms, the size of an annealing run, whose
-// all-pairs passes the blocks' own planning cuts into more blocks than eight
-// threads: the smoothed gradient and Hessian diagonal of one right-hand side
-// of the annealing equations, and the Lennard-Jones gradient of the
-// minimisation, give the one-thread bits on 2 and 8 threads, run after run,
-// whichever thread takes which block.
+// all-pairs passes the block planner cuts into eight blocks, the most it
+// makes where each block sums a gradient of its own (about 500,000 pairs,
+// worth 25 blocks of 20,000): the smoothed gradient and Hessian diagonal of
+// one right-hand side of the annealing equations, and the Lennard-Jones
+// gradient of the minimisation, give the one-thread bits on 2 threads
+// (several blocks each, dealt as they come free) and on 8 (one block each),
+// run after run, whichever thread takes which block.
 TEST(VdwThreads, AnnealingSizedPassesGiveTheOneThreadBits) {
   const ThreadsOnAnyWork threaded;
   vdw_atoms(jittered_grid(3.7, 0.4, 41, 10));
