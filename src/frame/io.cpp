@@ -300,7 +300,16 @@ int give_name(const std::string& temporary, const std::string& name, bool& moved
   const std::string target = temporary.substr(temporary.find_last_of('/') + 1);
   if (!ended((calls.symlink ? calls.symlink : ::symlink)(target.c_str(), to))) {
     const int fd = ::open(to, kCreateFlags, 0666);
-    error = fd < 0 || ::close(fd) != 0 ? errno : 0;
+    if (fd < 0) {
+      error = errno;
+    } else if ((calls.close_claim ? calls.close_claim : ::close)(fd) != 0) {
+      // The claim is this process's own, and empty: it would stay behind
+      // as an empty file under the name.
+      error = errno;
+      ::unlink(to);
+    } else {
+      error = 0;
+    }
   }
   if (error != 0) return error;
   at_stage(WriteStage::NameClaimed, temporary, name);

@@ -134,6 +134,7 @@ struct NamingCalls {
   int (*link)(const char* from, const char* to) = nullptr;
   int (*rename_noreplace)(const char* from, const char* to) = nullptr;
   int (*symlink)(const char* target, const char* name) = nullptr;
+  int (*close_claim)(int descriptor) = nullptr;  // closes the empty file that claims a name
   void (*random_bytes)(unsigned char* bytes, std::size_t count) = nullptr;
 };
 void set_naming_calls(const NamingCalls& calls);

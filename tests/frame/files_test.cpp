@@ -374,6 +374,7 @@ TEST_F(NamingTest, FileSystemsWithoutHardLinksStillNameNewFilesExclusively) {
     int rename;   // 0: the system's rename
     int symlink;  // 0: the system's symbolic link
     int error;    // of a new name; a taken name gives EEXIST where this is 0
+    int close = 0;  // of the empty file that claims the name (0: the system's)
   };
   const Case cases[] = {
       {"rename (ENOSYS)", ENOSYS, 0, 0, 0},
@@ -384,15 +385,16 @@ TEST_F(NamingTest, FileSystemsWithoutHardLinksStillNameNewFilesExclusively) {
       {"disk error", EIO, EINVAL, EPERM, EIO},
       {"full disk", ENOSPC, EINVAL, EPERM, ENOSPC},
       {"quota", EDQUOT, EINVAL, EPERM, EDQUOT},
+      {"failed close of the claim", ENOSYS, EINVAL, EPERM, EIO, EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
     TempDir dir;
-    set_naming_calls(Failing::failing(c.link, c.rename, c.symlink));
+    set_naming_calls(Failing::failing(c.link, c.rename, c.symlink, c.close));
     TempDir::write("mol.001", "taken\n");
     EXPECT_EQ(create_new_file("mol.002", "new\n"), c.error);
     EXPECT_EQ(Failing::links_tried, 1);
-    EXPECT_EQ(Failing::renames_tried, c.error == 0 && c.rename ? 1 : 0);
+    EXPECT_EQ(Failing::renames_tried, (c.error == 0 || c.close != 0) && c.rename ? 1 : 0);
     if (c.error == 0) {
       EXPECT_EQ(TempDir::read("mol.002"), "new\n");
       EXPECT_FALSE(std::filesystem::is_symlink("mol.002"));

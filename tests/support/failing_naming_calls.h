@@ -4,6 +4,8 @@
 // set for it and counts its calls.
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "frame/io.h"
@@ -11,7 +13,7 @@
 namespace varnos::testing {
 
 struct FailingNamingCalls {
-  static inline int link_error = 0, rename_error = 0, symlink_error = 0;
+  static inline int link_error = 0, rename_error = 0, symlink_error = 0, close_error = 0;
   static inline int links_tried = 0, renames_tried = 0;
   static int link(const char*, const char*) {
     ++links_tried;
@@ -27,16 +29,25 @@ struct FailingNamingCalls {
     errno = symlink_error;
     return -1;
   }
+  // Closes the descriptor, then reports the error set (as a close whose
+  // delayed write failed).
+  static int close_claim(int fd) {
+    ::close(fd);
+    errno = close_error;
+    return -1;
+  }
   // The naming calls whose errors are not 0 fail with them; the others are
   // the system's.
-  static NamingCalls failing(int link, int rename, int symlink) {
+  static NamingCalls failing(int link, int rename, int symlink, int close = 0) {
     link_error = link;
     rename_error = rename;
     symlink_error = symlink;
+    close_error = close;
     links_tried = renames_tried = 0;
     return {.link = link ? FailingNamingCalls::link : nullptr,
             .rename_noreplace = rename ? FailingNamingCalls::rename_noreplace : nullptr,
-            .symlink = symlink ? FailingNamingCalls::symlink : nullptr};
+            .symlink = symlink ? FailingNamingCalls::symlink : nullptr,
+            .close_claim = close ? FailingNamingCalls::close_claim : nullptr};
   }
 };
 
