@@ -1,9 +1,10 @@
 #include "system/coordinates.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <istream>
-#include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frame/files.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -28,17 +30,17 @@ namespace varnos {
 
 namespace {
 
-// Reads one record of at most LINE_LENGTH characters (a carriage return
-// ending the line is no part of it), the line-th of the file read; false at
-// the end of the file.
+// Reads the next line of the file as written (a carriage return that ends it
+// is no part of it) and counts it; false at the end of the file.
 bool read_record(std::istream& in, std::string& record, int& line) {
   if (!std::getline(in, record)) return false;
   if (!record.empty() && record.back() == '\r') record.pop_back();
-  check_line_width(record, "READXYZ", "Line " + std::to_string(++line) + " of the Coordinate File");
-  if (record.size() > static_cast<std::size_t>(LINE_LENGTH)) record.resize(LINE_LENGTH);
+  ++line;
   return true;
 }
 
+// A line with no text in any column is skipped; one with text past column
+// 120 alone is read, so that the reader refuses it.
 bool blank_record(std::string_view record) { return firstchar(record) == 0; }
 
 // An atom number in a message: six columns, wider only when the value needs it.
@@ -47,8 +49,17 @@ std::string atom_number_field(long long value) { return fmt::I(value, value >= -
 // The largest magnitude of a coordinate, in Angstrom (the longest cell edge).
 constexpr double kLongestCoordinate = 1.0e6;
 
-[[noreturn]] void atom_error(int atom) {
-  write_message(" READXYZ  --  Error in Coordinate File at Atom" + fmt::I(atom, 6));
+ValueLine file_line(int line) { return ValueLine{ValueLine::File::coordinate, line}; }
+
+// The name under which the values of a line are refused: the atom whose line
+// is read (0 for the count line), so that a refusal reads
+// " READXYZ  --  Error in Coordinate File at Atom     2: 0,5 has a Decimal
+// Comma at Line 4".
+std::string atom_line_name(int atom) { return "Error in Coordinate File at Atom" + fmt::I(atom, 6) + ":"; }
+
+// Stops the run with the message, the line it comes from, and the detail.
+[[noreturn]] void line_error(const std::string& message, int line, const std::string& detail = {}) {
+  write_message(message + file_line(line).where() + (detail.empty() ? "" : "; " + detail));
   fatalstop();
 }
 
@@ -88,63 +99,95 @@ void renumber_atoms(int n) {
   }
 }
 
-// Reads an atom line into atom i.
-void read_atom_line(const std::string& record, int i) {
-  ListReader label_reader(record);
-  int label = 0;
-  if (!label_reader.read(label)) atom_error(i);
-  if (label < 1) {
-    write_message(" READXYZ  --  Invalid Atom Number" + atom_number_field(label) + " at Atom" + fmt::I(i, 6));
-    fatalstop();
+// Reads the count line: its first value is the number of atoms, the rest of
+// the line the title, as written (a comma may separate the two, as it
+// separates values).
+int read_count_line(const std::string& record, int line) {
+  LineValues values("READXYZ", atom_line_name(0), file_line(line), record, OnRefusal::stop_now);
+  int n = 0;
+  values.integer(n, {}, Presence::required);
+  if (values.next_value() == ",") values.end();  // a comma with no title after it
+  std::string rest = values.rest();
+  if (!rest.empty() && rest[0] == ',') rest.erase(0, 1);
+  const int first = firstchar(rest);
+  if (first > 0) {
+    const int last = trimlen(rest);
+    structure_title.title =
+        rest.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+  } else {
+    structure_title.title.clear();
   }
-  atom_table.file_atom_label(i) = label;
+  structure_title.title_length = static_cast<int>(structure_title.title.size());
+  return n;
+}
 
-  int next = 1;
-  atom_table.atom_name(i) = nextalpha(record, next, 3);
-  double x = 0.0, y = 0.0, z = 0.0;
+// Reads an atom line into atom i: the atom number, the name, x, y, z, the
+// atom type and up to MAXVAL bonded atoms, each value whole; values missing
+// at the end of the line keep their presets, and a value beyond them is
+// refused.
+void read_atom_line(const std::string& record, int i, int line) {
+  LineValues values("READXYZ", atom_line_name(i), file_line(line), record, OnRefusal::stop_now);
+  int label = 0;
+  values.integer(label);
+  if (label < 1)
+    line_error(" READXYZ  --  Invalid Atom Number" + atom_number_field(label) + " at Atom" + fmt::I(i, 6), line);
+
+  // The name is a word that begins with a letter, of which three characters
+  // are kept; a number in its place is no name (a line without one would
+  // shift every value after it), and a colon or semicolon, which separate no
+  // values, would hide the value after it in the name.
+  std::string name;
+  if (values.text(name)) {
+    const std::string written = values.written();
+    if (!std::isalpha(static_cast<unsigned char>(written[0])))
+      values.refuse(written, "is not an Atom Name", "Only Names that Begin with a Letter are Allowed");
+    else if (written.find_first_of(":;") != std::string::npos)
+      values.refuse(written, "is not an Atom Name", "Only Names without a Colon or Semicolon are Allowed");
+  }
+  double xyz[3] = {0.0, 0.0, 0.0};
+  for (double& v : xyz) {
+    // A position beyond the longest cell edge is no structure a run can use:
+    // its distances lose their digits and it does not fit the coordinate
+    // fields of the trial file.
+    if (values.real(v) && std::fabs(v) > kLongestCoordinate)
+      line_error(" READXYZ  --  Coordinate " + values.written() + " out of Range at Atom" + fmt::I(i, 6), line,
+                 "Only Coordinates from -1000000 through 1000000 Angstroms are Allowed");
+  }
   int type = 0;
+  values.integer(type);
   int* bonded = connectivity.list_12.column(i);
-  ListReader values(std::string_view(record).substr(static_cast<std::size_t>(next - 1)));
-  if (values.read(x) && values.read(y) && values.read(z) && values.read(type)) {
-    for (int j = 0; j < MAXVAL; ++j)
-      if (!values.read(bonded[j])) break;
-  }
-  // A value not read, or a number with a decimal comma, which the list
-  // would read as two.
-  if (values.stop() == ListReader::Stop::Bad || !decimal_comma_value(values.text()).empty()) atom_error(i);
-  // A position beyond the longest cell edge is no structure a run can use:
-  // its distances lose their digits and it does not fit the coordinate
-  // fields of the trial file.
-  for (const double v : {x, y, z}) {
-    if (std::fabs(v) <= kLongestCoordinate) continue;
-    std::ostringstream text;
-    text << " READXYZ  --  Coordinate " << v << " out of Range at Atom" << fmt::I(i, 6)
-         << "; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed";
-    write_message(text.str());
-    fatalstop();
-  }
-  atom_table.x(i) = x;
-  atom_table.y(i) = y;
-  atom_table.z(i) = z;
+  int j = 0;
+  while (j < MAXVAL && values.integer(bonded[j])) ++j;
+  values.end();
+
+  atom_table.file_atom_label(i) = label;
+  atom_table.atom_name(i) = name.substr(0, 3);
+  atom_table.x(i) = xyz[0];
+  atom_table.y(i) = xyz[1];
+  atom_table.z(i) = xyz[2];
   atom_table.atom_type(i) = type;
 }
 
 // A line without any letter from which six numbers can be read gives the
-// periodic cell: a, b, c and alpha, beta, gamma.
-bool read_box_line(const std::string& record) {
+// periodic cell: a, b, c and alpha, beta, gamma.  Once the line is known as
+// such, its values are read whole; a refusal names atom 1, whose line is
+// sought.
+bool read_box_line(const std::string& record, int line) {
+  const std::string_view read = std::string_view(record).substr(0, std::min<std::size_t>(record.size(), LINE_LENGTH));
   int next = 1;
-  if (!nextalpha(record, next, 3).empty()) return false;
+  if (!nextalpha(read, next, 3).empty()) return false;
+  double cell[6];
+  ListReader reader(read);
+  if (reader.read_all(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]) != 6) return false;
+
+  LineValues values("READXYZ", atom_line_name(1), file_line(line), record, OnRefusal::stop_now);
+  for (double& v : cell) values.real(v, {}, Presence::required);
+  values.end();
   PeriodicBox& box = periodic_box;
-  double a = box.box_length(1), b = box.box_length(2), c = box.box_length(3);
-  double alpha = box.box_angle(1), beta = box.box_angle(2), gamma = box.box_angle(3);
-  ListReader reader(record);
-  if (reader.read_all(a, b, c, alpha, beta, gamma) != 6) return false;
-  box.box_length(1) = a;
-  box.box_length(2) = b;
-  box.box_length(3) = c;
-  box.box_angle(1) = alpha;
-  box.box_angle(2) = beta;
-  box.box_angle(3) = gamma;
+  for (int k = 1; k <= 3; ++k) {
+    box.box_length(k) = cell[k - 1];
+    box.box_angle(k) = cell[k + 2];
+  }
   box.use_periodic = true;
   cellsetup();
   return true;
@@ -229,33 +272,15 @@ void readxyz(int unit) {
   }
 
   int n = 0;
+  const int count_line = line;
+  // The line of each atom, for the messages of the checks that follow.
+  std::vector<int> atom_line;
   if (found) {
     output_control.abort_flag = false;
-    int next = 1;
-    std::string word = nextword(record, next);
-    ListReader count_reader(word);
-    if (!count_reader.read(n)) atom_error(0);
-
-    std::string_view rest = std::string_view(record).substr(static_cast<std::size_t>(next - 1));
-    int first = firstchar(rest);
-    int last = trimlen(rest);
-    if (first > 0) {
-      structure_title.title = std::string(rest.substr(static_cast<std::size_t>(first - 1),
-                                                      static_cast<std::size_t>(last - first + 1)));
-      structure_title.title_length = static_cast<int>(structure_title.title.size());
-    } else {
-      structure_title.title.clear();
-      structure_title.title_length = 0;
-    }
-
-    if (n < 1) {
-      write_message(" READXYZ  --  The Coordinate File Does Not Contain Any Atoms");
-      fatalstop();
-    }
-    if (n > MAXATM) {
-      write_message(" READXYZ  --  The Maximum of" + fmt::I(MAXATM, 8) + " Atoms has been Exceeded");
-      fatalstop();
-    }
+    n = read_count_line(record, count_line);
+    if (n < 1) line_error(" READXYZ  --  The Coordinate File Does Not Contain Any Atoms", count_line);
+    if (n > MAXATM)
+      line_error(" READXYZ  --  The Maximum of" + fmt::I(MAXATM, 8) + " Atoms has been Exceeded", count_line);
 
     at.resize(n);
     atom_properties.resize(n);
@@ -275,12 +300,17 @@ void readxyz(int unit) {
     }
     at.atom_count = n;
 
+    atom_line.assign(static_cast<std::size_t>(n) + 1, 0);
     int i = 1;
     while (i <= n) {
-      if (!read_record(in, record, line)) atom_error(i);
-      if (i == 1 && read_box_line(record)) continue;
+      if (!read_record(in, record, line)) {
+        write_message(" READXYZ  --  " + atom_line_name(i) + " the File Ends after Line " + std::to_string(line));
+        fatalstop();
+      }
       if (blank_record(record)) continue;
-      read_atom_line(record, i);
+      if (i == 1 && read_box_line(record, line)) continue;
+      read_atom_line(record, i, line);
+      atom_line[static_cast<std::size_t>(i)] = line;
       ++i;
     }
   }
@@ -312,8 +342,8 @@ void readxyz(int unit) {
     for (int j = 1; j <= conn.count_12(i); ++j) {
       int k = conn.list_12(j, i);
       if (k < 1 || k > n || k == i || !lists_atom(k, i)) {
-        write_message(" READXYZ  --  Check Connection of Atom" + atom_number_field(k) + " to Atom" + fmt::I(i, 6));
-        fatalstop();
+        line_error(" READXYZ  --  Check Connection of Atom" + atom_number_field(k) + " to Atom" + fmt::I(i, 6),
+                   atom_line[static_cast<std::size_t>(i)]);
       }
     }
   }

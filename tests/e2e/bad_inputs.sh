@@ -74,10 +74,10 @@ row() {
 keys() { printf '%s\n' "$@" > argon13.key; }
 
 row "atom far away" 1 no \
-  " READXYZ  --  Coordinate 2\.14748e\+09 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  " READXYZ  --  Coordinate 2147483648\.0 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/2147483648.0/' argon13.xyz"
 row "coordinate near the double range" 1 no \
-  " READXYZ  --  Coordinate 1e\+300 out of Range at Atom     2; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  " READXYZ  --  Coordinate 1e300 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
 row "atom mass near the double range" 1 no \
   " READPRM  --  Atomic Mass 1e308 out of Range in ATOM Record at Line 8; Only Masses from 0 through 1000000 are Allowed" \
@@ -117,7 +117,8 @@ row "van der Waals class beyond 32 bits" 1 no \
 close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
   " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed" \
   "keys 'VDW 99999999999 3.4 0.2'"
-row "bonded atom beyond 32 bits" 1 no " READXYZ  --  Error in Coordinate File at Atom     1" \
+row "bonded atom beyond 32 bits" 1 no \
+  " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2; Only Values from -2147483648 through 2147483647 are Allowed" \
   "sed -i '2s/\$/ 99999999999/' argon13.xyz"
 row "negative A-AXIS" 1 no \
   " UNITCELL  --  A-AXIS -20 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
@@ -390,10 +391,12 @@ width=, row "width argument that is a null value" 1 no \
 trials=1.5 row "trial count that is no integer" 1 no \
   " GAUSSANNEAL  --  Number of Annealing Trials 1.5 is not an Integer" ":"
 row "final beta with a decimal comma" 1 no " GAUSSANNEAL  --  Final Beta 1,5e3 has a Decimal Comma" ":" 1e-2 1,5e3
-row "decimal comma in a coordinate" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
+row "decimal comma in a coordinate" 1 no \
+  " READXYZ  --  Error in Coordinate File at Atom     2: 2,925685 has a Decimal Comma at Line 3" \
   "sed -i '3s/2.925685/2,925685/' argon13.xyz"
-row "null value in a coordinate line" 1 no " READXYZ  --  Error in Coordinate File at Atom     2" \
-  "sed -i '3s/2.925685/,/' argon13.xyz"
+row "null value in a coordinate line" 1 no \
+  " READXYZ  --  Error in Coordinate File at Atom     2: , is a Comma without a Value at Line 3" \
+  "sed -i '3s/2.925685/,,/' argon13.xyz"
 blanks=$(printf '%112s' '')
 row "keyword line past column 120" 1 no \
   " GETKEY  --  Text beyond Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
@@ -402,7 +405,7 @@ row "parameter line past column 120" 1 no \
   " GETPRM  --  Text beyond Column 120 at Line 9; Only Columns through 120 are Read" \
   "sed -i 's/0.2381/${blanks}0.2381/' argon.prm"
 row "coordinate line past column 120" 1 no \
-  " READXYZ  --  Text beyond Column 120 at Line 3 of the Coordinate File; Only Columns through 120 are Read" \
+  " READXYZ  --  Error in Coordinate File at Atom     2: 1 Runs past Column 120 at Line 3; Only Columns through 120 are Read" \
   "sed -i '3s/\$/${blanks}1/' argon13.xyz"
 # Comment lines and prose whose first word is no keyword name, which neither
 # file reads, may run past column 120.

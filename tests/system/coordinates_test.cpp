@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -151,31 +152,145 @@ TEST_F(CoordinateFileTest, MalformedFilesStopWithTheirMessage) {
     std::string file;
     std::string message;
   };
+  const std::string int_range = "; Only Values from -2147483648 through 2147483647 are Allowed";
+  const std::string beyond(120, ' ');
   const Case cases[] = {
-      {"Three atoms\n", " READXYZ  --  Error in Coordinate File at Atom     0"},
-      {"99999999999 too many digits\n", " READXYZ  --  Error in Coordinate File at Atom     0"},
-      {"0 nothing\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms"},
-      {"-4\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms"},
-      {"100001\n", " READXYZ  --  The Maximum of  100000 Atoms has been Exceeded"},
-      {"5\n1 C\n2 C\n3 C\n4 C\n", " READXYZ  --  Error in Coordinate File at Atom     5"},
-      {"2\n1 C 0 0 0 1\nC 1.5 0 0 1\n", " READXYZ  --  Error in Coordinate File at Atom     2"},
-      {"1\n1.0E1 1.0E1 1.0E1 90.0 90.0 90.0\n1 C\n", " READXYZ  --  Error in Coordinate File at Atom     1"},
-      {"1\n99999999999 C 0 0 0 1\n", " READXYZ  --  Error in Coordinate File at Atom     1"},
-      {"2\n1 C 0 0 0 1 2\n2 C 1.5 inf 0 1 1\n", " READXYZ  --  Error in Coordinate File at Atom     2"},
-      {"1\n0 C 0 0 0 1\n", " READXYZ  --  Invalid Atom Number     0 at Atom     1"},
-      {"2\n1 C 0 0 0 1 2\n-2 C 1 0 0 1 1\n", " READXYZ  --  Invalid Atom Number    -2 at Atom     2"},
-      {"2\n1 C 0 0 0 1 2\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     2 to Atom     1"},
-      {"3\n1 C 0 0 0 1 5 0 7\n2 C 1 0 0 1\n3 C 2 0 0 1\n", " READXYZ  --  Check Connection of Atom     0 to Atom     1"},
-      {"2\n1 C 0 0 0 1 9\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     9 to Atom     1"},
-      {"2\n1 C 0 0 0 1 -3\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom    -3 to Atom     1"},
-      {"2\n1 C 0 0 0 1 1 2\n2 C 1.5 0 0 1 1\n", " READXYZ  --  Check Connection of Atom     1 to Atom     1"},
+      {"Three atoms\n", " READXYZ  --  Error in Coordinate File at Atom     0: Three is not an Integer at Line 1"},
+      {"\n99999999999 too many digits\n",
+       " READXYZ  --  Error in Coordinate File at Atom     0: 99999999999 out of Range at Line 2" + int_range},
+      {"3,5 waters\n", " READXYZ  --  Error in Coordinate File at Atom     0: 3,5 has a Decimal Comma at Line 1"},
+      {"3,\n", " READXYZ  --  Error in Coordinate File at Atom     0: , is a Comma without a Value at Line 1"},
+      {"1 title" + beyond + "end\n1 C\n",
+       " READXYZ  --  Error in Coordinate File at Atom     0: end Runs past Column 120 at Line 1; Only Columns "
+       "through 120 are Read"},
+      {"0 nothing\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms at Line 1"},
+      {"\n-4\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms at Line 2"},
+      {"100001\n", " READXYZ  --  The Maximum of  100000 Atoms has been Exceeded at Line 1"},
+      {"5\n1 C\n2 C\n3 C\n4 C\n", " READXYZ  --  Error in Coordinate File at Atom     5: the File Ends after Line 5"},
+      {"2\n1 C 0 0 0 1\nC 1.5 0 0 1\n",
+       " READXYZ  --  Error in Coordinate File at Atom     2: C is not an Integer at Line 3"},
+      {"1\n1.0E1 1.0E1 1.0E1 90.0 90.0 90.0\n1 C\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 1.0E1 is not an Integer at Line 2"},
+      {"1\n10,5 10,5 10,5 90 90 90\n1 C\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 10,5 has a Decimal Comma at Line 2"},
+      {"1\n10 10 10 90 90 90 5\n1 C\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 5 is an Extra Value at Line 2"},
+      {"1\n" + beyond + "x\n1 C\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: x Runs past Column 120 at Line 2; Only Columns through "
+       "120 are Read"},
+      {"1\n99999999999 C 0 0 0 1\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2" + int_range},
+      {"2\n1 C 0 0 0 1 2\n2 C 1.5 inf 0 1 1\n",
+       " READXYZ  --  Error in Coordinate File at Atom     2: inf is not a Finite Number at Line 3"},
+      {"1\n1 C 0 0 0 1 99999999999\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2" + int_range},
+      {"1\n1 C 2147483648.0 0 0 1\n",
+       " READXYZ  --  Coordinate 2147483648.0 out of Range at Atom     1 at Line 2; Only Coordinates from -1000000 "
+       "through 1000000 Angstroms are Allowed"},
+      {"1\n0 C 0 0 0 1\n", " READXYZ  --  Invalid Atom Number     0 at Atom     1 at Line 2"},
+      {"2\n1 C 0 0 0 1 2\n\n-2 C 1 0 0 1 1\n", " READXYZ  --  Invalid Atom Number    -2 at Atom     2 at Line 4"},
+      {"2\n1 C 0 0 0 1 2\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     2 to Atom     1 at Line 2"},
+      {"3\n1 C 0 0 0 1 5 0 7\n2 C 1 0 0 1\n3 C 2 0 0 1\n",
+       " READXYZ  --  Check Connection of Atom     0 to Atom     1 at Line 2"},
+      {"2\n1 C 0 0 0 1 9\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     9 to Atom     1 at Line 2"},
+      {"2\n1 C 0 0 0 1 -3\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom    -3 to Atom     1 at Line 2"},
+      {"2\n1 C 0 0 0 1 1 2\n2 C 1.5 0 0 1 1\n", " READXYZ  --  Check Connection of Atom     1 to Atom     1 at Line 2"},
+      {"2\n1 C 0 0 0 1 2\n\n2 C 1.5 0 0 1 1 2\n",
+       " READXYZ  --  Check Connection of Atom     2 to Atom     2 at Line 4"},
       {"2\n1 C 0 0 0 1 2000000000\n2 C 1.5 0 0 1\n",
-       " READXYZ  --  Check Connection of Atom  2000000000 to Atom     1"},
+       " READXYZ  --  Check Connection of Atom  2000000000 to Atom     1 at Line 2"},
   };
   for (const Case& c : cases) {
     testing::reset_system_tables();
     const std::string text = testing::stop_text([&] { read_text(c.file); });
     EXPECT_EQ(text.substr(0, c.message.size() + 2), "\n" + c.message + "\n") << c.file;
+  }
+}
+
+TEST_F(CoordinateFileTest, MalformedAtomLinesNameAtomValueAndLine) {
+  struct Case {
+    std::string line;     // the line of atom 2, line 4 of the file
+    std::string refusal;  // the message after the atom's name
+  };
+  const Case cases[] = {
+      {"2 C -1,847663 0.0 0.0 1 1", "-1,847663 has a Decimal Comma"},
+      {"2 C 1.5 0.0 ,, 0.0 1 1", ", is a Comma without a Value"},
+      {"2,C,1.5,0.0,0.0,,1", ", is a Comma without a Value"},
+      {"2 C 1.5 0.0 0.0 1 1,", ", is a Comma without a Value"},
+      {"2 C nan 0.0 0.0 1 1", "nan is not a Finite Number"},
+      {"2 C 1.5 0.0 0.0 \"1\" 1", "\"1\" is not an Integer"},
+      {"2 C 1.5 abc 0.0 1 1", "abc is not a Finite Number"},
+      {"2 C 1.5 0.0 0.0-1 1 1", "0.0-1 is not a Finite Number"},
+      {"2 C 1.5 0.0 0.0 1.0 1", "1.0 is not an Integer"},
+      {"2 C 1.5 0.0 0.0 1 1 3 4 5 6 7 8 9 10", "10 is an Extra Value"},
+      {"2 C 1.5 0.0 0.0 1 1" + std::string(110, ' ') + "7",
+       "7 Runs past Column 120 at Line 4; Only Columns through 120 are Read"},
+      {"2 1.5 0.0 0.0 1 1", "1.5 is not an Atom Name at Line 4; Only Names that Begin with a Letter are Allowed"},
+      {"2 \"C\" 1.5 0.0 0.0 1 1",
+       "\"C\" is not an Atom Name at Line 4; Only Names that Begin with a Letter are Allowed"},
+      {"2 C;1.5 0.0 0.0 1 1",
+       "C;1.5 is not an Atom Name at Line 4; Only Names without a Colon or Semicolon are Allowed"},
+  };
+  for (const Case& c : cases) {
+    testing::reset_system_tables();
+    const std::string text =
+        testing::stop_text([&] { read_text("2  pair\n\n1 C 0.0 0.0 0.0 1 2\n" + c.line + "\n"); });
+    std::string expected = " READXYZ  --  Error in Coordinate File at Atom     2: " + c.refusal;
+    if (c.refusal.find(" at Line ") == std::string::npos) expected += " at Line 4";
+    EXPECT_EQ(text.substr(0, expected.size() + 2), "\n" + expected + "\n") << c.line;
+  }
+}
+
+// Everything the reader stores of a structure, to the last bit.
+std::string structure_read() {
+  std::string s = std::to_string(atom_table.atom_count) + " '" + structure_title.title + "'";
+  char number[64];
+  if (periodic_box.use_periodic)
+    for (int k = 1; k <= 3; ++k) {
+      std::snprintf(number, sizeof number, " %.17g %.17g", periodic_box.box_length(k), periodic_box.box_angle(k));
+      s += number;
+    }
+  for (int i = 1; i <= atom_table.atom_count; ++i) {
+    s += "\n" + std::to_string(atom_table.file_atom_label(i)) + " " + atom_table.atom_name(i);
+    for (const double v : {atom_table.x(i), atom_table.y(i), atom_table.z(i)}) {
+      std::snprintf(number, sizeof number, " %.17g", v);
+      s += number;
+    }
+    s += " " + std::to_string(atom_table.atom_type(i)) + " :";
+    for (const int k : testing::column_of(connectivity.list_12, i, connectivity.count_12(i)))
+      s += " " + std::to_string(k);
+  }
+  return s;
+}
+
+TEST_F(CoordinateFileTest, ValidFormsReadToTheSameStructure) {
+  read_text(kWater);
+  const std::string clean = structure_read();
+  const char* const variants[] = {
+      // Signs and exponent letters.
+      "+3  Water\n"
+      "    +18.643    18.643    18.643    90.0    +90.0    90.\n"
+      "    +1  O      0.0    .0    1.173d-1     +1     2     +3\n"
+      "     2  H      0D0    7.572Q-1   -0.4692E0     2     1\n"
+      "     3  H      0.0   -0.757200e0   -4.692d-1     2     1\n",
+      // Commas alone as separators, the bonded atoms included.
+      "3,Water\n"
+      "18.643,18.643,18.643,90.0,90.0,90.0\n"
+      "1,O,0.0,0.0,0.1173,1,2,3\n"
+      "2,H,0.0,0.7572,-0.4692,2,1\n"
+      "3,H,0.0,-0.7572,-0.4692,2,1\n",
+      // Commas with blanks beside them, and tabs.
+      "3 , Water\n"
+      "18.643, 18.643 ,18.643 , 90.0,\t90.0, 90.0\n"
+      "1\tO\t0.0\t0.0\t0.1173\t1\t2\t3\n"
+      "2 , H , 0.0 , 0.7572 , -0.4692 , 2 , 1\n"
+      "\n"
+      "3 H, 0.0, -0.7572, -0.4692, 2, 1  \r\n",
+  };
+  for (const char* text : variants) {
+    testing::reset_system_tables();
+    read_text(text);
+    EXPECT_EQ(structure_read(), clean) << text;
   }
 }
 
@@ -194,7 +309,7 @@ TEST_F(CoordinateFileTest, RenumberingMapsFileNumbersToPositions) {
   const std::string text = testing::stop_text([] { read_text("2\n10 C 0 0 0 1 20 30\n20 C 1.5 0 0 1 10\n"); });
   const std::string expected =
       "\n READXYZ  --  Atom Labels not Sequential, Attempting to Renumber\n"
-      "\n READXYZ  --  Check Connection of Atom     0 to Atom     1\n";
+      "\n READXYZ  --  Check Connection of Atom     0 to Atom     1 at Line 2\n";
   EXPECT_EQ(text.substr(0, expected.size()), expected);
 }
 
