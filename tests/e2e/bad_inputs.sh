@@ -115,7 +115,7 @@ row "van der Waals class beyond 32 bits" 1 no \
   " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 9" \
   "sed -i 's/^vdw       1 /vdw 99999999999 /' argon.prm"
 close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
-  " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed" \
+  " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" \
   "keys 'VDW 99999999999 3.4 0.2'"
 row "bonded atom beyond 32 bits" 1 no " READXYZ  --  Error in Coordinate File at Atom     1" \
   "sed -i '2s/\$/ 99999999999/' argon13.xyz"
@@ -333,7 +333,7 @@ edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid 
   " READPRM  --  Unreadable Value -180,0 in TORTORS Record at Line 68" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 close=$refused row "keyword van der Waals class that is no number" 1 no \
-  " KVDW  --  Unreadable Value 1x in VDW Record at Keyword Line 1; Record Refused" "keys 'vdw 1x 3.4 0.2'"
+  " KVDW  --  VDW 1x is not an Integer at Keyword Line 1" "keys 'vdw 1x 3.4 0.2'"
 close=$refused row "keyword van der Waals class 0" 1 no \
   " KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" "keys 'vdw 0 3.4 0.2'"
 row "atom type that is no number" 1 no " READPRM  --  Unreadable Value abc in ATOM Record at Line 8" \
@@ -424,9 +424,9 @@ close=$refused probe_row "B-spline order below the least" 1 \
 # A keyword-file POLARIZE record whose type does not read, or is 0, is
 # refused like the other parameter records of the keyword file.
 close=$refused water "keyword polarizability type that is no number" \
-  " KPOLAR  --  Unreadable Value abc in POLARIZE Record at Keyword Line 15; Record Refused" "polarize abc 0.9 0.39"
+  " KPOLAR  --  POLARIZE abc is not an Integer at Keyword Line 15" "polarize abc 0.9 0.39"
 close=$refused water "keyword polarizability type 0" \
-  " KPOLAR  --  Atom Type 0 out of Range in POLARIZE Record at Keyword Line 15; Record Refused" "polarize 0 0.9 0.39"
+  " KPOLAR  --  POLARIZE 0 out of Range at Keyword Line 15; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -6 through -1 are Allowed" "polarize 0 0.9 0.39"
 # A TORTORS header without its grid sizes cannot say how many grid lines follow.
 edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
   " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 66" probe_molecule.xyz probe_molecule.prm ""
