@@ -155,16 +155,16 @@ row "absurd cell with Ewald summation" 1 no \
   " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
   "keys 'A-AXIS 1e300' EWALD"
 close=$refused row "position restraint on a coordinate that is no number" 1 no \
-  " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-POSITION nan is not a Finite Number at Keyword Line 1" \
   "keys 'RESTRAIN-POSITION 1 0.0 nan 0.0'"
 close=$refused row "angle restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-ANGLE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-ANGLE 1 1 1'"
 close=$refused row "torsion restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-TORSION 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-TORSION 1 1 1 1'"
 close=$refused row "distance restraint of an atom to itself" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-DISTANCE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-DISTANCE 1 1'"
 
 # One reader takes every number of a keyword or a parameter-file setting: a
@@ -214,9 +214,9 @@ row "minimiser keyword that is no number" 1 no " TNCG  --  MAXITER abc is not an
 row "minimiser step that is not finite" 1 no " TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 1" \
   "keys 'STEPMAX inf'"
 close=$refused row "wall radius below 0" 1 no \
-  " KGEOM  --  Wall Radius -1 Negative in WALL Record at Keyword Line 2; Record Refused" "keys 'WALL 6' 'WALL -1'"
+  " KGEOM  --  WALL -1 out of Range at Keyword Line 2; Only Radii from 0 are Allowed" "keys 'WALL 6' 'WALL -1'"
 close=$refused row "basin width below 0" 1 no \
-  " KGEOM  --  Basin Width -1 Negative in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 0.8 -1'"
+  " KGEOM  --  BASIN -1 out of Range at Keyword Line 1; Only Widths from 0 are Allowed" "keys 'BASIN 0.8 -1'"
 row "parameter setting that is no number" 1 no \
   " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 3" \
   "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
@@ -372,16 +372,16 @@ row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Key
 close=$refused row "negative taper" 1 no \
   " CUTOFFKEYS  --  TAPER -1 out of Range at Keyword Line 1; Only Values from 0 are Allowed" "keys 'TAPER -1'"
 close=$refused row "decimal comma in a coupling" 1 no \
-  " KMUTATE  --  Extra Value 5 in VDW-LAMBDA Record at Keyword Line 1; Record Refused" "keys 'VDW-LAMBDA 1,5'"
+  " KMUTATE  --  VDW-LAMBDA 1,5 has a Decimal Comma at Keyword Line 1" "keys 'VDW-LAMBDA 1,5'"
 close=$refused row "decimal comma in a wall" 1 no \
-  " KGEOM  --  Extra Value 5 in WALL Record at Keyword Line 1; Record Refused" "keys 'WALL 6,5'"
+  " KGEOM  --  WALL 6,5 has a Decimal Comma at Keyword Line 1" "keys 'WALL 6,5'"
 close=$refused row "decimal comma among a restraint's values" 1 no \
-  " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-POSITION 0,5 has a Decimal Comma at Keyword Line 1" \
   "keys 'RESTRAIN-POSITION 1 0,5 0.0 0.0 10.0'"
 close=$refused row "value beyond a basin's fields" 1 no \
-  " KGEOM  --  Extra Value 7 in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 2,5,7'"
+  " KGEOM  --  BASIN 7 is an Extra Value at Keyword Line 1" "keys 'BASIN 2,5,7'"
 close=$refused row "value beyond a restraint's fields" 1 no \
-  " KGEOM  --  Extra Value 9 in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-DISTANCE 9 is an Extra Value at Keyword Line 1" \
   "keys 'RESTRAIN-DISTANCE 1 2 50 3.0 4.0 9'"
 row "null value in a parameter record" 1 no " READPRM  --  Unreadable Value , in VDW Record at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
