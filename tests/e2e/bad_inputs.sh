@@ -409,10 +409,10 @@ row "coordinate line past column 120" 1 no \
 exact=no row "comment lines past column 120" 0 yes " Global Energy Minimum for Trial   1 : +-10\.5542" \
   "keys '# ${blanks}${blanks}a comment'; sed -i '1i #${blanks}${blanks}a comment' argon.prm; sed -i '2i J. Comput. Chem. 17,${blanks}490 (1996)' argon.prm"
 close=$refused probe_row "Kirkwood constant with a decimal comma" 1 \
-  " KKIRKWOOD  --  Extra Value 5 in GKC Record at Keyword Line 2; Record Refused" \
+  " KKIRKWOOD  --  GKC 1,5 has a Decimal Comma at Keyword Line 2" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;GKC 1,5"
 close=$refused probe_row "solvent pressure with a decimal comma" 1 \
-  " KNONPOLAR  --  Extra Value 5 in SOLVENT-PRESSURE Record at Keyword Line 2; Record Refused" \
+  " KNONPOLAR  --  SOLVENT-PRESSURE 1,5 has a Decimal Comma at Keyword Line 2" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;SOLVENT-PRESSURE 1,5"
 close=$refused probe_row "pi-bond pair that is no number" 1 \
   " KBONDMMFF  --  Unreadable Value abc in MMFF-PIBOND Record at Keyword Line 3; Record Refused" \
