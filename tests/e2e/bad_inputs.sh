@@ -415,7 +415,7 @@ close=$refused probe_row "solvent pressure with a decimal comma" 1 \
   " KNONPOLAR  --  SOLVENT-PRESSURE 1,5 has a Decimal Comma at Keyword Line 2" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;SOLVENT-PRESSURE 1,5"
 close=$refused probe_row "pi-bond pair that is no number" 1 \
-  " KBONDMMFF  --  Unreadable Value abc in MMFF-PIBOND Record at Keyword Line 3; Record Refused" \
+  " KBONDMMFF  --  MMFF-PIBOND abc is not an Integer at Keyword Line 3" \
   mmff_probe.xyz mmff_probe.prm "MMFF-PIBOND 4 abc"
 close=$refused probe_row "B-spline order below the least" 1 \
   " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 2147483647 are Allowed" \
