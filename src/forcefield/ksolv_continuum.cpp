@@ -120,7 +120,7 @@ PoissonKeywords read_poisson_keywords() {
       // of the solvent.
       PoissonKeywords::Ion ion{1, 0.0, 2.0};
       if (values.integer(ion.charge) && ion.charge == 0)
-        values.refuse("0", "out of Range", "Only Charges other than 0 are Allowed");
+        values.refuse(values.written(), "out of Range", "Only Charges other than 0 are Allowed");
       if (values.real(ion.concentration, values_from(0.0))) values.real(ion.radius, values_from(0.0));
       values.end();
       if (!values.refused()) k.ions.push_back(ion);

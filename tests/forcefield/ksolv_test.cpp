@@ -411,6 +411,7 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
       // and grid sizes too small for the multigrid, each given or not.
       {"ion 0 0.1 2.0",
        " KPOISSON  --  ION 0 out of Range at Keyword Line 2; Only Charges other than 0 are Allowed"},
+      {"ion +0", " KPOISSON  --  ION +0 out of Range at Keyword Line 2; Only Charges other than 0 are Allowed"},
       {"ion 1 -0.1", " KPOISSON  --  ION -0.1 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
       {"ion -1 0.1 -2", " KPOISSON  --  ION -2 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
       {"ion 1.5", " KPOISSON  --  ION 1.5 is not an Integer at Keyword Line 2"},
