@@ -10,7 +10,9 @@
 #include "forcefield/mmff_rules.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/atom_properties.h"
@@ -114,29 +116,36 @@ void kcharge() {
   ChargeSites& cs = charge_sites;
   Array1<double>& type_charge = prm_charge.type_charge;
 
-  // Keyword-file records: types first, atoms after the per-type and MMFF94 charges.
+  // Keyword-file records: types into their table, atoms kept to replace the
+  // per-type and MMFF94 charges; both listed.
   struct ChargeRecord {
-    int number;
+    int atom;
     double charge;
   };
   std::vector<ChargeRecord> atom_records;
   AdditionalListing types(" Additional Atomic Partial Charge Parameters :",
                           fmt::X(5) + "Atom Type" + fmt::X(10) + "Charge");
   for (const KeyRecord& r : key_records({"CHARGE"})) {
+    LineValues values("KCHARGE", r.line, OnRefusal::stop_after_setup);
     int number = 0;
     double charge = 0.0;
-    RecordReader reader("KCHARGE", r);
-    if (reader.read(number, charge) != 2 || !reader.accepted_whole()) continue;
-    if (number < 0 && number >= -n) atom_records.push_back({number, charge});
-    if (number <= 0) continue;
-    if (number > MAXTYP) {
-      types.start();
-      table_full(" KCHARGE  --  Too many Partial Charge Parameters");
+    if (read_type_or_atom(values, number)) values.real(charge, {}, Presence::required);
+    values.end();
+    if (values.refused()) continue;
+    if (number < 0) {
+      atom_records.push_back({-number, charge});
       continue;
     }
     type_charge(number) = charge;
     types.line(fmt::X(4) + fmt::I(number, 6) + fmt::X(8) + fmt::F(charge, 12, 4));
   }
+  AdditionalListing atoms(" Additional Partial Charges for Specific Atoms :",
+                          fmt::X(6) + "Atom" + fmt::X(14) + "Charge");
+  for (const ChargeRecord& r : atom_records)
+    atoms.line(fmt::X(4) + fmt::I(r.atom, 6) + fmt::X(8) + fmt::F(r.charge, 12, 4));
+
+  // The assignment, for the terms that use partial charges.
+  if (!(term_switches.chargeterm || term_switches.chgdplterm || term_switches.solvateterm)) return;
 
   // Charge of every atom (indexed by atom until the sites are compacted).
   Array1<double> q(n, 0.0);
@@ -148,12 +157,7 @@ void kcharge() {
       q(i) = t >= 1 && t <= MAXTYP ? type_charge(t) : 0.0;
     }
   }
-  AdditionalListing atoms(" Additional Partial Charges for Specific Atoms :",
-                          fmt::X(6) + "Atom" + fmt::X(14) + "Charge");
-  for (const ChargeRecord& r : atom_records) {
-    atoms.line(fmt::X(4) + fmt::I(-r.number, 6) + fmt::X(8) + fmt::F(r.charge, 12, 4));
-    q(-r.number) = r.charge;
-  }
+  for (const ChargeRecord& r : atom_records) q(r.atom) = r.charge;
 
   make_charge_sites(q);
 

@@ -2,16 +2,16 @@
 // atom-type pairs (with tables of their own for bonds in three-, four- and
 // five-membered rings), every bond assigned, dipoles of specific bonds, and
 // the list of the bonds whose moment is not zero.
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/atoms.h"
@@ -33,57 +33,27 @@ struct BondDipole {
   double moment = 0.0, position = 0.0;
 };
 
-// The atom types of a type record, each within the type tables.
-bool types_in_range(const KeyRecord& r, int a, int b) {
-  for (int t : {a, b}) {
-    if (t <= MAXTYP) continue;
-    reject_key_record("KDIPOLE", r, "Atom Type " + std::to_string(t) + " out of Range");
-    return false;
-  }
-  return true;
-}
+// A DIPOLE record of a specific bond: its atoms (as numbers, not negated),
+// the bond between them (0 when they are not bonded) and its values.
+struct SpecificDipole {
+  int first = 0, second = 0, bond = 0;
+  double moment = 0.0, position = 0.0;
+};
 
-// The two numbers of a record (0 when unreadable), read before its values so
-// that each record is read, and reported, in one pass only.
-void record_numbers(const KeyRecord& r, int& a, int& b) {
-  a = b = 0;
-  ListReader(r.text).read_all(a, b);
-}
-
-// Dipoles of specific bonds: DIPOLE records with two negative atom numbers.
-void specific_bonds(const std::vector<KeyRecord>& records, std::vector<BondDipole>& bond) {
-  const int n = atom_table.atom_count;
+// Lists the records of specific bonds (the title before the first, bonded or
+// not) and keeps those whose atoms are bonded, a missing position at the
+// bond's centre.
+void list_specific_bonds(const std::vector<SpecificDipole>& records, std::vector<SpecificDipole>& bonded) {
   HeadingBlock listing(" Additional Bond Dipoles for Specific Bonds :",
                        fmt::X(5) + "Bonded Atoms" + fmt::X(7) + "Moment" + fmt::X(5) + "Position");
-  for (const KeyRecord& r : records) {
-    int ia, ib;
-    record_numbers(r, ia, ib);
-    if (r.keyword != "DIPOLE" || ia >= 0 || ib >= 0) continue;
-    double moment = 0.0, position = 0.0;
-    RecordReader reader("KDIPOLE", r);
-    reader.read(ia, ib, moment, position);
-    if (!reader.accepted_whole()) continue;
-    // The title stands before the first such record, bonded or not.
+  for (SpecificDipole r : records) {
     if (!output_control.suppress_listings) listing.start();
-    const int a = -ia, b = -ib;
-    if (a > n || b > n) {
-      reject_key_record("KDIPOLE", r, "Atom " + std::to_string(a > n ? ia : ib) + " out of Range");
-      continue;
-    }
-    const int k = bond_between(a, b);
-    if (k == 0) continue;
-    if (position == 0.0) position = 0.5;
-    BondDipole& d = bond[static_cast<std::size_t>(k)];
-    if (d.first == b) {
-      d.moment = moment;
-      d.position = position;
-    } else {
-      d.moment = -moment;
-      d.position = 1.0 - position;
-    }
+    if (r.bond == 0) continue;
+    if (r.position == 0.0) r.position = 0.5;
     if (!output_control.suppress_listings)
-      listing.line(fmt::X(4) + fmt::I(a, 5) + " -" + fmt::I(b, 5) + fmt::X(2) + fmt::F(moment, 12, 3) +
-                   fmt::F(position, 12, 3));
+      listing.line(fmt::X(4) + fmt::I(r.first, 5) + " -" + fmt::I(r.second, 5) + fmt::X(2) + fmt::F(r.moment, 12, 3) +
+                   fmt::F(r.position, 12, 3));
+    bonded.push_back(r);
   }
 }
 
@@ -102,18 +72,29 @@ void kdipole() {
        " KDIPOLE  --  Too many 3-Ring Bond Dipole Parameters"},
   };
 
-  // Type records, referred to the smaller type.
-  const std::vector<KeyRecord> records = key_records({"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"});
+  // Keyword-file records: two atom types (or, in a DIPOLE record, two
+  // atoms given as minus their numbers), the moment and its position along
+  // the bond.  Type records go into their table, referred to the smaller type.
   AdditionalListing listing(" Additional Bond Dipole Moment Parameters :",
                             fmt::X(5) + "Atom Types" + fmt::X(9) + "Moment" + fmt::X(5) + "Position");
-  for (const KeyRecord& r : records) {
-    int ia, ib;
-    record_numbers(r, ia, ib);
-    if (ia < 1 || ib < 1) continue;
-    double moment = 0.0, position = 0.5;
-    RecordReader reader("KDIPOLE", r);
-    reader.read(ia, ib, moment, position);
-    if (!reader.accepted_whole() || !types_in_range(r, ia, ib)) continue;
+  std::vector<SpecificDipole> specific;
+  for (const KeyRecord& r : key_records({"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"})) {
+    LineValues values("KDIPOLE", r.line, OnRefusal::stop_after_setup);
+    int ia = 0, ib = 0;
+    const bool read = r.keyword == "DIPOLE" ? read_type_or_atom(values, ia)
+                                            : values.integer(ia, atom_types_from_one(), Presence::required);
+    if (read) values.integer(ib, ia > 0 ? atom_types_from_one() : negative_atom_numbers(), Presence::required);
+    // Without a position the dipole sits at the bond's centre; so does a
+    // specific bond's dipole at position 0.
+    double moment = 0.0, position = ia > 0 ? 0.5 : 0.0;
+    values.real(moment);
+    values.real(position);
+    values.end();
+    if (values.refused()) continue;
+    if (ia < 0) {
+      specific.push_back({-ia, -ib, bond_between(-ia, -ib), moment, position});
+      continue;
+    }
     const DipoleTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(moment, 12, 3) +
                        fmt::F(position, 12, 3);
@@ -122,6 +103,12 @@ void kdipole() {
     // Referred to the smaller type: the same dipole seen from the other atom.
     store_pair_record(t, pair_key(ia, ib), ia <= ib ? moment : -moment, ia <= ib ? position : 1.0 - position);
   }
+
+  std::vector<SpecificDipole> bonded;
+  list_specific_bonds(specific, bonded);
+
+  // The assignment, for the terms that use bond dipoles.
+  if (!(term_switches.dipoleterm || term_switches.chgdplterm)) return;
 
   // Every bond from the types of its atoms, pointing from the lower type.
   const int nbond = bond_list.bond_count;
@@ -142,7 +129,13 @@ void kdipole() {
     d.position = t.second(e);
   }
 
-  specific_bonds(records, bond);
+  // Dipoles of specific bonds, over the values their types gave, pointing
+  // from the record's second atom.
+  for (const SpecificDipole& r : bonded) {
+    BondDipole& d = bond[static_cast<std::size_t>(r.bond)];
+    d.moment = d.first == r.second ? r.moment : -r.moment;
+    d.position = d.first == r.second ? r.position : 1.0 - r.position;
+  }
 
   // The bonds whose moment is not zero (a value that is not a number counts).
   BondDipoles& b = bond_dipoles;

@@ -2,9 +2,10 @@
 // torsion, group-distance and chirality restraints, the basin and the wall.
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
@@ -12,7 +13,6 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -67,13 +67,6 @@ namespace {
 // means; folding them into [-180, 180] would take an unbounded loop.
 constexpr double MAX_TORSION_BOUND = 1.0e5;
 
-// A number as a user wrote it, in the shortest form.
-std::string number_text(double value) {
-  std::ostringstream text;
-  text << value;
-  return text.str();
-}
-
 // Room for restraint k of a list, growing the storage geometrically.
 int grown_size(long have, int k) {
   return static_cast<int>(std::min<long>(MAXFIX, std::max<long>({static_cast<long>(k), 2 * have, 16L})));
@@ -96,113 +89,52 @@ int next_restraint(int& count, std::string_view kind) {
   return ++count;
 }
 
-// A restraint record that names no atom (or group) of the system is dropped
-// with a message; the set-up then stops once every routine has reported.
-bool atoms_in_range(const KeyRecord& record, const int* atoms, int count) {
-  for (int k = 0; k < count; ++k) {
-    if (atoms[k] < 1 || atoms[k] > atom_table.atom_count) {
-      reject_key_record("KGEOM", record, "Atom Number " + std::to_string(atoms[k]) + " out of Range");
-      return false;
-    }
-  }
-  return true;
-}
+// The making of one restraint (or the basin, the wall, the chirality
+// restraints) from a keyword-file record that was read and accepted.
+using Making = std::function<void()>;
 
-// The atoms of a distance, angle or torsion restraint are distinct: a pair or
-// an angle of an atom with itself has no value to restrain.
-bool atoms_distinct(const KeyRecord& record, const int* atoms, int count) {
-  for (int k = 1; k < count; ++k) {
-    for (int j = 0; j < k; ++j) {
-      if (atoms[j] != atoms[k]) continue;
-      reject_key_record("KGEOM", record, "Atom Number " + std::to_string(atoms[k]) + " Repeated");
-      return false;
-    }
-  }
-  return true;
-}
-
-bool groups_in_range(const KeyRecord& record, const int* groups) {
-  for (int k = 0; k < 2; ++k) {
-    if (groups[k] < 0 || groups[k] > MAXGRP) {
-      reject_key_record("KGEOM", record, "Group Number " + std::to_string(groups[k]) + " out of Range");
-      return false;
-    }
-  }
-  return true;
-}
-
-void position_restraint(const KeyRecord& record) {
-  const std::string& value = record.text;
+void position_restraint(const KeyRecord& record, std::vector<Making>& making) {
+  LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
   int atom = 0;
-  double xt = 0.0, yt = 0.0, zt = 0.0, force = 0.0, range = 0.0;
+  double target[3] = {0.0, 0.0, 0.0}, force = 0.0, range = 0.0;
   int flags[3] = {1, 1, 1};
-  int next = 1;
-  const std::string axis = nextalpha(value, next, 20);
-  // The fields are read one per call, so that an unusable one is named in the message.
-  if (axis.empty()) {
-    RecordReader r("KGEOM", record);
-    r.read(atom);
-    r.read(xt);
-    r.read(yt);
-    r.read(zt);
-    r.read(force);
-    r.read(range);
-    if (!r.accepted() || !record_read_whole("KGEOM", record, value, r.position())) return;
-  } else {
-    // One axis, named by the first letter of the line's first word that starts with one.
-    flags[0] = flags[1] = flags[2] = 0;
-    RecordReader r("KGEOM", record);
-    if (r.read(atom) == 1 && r.ok()) {
-      double target = 0.0;
-      // The values after the axis word, a comma after the word being its separator.
-      std::size_t from = value.find_first_not_of(" \t", static_cast<std::size_t>(next - 1));
-      if (from != std::string::npos && value[from] == ',') ++from;
-      from = std::min(from, value.size());
-      RecordReader rest("KGEOM", record, std::string_view(value).substr(from));
-      rest.read(target);
-      rest.read(force);
-      rest.read(range);
-      if (!rest.accepted() || !record_read_whole("KGEOM", record, value, from + rest.position())) return;
-      const char letter = upper(axis.substr(0, 1))[0];
-      if (letter == 'X') {
-        flags[0] = 1;
-        xt = target;
-      } else if (letter == 'Y') {
-        flags[1] = 1;
-        yt = target;
-      } else if (letter == 'Z') {
-        flags[2] = 1;
-        zt = target;
-      }
+  if (values.integer(atom, atom_numbers(), Presence::required)) {
+    // One axis when the second value is the word X, Y or Z; else the three
+    // coordinates.
+    const std::string next = upper(values.next_value());
+    if (next == "X" || next == "Y" || next == "Z") {
+      std::string axis;
+      values.word(axis);
+      const int a = axis[0] - 'X';
+      flags[0] = flags[1] = flags[2] = 0;
+      flags[a] = 1;
+      values.real(target[a]);
+    } else {
+      for (double& v : target)
+        if (!values.real(v)) break;
     }
-    if (!r.accepted()) return;
-    // A word that names no axis would restrain nothing; a coordinate such as
-    // "nan" reads as such a word.
-    if (flags[0] + flags[1] + flags[2] == 0) {
-      double number = 0.0;
-      bool non_finite = false;
-      parse_fortran_real(axis, number, non_finite);
-      return reject_key_record("KGEOM", record,
-                               (non_finite ? "Non-Finite Value " : "Axis Word not X, Y or Z: ") + axis);
-    }
+    if (values.real(force)) values.real(range);
   }
-  if (!atoms_in_range(record, &atom, 1)) return;
+  values.end();
+  if (values.refused()) return;
   if (force == 0.0) force = 100.0;
-  Restraints& t = restraints;
-  const int k = next_restraint(t.respos_count, "Position");
-  make_room(t.respos_atom, k);
-  make_room(t.respos_flags, 3, k);
-  make_room(t.respos_x, k);
-  make_room(t.respos_y, k);
-  make_room(t.respos_z, k);
-  make_room(t.respos_values, 2, k);
-  t.respos_atom(k) = atom;
-  for (int a = 1; a <= 3; ++a) t.respos_flags(a, k) = flags[a - 1];
-  t.respos_x(k) = xt;
-  t.respos_y(k) = yt;
-  t.respos_z(k) = zt;
-  t.respos_values(1, k) = force;
-  t.respos_values(2, k) = range;
+  making.push_back([=] {
+    Restraints& t = restraints;
+    const int k = next_restraint(t.respos_count, "Position");
+    make_room(t.respos_atom, k);
+    make_room(t.respos_flags, 3, k);
+    make_room(t.respos_x, k);
+    make_room(t.respos_y, k);
+    make_room(t.respos_z, k);
+    make_room(t.respos_values, 2, k);
+    t.respos_atom(k) = atom;
+    for (int a = 1; a <= 3; ++a) t.respos_flags(a, k) = flags[a - 1];
+    t.respos_x(k) = target[0];
+    t.respos_y(k) = target[1];
+    t.respos_z(k) = target[2];
+    t.respos_values(1, k) = force;
+    t.respos_values(2, k) = range;
+  });
 }
 
 // Distance vector a - b, minimum-imaged between molecules of a periodic system.
@@ -239,95 +171,91 @@ enum class Kind { Distance, Angle, Torsion, Groups };
 // pattern: items, force constant and lower bound; when these are not all
 // there the lower bound is the current value; then the upper bound, which
 // equals the lower bound when missing or zero.
-void range_restraint(Kind kind, const KeyRecord& record) {
+void range_restraint(Kind kind, const KeyRecord& record, std::vector<Making>& making) {
   const int items = kind == Kind::Angle ? 3 : kind == Kind::Torsion ? 4 : 2;
+  const ValueRange numbers = kind == Kind::Groups ? values_between(0, MAXGRP).named("Group Numbers") : atom_numbers();
+  // Torsion bounds are folded into [-180, 180]; one beyond these is no angle
+  // a user means.
+  const ValueRange bounds = kind == Kind::Torsion ? ValueRange(-MAX_TORSION_BOUND, false, MAX_TORSION_BOUND, false,
+                                                               "Values", "Degrees")
+                                                  : ValueRange{};
+  LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
   int id[4] = {0, 0, 0, 0};
+  std::string written[4];
   double force = kind == Kind::Angle ? 10.0 : kind == Kind::Torsion ? 1.0 : 100.0;
   double lower = 0.0, upper = 0.0;
-  bool complete;
-  {
-    RecordReader r("KGEOM", record);
-    r.read(id[0]);
-    r.read(id[1]);
-    if (items > 2) r.read(id[2]);
-    if (items > 3) r.read(id[3]);
-    r.read(force);
-    r.read(lower);
-    if (!r.accepted()) return;
-    complete = r.ok();
+  for (int k = 0; k < items; ++k) {
+    if (!values.integer(id[k], numbers, Presence::required)) break;
+    written[k] = values.written();
   }
-  {
-    // The same fields again, then the upper bound.
-    ListReader r(record.text);
-    for (int k = 0; k < items; ++k) r.read(id[k]);
-    r.read_all(force, lower);
-    const std::size_t before = r.position();
-    r.read(upper);
-    if (r.non_finite())
-      return reject_key_record("KGEOM", record, "Non-Finite Value " + field_after(record.text, before));
-    if (r.malformed()) return reject_key_record("KGEOM", record, "Unreadable Value " + r.stopped_on());
-    if (!record_read_whole("KGEOM", record, record.text, r.position())) return;
-  }
-  if (kind == Kind::Groups ? !groups_in_range(record, id)
-                           : !atoms_in_range(record, id, items) || !atoms_distinct(record, id, items))
-    return;
-  if (!complete) {
-    switch (kind) {
-      case Kind::Distance:
-        lower = current_distance(id[0], id[1]);
-        break;
-      case Kind::Angle:
-        lower = geomvalue(id[0], id[1], id[2], 0);
-        break;
-      case Kind::Torsion:
-        lower = geomvalue(id[0], id[1], id[2], id[3]);
-        break;
-      case Kind::Groups:
-        lower = current_group_distance(id[0], id[1]);
-        break;
+  const bool complete = values.real(force) && values.real(lower, bounds);
+  values.real(upper, bounds);
+  values.end();
+  if (values.refused()) return;
+  // The atoms of a distance, angle or torsion are distinct: a pair or an
+  // angle of an atom with itself has no value to restrain.
+  for (int k = 1; k < items && kind != Kind::Groups; ++k) {
+    for (int j = 0; j < k; ++j) {
+      if (id[j] != id[k]) continue;
+      values.refuse(written[k], "is Repeated", "The Atoms of a Restraint must Differ");
+      return;
     }
   }
-  if (upper == 0.0) upper = lower;
-  if (kind == Kind::Torsion) {
-    if (std::fabs(lower) > MAX_TORSION_BOUND || std::fabs(upper) > MAX_TORSION_BOUND)
-      return reject_key_record(
-          "KGEOM", record,
-          "Torsion Bound " + number_text(std::fabs(lower) > MAX_TORSION_BOUND ? lower : upper) + " out of Range");
-    lower = fold_degrees(lower);
-    upper = fold_degrees(upper);
-  }
-  Restraints& t = restraints;
-  int k;
-  Array2<int>* ids;
-  Array2<double>* values;
-  switch (kind) {
-    case Kind::Distance:
-      k = next_restraint(t.resdist_count, "Distance");
-      ids = &t.resdist_atoms;
-      values = &t.resdist_values;
-      break;
-    case Kind::Angle:
-      k = next_restraint(t.resangle_count, "Angle");
-      ids = &t.resangle_atoms;
-      values = &t.resangle_values;
-      break;
-    case Kind::Torsion:
-      k = next_restraint(t.restors_count, "Torsion");
-      ids = &t.restors_atoms;
-      values = &t.restors_values;
-      break;
-    default:
-      k = next_restraint(t.resgroup_count, "Group");
-      ids = &t.resgroup_groups;
-      values = &t.resgroup_values;
-      break;
-  }
-  make_room(*ids, items, k);
-  make_room(*values, 3, k);
-  for (int j = 1; j <= items; ++j) (*ids)(j, k) = id[j - 1];
-  (*values)(1, k) = force;
-  (*values)(2, k) = lower;
-  (*values)(3, k) = upper;
+  making.push_back([=]() mutable {
+    if (!complete) {
+      switch (kind) {
+        case Kind::Distance:
+          lower = current_distance(id[0], id[1]);
+          break;
+        case Kind::Angle:
+          lower = geomvalue(id[0], id[1], id[2], 0);
+          break;
+        case Kind::Torsion:
+          lower = geomvalue(id[0], id[1], id[2], id[3]);
+          break;
+        case Kind::Groups:
+          lower = current_group_distance(id[0], id[1]);
+          break;
+      }
+    }
+    if (upper == 0.0) upper = lower;
+    if (kind == Kind::Torsion) {
+      lower = fold_degrees(lower);
+      upper = fold_degrees(upper);
+    }
+    Restraints& t = restraints;
+    int k;
+    Array2<int>* ids;
+    Array2<double>* v;
+    switch (kind) {
+      case Kind::Distance:
+        k = next_restraint(t.resdist_count, "Distance");
+        ids = &t.resdist_atoms;
+        v = &t.resdist_values;
+        break;
+      case Kind::Angle:
+        k = next_restraint(t.resangle_count, "Angle");
+        ids = &t.resangle_atoms;
+        v = &t.resangle_values;
+        break;
+      case Kind::Torsion:
+        k = next_restraint(t.restors_count, "Torsion");
+        ids = &t.restors_atoms;
+        v = &t.restors_values;
+        break;
+      default:
+        k = next_restraint(t.resgroup_count, "Group");
+        ids = &t.resgroup_groups;
+        v = &t.resgroup_values;
+        break;
+    }
+    make_room(*ids, items, k);
+    make_room(*v, 3, k);
+    for (int j = 1; j <= items; ++j) (*ids)(j, k) = id[j - 1];
+    (*v)(1, k) = force;
+    (*v)(2, k) = lower;
+    (*v)(3, k) = upper;
+  });
 }
 
 // One chirality restraint for every atom with four bonded neighbours, unless
@@ -371,75 +299,79 @@ void enforce_chirality() {
   }
 }
 
-void basin(const KeyRecord& record) {
-  Restraints& t = restraints;
+// BASIN: the depth and the width of the Gaussian well, both required; a
+// negative width would make the basin grow without bound with distance (0
+// leaves no basin).
+void basin(const KeyRecord& record, std::vector<Making>& making) {
+  LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
   double depth = 0.0, width = 0.0;
-  RecordReader r("KGEOM", record);
-  r.read(depth);
-  const std::size_t width_at = r.position();
-  const bool given = r.read(width) == 1;
-  if (!r.accepted() || !record_read_whole("KGEOM", record, record.text, r.position())) return;
-  // A negative Gaussian width would make the basin grow without bound with
-  // distance (0 leaves no basin).
-  if (given && width < 0.0) {
-    reject_key_record("KGEOM", record, "Basin Width " + field_after(record.text, width_at) + " Negative");
-    return;
-  }
-  t.basin_value1 = depth;
-  t.basin_value2 = width;
-  t.use_basin = depth != 0.0 && width != 0.0;
-  if (t.basin_value1 > 0.0) t.basin_value1 = -t.basin_value1;
+  if (values.real(depth, {}, Presence::required))
+    values.real(width, values_from(0.0).named("Widths"), Presence::required);
+  values.end();
+  if (values.refused()) return;
+  making.push_back([=] {
+    Restraints& t = restraints;
+    t.basin_value1 = depth;
+    t.basin_value2 = width;
+    t.use_basin = depth != 0.0 && width != 0.0;
+    if (t.basin_value1 > 0.0) t.basin_value1 = -t.basin_value1;
+  });
 }
 
-void wall(const KeyRecord& record) {
-  Restraints& t = restraints;
+// WALL: the radius of the wall; a negative one would pull every atom out to
+// a wall it can never be inside.
+void wall(const KeyRecord& record, std::vector<Making>& making) {
+  LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
   double radius = 0.0;
-  RecordReader r("KGEOM", record);
-  const bool given = r.read(radius) == 1;
-  if (!r.accepted() || !record_read_whole("KGEOM", record, record.text, r.position())) return;
-  // A negative wall radius would pull every atom out to a wall it can never
-  // be inside.
-  if (given && radius < 0.0) {
-    reject_key_record("KGEOM", record, "Wall Radius " + field_after(record.text, 0) + " Negative");
-    return;
-  }
-  t.wall_value = radius;
-  if (radius > 0.0) t.use_wall = true;
+  values.real(radius, values_from(0.0).named("Radii"));
+  values.end();
+  if (values.refused()) return;
+  making.push_back([=] {
+    Restraints& t = restraints;
+    t.wall_value = radius;
+    if (radius > 0.0) t.use_wall = true;
+  });
 }
 
 }  // namespace
 
 void kgeom() {
-  Restraints& t = restraints;
-  t.respos_count = t.resdist_count = t.resangle_count = t.restors_count = t.resgroup_count = t.chiral_count = 0;
-  t.basin_value1 = t.basin_value2 = 0.0;
-  t.use_basin = t.use_wall = false;
-
+  // Keyword-file records, read and checked whatever the switch; each one
+  // accepted makes its restraint below.
+  std::vector<Making> making;
   for (const KeyRecord& record :
        key_records({"RESTRAIN-POSITION", "RESTRAIN-DISTANCE", "RESTRAIN-ANGLE", "RESTRAIN-TORSION", "RESTRAIN-GROUPS",
                     "ENFORCE-CHIRALITY", "BASIN", "WALL"})) {
     const std::string& keyword = record.keyword;
     if (keyword == "RESTRAIN-POSITION") {
-      position_restraint(record);
+      position_restraint(record, making);
     } else if (keyword == "RESTRAIN-DISTANCE") {
-      range_restraint(Kind::Distance, record);
+      range_restraint(Kind::Distance, record, making);
     } else if (keyword == "RESTRAIN-ANGLE") {
-      range_restraint(Kind::Angle, record);
+      range_restraint(Kind::Angle, record, making);
     } else if (keyword == "RESTRAIN-TORSION") {
-      range_restraint(Kind::Torsion, record);
+      range_restraint(Kind::Torsion, record, making);
     } else if (keyword == "RESTRAIN-GROUPS") {
-      range_restraint(Kind::Groups, record);
+      range_restraint(Kind::Groups, record, making);
     } else if (keyword == "ENFORCE-CHIRALITY") {
       // A switch without a value.
       LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
       values.end();
-      if (!values.refused()) enforce_chirality();
+      if (!values.refused()) making.push_back(enforce_chirality);
     } else if (keyword == "BASIN") {
-      basin(record);
+      basin(record, making);
     } else {
-      wall(record);
+      wall(record, making);
     }
   }
+
+  // The restraints, for the restraint term.
+  if (!term_switches.restrainterm) return;
+  Restraints& t = restraints;
+  t.respos_count = t.resdist_count = t.resangle_count = t.restors_count = t.resgroup_count = t.chiral_count = 0;
+  t.basin_value1 = t.basin_value2 = 0.0;
+  t.use_basin = t.use_wall = false;
+  for (const Making& make : making) make();
   term_switches.restrainterm = t.respos_count > 0 || t.resdist_count > 0 || t.resangle_count > 0 ||
                                t.restors_count > 0 || t.resgroup_count > 0 || t.chiral_count > 0 || t.use_basin ||
                                t.use_wall;

@@ -41,42 +41,39 @@ void add_entry(int atom, int type0, int class0, int type1, int class1) {
   f.mutated(atom) = 1;
 }
 
-// True when the number lies in 1..limit; otherwise the record is rejected.
-bool in_range(const KeyRecord& r, const char* what, int value, int limit) {
-  if (value >= 1 && value <= limit) return true;
-  reject_key_record("KMUTATE", r, std::string(what) + " " + std::to_string(value) + " out of Range");
-  return false;
-}
-
+// A MUTATE line: the atom and its types at lambda 0 and at lambda 1.
 void mutate_record(const KeyRecord& r) {
+  LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
+  const ValueRange types = values_between(1, MAXTYP).named("Atom Types");
   int atom = 0, type0 = 0, type1 = 0;
-  RecordReader reader("KMUTATE", r);
-  const int read = reader.read(atom, type0, type1);
-  if (!reader.accepted()) return;
-  if (read < 3) {
-    reject_key_record("KMUTATE", r, "Fewer than Three Numbers");
-    return;
-  }
-  if (!in_range(r, "Atom", atom, atom_table.atom_count) || !in_range(r, "Atom Type", type0, MAXTYP) ||
-      !in_range(r, "Atom Type", type1, MAXTYP))
-    return;
+  if (values.integer(atom, atom_numbers(), Presence::required) && values.integer(type0, types, Presence::required))
+    values.integer(type1, types, Presence::required);
+  values.end();
+  if (values.refused()) return;
   const Array1<int>& cls = prm_atom_types.type_class;
   add_entry(atom, type0, cls(type0), type1, cls(type1));
 }
 
 // A LIGAND line: atoms and ranges (a negative number and the number after
-// it) up to the first zero.  A range without its end is ignored with a
-// warning; a number outside the atoms rejects the line.
+// it) up to the first zero; numbers after the zero are read but name no
+// atom.  A range without its end is ignored with a warning; a number outside
+// the atoms refuses the line.
 void ligand_record(const KeyRecord& r) {
-  int list[LIGAND_NUMBERS] = {};
-  RecordReader reader("KMUTATE", r);
-  for (int& v : list) reader.read(v);
-  if (!reader.accepted()) return;
+  LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
   const int n = atom_table.atom_count;
+  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
+  int list[LIGAND_NUMBERS] = {};
+  bool ended = false;
+  for (int& v : list) {
+    if (!values.integer(v, ended ? ValueRange{} : atoms)) break;
+    if (v == 0) ended = true;
+    if (ended) v = 0;
+  }
+  values.end();
+  if (values.refused()) return;
   std::vector<std::pair<int, int>> spans;
   for (int k = 0; k < LIGAND_NUMBERS && list[k] != 0; ++k) {
     if (list[k] > 0) {
-      if (!in_range(r, "Atom", list[k], n)) return;
       spans.emplace_back(list[k], list[k]);
       continue;
     }
@@ -85,9 +82,7 @@ void ligand_record(const KeyRecord& r) {
                     " in LIGAND Record at Keyword Line " + std::to_string(r.line) + "; Range Ignored");
       break;
     }
-    const int first = std::abs(list[k]), last = std::abs(list[k + 1]);
-    if (!in_range(r, "Atom", first, n) || !in_range(r, "Atom", last, n)) return;
-    spans.emplace_back(first, last);
+    spans.emplace_back(std::abs(list[k]), std::abs(list[k + 1]));
     ++k;
   }
   const Array1<int>& type = atom_table.atom_type;
@@ -129,19 +124,14 @@ void kmutate() {
       ligand_record(r);
     } else {
       double* field = r.keyword == "LAMBDA" ? &f.lambda : r.keyword == "VDW-LAMBDA" ? &f.vdw_lambda : &f.ele_lambda;
-      double value = *field;
-      RecordReader reader("KMUTATE", r);
-      reader.read(value);
-      if (!reader.accepted() || !record_read_whole("KMUTATE", r, r.text, reader.position())) continue;
       // The van der Waals coupling scales the depth by lambda^p and softens
       // the core by (1 - lambda)^2: outside 0..1 the depth changes sign or
       // the core hardens beyond the plain form.
-      if (field == &f.vdw_lambda && !(value >= 0.0 && value <= 1.0)) {
-        keyword_line_message("KMUTATE", r.line, "out of Range", "Only Values from 0 through 1 are Allowed");
-        mark_input_refused();
-        continue;
-      }
-      *field = value;
+      LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
+      double value = *field;
+      values.real(value, field == &f.vdw_lambda ? values_between(0, 1) : ValueRange{});
+      values.end();
+      if (!values.refused()) *field = value;
     }
   }
 

@@ -11,9 +11,10 @@
 #include "forcefield/mechanic.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "system/atoms.h"
@@ -26,61 +27,45 @@ namespace varnos {
 
 namespace {
 
-// A POLARIZE record: the type (or minus the atom number) and the values after it.
+// A POLARIZE record of the keyword file: the type (or minus the atom number)
+// and the values after it.
 struct PolarizeRecord {
   int number = 0;
   double alpha = 0.0, damp = 0.0;
   int groups[MAXPOLGRP] = {};
 };
 
-// True for a record of a specific atom: its first value is a negative integer.
-// Any other record is read with the type records, where a first value that
-// is no type is refused.
-bool atom_record(const KeyRecord& record) {
-  ListReader peek(record.text);
-  int number = 0;
-  return peek.read(number) && number < 0;
-}
-
-// Reads a record of a type (by_type: the values are the polarizability, the
-// damping value and up to eight group types) or of an atom (polarizability
-// and damping value), with the given damping preset; false, without a word,
-// for a record of the other kind, and false with the record refused when a
-// value does not read, a value is left over, or the type, the atom or a
-// group type is out of range.
-bool read_polarize(const KeyRecord& record, bool by_type, double damp_preset, PolarizeRecord& p) {
-  if (atom_record(record) == by_type) return false;
-  p.damp = damp_preset;
-  RecordReader r("KPOLAR", record);
-  r.read(p.number, p.alpha, p.damp);
-  if (by_type)
-    for (int& g : p.groups) r.read(g);
-  if (!r.accepted_whole()) return false;
-  const int n = atom_table.atom_count;
-  if (by_type ? p.number < 1 || p.number > MAXTYP : p.number < -n) {
-    reject_key_record("KPOLAR", record,
-                      (by_type ? "Atom Type " : "Atom ") + std::to_string(by_type ? p.number : -p.number) +
-                          " out of Range");
-    return false;
-  }
-  for (int g : p.groups) {
-    if (g < 0 || g > MAXTYP) {
-      reject_key_record("KPOLAR", record, "Atom Type " + std::to_string(g) + " out of Range");
-      return false;
+// Reads the POLARIZE records: a type record gives the polarizability, the
+// damping value (preset -1) and up to MAXPOLGRP group types (0 ends them); a
+// record of a specific atom the polarizability and the damping value (preset
+// 0).  Records refused leave nothing.
+std::vector<PolarizeRecord> read_polarize_records() {
+  std::vector<PolarizeRecord> records;
+  for (const KeyRecord& record : key_records({"POLARIZE"})) {
+    LineValues values("KPOLAR", record.line, OnRefusal::stop_after_setup);
+    PolarizeRecord p;
+    if (read_type_or_atom(values, p.number)) {
+      p.damp = p.number > 0 ? -1.0 : 0.0;
+      values.real(p.alpha);
+      values.real(p.damp);
+      if (p.number > 0)
+        for (int& g : p.groups)
+          if (!values.integer(g, values_between(0, MAXTYP).named("Atom Types"))) break;
     }
+    values.end();
+    if (!values.refused()) records.push_back(p);
   }
-  return true;
+  return records;
 }
 
-// Type records of the keyword file into the per-type table.
-void type_records(const std::vector<KeyRecord>& records) {
+// Type records into the per-type table.
+void type_records(const std::vector<PolarizeRecord>& records) {
   PrmPolarize& prm = prm_polarize;
   AdditionalListing listing(" Additional Atomic Dipole Polarizability Parameters :",
                             fmt::X(5) + "Atom Type" + fmt::X(11) + "Alpha" + fmt::X(8) + "Damp" + fmt::X(5) +
                                 "Group Atom Types");
-  for (const KeyRecord& record : records) {
-    PolarizeRecord p;
-    if (!read_polarize(record, true, -1.0, p)) continue;
+  for (const PolarizeRecord& p : records) {
+    if (p.number < 0) continue;
     const int t = p.number;
     prm.prm_polarize_alpha(t) = p.alpha;
     prm.prm_polarize_damp(t) = p.damp;
@@ -96,19 +81,17 @@ void type_records(const std::vector<KeyRecord>& records) {
   }
 }
 
-// Records of specific atoms, over the values their types gave.
-void atom_records(const std::vector<KeyRecord>& records) {
+// Lists the records of specific atoms; the title stands even while
+// parameter listings are suppressed.
+void list_atom_records(const std::vector<PolarizeRecord>& records) {
   HeadingBlock listing(" Additional Dipole Polarizabilities for Specific Atoms :",
                        fmt::X(6) + "Atom" + fmt::X(15) + "Alpha" + fmt::X(8) + "Damp");
-  for (const KeyRecord& record : records) {
-    PolarizeRecord p;
-    if (!read_polarize(record, false, 0.0, p)) continue;
-    listing.start();  // the title stands even while parameter listings are suppressed
-    const int i = -p.number;
+  for (const PolarizeRecord& p : records) {
+    if (p.number > 0) continue;
+    listing.start();
     if (!output_control.suppress_listings)
-      listing.line(fmt::X(4) + fmt::I(i, 6) + fmt::X(10) + fmt::F(p.alpha, 10, 3) + fmt::X(2) + fmt::F(p.damp, 10, 3));
-    polar_sites.polar_alpha(i) = p.alpha;
-    polar_sites.polar_damp(i) = p.damp;
+      listing.line(fmt::X(4) + fmt::I(-p.number, 6) + fmt::X(10) + fmt::F(p.alpha, 10, 3) + fmt::X(2) +
+                   fmt::F(p.damp, 10, 3));
   }
 }
 
@@ -136,8 +119,12 @@ void pack_groups(const std::vector<std::vector<int>>& lists, const std::vector<i
 }  // namespace
 
 void kpolar() {
-  const std::vector<KeyRecord> records = key_records({"POLARIZE"});
+  const std::vector<PolarizeRecord> records = read_polarize_records();
   type_records(records);
+  list_atom_records(records);
+
+  // The assignment, for the terms that use polarizabilities.
+  if (!(term_switches.polarizeterm || term_switches.solvateterm)) return;
 
   const int n = atom_table.atom_count;
   PolarSites& p = polar_sites;
@@ -150,7 +137,12 @@ void kpolar() {
     p.polar_alpha(i) = prm.prm_polarize_alpha(t);
     p.polar_damp(i) = prm.prm_polarize_damp(t);
   }
-  atom_records(records);
+  // Specific atoms, over the values their types gave.
+  for (const PolarizeRecord& r : records) {
+    if (r.number > 0) continue;
+    p.polar_alpha(-r.number) = r.alpha;
+    p.polar_damp(-r.number) = r.damp;
+  }
 
   reduce_multipole_sites(true);
   p.polar_alpha_root6.assign(n, 0.0);

@@ -82,74 +82,81 @@ double water_site_dispersion(double eps, double r, double R, double sqrt_es, dou
 
 }  // namespace
 
-std::optional<std::string> record_word(std::string_view routine, const KeyRecord& r,
-                                       const std::vector<std::string_view>& words, const std::string& what,
-                                       bool optional) {
-  LineValues values(routine, r.line, OnRefusal::stop_after_setup);
+std::string leading_word(LineValues& values, const std::vector<std::string_view>& words, std::string_view what,
+                         Presence presence) {
+  // "Only Words Beginning with ASP, SASA, ... and PB are Allowed"
+  std::string allowed = words_statement(words);
+  allowed.insert(5, "Words Beginning with ");
   std::string v;
-  values.word(v);
-  if (values.refused()) return std::nullopt;  // an unclosed quote
-  for (const std::string_view w : words) {
-    if (v.size() < w.size() || v.compare(0, w.size(), w) != 0) continue;
-    values.end();
-    if (values.refused()) return std::nullopt;
-    return std::string(w);
+  if (!values.word(v)) {
+    if (!values.refused() && presence == Presence::required) values.refuse_missing(allowed);
+    return {};
   }
-  if (v.empty() && optional) {
-    values.end();  // an empty value before a second one
-    if (values.refused()) return std::nullopt;
-    return std::string();
-  }
-  reject_key_record(routine, r, v.empty() ? "No " + what : "Unknown " + what + " " + v);
-  return std::nullopt;
+  for (const std::string_view w : words)
+    if (v.compare(0, w.size(), w) == 0) return std::string(w);
+  values.refuse(values.written(), "is an Unknown " + std::string(what), allowed);
+  return {};
 }
 
 void ksolv() {
-  SolvationSettings& s = solvation_settings;
-  term_switches.solvateterm = false;
-  term_switches.born_radii_term = false;
-  s.solvation_type.clear();
-  s.born_radius_type.clear();
-  s.dielectric_offset = 0.09;
-  solvation_atoms.resize(atom_table.atom_count);
-
+  // Keyword-file records, read and checked whatever the switch: the model,
+  // the Born-radius method, the dielectric offset and the radii of atom
+  // types, then the keywords of every model's own set-up.
+  const ModelWord* model = nullptr;  // of the last SOLVATE line; none for a bare SOLVATE
+  bool solvate = false;
+  std::string born_method;
+  double dielectric_offset = 0.09;
+  SolvationAtoms& a = solvation_atoms;
+  if (!a.type_solvation_radius.allocated()) a.type_solvation_radius.assign(SOLV_MAXTYPE, 0.0);
   AdditionalListing listing(" Additional Implicit Solvation Parameters:", fmt::X(5) + "Atom Type" + fmt::X(10) + "Radius");
   for (const KeyRecord& r : key_records({"SOLVATE", "BORN-RADIUS", "DIELECTRIC-OFFSET", "GKR"})) {
+    LineValues values("KSOLV", r.line, OnRefusal::stop_after_setup);
     if (r.keyword == "SOLVATE") {
       // A bare SOLVATE selects "ASP"; a word that names no model, or a value
       // after the model, stops the set-up rather than running another model.
       static const std::vector<std::string_view> words = model_words();
-      const std::optional<std::string> v = record_word("KSOLV", r, words, "Solvation Model", true);
-      if (!v) continue;
-      const ModelWord* model = nullptr;
+      const std::string w = leading_word(values, words, "Solvation Model", Presence::optional);
+      values.end();
+      if (values.refused()) continue;
+      solvate = true;
+      model = nullptr;
       for (const ModelWord& m : kModels)
-        if (*v == m.value) model = &m;
-      term_switches.solvateterm = true;
-      term_switches.born_radii_term = model != nullptr && model->born;
-      s.solvation_type = model != nullptr ? model->model : "ASP";
+        if (w == m.value) model = &m;
     } else if (r.keyword == "BORN-RADIUS") {
-      const std::optional<std::string> method = record_word("KSOLV", r, kBornMethods, "Born Radius Method");
-      if (method) s.born_radius_type = *method;
+      const std::string w = leading_word(values, kBornMethods, "Born Radius Method", Presence::required);
+      values.end();
+      if (!values.refused()) born_method = w;
     } else if (r.keyword == "DIELECTRIC-OFFSET") {
-      double d = 0.0;
-      RecordReader reader("KSOLV", r);
-      if (reader.read(d) == 1 && reader.accepted()) s.dielectric_offset = std::abs(d);
-    } else {  // GKR
-      int k = 0;
+      double d = dielectric_offset;
+      values.real(d);
+      values.end();
+      if (!values.refused()) dielectric_offset = std::abs(d);
+    } else {  // GKR: a type below 1 names no type and is passed over
+      long long k = 0;
       double radius = 0.0;
-      RecordReader reader("KSOLV", r);
-      reader.read(k, radius);
-      if (!reader.accepted()) continue;
-      if (k > SOLV_MAXTYPE) {
-        keyword_line_message("KSOLV", r.line, "out of Range",
-                             "Only Atom Types through " + std::to_string(SOLV_MAXTYPE) + " are Allowed");
-        mark_input_refused();
-      } else if (k >= 1) {
-        solvation_atoms.type_solvation_radius(k) = std::max(0.0, radius);
-        listing.line(fmt::X(4) + fmt::I(k, 6) + fmt::X(8) + fmt::F(solvation_atoms.type_solvation_radius(k), 12, 4));
-      }
+      if (values.integer(k) && k > SOLV_MAXTYPE)
+        values.refuse(values.written(), "out of Range",
+                      "Only Atom Types through " + std::to_string(SOLV_MAXTYPE) + " are Allowed");
+      values.real(radius);
+      values.end();
+      if (values.refused() || k < 1) continue;
+      a.type_solvation_radius(k) = std::max(0.0, radius);
+      listing.line(fmt::X(4) + fmt::I(k, 6) + fmt::X(8) + fmt::F(a.type_solvation_radius(k), 12, 4));
     }
   }
+  read_kirkwood_keywords();
+  read_nonpolar_keywords();
+  read_poisson_keywords();
+
+  // The model, for the solvation term.
+  if (!term_switches.solvateterm) return;
+  SolvationSettings& s = solvation_settings;
+  term_switches.solvateterm = solvate;
+  term_switches.born_radii_term = model != nullptr && model->born;
+  s.solvation_type = !solvate ? "" : model != nullptr ? model->model : "ASP";
+  s.born_radius_type = born_method;
+  s.dielectric_offset = dielectric_offset;
+  a.resize(atom_table.atom_count);
 
   // Default Born-radius method of the model.
   if (term_switches.born_radii_term && s.born_radius_type.empty()) {
@@ -185,22 +192,25 @@ void ksolv() {
   if (term_switches.solvateterm) check_solvation_radii();
 }
 
+NonpolarKeywords read_nonpolar_keywords() {
+  NonpolarKeywords k;
+  for (const KeyRecord& r : key_records({"SOLVENT-PRESSURE", "SURFACE-TENSION"})) {
+    LineValues values("KNONPOLAR", r.line, OnRefusal::stop_after_setup);
+    // A negative pressure turns the cavity switching distances negative.
+    const bool pressure = r.keyword == "SOLVENT-PRESSURE";
+    double v = pressure ? k.solvent_pressure : k.surface_tension;
+    values.real(v, pressure ? values_from(0.0) : ValueRange{});
+    values.end();
+    if (!values.refused()) (pressure ? k.solvent_pressure : k.surface_tension) = v;
+  }
+  return k;
+}
+
 void knonpolar() {
   SolvationSettings& s = solvation_settings;
-  s.solvent_pressure = 0.0327;
-  s.surface_tension = 0.08;
-  for (const KeyRecord& r : key_records({"SOLVENT-PRESSURE", "SURFACE-TENSION"})) {
-    double v = 0.0;
-    RecordReader reader("KNONPOLAR", r);
-    if (reader.read(v) != 1 || !reader.accepted() || !record_read_whole("KNONPOLAR", r, r.text, reader.position()))
-      continue;
-    // A negative pressure turns the cavity switching distances negative.
-    if (r.keyword == "SOLVENT-PRESSURE" && v < 0.0) {
-      reject_key_record("KNONPOLAR", r, "Negative Solvent Pressure " + field_after(r.text, 0));
-      continue;
-    }
-    (r.keyword == "SOLVENT-PRESSURE" ? s.solvent_pressure : s.surface_tension) = v;
-  }
+  const NonpolarKeywords k = read_nonpolar_keywords();
+  s.solvent_pressure = k.solvent_pressure;
+  s.surface_tension = k.surface_tension;
   // A zero pressure gives infinite switching distances: kept, with a warning.
   if (s.solvent_pressure == 0.0)
     write_message(" KNONPOLAR  --  Zero Solvent Pressure gives Infinite Cavity Switching Distances");

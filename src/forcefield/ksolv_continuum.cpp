@@ -21,12 +21,6 @@ namespace varnos {
 
 namespace {
 
-// The word of the list that the record names; "" when it was refused.
-std::string known_word(std::string_view routine, const KeyRecord& r, const std::vector<std::string_view>& words,
-                       const std::string& what) {
-  return record_word(routine, r, words, what).value_or("");
-}
-
 double vdw_radius_of_class(int atom) {
   const int c = atom_properties.atom_class(atom);
   return c > 0 ? prm_vdw_types.prm_vdw_radius(c) : 2.0;
@@ -50,24 +44,30 @@ void set_radii(const std::string& set, double vdw_shift, double scale) {
 
 }  // namespace
 
-void kkirkwood() {
-  SolvationAtoms& a = solvation_atoms;
-  a.gk_mixing = 2.455;
-  std::string set = "BONDI";
+KirkwoodKeywords read_kirkwood_keywords() {
+  KirkwoodKeywords k;
   for (const KeyRecord& r : key_records({"GKC", "GK-RADIUS"})) {
+    LineValues values("KKIRKWOOD", r.line, OnRefusal::stop_after_setup);
     if (r.keyword == "GKC") {
-      double c = a.gk_mixing;
-      RecordReader reader("KKIRKWOOD", r);
-      if (reader.read(c) != 1 || !reader.accepted() || !record_read_whole("KKIRKWOOD", r, r.text, reader.position()))
-        continue;
-      if (c > 0.0) a.gk_mixing = c;
-      else write_message(" KKIRKWOOD  --  GKC Value must be Positive; Line Ignored");
+      double c = k.gk_mixing;
+      values.real(c, values_above(0.0));
+      values.end();
+      if (!values.refused()) k.gk_mixing = c;
     } else {
       const std::string w =
-          known_word("KKIRKWOOD", r, {"VDW", "MACROMODEL", "AMOEBA", "BONDI", "TOMASI"}, "Radius Set");
-      if (!w.empty()) set = w;
+          leading_word(values, {"VDW", "MACROMODEL", "AMOEBA", "BONDI", "TOMASI"}, "Radius Set", Presence::required);
+      values.end();
+      if (!values.refused()) k.radius_set = w;
     }
   }
+  return k;
+}
+
+void kkirkwood() {
+  SolvationAtoms& a = solvation_atoms;
+  const KirkwoodKeywords k = read_kirkwood_keywords();
+  a.gk_mixing = k.gk_mixing;
+  const std::string& set = k.radius_set;
   set_radii(set, 0.1, set == "TOMASI" ? 1.24 : set == "BONDI" ? 1.03 : 1.0);
   if (set == "MACROMODEL")
     for (int i = 1; i <= atom_table.atom_count; ++i)
@@ -84,20 +84,108 @@ int multigrid_dimension(int n) {
 
 }  // namespace
 
+PoissonKeywords read_poisson_keywords() {
+  PoissonKeywords k;
+  for (const KeyRecord& r : key_records({"MG-AUTO", "MG-MANUAL", "APBS-GRID", "PB-RADIUS", "SDENS", "PDIE", "SDIE",
+                                         "SRAD", "SWIN", "SMIN", "SRFM", "BCFL", "ION", "DIME", "AGRID", "CGRID",
+                                         "FGRID", "GCENT", "CGCENT", "FGCENT"})) {
+    const std::string& key = r.keyword;
+    LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
+    if (key == "MG-AUTO" || key == "MG-MANUAL") {
+      // Switches without a value.
+      values.end();
+      if (!values.refused()) k.solution = key;
+    } else if (key == "APBS-GRID") {
+      // Up to three sizes, x first: each replaces the automatic size of its
+      // axis, and one of 32 or fewer points would be no multigrid at all.
+      std::array<int, 3> g{};
+      const ValueRange sizes = values_from(33);
+      if (values.integer(g[0], sizes) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
+      values.end();
+      if (values.refused()) continue;
+      for (int d = 0; d < 3; ++d)
+        if (g[d] > 32) k.grid_sizes[d] = g[d];
+    } else if (key == "PB-RADIUS" || key == "SRFM" || key == "BCFL") {
+      std::string& field = key == "PB-RADIUS" ? k.radius_set : key == "SRFM" ? k.surface_method : k.boundary;
+      const std::string w =
+          key == "PB-RADIUS" ? leading_word(values, {"VDW", "MACROMODEL", "BONDI", "TOMASI"}, "Radius Set",
+                                            Presence::required)
+          : key == "SRFM"    ? leading_word(values, {"MOL", "SMOL", "SPL2", "SPL4"}, "Surface Method", Presence::required)
+                             : leading_word(values, {"ZERO", "MDH", "SDH"}, "Boundary Condition", Presence::required);
+      values.end();
+      if (!values.refused()) field = w;
+    } else if (key == "ION") {
+      // Charge, concentration and radius, each optional: an ion without
+      // charge, a negative concentration or a negative radius is no species
+      // of the solvent.
+      PoissonKeywords::Ion ion{1, 0.0, 2.0};
+      if (values.integer(ion.charge) && ion.charge == 0)
+        values.refuse(values.written(), "out of Range", "Only Charges other than 0 are Allowed");
+      if (values.real(ion.concentration, values_from(0.0))) values.real(ion.radius, values_from(0.0));
+      values.end();
+      if (!values.refused()) k.ions.push_back(ion);
+    } else if (key == "DIME") {
+      // Three sizes, stored only together.
+      std::array<int, 3> g{};
+      for (int& v : g)
+        if (!values.integer(v, {}, Presence::required)) break;
+      values.end();
+      if (!values.refused()) k.dime = g;
+    } else if (key == "SDENS" || key == "PDIE" || key == "SDIE" || key == "SRAD" || key == "SWIN" || key == "SMIN") {
+      double& field = key == "SDENS" ? k.sdens
+                      : key == "PDIE" ? k.pdie
+                      : key == "SDIE" ? k.sdie
+                      : key == "SRAD" ? k.srad
+                      : key == "SWIN" ? k.swin
+                                      : k.smin;
+      double v = field;
+      values.real(v);
+      values.end();
+      if (!values.refused()) field = v;
+    } else {
+      // A grid spacing or centre: three values, stored only together.
+      std::array<double, 3> v{};
+      for (double& x : v)
+        if (!values.real(x, {}, Presence::required)) break;
+      values.end();
+      if (values.refused()) continue;
+      std::optional<std::array<double, 3>>& field = key == "AGRID"   ? k.agrid
+                                                    : key == "CGRID"  ? k.cgrid
+                                                    : key == "FGRID"  ? k.fgrid
+                                                    : key == "GCENT"  ? k.gcent
+                                                    : key == "CGCENT" ? k.cgcent
+                                                                      : k.fgcent;
+      field = v;
+    }
+  }
+  return k;
+}
+
 void kpoisson() {
+  const PoissonKeywords k = read_poisson_keywords();
   PbSettings& p = pb_settings;
   p.pb_equation = "LPBE";
-  p.pb_solution = "MG-MANUAL";
-  p.pb_boundary = "MDH";
+  p.pb_solution = k.solution;
+  p.pb_boundary = k.boundary;
   p.pb_charge_method = "SPL4";
-  p.pb_surface_method = "SPL4";
-  p.pb_pdie = 1.0, p.pb_sdie = 78.3, p.pb_srad = 1.4, p.pb_swin = 0.3, p.pb_sdens = 10.0, p.pb_smin = 3.0;
+  p.pb_surface_method = k.surface_method;
+  p.pb_pdie = k.pdie, p.pb_sdie = k.sdie, p.pb_srad = k.srad, p.pb_swin = k.swin, p.pb_sdens = k.sdens,
+  p.pb_smin = k.smin;
   p.pb_temperature = 298.0;
   p.pb_ion_count = 0;
   p.pb_ion_charge.fill(1);
   p.pb_ion_conc.fill(0.0);
   p.pb_ion_radius.fill(2.0);
-  std::string set = "BONDI";
+  for (const PoissonKeywords::Ion& ion : k.ions) {
+    if (p.pb_ion_count == 10) {
+      write_message(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored");
+      continue;
+    }
+    p.pb_ion_charge[p.pb_ion_count] = ion.charge;
+    p.pb_ion_conc[p.pb_ion_count] = ion.concentration;
+    p.pb_ion_radius[p.pb_ion_count] = ion.radius;
+    ++p.pb_ion_count;
+  }
 
   // Mass centre and extent of the solute.
   const int n = atom_table.atom_count;
@@ -119,71 +207,9 @@ void kpoisson() {
       hi = std::max(hi, (*xyz[d])(i) + rho(i));
     }
     dev[d] = std::max(centre[d] - lo, hi - centre[d]);
-    p.pb_dime[d] = static_cast<int>(4.0 * (3.0 + dev[d])) + 1;
+    p.pb_dime[d] = k.grid_sizes[d] != 0 ? k.grid_sizes[d] : static_cast<int>(4.0 * (3.0 + dev[d])) + 1;
   }
   p.pb_gcent = centre;
-
-  for (const KeyRecord& r : key_records({"MG-AUTO", "MG-MANUAL", "APBS-GRID", "PB-RADIUS", "SDENS", "PDIE", "SDIE",
-                                         "SRAD", "SWIN", "SMIN", "SRFM", "BCFL", "ION"})) {
-    const std::string& k = r.keyword;
-    RecordReader reader("KPOISSON", r);
-    if (k == "MG-AUTO" || k == "MG-MANUAL") {
-      // Switches without a value.
-      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
-      values.end();
-      if (!values.refused()) p.pb_solution = k;
-    } else if (k == "APBS-GRID") {
-      // Up to three sizes, x first: each replaces the automatic size of its
-      // axis, and one of 32 or fewer points would be no multigrid at all.
-      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
-      std::array<int, 3> g{};
-      const ValueRange sizes = values_from(33);
-      if (values.integer(g[0], sizes) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
-      values.end();
-      if (values.refused()) continue;
-      for (int d = 0; d < 3; ++d)
-        if (g[d] > 32) p.pb_dime[d] = g[d];
-    } else if (k == "PB-RADIUS") {
-      const std::string w = known_word("KPOISSON", r, {"VDW", "MACROMODEL", "BONDI", "TOMASI"}, "Radius Set");
-      if (!w.empty()) set = w;
-    } else if (k == "SRFM") {
-      const std::string w = known_word("KPOISSON", r, {"MOL", "SMOL", "SPL2", "SPL4"}, "Surface Method");
-      if (!w.empty()) p.pb_surface_method = w;
-    } else if (k == "BCFL") {
-      const std::string w = known_word("KPOISSON", r, {"ZERO", "MDH", "SDH"}, "Boundary Condition");
-      if (!w.empty()) p.pb_boundary = w;
-    } else if (k == "ION") {
-      // Charge, concentration and radius, each optional: an ion without
-      // charge, a negative concentration or a negative radius is no species
-      // of the solvent.
-      LineValues values("KPOISSON", r.line, OnRefusal::stop_after_setup);
-      int charge = 1;
-      double conc = 0.0, radius = 2.0;
-      if (values.integer(charge) && charge == 0)
-        values.refuse("0", "out of Range", "Only Charges other than 0 are Allowed");
-      if (values.real(conc, values_from(0.0))) values.real(radius, values_from(0.0));
-      values.end();
-      if (values.refused()) continue;
-      if (p.pb_ion_count == 10) {
-        write_message(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored");
-        continue;
-      }
-      p.pb_ion_charge[p.pb_ion_count] = charge;
-      p.pb_ion_conc[p.pb_ion_count] = conc;
-      p.pb_ion_radius[p.pb_ion_count] = radius;
-      ++p.pb_ion_count;
-    } else {
-      double v = 0.0;
-      if (reader.read(v) != 1 || !reader.accepted()) continue;
-      double& field = k == "SDENS" ? p.pb_sdens
-                      : k == "PDIE" ? p.pb_pdie
-                      : k == "SDIE" ? p.pb_sdie
-                      : k == "SRAD" ? p.pb_srad
-                      : k == "SWIN" ? p.pb_swin
-                                    : p.pb_smin;
-      field = v;
-    }
-  }
 
   // Grid points and spacing from the extent and the margin.
   std::array<double, 3> L{};
@@ -208,25 +234,19 @@ void kpoisson() {
     p.pb_cgrid.fill(2.0 * spacing);
   }
 
-  for (const KeyRecord& r : key_records({"DIME", "AGRID", "CGRID", "FGRID", "GCENT", "CGCENT", "FGCENT"})) {
-    RecordReader reader("KPOISSON", r);
-    if (r.keyword == "DIME") {
-      std::array<int, 3> g{};
-      if (reader.read(g[0], g[1], g[2]) == 3 && reader.accepted()) p.pb_dime = g;
-      for (int& d : p.pb_dime) d = multigrid_dimension(d);
-      continue;
-    }
-    std::array<double, 3> v{};
-    if (reader.read(v[0], v[1], v[2]) != 3 || !reader.accepted()) continue;
-    std::array<double, 3>& field = r.keyword == "AGRID"   ? p.pb_agrid
-                                   : r.keyword == "CGRID"  ? p.pb_cgrid
-                                   : r.keyword == "FGRID"  ? p.pb_fgrid
-                                   : r.keyword == "GCENT"  ? p.pb_gcent
-                                   : r.keyword == "CGCENT" ? p.pb_cgcent
-                                                           : p.pb_fgcent;
-    field = v;
+  // The sizes, spacings and centres given replace those of the extent.
+  if (k.dime) {
+    p.pb_dime = *k.dime;
+    for (int& d : p.pb_dime) d = multigrid_dimension(d);
   }
+  if (k.agrid) p.pb_agrid = *k.agrid;
+  if (k.cgrid) p.pb_cgrid = *k.cgrid;
+  if (k.fgrid) p.pb_fgrid = *k.fgrid;
+  if (k.gcent) p.pb_gcent = *k.gcent;
+  if (k.cgcent) p.pb_cgcent = *k.cgcent;
+  if (k.fgcent) p.pb_fgcent = *k.fgcent;
 
+  const std::string& set = k.radius_set;
   set_radii(set, 0.0,
             set == "TOMASI" ? 1.47 : set == "BONDI" ? 1.21 : set == "MACROMODEL" ? 1.15 : 1.0);
   apbsinitial();

@@ -1,12 +1,13 @@
 // The set-up routines of the implicit-solvation models, called by ksolv().
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "forcefield/assignment_frame.h"
+#include "frame/line_values.h"
 
 namespace varnos {
 
@@ -27,14 +28,46 @@ void kpoisson();    // Poisson-Boltzmann settings; hands them to the solver, whi
 // it) and sets the abort flag.
 void check_solvation_radii();
 
-// The word of a record that names one of `words`: the first of them that the
-// record's value begins with (the list holds each longer word before its
-// prefixes).  A value that begins with none of them, or no value unless the
-// word is optional, is refused as an unknown (or missing) `what`, and a value
-// after the word as an extra value; nothing is returned then.  An optional
-// word that is absent gives "".
-std::optional<std::string> record_word(std::string_view routine, const KeyRecord& record,
-                                       const std::vector<std::string_view>& words, const std::string& what,
-                                       bool optional = false);
+// The word of a keyword that names one of `words` by its leading characters:
+// the first of them that the value begins with (the list holds each longer
+// word before its prefixes).  A value that begins with none of them is
+// refused as an unknown `what`, and so is a missing value where the word is
+// required.  Returns "" when the word is absent or refused.
+std::string leading_word(LineValues& values, const std::vector<std::string_view>& words, std::string_view what,
+                         Presence presence);
+
+// The keywords of the generalized Kirkwood set-up, as read (the last line
+// that is accepted wins).
+struct KirkwoodKeywords {
+  double gk_mixing = 2.455;         // GKC
+  std::string radius_set = "BONDI";  // GK-RADIUS
+};
+KirkwoodKeywords read_kirkwood_keywords();
+
+// The keywords of the cavity and dispersion set-up.
+struct NonpolarKeywords {
+  double solvent_pressure = 0.0327;  // SOLVENT-PRESSURE
+  double surface_tension = 0.08;     // SURFACE-TENSION
+};
+NonpolarKeywords read_nonpolar_keywords();
+
+// The Poisson-Boltzmann keywords, with the solver's presets.
+struct PoissonKeywords {
+  std::string solution = "MG-MANUAL";  // MG-AUTO, MG-MANUAL
+  std::string radius_set = "BONDI";    // PB-RADIUS
+  std::string surface_method = "SPL4";  // SRFM
+  std::string boundary = "MDH";         // BCFL
+  std::array<int, 3> grid_sizes{};      // APBS-GRID, 0 for an axis that keeps its automatic size
+  double pdie = 1.0, sdie = 78.3, srad = 1.4, swin = 0.3, sdens = 10.0, smin = 3.0;
+  struct Ion {
+    int charge;
+    double concentration, radius;
+  };
+  std::vector<Ion> ions;  // ION lines in file order
+  // DIME and the grid spacings and centres, each given whole or not at all.
+  std::optional<std::array<int, 3>> dime;
+  std::optional<std::array<double, 3>> agrid, cgrid, fgrid, gcent, cgcent, fgcent;
+};
+PoissonKeywords read_poisson_keywords();
 
 }  // namespace varnos

@@ -30,16 +30,9 @@ namespace {
 // 2^(1/6): the minimum of a Lennard-Jones curve in units of its sigma.
 constexpr double SIGMA_TO_RMIN = 1.122462048309373;
 
-// Class numbers that key a pair table entry.
-bool pair_classes_in_range(const KeyRecord& record, int ia, int ib) {
-  for (int c : {ia, ib}) {
-    if (c == 0 || c < -MAXCLASS || c > MAXCLASS) {
-      reject_key_record("KVDW", record, "Atom Class " + std::to_string(c) + " out of Range");
-      return false;
-    }
-  }
-  return true;
-}
+// The radii that a record may give: a radius beyond these is no size of an
+// atom, and a negative one turns the repulsion into an attraction.
+ValueRange vdw_radii() { return ValueRange(0.0, false, MAX_VDW_RADIUS, false, "Radii"); }
 
 // VDW or VDW14 records: a class, then its radius and well depth (and for VDW
 // its reduction factor); values not on the line keep the class's current ones.
@@ -47,29 +40,17 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
                    Array1<double>* reductions, bool by_class) {
   AdditionalListing listing(title, fmt::X(5) + (by_class ? "Atom Class" : "Atom Type ") + fmt::X(10) + "Size" +
                                        fmt::X(6) + "Epsilon" + (reductions ? fmt::X(5) + "Reduction" : ""));
+  const ValueRange numbers = values_between(1, MAXCLASS).named(by_class ? "Atom Classes" : "Atom Types");
   for (const KeyRecord& record : key_records({keyword})) {
-    // One field per call, so that an unusable one is named in the message.
-    RecordReader r("KVDW", record);
-    long long number = 0;
-    r.read(number);
-    if (!r.accepted()) continue;
-    if (number < 1 || number > MAXCLASS) {
-      keyword_line_message("KVDW", record.line, "out of Range",
-                           std::string("Only Atom Classes ") + (number < 1 ? "from 1 " : "") + "through " +
-                               std::to_string(MAXCLASS) + " are Allowed");
-      mark_input_refused();
-      continue;
-    }
-    const int c = static_cast<int>(number);
+    LineValues values("KVDW", record.line, OnRefusal::stop_after_setup);
+    int c = 0;
+    if (!values.integer(c, numbers, Presence::required)) continue;
     double radius = radii(c), epsilon = epsilons(c), reduction = reductions ? (*reductions)(c) : 0.0;
-    r.read(radius);
-    r.read(epsilon);
-    if (reductions) r.read(reduction);
-    if (!r.accepted_whole()) continue;
-    if (const std::string fault = vdw_radius_fault(radius); !fault.empty()) {
-      reject_key_record("KVDW", record, fault);
-      continue;
-    }
+    values.real(radius, vdw_radii());
+    values.real(epsilon);
+    if (reductions) values.real(reduction);
+    values.end();
+    if (values.refused()) continue;
     radii(c) = radius;
     epsilons(c) = epsilon;
     std::string line = fmt::X(4) + fmt::I(c, 6) + fmt::X(8) + fmt::F(radius, 12, 4) + fmt::F(epsilon, 12, 4);
@@ -81,27 +62,24 @@ void class_records(const char* keyword, const char* title, Array1<double>& radii
   }
 }
 
-// VDWPR or HBOND records: the pair under its key, the smaller class first.
+// VDWPR or HBOND records: two classes, the radius and the well depth of the
+// pair, each required; stored under the pair's key, the smaller class first.
 void pair_records(const char* keyword, const char* title, const char* full_message, KeyList& keys,
                   Array1<double>& radii, Array1<double>& epsilons, bool by_class) {
   AdditionalListing listing(
       title, fmt::X(5) + (by_class ? "Atom Classes" : "Atom Types  ") + fmt::X(6) + "Size Sum" + fmt::X(4) + "Epsilon");
+  const ValueRange numbers = values_between(1, MAXCLASS).named(by_class ? "Atom Classes" : "Atom Types");
   for (const KeyRecord& record : key_records({keyword})) {
+    LineValues values("KVDW", record.line, OnRefusal::stop_after_setup);
     int ia = 0, ib = 0;
     double radius = 0.0, epsilon = 0.0;
-    RecordReader r("KVDW", record);
-    r.read(ia);
-    r.read(ib);
-    r.read(radius);
-    r.read(epsilon);
-    if (!r.accepted_whole() || !r.ok()) continue;
+    if (values.integer(ia, numbers, Presence::required) && values.integer(ib, numbers, Presence::required) &&
+        values.real(radius, vdw_radii(), Presence::required))
+      values.real(epsilon, {}, Presence::required);
+    values.end();
+    if (values.refused()) continue;
     listing.line(fmt::X(6) + fmt::I(ia, 4) + fmt::I(ib, 4) + fmt::X(4) + fmt::F(radius, 12, 4) +
                  fmt::F(epsilon, 12, 4));
-    if (!pair_classes_in_range(record, ia, ib)) continue;
-    if (const std::string fault = vdw_radius_fault(radius); !fault.empty()) {
-      reject_key_record("KVDW", record, fault);
-      continue;
-    }
     const int k = keys.store(pair_key(ia, ib));
     if (k == 0) {
       table_full(full_message);
@@ -331,6 +309,9 @@ void kvdw() {
   pair_records("HBOND", " Additional van der Waals Hydrogen Bonding Parameters :",
                " KVDW  --  Too many Hydrogen Bonding Pair Parameters", pairs.prm_hbond_key, pairs.prm_hbond_radius,
                pairs.prm_hbond_epsilon, by_class);
+
+  // The assignment, for the terms that use van der Waals parameters.
+  if (!(term_switches.vdwterm || term_switches.solvateterm)) return;
 
   // The class (or type) that indexes each atom in the pair tables.
   VdwSites& v = vdw_sites;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mmff_tables.h"
@@ -15,7 +17,7 @@
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -107,21 +109,28 @@ double badger_k(int za, int zb, double r0) {
   return 0.0;
 }
 
-// Reads the MMFF-PIBOND lines of the keyword file into the pair table.
+// Reads the MMFF-PIBOND lines of the keyword file into the pair table: up to
+// ten pairs of atoms on a line, the lower atom of each pair first (the order
+// in which a bond's atoms are matched).
 void read_pibond_pairs() {
   PrmMmff& m = prm_mmff;
   m.clear_pibonds();
   bool full = false;
   for (const KeyRecord& r : key_records({"MMFF-PIBOND"})) {
-    int list[20] = {};
-    RecordReader reader("KBONDMMFF", r);
-    for (int& v : list)
-      if (reader.read(v) == 0) break;
-    if (!reader.accepted()) continue;
-    if (list[0] == 0) continue;
+    LineValues values("KBONDMMFF", r.line, OnRefusal::stop_after_setup);
+    std::vector<std::pair<int, int>> pairs;
     for (int p = 0; p < 10; ++p) {
-      const int first = list[2 * p], second = list[2 * p + 1];
-      if (first == 0 || second == 0) break;
+      int first = 0, second = 0;
+      if (!values.integer(first, atom_numbers()) || !values.integer(second, atom_numbers(), Presence::required)) break;
+      if (second <= first) {
+        values.refuse(values.written(), "out of Order", "The Lower Atom of Each Pair comes First");
+        break;
+      }
+      pairs.emplace_back(first, second);
+    }
+    values.end();
+    if (values.refused()) continue;
+    for (const auto& [first, second] : pairs) {
       if (m.mmff_pibond_count >= MAXMMFFPIBOND) {
         if (!full) table_full(" KBONDMMFF  --  Too many MMFF Pi-Bond Pairs");
         full = true;

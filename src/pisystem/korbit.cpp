@@ -18,6 +18,7 @@
 #include "pisystem/pisystem.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -46,17 +47,16 @@ void read_piatom_records() {
                                                                           fmt::X(3) + "Ionization" + fmt::X(3) +
                                                                           "Repulsion");
   for (const KeyRecord& r : key_records({"PIATOM"})) {
+    LineValues values("KORBIT", r.line, OnRefusal::stop_after_setup);
     int t = 0;
     double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
-    RecordReader reader("KORBIT", r);
-    reader.read(t, electrons, ionization, repulsion);
-    if (!reader.accepted_whole()) continue;
+    if (values.integer(t, values_between(1, MAXCLASS).named("Atom Types"), Presence::required) &&
+        values.real(electrons) && values.real(ionization))
+      values.real(repulsion);
+    values.end();
+    if (values.refused()) continue;
     listing.line(fmt::X(8) + fmt::I(t, 4) + fmt::X(3) + fmt::F(electrons, 10, 3) + fmt::X(3) +
                  fmt::F(ionization, 10, 3) + fmt::X(2) + fmt::F(repulsion, 10, 3));
-    if (t < 1 || t > MAXCLASS) {
-      reject_key_record("KORBIT", r, "Atom Type " + std::to_string(t) + " out of Range");
-      continue;
-    }
     pp.prm_piatom_electrons(t) = electrons;
     pp.prm_piatom_ionization(t) = ionization;
     pp.prm_piatom_repulsion(t) = repulsion;
@@ -67,11 +67,14 @@ void read_pibond_records(PibondTable (&tables)[3]) {
   AdditionalListing listing(" Additional Pisystem Bond Parameters :",
                             fmt::X(6) + "Atom Types" + fmt::X(7) + "d Force" + fmt::X(4) + "d Length");
   for (const KeyRecord& r : key_records({"PIBOND", "PIBOND5", "PIBOND4"})) {
+    LineValues values("KORBIT", r.line, OnRefusal::stop_after_setup);
     int c1 = 0, c2 = 0;
     double dforce = 0.0, dlength = 0.0;
-    RecordReader reader("KORBIT", r);
-    reader.read(c1, c2, dforce, dlength);
-    if (!reader.accepted_whole() || !classes_in_range("KORBIT", r, {c1, c2})) continue;
+    if (values.integer(c1, atom_class_numbers(), Presence::required) &&
+        values.integer(c2, atom_class_numbers(), Presence::required) && values.real(dforce))
+      values.real(dlength);
+    values.end();
+    if (values.refused()) continue;
     const PibondTable& t = table_of_keyword(tables, r.keyword);
     std::string line = fmt::X(6) + class_columns({c1, c2}, 4) + fmt::X(5) + fmt::F(dforce, 11, 3) + fmt::F(dlength, 11, 3);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
@@ -111,6 +114,9 @@ void korbit() {
   };
   read_piatom_records();
   read_pibond_records(tables);
+
+  // The assignment, for the pi-system.
+  if (!term_switches.pisystem_term) return;
   const int n5 = tables[1].key.count(), n4 = tables[2].key.count();
 
   // Pi atoms, by atom type; a type without PIATOM values (or above the

@@ -115,7 +115,7 @@ row "van der Waals class beyond 32 bits" 1 no \
   " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 9" \
   "sed -i 's/^vdw       1 /vdw 99999999999 /' argon.prm"
 close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
-  " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed" \
+  " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" \
   "keys 'VDW 99999999999 3.4 0.2'"
 row "bonded atom beyond 32 bits" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2; Only Values from -2147483648 through 2147483647 are Allowed" \
@@ -156,16 +156,16 @@ row "absurd cell with Ewald summation" 1 no \
   " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
   "keys 'A-AXIS 1e300' EWALD"
 close=$refused row "position restraint on a coordinate that is no number" 1 no \
-  " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-POSITION nan is not a Finite Number at Keyword Line 1" \
   "keys 'RESTRAIN-POSITION 1 0.0 nan 0.0'"
 close=$refused row "angle restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-ANGLE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-ANGLE 1 1 1'"
 close=$refused row "torsion restraint on one atom" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-TORSION 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-TORSION 1 1 1 1'"
 close=$refused row "distance restraint of an atom to itself" 1 no \
-  " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-DISTANCE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ" \
   "keys 'RESTRAIN-DISTANCE 1 1'"
 
 # One reader takes every number of a keyword or a parameter-file setting: a
@@ -215,9 +215,9 @@ row "minimiser keyword that is no number" 1 no " TNCG  --  MAXITER abc is not an
 row "minimiser step that is not finite" 1 no " TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 1" \
   "keys 'STEPMAX inf'"
 close=$refused row "wall radius below 0" 1 no \
-  " KGEOM  --  Wall Radius -1 Negative in WALL Record at Keyword Line 2; Record Refused" "keys 'WALL 6' 'WALL -1'"
+  " KGEOM  --  WALL -1 out of Range at Keyword Line 2; Only Radii from 0 are Allowed" "keys 'WALL 6' 'WALL -1'"
 close=$refused row "basin width below 0" 1 no \
-  " KGEOM  --  Basin Width -1 Negative in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 0.8 -1'"
+  " KGEOM  --  BASIN -1 out of Range at Keyword Line 1; Only Widths from 0 are Allowed" "keys 'BASIN 0.8 -1'"
 row "parameter setting that is no number" 1 no \
   " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 3" \
   "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
@@ -334,7 +334,7 @@ edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid 
   " READPRM  --  Unreadable Value -180,0 in TORTORS Record at Line 68" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 close=$refused row "keyword van der Waals class that is no number" 1 no \
-  " KVDW  --  Unreadable Value 1x in VDW Record at Keyword Line 1; Record Refused" "keys 'vdw 1x 3.4 0.2'"
+  " KVDW  --  VDW 1x is not an Integer at Keyword Line 1" "keys 'vdw 1x 3.4 0.2'"
 close=$refused row "keyword van der Waals class 0" 1 no \
   " KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" "keys 'vdw 0 3.4 0.2'"
 row "atom type that is no number" 1 no " READPRM  --  Unreadable Value abc in ATOM Record at Line 8" \
@@ -373,16 +373,16 @@ row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Key
 close=$refused row "negative taper" 1 no \
   " CUTOFFKEYS  --  TAPER -1 out of Range at Keyword Line 1; Only Values from 0 are Allowed" "keys 'TAPER -1'"
 close=$refused row "decimal comma in a coupling" 1 no \
-  " KMUTATE  --  Extra Value 5 in VDW-LAMBDA Record at Keyword Line 1; Record Refused" "keys 'VDW-LAMBDA 1,5'"
+  " KMUTATE  --  VDW-LAMBDA 1,5 has a Decimal Comma at Keyword Line 1" "keys 'VDW-LAMBDA 1,5'"
 close=$refused row "decimal comma in a wall" 1 no \
-  " KGEOM  --  Extra Value 5 in WALL Record at Keyword Line 1; Record Refused" "keys 'WALL 6,5'"
+  " KGEOM  --  WALL 6,5 has a Decimal Comma at Keyword Line 1" "keys 'WALL 6,5'"
 close=$refused row "decimal comma among a restraint's values" 1 no \
-  " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-POSITION 0,5 has a Decimal Comma at Keyword Line 1" \
   "keys 'RESTRAIN-POSITION 1 0,5 0.0 0.0 10.0'"
 close=$refused row "value beyond a basin's fields" 1 no \
-  " KGEOM  --  Extra Value 7 in BASIN Record at Keyword Line 1; Record Refused" "keys 'BASIN 2,5,7'"
+  " KGEOM  --  BASIN 7 is an Extra Value at Keyword Line 1" "keys 'BASIN 2,5,7'"
 close=$refused row "value beyond a restraint's fields" 1 no \
-  " KGEOM  --  Extra Value 9 in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused" \
+  " KGEOM  --  RESTRAIN-DISTANCE 9 is an Extra Value at Keyword Line 1" \
   "keys 'RESTRAIN-DISTANCE 1 2 50 3.0 4.0 9'"
 row "null value in a parameter record" 1 no " READPRM  --  Unreadable Value , in VDW Record at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
@@ -412,13 +412,13 @@ row "coordinate line past column 120" 1 no \
 exact=no row "comment lines past column 120" 0 yes " Global Energy Minimum for Trial   1 : +-10\.5542" \
   "keys '# ${blanks}${blanks}a comment'; sed -i '1i #${blanks}${blanks}a comment' argon.prm; sed -i '2i J. Comput. Chem. 17,${blanks}490 (1996)' argon.prm"
 close=$refused probe_row "Kirkwood constant with a decimal comma" 1 \
-  " KKIRKWOOD  --  Extra Value 5 in GKC Record at Keyword Line 2; Record Refused" \
+  " KKIRKWOOD  --  GKC 1,5 has a Decimal Comma at Keyword Line 2" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;GKC 1,5"
 close=$refused probe_row "solvent pressure with a decimal comma" 1 \
-  " KNONPOLAR  --  Extra Value 5 in SOLVENT-PRESSURE Record at Keyword Line 2; Record Refused" \
+  " KNONPOLAR  --  SOLVENT-PRESSURE 1,5 has a Decimal Comma at Keyword Line 2" \
   gk_methanol_dimer.xyz gk_methanol_dimer.prm "SOLVATE GK;SOLVENT-PRESSURE 1,5"
 close=$refused probe_row "pi-bond pair that is no number" 1 \
-  " KBONDMMFF  --  Unreadable Value abc in MMFF-PIBOND Record at Keyword Line 3; Record Refused" \
+  " KBONDMMFF  --  MMFF-PIBOND abc is not an Integer at Keyword Line 3" \
   mmff_probe.xyz mmff_probe.prm "MMFF-PIBOND 4 abc"
 close=$refused probe_row "B-spline order below the least" 1 \
   " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 2147483647 are Allowed" \
@@ -427,9 +427,9 @@ close=$refused probe_row "B-spline order below the least" 1 \
 # A keyword-file POLARIZE record whose type does not read, or is 0, is
 # refused like the other parameter records of the keyword file.
 close=$refused water "keyword polarizability type that is no number" \
-  " KPOLAR  --  Unreadable Value abc in POLARIZE Record at Keyword Line 15; Record Refused" "polarize abc 0.9 0.39"
+  " KPOLAR  --  POLARIZE abc is not an Integer at Keyword Line 15" "polarize abc 0.9 0.39"
 close=$refused water "keyword polarizability type 0" \
-  " KPOLAR  --  Atom Type 0 out of Range in POLARIZE Record at Keyword Line 15; Record Refused" "polarize 0 0.9 0.39"
+  " KPOLAR  --  POLARIZE 0 out of Range at Keyword Line 15; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -6 through -1 are Allowed" "polarize 0 0.9 0.39"
 # A TORTORS header without its grid sizes cannot say how many grid lines follow.
 edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
   " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 66" probe_molecule.xyz probe_molecule.prm ""

@@ -50,7 +50,7 @@ if grep -q "Free Energy" setup.txt; then fail "report without mutated atoms"; el
 echo "mutate 2 1" >> softcore_pair.key
 out=$("$gda" softcore_pair.xyz 200 </dev/null); rc=$?
 expected="
- KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 3; Record Refused
+ KMUTATE  --  MUTATE 2 1 Lacks a Required Value at Keyword Line 3
 
  MECHANIC  --  Some Keyword or Parameter Values were Refused
 

@@ -107,9 +107,19 @@ TEST_F(Kcharge, AtomRecordsOverrideEveryOtherCharge) {
   EXPECT_EQ(charge(5), -0.42);
   EXPECT_EQ(charge_sites.charge_site_of_atom(6), 0);  // a zero charge removes the site
   EXPECT_EQ(charge_sites.charge_count, 3);
+  // An atom beyond the structure and a type of 0 name nothing to charge.
+  EXPECT_EQ(console.text(),
+            "\n KCHARGE  --  CHARGE -7 out of Range at Keyword Line 3; Only Atom Types from 1 through 5000 and "
+            "Negative Atom Numbers from -6 through -1 are Allowed\n"
+            "\n KCHARGE  --  CHARGE 0 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000 and "
+            "Negative Atom Numbers from -6 through -1 are Allowed\n"
+            "\n Additional Partial Charges for Specific Atoms :\n\n      Atom              Charge\n\n"
+            "         5             -0.4200\n"
+            "         6              0.0000\n");
+  EXPECT_TRUE(output_control.input_refused);
 }
 
-TEST_F(Kcharge, TypeRecordsListingsAndTheirLimit) {
+TEST_F(Kcharge, TypeRecordsListingsAndTheirRange) {
   set_up({7, 7, 8}, {{1, 2}, {2, 3}},
          "atom 7 7 C \"C\" 6 12.0 4\natom 8 8 H \"H\" 1 1.0 1\ncharge 8 0.1\n",
          {"charge 7 0.25", "charge 6000 1.0", "charge -2 -0.5", "charge 8"});
@@ -117,10 +127,13 @@ TEST_F(Kcharge, TypeRecordsListingsAndTheirLimit) {
   EXPECT_EQ(console.text(),
             "\n Additional Atomic Partial Charge Parameters :\n\n     Atom Type          Charge\n\n"
             "         7              0.2500\n"
-            "\n KCHARGE  --  Too many Partial Charge Parameters\n"
+            "\n KCHARGE  --  CHARGE 6000 out of Range at Keyword Line 2; Only Atom Types from 1 through 5000 and "
+            "Negative Atom Numbers from -3 through -1 are Allowed\n"
+            "\n KCHARGE  --  CHARGE 8 Lacks a Required Value at Keyword Line 4\n"
             "\n Additional Partial Charges for Specific Atoms :\n\n      Atom              Charge\n\n"
             "         2             -0.5000\n");
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_FALSE(output_control.abort_flag);
   ASSERT_EQ(charge_sites.charge_count, 3);
   EXPECT_EQ(charge_sites.charge_value(1), 0.25);
   EXPECT_EQ(charge_sites.charge_value(2), -0.5);

@@ -98,18 +98,27 @@ TEST(KdipoleTest, SpecificBondsPointFromTheirSecondAtom) {
                               {"dipole -1 -3 1.0", "DIPOLE -2 -1 2.0", "dipole -3 -2 0.7 0.25", "dipole -1 -9 1.0",
                                "dipole5 -1 -2 3.0", "dipole -1 2 3.0", "dipole -1 -2 nan"});
   kdipole();
+  // Records of atoms beyond the structure, of atoms in a ring table, of an
+  // atom and a type, or with a value that is no number, are refused.
   EXPECT_EQ(console.text(),
+            "\n"
+            " KDIPOLE  --  DIPOLE -9 out of Range at Keyword Line 4; Only Negative Atom Numbers from -3 through -1 "
+            "are Allowed\n"
+            "\n"
+            " KDIPOLE  --  DIPOLE5 -1 out of Range at Keyword Line 5; Only Atom Types from 1 through 5000 are "
+            "Allowed\n"
+            "\n"
+            " KDIPOLE  --  DIPOLE 2 out of Range at Keyword Line 6; Only Negative Atom Numbers from -3 through -1 "
+            "are Allowed\n"
+            "\n"
+            " KDIPOLE  --  DIPOLE nan is not a Finite Number at Keyword Line 7\n"
             "\n"
             " Additional Bond Dipoles for Specific Bonds :\n"
             "\n"
             "     Bonded Atoms       Moment     Position\n"
             "\n"
             "        2 -    1         2.000       0.500\n"
-            "        3 -    2         0.700       0.250\n"
-            "\n"
-            " KDIPOLE  --  Atom -9 out of Range in DIPOLE Record at Keyword Line 4; Record Refused\n"
-            "\n"
-            " KDIPOLE  --  Non-Finite Value nan in DIPOLE Record at Keyword Line 7; Record Refused\n");
+            "        3 -    2         0.700       0.250\n");
   EXPECT_TRUE(output_control.input_refused);
   const BondDipoles& b = bond_dipoles;
   ASSERT_EQ(b.bdipole_count, 2);

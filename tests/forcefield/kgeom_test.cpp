@@ -51,6 +51,12 @@ TEST(Kgeom, PositionRestraintForms) {
       {"RESTRAIN-POSITION 3 Y, 1.5", {0, 1, 0}, {0.0, 1.5, 0.0}, 100.0, 0.0},
       {"RESTRAIN-POSITION 3 1.0 2.0 3.0 0", {1, 1, 1}, {1.0, 2.0, 3.0}, 100.0, 0.0},
       {"RESTRAIN-POSITION 3 -1 -2 -3 7 0.25", {1, 1, 1}, {-1.0, -2.0, -3.0}, 7.0, 0.25},
+      // Numbers in any of their forms: the axis form is taken only for the
+      // words X, Y and Z.
+      {"restrain-position 3 0.5 0.2 0.1 10.0 1e-1", {1, 1, 1}, {0.5, 0.2, 0.1}, 10.0, 0.1},
+      {"restrain-position 3 0.5 0.2Q0 0.1 1D1 1e-1", {1, 1, 1}, {0.5, 0.2, 0.1}, 10.0, 0.1},
+      {"restrain-position 3,+0.5,0.2,.1,1D1", {1, 1, 1}, {0.5, 0.2, 0.1}, 10.0, 0.0},
+      {"RESTRAIN-POSITION 3 x 1D1", {1, 0, 0}, {10.0, 0.0, 0.0}, 100.0, 0.0},
   };
   for (const Case& c : cases) {
     chain();
@@ -125,8 +131,10 @@ TEST(Kgeom, PeriodicCurrentDistanceImagesOnlyBetweenMolecules) {
   place_atoms({{0.0, 0.0, 0.0}, {9.0, 0.0, 0.0}, {0.0, 9.0, 0.0}});
   testing::bond_atoms({{1, 3}});
   testing::periodic_cube(10.0);
+  term_switches.restrainterm = true;
   set_keywords({"RESTRAIN-DISTANCE 1 2", "RESTRAIN-DISTANCE 1 3"});
   kgeom();
+  ASSERT_EQ(restraints.resdist_count, 2);
   EXPECT_NEAR(restraints.resdist_values(2, 1), 1.0, 1e-12);
   EXPECT_NEAR(restraints.resdist_values(2, 2), 9.0, 1e-12);
 }
@@ -143,7 +151,7 @@ TEST(Kgeom, BasinAndWall) {
   const Case cases[] = {
       {{"BASIN 3.0 0.5"}, true, -3.0, 0.5, false, 0.0},
       {{"BASIN -3.0 0.5"}, true, -3.0, 0.5, false, 0.0},
-      {{"BASIN 3.0"}, false, -3.0, 0.0, false, 0.0},
+      {{"BASIN 3.0"}, false, 0.0, 0.0, false, 0.0, true},  // both values are required
       {{"BASIN 2,5"}, true, -2.0, 5.0, false, 0.0},  // values separated by commas alone
       {{"BASIN 3.0 0.5", "BASIN 0 0"}, false, 0.0, 0.0, false, 0.0},
       {{"WALL 20"}, false, 0.0, 0.0, true, 20.0},
@@ -240,58 +248,58 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
   };
   const Case cases[] = {
       {"RESTRAIN-DISTANCE 1 9",
-       " KGEOM  --  Atom Number 9 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-DISTANCE 1",
-       " KGEOM  --  Atom Number 0 out of Range in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-DISTANCE 9 out of Range at Keyword Line 1; Only Atom Numbers from 1 through 4 are "
+       "Allowed"},
+      {"RESTRAIN-DISTANCE 1", " KGEOM  --  RESTRAIN-DISTANCE 1 Lacks a Required Value at Keyword Line 1"},
       {"RESTRAIN-POSITION -2 1 1 1",
-       " KGEOM  --  Atom Number -2 out of Range in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-POSITION X 1.0",
-       " KGEOM  --  Unreadable Value X in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-POSITION -2 out of Range at Keyword Line 1; Only Atom Numbers from 1 through 4 are "
+       "Allowed"},
+      {"RESTRAIN-POSITION X 1.0", " KGEOM  --  RESTRAIN-POSITION X is not an Integer at Keyword Line 1"},
       {"RESTRAIN-ANGLE 1 2 5",
-       " KGEOM  --  Atom Number 5 out of Range in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-ANGLE 5 out of Range at Keyword Line 1; Only Atom Numbers from 1 through 4 are Allowed"},
       {"RESTRAIN-TORSION 1 2 3 4000000",
-       " KGEOM  --  Atom Number 4000000 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-TORSION 4000000 out of Range at Keyword Line 1; Only Atom Numbers from 1 through 4 are "
+       "Allowed"},
       {"RESTRAIN-GROUPS 1 1001",
-       " KGEOM  --  Group Number 1001 out of Range in RESTRAIN-GROUPS Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-DISTANCE 1 2 nan",
-       " KGEOM  --  Non-Finite Value nan in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-GROUPS 1001 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are "
+       "Allowed"},
+      {"RESTRAIN-DISTANCE 1 2 nan", " KGEOM  --  RESTRAIN-DISTANCE nan is not a Finite Number at Keyword Line 1"},
       {"RESTRAIN-TORSION 1 2 3 4 1 1e300",
-       " KGEOM  --  Torsion Bound 1e+300 out of Range in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
-      {"WALL inf", " KGEOM  --  Non-Finite Value inf in WALL Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-TORSION 1e300 out of Range at Keyword Line 1; Only Values from -100000 through 100000 "
+       "Degrees are Allowed"},
+      {"WALL inf", " KGEOM  --  WALL inf is not a Finite Number at Keyword Line 1"},
       // A null value, a decimal comma among blank-separated values, a value
       // beyond the fields: each would change the restraint without a word.
-      {"RESTRAIN-DISTANCE 1,2,,2.5",
-       " KGEOM  --  Unreadable Value , in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+      {"RESTRAIN-DISTANCE 1,2,,2.5", " KGEOM  --  RESTRAIN-DISTANCE , is a Comma without a Value at Keyword Line 1"},
       {"RESTRAIN-POSITION 1 0,5 0.0 0.0 10.0",
-       " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-POSITION 1 X 0,5 10.0",
-       " KGEOM  --  Unreadable Value 0,5 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-DISTANCE 1 2 50 3.0 4.0 7",
-       " KGEOM  --  Extra Value 7 in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
-      {"BASIN 2 5 1", " KGEOM  --  Extra Value 1 in BASIN Record at Keyword Line 1; Record Refused"},
-      {"WALL 6,5", " KGEOM  --  Extra Value 5 in WALL Record at Keyword Line 1; Record Refused"},
-      {"WALL 9-1", " KGEOM  --  Unreadable Value 9-1 in WALL Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-POSITION 0,5 has a Decimal Comma at Keyword Line 1"},
+      {"RESTRAIN-POSITION 1 X 0,5 10.0", " KGEOM  --  RESTRAIN-POSITION 0,5 has a Decimal Comma at Keyword Line 1"},
+      {"RESTRAIN-DISTANCE 1 2 50 3.0 4.0 7", " KGEOM  --  RESTRAIN-DISTANCE 7 is an Extra Value at Keyword Line 1"},
+      {"BASIN 2 5 1", " KGEOM  --  BASIN 1 is an Extra Value at Keyword Line 1"},
+      {"WALL 6,5", " KGEOM  --  WALL 6,5 has a Decimal Comma at Keyword Line 1"},
+      {"WALL 9-1", " KGEOM  --  WALL 9-1 is not a Finite Number at Keyword Line 1"},
       // Restraints that would restrain nothing, or a value of nothing.
-      {"RESTRAIN-POSITION 3 1.0 nan 3.0",
-       " KGEOM  --  Non-Finite Value nan in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-POSITION 3 W 2.5",
-       " KGEOM  --  Axis Word not X, Y or Z: W in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-POSITION 3 1.0E1 2.0 3.0",  // the first letter anywhere starts the axis word
-       " KGEOM  --  Axis Word not X, Y or Z: E1 in RESTRAIN-POSITION Record at Keyword Line 1; Record Refused"},
+      {"RESTRAIN-POSITION 3 1.0 nan 3.0", " KGEOM  --  RESTRAIN-POSITION nan is not a Finite Number at Keyword Line 1"},
+      {"RESTRAIN-POSITION 3 W 2.5", " KGEOM  --  RESTRAIN-POSITION W is not a Finite Number at Keyword Line 1"},
+      {"RESTRAIN-POSITION 3 XY 2.5", " KGEOM  --  RESTRAIN-POSITION XY is not a Finite Number at Keyword Line 1"},
       {"RESTRAIN-DISTANCE 1 1",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-DISTANCE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ"},
       {"RESTRAIN-ANGLE 1 1 1 10 90",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-ANGLE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ"},
       {"RESTRAIN-ANGLE 1 2 1",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-ANGLE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-ANGLE 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ"},
       {"RESTRAIN-TORSION 1 1 1 1 1 180",
-       " KGEOM  --  Atom Number 1 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-TORSION 1 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ"},
       {"RESTRAIN-TORSION 1 2 3 2",
-       " KGEOM  --  Atom Number 2 Repeated in RESTRAIN-TORSION Record at Keyword Line 1; Record Refused"},
-      {"RESTRAIN-DISTANCE 1 2 abc",
-       " KGEOM  --  Unreadable Value abc in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-TORSION 2 is Repeated at Keyword Line 1; The Atoms of a Restraint must Differ"},
+      {"RESTRAIN-DISTANCE 1 2 abc", " KGEOM  --  RESTRAIN-DISTANCE abc is not a Finite Number at Keyword Line 1"},
       {"RESTRAIN-DISTANCE 1 2 50 3.0 four",
-       " KGEOM  --  Unreadable Value four in RESTRAIN-DISTANCE Record at Keyword Line 1; Record Refused"},
+       " KGEOM  --  RESTRAIN-DISTANCE four is not a Finite Number at Keyword Line 1"},
+      // Both values of the basin are required, and its width is no negative.
+      {"BASIN 2", " KGEOM  --  BASIN 2 Lacks a Required Value at Keyword Line 1"},
+      {"BASIN 0.8 -1",
+       " KGEOM  --  BASIN -1 out of Range at Keyword Line 1; Only Widths from 0 are Allowed"},
+      {"WALL -1", " KGEOM  --  WALL -1 out of Range at Keyword Line 1; Only Radii from 0 are Allowed"},
   };
   for (const Case& c : cases) {
     chain();

@@ -61,7 +61,12 @@ TEST(KmutateTest, LigandLinesNameAtomsAndRangesUpToTheFirstZero) {
       {"unfinished range", {"ligand 2 -5"}, {2},
        "\n KMUTATE  --  Warning, Unfinished Atom Range -5 in LIGAND Record at Keyword Line 1; Range Ignored\n"},
       {"atom beyond the structure", {"ligand 2 31", "ligand 6"}, {6},
-       "\n KMUTATE  --  Atom 31 out of Range in LIGAND Record at Keyword Line 1; Record Refused\n"},
+       "\n KMUTATE  --  LIGAND 31 out of Range at Keyword Line 1; Only Atom Numbers from -30 through 30 are "
+       "Allowed\n"},
+      {"numbers after the zero are read", {"ligand 2 0 abc"}, {},
+       "\n KMUTATE  --  LIGAND abc is not an Integer at Keyword Line 1\n"},
+      {"twenty numbers at most", {"ligand 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21"}, {},
+       "\n KMUTATE  --  LIGAND 21 is an Extra Value at Keyword Line 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,9 +110,10 @@ TEST(KmutateTest, MutateRecordsTakeBothTypesAndBadOnesStopTheRun) {
   EXPECT_EQ(f.vdw_lambda, 0.25);
   EXPECT_EQ(f.ele_lambda, 2.5);
   EXPECT_EQ(console.text(),
-            "\n KMUTATE  --  Fewer than Three Numbers in MUTATE Record at Keyword Line 2; Record Refused\n"
-            "\n KMUTATE  --  Atom 9 out of Range in MUTATE Record at Keyword Line 3; Record Refused\n"
-            "\n KMUTATE  --  Atom Type 6000 out of Range in MUTATE Record at Keyword Line 4; Record Refused\n"
+            "\n KMUTATE  --  MUTATE 3 5 Lacks a Required Value at Keyword Line 2\n"
+            "\n KMUTATE  --  MUTATE 9 out of Range at Keyword Line 3; Only Atom Numbers from 1 through 4 are Allowed\n"
+            "\n KMUTATE  --  MUTATE 6000 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000 are "
+            "Allowed\n"
             "\n Free Energy Perturbation :          0.250 Lambda for van der Waals\n"
             " Free Energy Perturbation :          2.500 Lambda for Electrostatics\n");
   EXPECT_TRUE(output_control.input_refused);

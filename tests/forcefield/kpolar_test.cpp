@@ -132,15 +132,16 @@ TEST(KpolarTest, KeywordRecordsAreListedAndEveryPolarizableAtomBecomesASite) {
                 "polarize 6000 1.0"});
   EXPECT_EQ(console.text(),
             "\n"
+            " KPOLAR  --  POLARIZE 6000 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000 and "
+            "Negative Atom Numbers from -4 through -1 are Allowed\n"
+            "\n"
             " Additional Atomic Dipole Polarizability Parameters :\n"
             "\n"
             "     Atom Type           Alpha        Damp     Group Atom Types\n"
             "\n"
             "         1               1.500       0.000           2    3    4    5    6    7    8    9\n"
             "         2               0.640      -1.000       \n"
-            "         3               2.000       0.390           3\n"
-            "\n"
-            " KPOLAR  --  Atom Type 6000 out of Range in POLARIZE Record at Keyword Line 4; Record Refused\n");
+            "         3               2.000       0.390           3\n");
   EXPECT_TRUE(output_control.input_refused);
   output_control.input_refused = false;
   const PrmPolarize& p = prm_polarize;
@@ -177,11 +178,12 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
         "      Atom               Alpha        Damp\n"
         "\n";
     const std::string rejected =
-        "\n KPOLAR  --  Atom 3 out of Range in POLARIZE Record at Keyword Line 3; Record Refused\n"
-        "\n KPOLAR  --  Non-Finite Value inf in POLARIZE Record at Keyword Line 4; Record Refused\n";
-    EXPECT_EQ(console.text(), suppress ? title + rejected
-                                       : title + "         2               3.000       0.000\n"
-                                                 "         1               0.500       0.200\n" + rejected);
+        "\n KPOLAR  --  POLARIZE -3 out of Range at Keyword Line 3; Only Atom Types from 1 through 5000 and "
+        "Negative Atom Numbers from -2 through -1 are Allowed\n"
+        "\n KPOLAR  --  POLARIZE inf is not a Finite Number at Keyword Line 4\n";
+    EXPECT_EQ(console.text(), suppress ? rejected + title
+                                       : rejected + title + "         2               3.000       0.000\n"
+                                                            "         1               0.500       0.200\n");
     EXPECT_EQ(polar_sites.polar_alpha(1), 0.5);
     EXPECT_EQ(polar_sites.polar_damp(1), 0.2);
     EXPECT_EQ(polar_sites.polar_alpha(2), 3.0);
@@ -196,34 +198,37 @@ TEST(KpolarTest, SpecificAtomsGetTheirOwnValuesAndTheTitleStandsEvenWhenListings
 TEST(KpolarTest, RecordsThatDoNotReadAreRefusedWithTheValueAndLine) {
   struct Case {
     const char* record;
-    const char* fault;
+    std::string fault;
   };
+  const std::string range =
+      " out of Range at Keyword Line 1; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -2 "
+      "through -1 are Allowed";
+  const std::string groups = " out of Range at Keyword Line 1; Only Atom Types from 0 through 5000 are Allowed";
   const Case cases[] = {
-      {"polarize abc 1.0", "Unreadable Value abc"},
-      {"polarize 1x 1.0", "Unreadable Value 1x"},
-      {"polarize 1.5 1.0", "Unreadable Value 1.5"},
-      {"polarize", "Atom Type 0 out of Range"},
-      {"polarize 0 1.0 0.39", "Atom Type 0 out of Range"},
-      {"polarize 5001 1.0 0.39", "Atom Type 5001 out of Range"},
-      {"polarize 99999999999 1.0", "Number 99999999999 out of Range"},
-      {"polarize 1 abc 0.39", "Unreadable Value abc"},
-      {"polarize 1 nan 0.39", "Non-Finite Value nan"},
-      {"polarize 1 1.0 0,39", "Unreadable Value 0,39"},
-      {"polarize 1 1.5 0.39 2 3 4 5 6 7 8 9 10", "Extra Value 10"},
-      {"polarize 1 1.5 0.39 -2", "Atom Type -2 out of Range"},
-      {"polarize 1 1.5 0.39 2x", "Unreadable Value 2x"},
-      {"polarize -1 abc", "Unreadable Value abc"},
-      {"polarize -1 0,9 0.39", "Unreadable Value 0,9"},
-      {"polarize -1 0.9 0.39 7", "Extra Value 7"},
-      {"polarize -3 0.9", "Atom 3 out of Range"},
+      {"polarize abc 1.0", "abc is not an Integer at Keyword Line 1"},
+      {"polarize 1x 1.0", "1x is not an Integer at Keyword Line 1"},
+      {"polarize 1.5 1.0", "1.5 is not an Integer at Keyword Line 1"},
+      {"polarize", "Lacks a Required Value at Keyword Line 1"},
+      {"polarize 0 1.0 0.39", "0" + range},
+      {"polarize 5001 1.0 0.39", "5001" + range},
+      {"polarize 99999999999 1.0", "99999999999" + range},
+      {"polarize 1 abc 0.39", "abc is not a Finite Number at Keyword Line 1"},
+      {"polarize 1 nan 0.39", "nan is not a Finite Number at Keyword Line 1"},
+      {"polarize 1 1.0 0,39", "0,39 has a Decimal Comma at Keyword Line 1"},
+      {"polarize 1 1.5 0.39 2 3 4 5 6 7 8 9 10", "10 is an Extra Value at Keyword Line 1"},
+      {"polarize 1 1.5 0.39 -2", "-2" + groups},
+      {"polarize 1 1.5 0.39 2x", "2x is not an Integer at Keyword Line 1"},
+      {"polarize -1 abc", "abc is not a Finite Number at Keyword Line 1"},
+      {"polarize -1 0,9 0.39", "0,9 has a Decimal Comma at Keyword Line 1"},
+      {"polarize -1 0.9 0.39 7", "7 is an Extra Value at Keyword Line 1"},
+      {"polarize -3 0.9", "-3" + range},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
     ConsoleCapture console;
     output_control.input_refused = false;
     set_up_sites(console, testing::structure_xyz({1, 2}, {{1, 2}}), "polarize 1 1.0 0.39\n", {c.record});
-    EXPECT_EQ(console.text(), "\n KPOLAR  --  " + std::string(c.fault) +
-                                  " in POLARIZE Record at Keyword Line 1; Record Refused\n");
+    EXPECT_EQ(console.text(), "\n KPOLAR  --  POLARIZE " + std::string(c.fault) + "\n");
     EXPECT_TRUE(output_control.input_refused);
     EXPECT_EQ(polar_sites.polar_alpha(1), 1.0);
     EXPECT_EQ(polar_sites.polar_damp(1), 0.39);

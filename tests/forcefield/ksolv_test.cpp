@@ -96,24 +96,31 @@ TEST_F(Ksolv, ModelAndBornMethodWords) {
 TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
   struct Case {
     std::vector<std::string> keys;
-    const char* message;
+    std::string message;
   };
+  const std::string models =
+      "; Only Words Beginning with ASP, SASA, GBSA, ONION, STILL, HCT, OBC, ACE, GB-HPMF, GK-HPMF, GK, PB-HPMF and PB "
+      "are Allowed";
+  const std::string methods = "; Only Words Beginning with ONION, STILL, HCT, OBC, ACE, GRYCUK and PERFECT are Allowed";
+  const std::string sets = "; Only Words Beginning with VDW, MACROMODEL, AMOEBA, BONDI and TOMASI are Allowed";
   const Case cases[] = {
-      {{"solvate gb"}, " KSOLV  --  Unknown Solvation Model GB in SOLVATE Record at Keyword Line 1; Record Refused"},
+      {{"solvate gb"}, " KSOLV  --  SOLVATE gb is an Unknown Solvation Model at Keyword Line 1" + models},
       {{"solvate gk", "born-radius bogus"},
-       " KSOLV  --  Unknown Born Radius Method BOGUS in BORN-RADIUS Record at Keyword Line 2; Record Refused"},
-      {{"born-radius", "solvate hct"},
-       " KSOLV  --  No Born Radius Method in BORN-RADIUS Record at Keyword Line 1; Record Refused"},
+       " KSOLV  --  BORN-RADIUS bogus is an Unknown Born Radius Method at Keyword Line 2" + methods},
+      {{"born-radius", "solvate hct"}, " KSOLV  --  BORN-RADIUS Lacks a Required Value at Keyword Line 1" + methods},
       {{"solvate gk", "gk-radius macro"},
-       " KKIRKWOOD  --  Unknown Radius Set MACRO in GK-RADIUS Record at Keyword Line 2; Record Refused"},
-      {{"solvate gk", "gk-radius"}, " KKIRKWOOD  --  No Radius Set in GK-RADIUS Record at Keyword Line 2; Record Refused"},
+       " KKIRKWOOD  --  GK-RADIUS macro is an Unknown Radius Set at Keyword Line 2" + sets},
+      {{"solvate gk", "gk-radius"}, " KKIRKWOOD  --  GK-RADIUS Lacks a Required Value at Keyword Line 2" + sets},
       {{"solvate gk", "surface-tension 0.1", "solvent-pressure -1"},
-       " KNONPOLAR  --  Negative Solvent Pressure -1 in SOLVENT-PRESSURE Record at Keyword Line 3; Record Refused"},
+       " KNONPOLAR  --  SOLVENT-PRESSURE -1 out of Range at Keyword Line 3; Only Values from 0 are Allowed"},
+      {{"solvate gk", "gkc -1.0"}, " KKIRKWOOD  --  GKC -1.0 out of Range at Keyword Line 2; Only Values above 0 are Allowed"},
       // A value that is no word, and a value after the word.
-      {{"solvate 5 gk"}, " KSOLV  --  Unknown Solvation Model 5 in SOLVATE Record at Keyword Line 1; Record Refused"},
+      {{"solvate 5 gk"}, " KSOLV  --  SOLVATE 5 is an Unknown Solvation Model at Keyword Line 1" + models},
       {{"solvate gk x"}, " KSOLV  --  SOLVATE x is an Extra Value at Keyword Line 1"},
       {{"solvate obc", "born-radius hct 2"}, " KSOLV  --  BORN-RADIUS 2 is an Extra Value at Keyword Line 2"},
       {{"solvate gk", "gk-radius bondi vdw"}, " KKIRKWOOD  --  GK-RADIUS vdw is an Extra Value at Keyword Line 2"},
+      {{"dielectric-offset 0.1 0.2"}, " KSOLV  --  DIELECTRIC-OFFSET 0.2 is an Extra Value at Keyword Line 1"},
+      {{"gkr 5 1,5"}, " KSOLV  --  GKR 1,5 has a Decimal Comma at Keyword Line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.back());
@@ -121,7 +128,7 @@ TEST_F(Ksolv, UnknownWordsAndNegativePressureStopTheSetUp) {
     console.clear();
     ksolv();
     EXPECT_TRUE(output_control.input_refused);
-    EXPECT_EQ(console.text(), "\n" + std::string(c.message) + "\n");
+    EXPECT_EQ(console.text(), "\n" + c.message + "\n");
   }
   // The refused line leaves the model of the line before.
   set_up({1, 2}, {{1, 2}}, {"solvate hct", "solvate gk x"});
@@ -241,12 +248,12 @@ TEST_F(Ksolv, KirkwoodRadii) {
 }
 
 TEST_F(Ksolv, KirkwoodMixingConstantAndVdwRadii) {
-  set_up({1}, {}, {"solvate gk", "gkc 2.0", "gkc", "gkc -1.0", "gk-radius vdw"});
+  set_up({1}, {}, {"solvate gk", "gkc 2.0", "gkc", "gk-radius vdw"});
   prm_vdw_types.prm_vdw_radius(1) = 1.95;
   ksolv();
   EXPECT_DOUBLE_EQ(a.gk_mixing, 2.0);
   EXPECT_DOUBLE_EQ(a.solvation_radius(1), 1.85);
-  EXPECT_NE(console.text().find(" KKIRKWOOD  --  GKC Value must be Positive; Line Ignored"), std::string::npos);
+  EXPECT_FALSE(output_control.input_refused);
 }
 
 TEST_F(Ksolv, BornSetUpByMethod) {
@@ -379,6 +386,7 @@ TEST_F(Ksolv, PoissonBoltzmannGridAndSettings) {
   set_up_xyz(xyz, {"solvate pb", "dime 50 60"});
   ksolv();
   EXPECT_EQ(solver.got_dime, (std::array<int, 3>{97, 97, 97}));
+  EXPECT_TRUE(output_control.input_refused);  // the three sizes go together
 }
 
 // A word that names none of the solver's settings, or a value after a
@@ -388,15 +396,22 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
     const char* key;
     const char* message;
   } cases[] = {
-      {"pb-radius macro", " KPOISSON  --  Unknown Radius Set MACRO in PB-RADIUS Record at Keyword Line 2; Record Refused"},
-      {"srfm other", " KPOISSON  --  Unknown Surface Method OTHER in SRFM Record at Keyword Line 2; Record Refused"},
-      {"bcfl", " KPOISSON  --  No Boundary Condition in BCFL Record at Keyword Line 2; Record Refused"},
+      {"pb-radius macro",
+       " KPOISSON  --  PB-RADIUS macro is an Unknown Radius Set at Keyword Line 2; Only Words Beginning with VDW, "
+       "MACROMODEL, BONDI and TOMASI are Allowed"},
+      {"srfm other",
+       " KPOISSON  --  SRFM other is an Unknown Surface Method at Keyword Line 2; Only Words Beginning with MOL, "
+       "SMOL, SPL2 and SPL4 are Allowed"},
+      {"bcfl",
+       " KPOISSON  --  BCFL Lacks a Required Value at Keyword Line 2; Only Words Beginning with ZERO, MDH and SDH "
+       "are Allowed"},
       {"mg-auto yes", " KPOISSON  --  MG-AUTO yes is an Extra Value at Keyword Line 2"},
       {"srfm mol smol", " KPOISSON  --  SRFM smol is an Extra Value at Keyword Line 2"},
       // An ion species without charge, of negative concentration or radius,
       // and grid sizes too small for the multigrid, each given or not.
       {"ion 0 0.1 2.0",
        " KPOISSON  --  ION 0 out of Range at Keyword Line 2; Only Charges other than 0 are Allowed"},
+      {"ion +0", " KPOISSON  --  ION +0 out of Range at Keyword Line 2; Only Charges other than 0 are Allowed"},
       {"ion 1 -0.1", " KPOISSON  --  ION -0.1 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
       {"ion -1 0.1 -2", " KPOISSON  --  ION -2 out of Range at Keyword Line 2; Only Values from 0 are Allowed"},
       {"ion 1.5", " KPOISSON  --  ION 1.5 is not an Integer at Keyword Line 2"},
@@ -407,6 +422,9 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
       {"apbs-grid 0", " KPOISSON  --  APBS-GRID 0 out of Range at Keyword Line 2; Only Values from 33 through "
                       "2147483647 are Allowed"},
       {"apbs-grid 65 65 65 65", " KPOISSON  --  APBS-GRID 65 is an Extra Value at Keyword Line 2"},
+      {"dime 65 65", " KPOISSON  --  DIME 65 65 Lacks a Required Value at Keyword Line 2"},
+      {"agrid 0.5 0,5 0.5", " KPOISSON  --  AGRID 0,5 has a Decimal Comma at Keyword Line 2"},
+      {"sdie 80 2", " KPOISSON  --  SDIE 2 is an Extra Value at Keyword Line 2"},
   };
   RecordingSolver solver;
   install_poisson_solver(&solver);

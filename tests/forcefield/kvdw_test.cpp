@@ -155,6 +155,8 @@ TEST(Kvdw, KeywordRecordsAndTheirListings) {
       "     Atom Classes      Size Sum    Epsilon\n\n"
       "        12  31          3.3000      0.2500\n"
       "        31  12          3.1000      0.2700\n"
+      // A pair record without its depth is refused, not passed over.
+      "\n KVDW  --  VDWPR 40 31 2.9 Lacks a Required Value at Keyword Line 5\n"
       "\n Additional van der Waals Hydrogen Bonding Parameters :\n\n"
       "     Atom Classes      Size Sum    Epsilon\n\n"
       "        12  40          2.0000      4.0000\n";
@@ -293,31 +295,32 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
   };
   const Case cases[] = {
       {"VDW 1001 1.0 0.1", 1,
-       "\n KVDW  --  VDW 1001 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
+       "\n KVDW  --  VDW 1001 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
       {"VDW14 1001 1.0 0.1", 1,
-       "\n KVDW  --  VDW14 1001 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
+       "\n KVDW  --  VDW14 1001 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
       {"VDW 99999999999 3.4 0.2", 1,
-       "\n KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes through 1000 are Allowed\n"},
+       "\n KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are "
+       "Allowed\n"},
       {"VDWPR 0 5 1.0 0.1", 1,
-       "\n Additional van der Waals Parameters for Specific Pairs :\n\n     Atom Classes      Size Sum    Epsilon\n\n"
-       "         0   5          1.0000      0.1000\n"
-       "\n KVDW  --  Atom Class 0 out of Range in VDWPR Record at Keyword Line 1; Record Refused\n"},
-      {"VDW 1 inf", 1, "\n KVDW  --  Non-Finite Value inf in VDW Record at Keyword Line 1; Record Refused\n"},
-      {"VDW 1 abc", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Refused\n"},
+       "\n KVDW  --  VDWPR 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
+      {"HBOND 1 -5 1.0 0.1", 1,
+       "\n KVDW  --  HBOND -5 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
+      {"VDW 1 inf", 1, "\n KVDW  --  VDW inf is not a Finite Number at Keyword Line 1\n"},
+      {"VDW 1 abc", 1, "\n KVDW  --  VDW abc is not a Finite Number at Keyword Line 1\n"},
       // The class is read as the values after it are: a word, a number with
       // letters after it or a class of 0 names no class.
-      {"VDW abc 3.4 0.2", 1, "\n KVDW  --  Unreadable Value abc in VDW Record at Keyword Line 1; Record Refused\n"},
-      {"VDW 1x 3.4 0.2", 1, "\n KVDW  --  Unreadable Value 1x in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW abc 3.4 0.2", 1, "\n KVDW  --  VDW abc is not an Integer at Keyword Line 1\n"},
+      {"VDW 1x 3.4 0.2", 1, "\n KVDW  --  VDW 1x is not an Integer at Keyword Line 1\n"},
       {"VDW 0 3.4 0.2", 1,
        "\n KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed\n"},
-      {"VDW 1 3.4 0.2 0.9 1.0", 1,
-       "\n KVDW  --  Extra Value 1.0 in VDW Record at Keyword Line 1; Record Refused\n"},
-      {"VDW 1 3,4050 0,2381", 1,
-       "\n KVDW  --  Unreadable Value 3,4050 in VDW Record at Keyword Line 1; Record Refused\n"},
+      {"VDW", 1, "\n KVDW  --  VDW Lacks a Required Value at Keyword Line 1\n"},
+      {"VDWPR 1 3.4 0.2", 1, "\n KVDW  --  VDWPR 3.4 is not an Integer at Keyword Line 1\n"},
+      {"VDW 1 3.4 0.2 0.9 1.0", 1, "\n KVDW  --  VDW 1.0 is an Extra Value at Keyword Line 1\n"},
+      {"VDW 1 3,4050 0,2381", 1, "\n KVDW  --  VDW 3,4050 has a Decimal Comma at Keyword Line 1\n"},
       {"VDW 1 1e10 0.1", 1,
-       "\n KVDW  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Keyword Line 1; Record Refused\n"},
+       "\n KVDW  --  VDW 1e10 out of Range at Keyword Line 1; Only Radii from 0 through 1000 are Allowed\n"},
       {"VDW14 1 -0.5 0.1", 1,
-       "\n KVDW  --  Van der Waals Radius -0.5 out of Range in VDW14 Record at Keyword Line 1; Record Refused\n"},
+       "\n KVDW  --  VDW14 -0.5 out of Range at Keyword Line 1; Only Radii from 0 through 1000 are Allowed\n"},
       {"", 1001, "\n KVDW  --  Unable to Index VDW Parameters; Increase MAXCLASS\n"},
   };
   for (const Case& c : cases) {

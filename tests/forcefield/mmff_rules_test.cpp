@@ -140,18 +140,27 @@ TEST_F(MmffRules, PiBondPairsAndBondTypes) {
   struct Case {
     std::string line;
     std::vector<std::pair<int, int>> pairs;
+    std::string message;  // of a refused line, which gives no pair
   };
   std::string many = "mmff-pibond";
-  for (int i = 1; i <= 24; ++i) many += " " + std::to_string(i);
+  for (int i = 1; i <= 21; ++i) many += " " + std::to_string(i);
+  const std::string atoms = " out of Range at Keyword Line 1; Only Atom Numbers from 1 through 24 are Allowed";
   const Case cases[] = {
-      {"mmff-pibond 3 4 7 8", {{3, 4}, {7, 8}}},
-      {"MMFF-PIBOND 4 3", {{4, 3}}},
-      {"mmff-pibond 3 4 0 7 8", {{3, 4}}},
-      {"mmff-pibond 0 3 4", {}},
-      {many, {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 20}}},
+      {"mmff-pibond 3 4 7 8", {{3, 4}, {7, 8}}, ""},
+      {"mmff-pibond 3,4,+7,8", {{3, 4}, {7, 8}}, ""},
+      {"mmff-pibond", {}, ""},
+      // A pair with its higher atom first would mark no bond; an atom
+      // missing from its pair, or none of the structure, marks nothing.
+      {"MMFF-PIBOND 5 4", {},
+       " KBONDMMFF  --  MMFF-PIBOND 4 out of Order at Keyword Line 1; The Lower Atom of Each Pair comes First"},
+      {"mmff-pibond 3 4 7", {}, " KBONDMMFF  --  MMFF-PIBOND 3 4 7 Lacks a Required Value at Keyword Line 1"},
+      {"mmff-pibond 4 99", {}, " KBONDMMFF  --  MMFF-PIBOND 99" + atoms},
+      {"mmff-pibond 3 4 0 7 8", {}, " KBONDMMFF  --  MMFF-PIBOND 0" + atoms},
+      {"mmff-pibond 3 4.0", {}, " KBONDMMFF  --  MMFF-PIBOND 4.0 is not an Integer at Keyword Line 1"},
+      {many, {}, " KBONDMMFF  --  MMFF-PIBOND 21 is an Extra Value at Keyword Line 1"},
   };
   for (const Case& c : cases) {
-    set_up({1, 1}, {{1, 2}}, "", {c.line});
+    set_up(std::vector<int>(24, 1), {{1, 2}}, "", {c.line});
     kbond();
     const PrmMmff& m = prm_mmff;
     ASSERT_EQ(m.mmff_pibond_count, static_cast<int>(c.pairs.size())) << c.line;
@@ -159,6 +168,9 @@ TEST_F(MmffRules, PiBondPairsAndBondTypes) {
       EXPECT_EQ(m.mmff_pibond_first(p), c.pairs[static_cast<std::size_t>(p - 1)].first) << c.line;
       EXPECT_EQ(m.mmff_pibond_second(p), c.pairs[static_cast<std::size_t>(p - 1)].second) << c.line;
     }
+    EXPECT_EQ(console.text(), c.message.empty() ? "" : "\n" + c.message + "\n") << c.line;
+    EXPECT_EQ(output_control.input_refused, !c.message.empty()) << c.line;
+    output_control.input_refused = false;
   }
   // The bond type: a pair counts only with the bond's lower atom first.
   const std::string tables = "mmffbond 1 1 4.0 1.50 0\nmmffbond 1 1 6.0 1.40 1\n";
@@ -176,7 +188,7 @@ TEST_F(MmffRules, TooManyPiBondPairs) {
     for (int p = 1; p <= 10; ++p) line += " " + std::to_string(2 * p - 1) + " " + std::to_string(2 * p);
     lines.push_back(line);
   }
-  set_up({1, 1}, {{1, 2}}, "", lines);
+  set_up(std::vector<int>(20, 1), {{1, 2}}, "", lines);
   kbond();
   EXPECT_EQ(prm_mmff.mmff_pibond_count, 500);
   EXPECT_EQ(console.text(), "\n KBONDMMFF  --  Too many MMFF Pi-Bond Pairs\n");
@@ -316,11 +328,10 @@ TEST_F(MmffRules, StretchBendTypes) {
   const Bonds ring4{{1, 2}, {2, 3}, {3, 4}, {1, 4}};
   const Case cases[] = {
       {"plain", {1, 1, 1}, chain, {}, 0.1, 0.2},
-      {"first bond pi", {1, 1, 1}, chain, {"mmff-pibond 2 1"}, 1.1, 1.2},
+      {"first bond pi", {1, 1, 1}, chain, {"mmff-pibond 1 2"}, 1.1, 1.2},
       // Equal end classes: the one flagged bond counts as the first and takes
       // the first constant, on either side.
       {"second bond pi, equal ends", {1, 1, 1}, chain, {"mmff-pibond 2 3"}, 1.2, 1.1},
-      {"pair written higher atom first", {1, 1, 1}, chain, {"mmff-pibond 3 2"}, 1.2, 1.1},
       {"cyclobutane, second pi", {1, 1, 1, 1}, ring4, {"mmff-pibond 2 3"}, 9.2, 9.1},
       {"cyclopropane, second pi", {1, 1, 1}, ring3, {"mmff-pibond 2 3"}, 6.2, 6.1},
       // Unequal end classes: the flags follow the classes.
@@ -479,7 +490,7 @@ TEST_F(MmffRules, TorsionTypeChoice) {
       {"5-ring without class 1", {2, 2, 2, 2, 2}, ring5, "mmfftorsion 2 2 2 2  5.0 0 1  0 0 2  0 0 3  5\n", {}, 0.0},
       {"pi pair lower atom first", {1, 1, 1, 1}, chain, "mmfftorsion 1 1 1 1  7.0 0 1  0 0 2  0 0 3  1\n",
        {"mmff-pibond 2 3"}, 7.0},
-      {"pi pair higher atom first", {1, 1, 1, 1}, chain, "mmfftorsion 1 1 1 1  7.0 0 1  0 0 2  0 0 3  1\n",
+      {"pi pair higher atom first, refused", {1, 1, 1, 1}, chain, "mmfftorsion 1 1 1 1  7.0 0 1  0 0 2  0 0 3  1\n",
        {"mmff-pibond 3 2"}, 0.0},
       {"type 2 falls back to a level-5 TORSION entry", {1, 1, 1, 1}, chain,
        "mmfftorsion 0 1 1 0  8.0 0 1  0 0 2  0 0 3  0\n", {"mmff-pibond 1 2"}, 8.0},

@@ -67,12 +67,15 @@ TEST_F(Korbit, ValuesGoByAtomTypeAndOutOfRangeTypesAreRefused) {
               "atom  7  1  C  \"Carbon Too\"  6  12.011  3\n");
   korbit();
   const std::string text = console_.text();
-  EXPECT_NE(text.find("           0        1.000       -1.000       1.000\n"), std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 0 out of Range in PIATOM Record at Keyword Line 4; Record Refused\n"),
+  EXPECT_EQ(text.find("           0        1.000"), std::string::npos);  // a refused record is not listed
+  EXPECT_NE(text.find("\n KORBIT  --  PIATOM 0 out of Range at Keyword Line 4; Only Atom Types from 1 through 1000 "
+                      "are Allowed\n"),
             std::string::npos);
-  EXPECT_NE(text.find("\n KORBIT  --  Atom Type 1001 out of Range in PIATOM Record at Keyword Line 5; Record Refused\n"),
+  EXPECT_NE(text.find("\n KORBIT  --  PIATOM 1001 out of Range at Keyword Line 5; Only Atom Types from 1 through "
+                      "1000 are Allowed\n"),
             std::string::npos);
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_TRUE(output_control.abort_flag);  // no PIBOND values for the pi bond
   EXPECT_EQ(pi_orbital_params.pi_electrons(1), 2.0);
   EXPECT_EQ(pi_orbital_params.pi_electrons(2), 1.0);
   EXPECT_NEAR(pi_orbital_params.pi_repulsion(2), 11.13 / 27.21138503, 1e-15);
