@@ -391,6 +391,19 @@ CoordinateFields coordinate_fields() {
     f.width += 1;
   }
   f.decimals = digits <= 6 ? 6 : (digits <= 8 ? 8 : 10);
+  // A value that would fill its whole field (a coordinate of -100000 or a
+  // cell edge of a million Angstroms) runs into the field before it, and the
+  // line would not read back: the fields widen until the widest value leaves
+  // a blank before it.
+  std::vector<double> extremes = {largest, smallest};
+  if (periodic_box.use_periodic)
+    for (int k = 1; k <= 3; ++k) extremes.insert(extremes.end(), {periodic_box.box_length(k), periodic_box.box_angle(k)});
+  constexpr int kWidestField = 30;
+  for (bool fills = true; fills && f.width < kWidestField;) {
+    fills = false;
+    for (const double v : extremes) fills = fills || (std::isfinite(v) && fmt::F(v, f.width, f.decimals)[0] != ' ');
+    if (fills) ++f.width;
+  }
   return f;
 }
 
@@ -416,8 +429,12 @@ std::string xyz_text() {
   const auto [width, decimals] = coordinate_fields();
 
   std::string text = fmt::I(n, count_width);
+  // The title is cut where the count line would run past the columns that
+  // the reader reads, so that the file reads back.
+  const std::size_t room = static_cast<std::size_t>(LINE_LENGTH) - text.size() - 2;
   if (structure_title.title_length > 0)
-    text += "  " + structure_title.title.substr(0, static_cast<std::size_t>(structure_title.title_length));
+    text += "  " + structure_title.title.substr(
+                       0, std::min(room, static_cast<std::size_t>(structure_title.title_length)));
   text += '\n';
   if (periodic_box.use_periodic) {
     text += ' ';

@@ -90,13 +90,33 @@ TEST_F(CoordinateFileTest, LargeCoordinatesWidenEveryCoordinateField) {
       {4, 100000.0, "     1  C   100000.000000      0.000000      0.000000     1"},
       {4, -20000.0, "     1  C   -20000.000000      0.000000      0.000000     1"},
       {8, 12345.0, "     1  C   12345.00000000     0.00000000     0.00000000     1"},
+      // Values that would fill the field of the rule above widen it further,
+      // so that every field keeps a blank before it and the line reads back.
+      {4, -100000.0, "     1  C   -100000.000000       0.000000       0.000000     1"},
+      {4, -999999.5, "     1  C   -999999.500000       0.000000       0.000000     1"},
+      {10, -123456.0, "     1  C   -123456.0000000000       0.0000000000       0.0000000000     1"},
   };
   for (const Case& c : cases) {
     read_text("1\n1 C 0.0 0.0 0.0 1\n");
     atom_table.x(1) = c.x;
     output_control.output_digits = c.digits;
-    EXPECT_EQ(written_text(), "     1\n" + c.atom_line + "\n") << c.x;
+    const std::string written = written_text();
+    EXPECT_EQ(written, "     1\n" + c.atom_line + "\n") << c.x;
+    testing::reset_system_tables();
+    read_text(written);
+    EXPECT_EQ(atom_table.x(1), c.x) << c.x;
   }
+}
+
+TEST_F(CoordinateFileTest, ATitleIsCutWhereTheCountLineWouldPassColumn120) {
+  const std::string title(118, 't');
+  read_text("1 " + title + "\n1 C 0.0 0.0 0.0 1\n");
+  EXPECT_EQ(structure_title.title, title);
+  const std::string written = written_text();
+  EXPECT_EQ(written.substr(0, written.find('\n')), "     1  " + title.substr(0, 112));
+  testing::reset_system_tables();
+  read_text(written);
+  EXPECT_EQ(structure_title.title, title.substr(0, 112));
 }
 
 TEST_F(CoordinateFileTest, HundredThousandAtomsWidenCountAndAtomFields) {
