@@ -1,27 +1,32 @@
 #include "forcefield/fold_records.h"
 
-#include <cmath>
-#include <string>
-
 #include "forcefield/torsion_folds.h"
-#include "frame/format.h"
 
 namespace varnos {
+
+bool read_valence_record(std::string_view routine, const KeyRecord& record, std::initializer_list<int*> classes,
+                         std::initializer_list<double*> reals, const ValueRange& class_range) {
+  LineValues values(routine, record.line, OnRefusal::stop_after_setup);
+  for (int* c : classes) values.integer(*c, class_range, Presence::required);
+  for (double* v : reals) values.real(*v);
+  values.end();
+  return !values.refused();
+}
 
 bool read_fold_record(std::string_view routine, const KeyRecord& record, int max_triples, FoldRecord& f) {
   f = FoldRecord();
   int fold[6] = {0, 0, 0, 0, 0, 0};
-  RecordReader reader(routine, record);
-  reader.read(f.c1, f.c2, f.c3, f.c4);
-  for (int j = 0; j < max_triples && reader.ok(); ++j) reader.read(f.amplitude[j], f.phase[j], fold[j]);
-  if (!reader.accepted_whole() || !classes_in_range(routine, record, {f.c1, f.c2, f.c3, f.c4})) return false;
-  for (int j = 0; j < max_triples; ++j)
-    if (std::fabs(f.phase[j]) > max_torsion_phase) {
-      std::string value = fmt::ES(f.phase[j], 12, 4);
-      value.erase(0, value.find_first_not_of(' '));
-      reject_key_record(routine, record, "Torsion Phase " + value + " out of Range");
-      return false;
-    }
+  LineValues values(routine, record.line, OnRefusal::stop_after_setup);
+  for (int* c : {&f.c1, &f.c2, &f.c3, &f.c4}) values.integer(*c, atom_class_numbers(), Presence::required);
+  // Wrapping a phase into -180..180 by whole turns has no meaning far out.
+  const ValueRange phases = values_between(-max_torsion_phase, max_torsion_phase).named("Torsion Phases");
+  for (int j = 0; j < max_triples; ++j) {
+    if (!values.real(f.amplitude[j])) break;
+    values.real(f.phase[j], phases);
+    values.integer(fold[j]);
+  }
+  values.end();
+  if (values.refused()) return false;
   torsfolds(fold, f.amplitude, f.phase);
   return true;
 }

@@ -1,12 +1,23 @@
-// Keyword-file records of the torsion kinds: four classes followed by
-// (amplitude, phase, fold) triples, filed by fold number.
+// Keyword-file records of the valence terms: atom classes followed by real
+// values, and the torsion kinds, whose four classes are followed by
+// (amplitude, phase, fold) triples filed by fold number.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "forcefield/assignment_frame.h"
+#include "frame/line_values.h"
 
 namespace varnos {
+
+// Reads a record of classes and reals: every class is required and within
+// the range (atom_class_numbers() unless given), the reals are optional and
+// keep their presets when the line ends before them, and nothing may follow
+// them.  False when the record is refused, after its message (the input is
+// then marked refused and the set-up stops at its end).
+bool read_valence_record(std::string_view routine, const KeyRecord& record, std::initializer_list<int*> classes,
+                         std::initializer_list<double*> reals, const ValueRange& class_range = atom_class_numbers());
 
 struct FoldRecord {
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
@@ -15,8 +26,9 @@ struct FoldRecord {
 };
 
 // Reads the classes and up to max_triples triples and files them by fold.
-// False when the record is rejected (a non-finite value, a class outside the
-// tables, or a phase too large to be wrapped), after its message.
+// False when the record is refused, after its message: a value that is no
+// number of its kind, a class outside the tables, a phase too large to be
+// wrapped, a value beyond the last triple.
 bool read_fold_record(std::string_view routine, const KeyRecord& record, int max_triples, FoldRecord& f);
 
 }  // namespace varnos

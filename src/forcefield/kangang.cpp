@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
@@ -27,19 +28,18 @@ void kangang() {
   for (const KeyRecord& r : key_records({"ANGANG"})) {
     int c = 0;
     double fa = 0.0, faa = 0.0, faaa = 0.0;
-    RecordReader reader("KANGANG", r);
-    reader.read(c, fa, faa, faaa);
-    if (!reader.accepted_whole()) continue;
-    if (c < 1 || c > MAXCLASS) {
-      reject_key_record("KANGANG", r, "Atom Class " + std::to_string(c) + " out of Range");
+    // A class keys the table itself: no sign, no wildcard.
+    if (!read_valence_record("KANGANG", r, {&c}, {&fa, &faa, &faaa},
+                             values_between(1, MAXCLASS).named("Atom Classes")))
       continue;
-    }
     listing.line(fmt::X(9) + fmt::I(c, 3) + fmt::X(7) + fmt::F(fa, 11, 3) + fmt::F(faa, 11, 3) + fmt::F(faaa, 11, 3));
     kaa(1, c) = fa;
     kaa(2, c) = faa;
     kaa(3, c) = faaa;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.angangterm) return;
   AngangTerms& at = angang_terms;
   at.angang_count = 0;
   const Array2<int>& aa = angle_list.angle_atoms;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/param_tables.h"
@@ -47,11 +48,13 @@ int find_with_ideal(const AngleTable& t, const ParamKey& key, int slot) {
   return 0;
 }
 
-}  // namespace
+struct AngleTables {
+  AngleTable t[4];
+};
 
-void kangle() {
+AngleTables angle_tables() {
   PrmAngle& pa = prm_angle;
-  AngleTable tables[] = {
+  return {{
       {"ANGLE", 0, pa.prm_angle_key, pa.prm_angle_k, pa.prm_angle_ideal,
        " KANGLE  --  Too many Bond Angle Bending Parameters"},
       {"ANGLE5", 5, pa.prm_angle5_key, pa.prm_angle5_k, pa.prm_angle5_ideal,
@@ -60,18 +63,22 @@ void kangle() {
        " KANGLE  --  Too many 4-Ring Angle Bending Parameters"},
       {"ANGLE3", 3, pa.prm_angle3_key, pa.prm_angle3_k, pa.prm_angle3_ideal,
        " KANGLE  --  Too many 3-Ring Angle Bending Parameters"},
-  };
+  }};
+}
 
-  // Harmonic keyword-file records, listed with one line per ideal angle.
+// The harmonic and Fourier keyword-file records, read, listed and stored.
+void angle_records() {
+  PrmAngle& pa = prm_angle;
+  AngleTables tables = angle_tables();
+
+  // Harmonic records, listed with one line per ideal angle.
   AdditionalListing listing(" Additional Angle Bending Parameters :",
                             fmt::X(5) + "Atom Classes" + fmt::X(9) + "K(B)" + fmt::X(7) + "Angle");
   for (const KeyRecord& r : key_records({"ANGLE", "ANGLE5", "ANGLE4", "ANGLE3"})) {
     int ia = 0, ib = 0, ic = 0;
     double fc = 0.0, an1 = 0.0, an2 = 0.0, an3 = 0.0;
-    RecordReader reader("KANGLE", r);
-    reader.read(ia, ib, ic, fc, an1, an2, an3);
-    if (!reader.accepted_whole() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
-    const AngleTable& t = table_of_keyword(tables, r.keyword);
+    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &an1, &an2, &an3})) continue;
+    const AngleTable& t = table_of_keyword(tables.t, r.keyword);
     const std::string ring = t.ring != 0 ? fmt::X(3) + ring_label(t.ring) : std::string();
     const std::string head = fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3);
     if (an2 == 0.0 && an3 == 0.0) {
@@ -92,16 +99,14 @@ void kangle() {
     t.ideal(3, slot) = an3;
   }
 
-  // Fourier keyword-file records.
+  // Fourier records.
   AdditionalListing fourier(" Additional Fourier Angle Bending Parameters :",
                             fmt::X(5) + "Atom Classes" + fmt::X(9) + "K(B)" + fmt::X(7) + "Shift" + fmt::X(6) +
                                 "Period");
   for (const KeyRecord& r : key_records({"ANGLEF"})) {
     int ia = 0, ib = 0, ic = 0;
     double fc = 0.0, shift = 0.0, period = 0.0;
-    RecordReader reader("KANGLE", r);
-    reader.read(ia, ib, ic, fc, shift, period);
-    if (!reader.accepted_whole() || !classes_in_range("KANGLE", r, {ia, ib, ic})) continue;
+    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &shift, &period})) continue;
     fourier.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3) +
                  fmt::F(shift, 12, 3) + fmt::F(period, 12, 3));
     const int slot = pa.prm_anglef_key.store(angle_key(ia, ib, ic));
@@ -113,9 +118,15 @@ void kangle() {
     pa.prm_anglef_values(1, slot) = shift;
     pa.prm_anglef_values(2, slot) = period;
   }
+}
+
+// Values of every angle from its classes.
+void assign_angle_params() {
+  PrmAngle& pa = prm_angle;
+  AngleTables tables = angle_tables();
 
   // A record that gives a single ideal angle serves every hydrogen count.
-  for (AngleTable& t : tables) {
+  for (AngleTable& t : tables.t) {
     const int n = t.key.count();
     for (int k = 1; k <= n; ++k)
       if (t.ideal(2, k) == 0.0 && t.ideal(3, k) == 0.0) {
@@ -123,7 +134,7 @@ void kangle() {
         t.ideal(3, k) = t.ideal(1, k);
       }
   }
-  const bool use_ring = ring_tables_in_use(tables);
+  const bool use_ring = ring_tables_in_use(tables.t);
 
   if (mmff94_rules()) {
     kanglemmff();
@@ -147,7 +158,7 @@ void kangle() {
 
     int size = 0;
     if (use_ring) ringsize(size, ia, ib, ic, 0);
-    const AngleTable& t = table_for_ring(tables, size);
+    const AngleTable& t = table_for_ring(tables.t, size);
     const int k = find_with_ideal(t, key, slot);
     if (k != 0) {
       angle_params.angle_k(i) = t.k(k);
@@ -169,6 +180,21 @@ void kangle() {
   }
 
   if (nangle == 0) term_switches.angleterm = false;
+}
+
+}  // namespace
+
+void kangle() {
+  angle_records();
+  // The values serve the terms that are on; the records are read all the same.
+  const TermSwitches& t = term_switches;
+  if (!(t.angleterm || t.strbndterm || t.angangterm)) return;
+  assign_angle_params();
+}
+
+void kangle_whatever_the_switches() {
+  angle_records();
+  assign_angle_params();
 }
 
 }  // namespace varnos

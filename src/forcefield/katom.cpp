@@ -11,7 +11,6 @@
 #include "frame/format.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/topology.h"
@@ -30,33 +29,42 @@ struct AtomRecord {
   double mass = 0.0;
   int valence = 0;
   bool complete = false;  // the three numbers after the description were read
-  std::string mass_text;  // the mass as written
-  bool refused = false;   // a value that is no number of its field, or one too many
+  bool refused = false;
 };
 
-// Reads the line; a refused line has had its message.  The type and the
-// class are integers: a value such as "1.5", "2+1" or '' would leave the rest
-// of the line to be read as the symbol.
-AtomRecord read_atom_record(const KeyRecord& r) {
+// Reads the line of a structure of n atoms; a refused line has had its
+// message.  The type is 1 through MAXTYP, or minus an atom number; a class
+// of 0 (or none) takes the type or atom number, which must then be a class
+// itself.  The symbol and the description (in double quotes, when given)
+// are kept to their widths; the atomic number, the mass and the valence
+// follow them.
+AtomRecord read_atom_record(const KeyRecord& r, int n) {
   AtomRecord a;
-  const std::string& text = r.text;
-  RecordReader numbers("KATOM", r);
-  numbers.read(a.number, a.atom_class);
-  if (!numbers.accepted()) {
-    a.refused = true;
-    return a;
+  LineValues values("KATOM", r.line, OnRefusal::stop_after_setup);
+  std::string number;
+  if (values.integer(a.number, {}, Presence::required)) {
+    number = values.written();
+    if (a.number < -n || a.number == 0 || a.number > MAXTYP)
+      values.refuse(number, "out of Range",
+                    "Only Atom Types from 1 through " + std::to_string(MAXTYP) +
+                        (n > 0 ? ", or Minus Atom Numbers from 1 through " + std::to_string(n) + "," : "") +
+                        " are Allowed");
   }
-  int next = 1 + static_cast<int>(numbers.position());
-  a.symbol = nextword(text, next, 3);
-  a.description = nextquote(text, next, 24);
-  std::string_view rest(text);
-  rest = rest.substr(std::min<std::size_t>(static_cast<std::size_t>(next - 1), rest.size()));
-  RecordReader reader("KATOM", r, rest);
-  reader.read(a.atomic_number);
-  if (reader.read(a.mass) == 1) a.mass_text = reader.written();
-  reader.read(a.valence);
-  a.complete = reader.ok();
-  a.refused = !reader.accepted_whole();
+  values.integer(a.atom_class, values_between(0, MAXCLASS).named("Atom Classes"));
+  if (a.atom_class == 0) {
+    a.atom_class = a.number < 0 ? -a.number : a.number;
+    if (a.atom_class > MAXCLASS)
+      values.refuse(number, "out of Range",
+                    "A Class of 0 Takes This Number; " + values_between(1, MAXCLASS).named("Atom Classes").statement());
+  }
+  if (values.text(a.symbol)) a.symbol = a.symbol.substr(0, 3);
+  if (values.next_value().starts_with('"') && values.text(a.description))
+    a.description = a.description.substr(0, 24);
+  const bool atomic_number = values.integer(a.atomic_number);
+  const bool mass = values.real(a.mass, values_between(0.0, MAX_ATOM_MASS).named("Masses"));
+  a.complete = atomic_number && mass && values.integer(a.valence);
+  values.end();
+  a.refused = values.refused();
   return a;
 }
 
@@ -70,20 +78,6 @@ std::string atom_record_line(int number, const AtomRecord& a) {
          fmt::pad(a.description, 24) + fmt::I(a.atomic_number, 6) + fmt::F(a.mass, 11, 3) + fmt::I(a.valence, 6);
 }
 
-// A keyword-file ATOM line is used only when its class fits the class tables
-// and its numbers are finite; otherwise it is rejected with a message.
-bool atom_record_usable(const KeyRecord& r, const AtomRecord& a) {
-  if (a.atom_class < 1 || a.atom_class > MAXCLASS) {
-    reject_key_record("KATOM", r, "Atom Class " + std::to_string(a.atom_class) + " out of Range");
-    return false;
-  }
-  if (const std::string fault = atom_mass_fault(a.mass, a.mass_text); !fault.empty()) {
-    reject_key_record("KATOM", r, fault, atom_mass_range());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void katom() {
@@ -92,22 +86,13 @@ void katom() {
   PrmAtomTypes& pt = prm_atom_types;
   const int n = at.atom_count;
   if (ap.atom_class.size() < n) ap.resize(n);
-  const std::vector<KeyRecord> records = key_records({"ATOM"});
   std::vector<AtomRecord> read;
-  for (const KeyRecord& r : records) read.push_back(read_atom_record(r));
+  for (const KeyRecord& r : key_records({"ATOM"})) read.push_back(read_atom_record(r, n));
 
   // Type records: keyword-file ATOM lines with a positive type number.
   AdditionalListing types(" Additional Atom Type Parameters :", record_columns("Type"));
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    const KeyRecord& r = records[k];
-    AtomRecord a = read[k];
+  for (const AtomRecord& a : read) {
     if (a.refused || a.number <= 0) continue;
-    if (a.number > MAXTYP) {
-      table_full(" KATOM   --  Too many Atom Types; Increase MAXTYP");
-      continue;
-    }
-    if (a.atom_class == 0) a.atom_class = a.number;
-    if (!atom_record_usable(r, a)) continue;
     const int t = a.number;
     pt.type_class(t) = a.atom_class;
     if (!a.complete) continue;
@@ -140,13 +125,9 @@ void katom() {
 
   // Specific-atom records: keyword-file ATOM lines with minus an atom number.
   AdditionalListing specific(" Additional Atom Types for Specific Atoms :", record_columns("Atom"));
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    const KeyRecord& r = records[k];
-    AtomRecord a = read[k];
-    if (a.refused || a.number >= 0 || a.number < -n || !a.complete) continue;
+  for (const AtomRecord& a : read) {
+    if (a.refused || a.number >= 0 || !a.complete) continue;
     const int i = -a.number;
-    if (a.atom_class == 0) a.atom_class = i;
-    if (!atom_record_usable(r, a)) continue;
     ap.atom_class(i) = a.atom_class;
     atom_table.atom_name(i) = a.symbol;
     ap.atom_description(i) = a.description;

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "system/atom_properties.h"
+#include "system/ff_settings.h"
 #include "system/term_switches.h"
 #include "system/topology.h"
 
@@ -20,11 +22,13 @@ namespace {
 // One of the four bond tables: first the force constant, second the ideal length.
 using BondTable = PairValueTable;
 
-}  // namespace
+struct BondTables {
+  BondTable t[4];
+};
 
-void kbond() {
+BondTables bond_tables() {
   PrmBond& pb = prm_bond;
-  BondTable tables[] = {
+  return {{
       {"BOND", 0, pb.prm_bond_key, pb.prm_bond_k, pb.prm_bond_length, " KBOND  --  Too many Bond Stretching Parameters"},
       {"BOND5", 5, pb.prm_bond5_key, pb.prm_bond5_k, pb.prm_bond5_length,
        " KBOND  --  Too many 5-Ring Stretching Parameters"},
@@ -32,33 +36,56 @@ void kbond() {
        " KBOND  --  Too many 4-Ring Stretching Parameters"},
       {"BOND3", 3, pb.prm_bond3_key, pb.prm_bond3_k, pb.prm_bond3_length,
        " KBOND  --  Too many 3-Ring Stretching Parameters"},
-  };
+  }};
+}
 
-  // Keyword-file records.
+// The keyword-file bond records, then the electronegativity records, each
+// read, listed and stored.
+void bond_records() {
+  BondTables tables = bond_tables();
   AdditionalListing listing(" Additional Bond Stretching Parameters :",
                             fmt::X(5) + "Atom Classes" + fmt::X(9) + "K(S)" + fmt::X(6) + "Length");
   for (const KeyRecord& r : key_records({"BOND", "BOND5", "BOND4", "BOND3"})) {
     int ia = 0, ib = 0;
     double fc = 0.0, bd = 0.0;
-    RecordReader reader("KBOND", r);
-    reader.read(ia, ib, fc, bd);
-    if (!reader.accepted_whole() || !classes_in_range("KBOND", r, {ia, ib})) continue;
-    const BondTable& t = table_of_keyword(tables, r.keyword);
+    if (!read_valence_record("KBOND", r, {&ia, &ib}, {&fc, &bd})) continue;
+    const BondTable& t = table_of_keyword(tables.t, r.keyword);
     std::string line = fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(fc, 12, 3) + fmt::F(bd, 12, 4);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
     listing.line(line);
     store_pair_record(t, pair_key(ia, ib), fc, bd);
   }
 
+  // Electronegativity records, keyed by the classes as written.
+  PrmBond& pb = prm_bond;
+  AdditionalListing electneg(" Additional Electronegativity Parameters :",
+                             fmt::X(5) + "Atom Classes" + fmt::X(18) + "dLength");
+  for (const KeyRecord& r : key_records({"ELECTNEG"})) {
+    int c1 = 0, c2 = 0, c3 = 0;
+    double dl = 0.0;
+    if (!read_valence_record("KENEG", r, {&c1, &c2, &c3}, {&dl})) continue;
+    electneg.line(fmt::X(4) + class_columns({c1, c2, c3}, 4) + fmt::X(14) + fmt::F(dl, 12, 4));
+    const int slot = pb.prm_electneg_key.store(written_key(c1, c2, c3));
+    if (slot == 0) {
+      table_full(" KENEG  --  Too many Electronegativity Parameters");
+      continue;
+    }
+    pb.prm_electneg_value(slot) = dl;
+  }
+}
+
+// Values of every bond from its classes, then the electronegativity
+// corrections.
+void assign_bond_params() {
   if (mmff94_rules()) {
     kbondmmff();
     return;
   }
 
-  // Values of every bond from its classes.
+  BondTables tables = bond_tables();
   const int nbond = bond_list.bond_count;
   bond_params.resize(nbond);
-  const bool use_ring = ring_tables_in_use(tables);
+  const bool use_ring = ring_tables_in_use(tables.t);
   HeadingBlock undefined(" Undefined Bond Stretching Parameters :",
                          " Type" + fmt::X(13) + "Atom Names" + fmt::X(11) + "Atom Classes");
   for (int i = 1; i <= nbond; ++i) {
@@ -69,7 +96,7 @@ void kbond() {
     const ParamKey key = pair_key(ca, cb);
     int size = 0;
     if (use_ring) ringsize(size, ia, ib, 0, 0);
-    const BondTable& t = table_for_ring(tables, size);
+    const BondTable& t = table_for_ring(tables.t, size);
     const int k = t.key.lookup(key);
     if (k != 0) {
       bond_params.bond_k(i) = t.first(k);
@@ -87,27 +114,27 @@ void kbond() {
   if (nbond == 0) term_switches.bondterm = false;
 }
 
+}  // namespace
+
+void kbond() {
+  bond_records();
+  // The values serve the terms that are on; the records are read all the same.
+  const TermSwitches& t = term_switches;
+  if (!(t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)))
+    return;
+  assign_bond_params();
+}
+
+void kbond_whatever_the_switches() {
+  bond_records();
+  assign_bond_params();
+}
+
+// The electronegativity corrections of the ideal lengths; kbond() has read
+// the keyword-file ELECTNEG records with its own, whatever the switches and
+// the force field.
 void keneg() {
   PrmBond& pb = prm_bond;
-
-  // Keyword-file records, keyed by the classes as written.
-  AdditionalListing listing(" Additional Electronegativity Parameters :",
-                            fmt::X(5) + "Atom Classes" + fmt::X(18) + "dLength");
-  for (const KeyRecord& r : key_records({"ELECTNEG"})) {
-    int c1 = 0, c2 = 0, c3 = 0;
-    double dl = 0.0;
-    RecordReader reader("KENEG", r);
-    reader.read(c1, c2, c3, dl);
-    if (!reader.accepted_whole() || !classes_in_range("KENEG", r, {c1, c2, c3})) continue;
-    listing.line(fmt::X(4) + class_columns({c1, c2, c3}, 4) + fmt::X(14) + fmt::F(dl, 12, 4));
-    const int slot = pb.prm_electneg_key.store(written_key(c1, c2, c3));
-    if (slot == 0) {
-      table_full(" KENEG  --  Too many Electronegativity Parameters");
-      continue;
-    }
-    pb.prm_electneg_value(slot) = dl;
-  }
-
   const KeyList& keys = pb.prm_electneg_key;
   if (keys.count() == 0) return;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/trivalent_centres.h"
@@ -52,9 +53,7 @@ void kimprop() {
   for (const KeyRecord& r : key_records({"IMPROPER"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double dk = 0.0, vd = 0.0;
-    RecordReader reader("KIMPROP", r);
-    reader.read(ia, ib, ic, id, dk, vd);
-    if (!reader.accepted_whole() || !classes_in_range("KIMPROP", r, {ia, ib, ic, id})) continue;
+    if (!read_valence_record("KIMPROP", r, {&ia, &ib, &ic, &id}, {&dk, &vd})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(dk, 12, 3) + fmt::F(vd, 12, 3));
     const int slot = keys.store(written_key(ia, ib, ic, id));
     if (slot == 0) {
@@ -65,6 +64,8 @@ void kimprop() {
     pi.prm_improper_ideal(slot) = vd;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.impropterm) return;
   ImpropTerms& it = improp_terms;
   it.improp_count = 0;
   const int n = keys.count();

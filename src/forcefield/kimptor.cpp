@@ -72,6 +72,8 @@ void kimptor() {
     }
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.imptorsterm) return;
   ImptorTerms& it = imptor_terms;
   it.imptor_count = 0;
   const int n = keys.count();

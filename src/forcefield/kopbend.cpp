@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/param_tables.h"
@@ -28,9 +29,7 @@ void kopbend() {
   for (const KeyRecord& r : key_records({"OPBEND"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double fopb = 0.0;
-    RecordReader reader("KOPBEND", r);
-    reader.read(ia, ib, ic, id, fopb);
-    if (!reader.accepted_whole() || !classes_in_range("KOPBEND", r, {ia, ib, ic, id})) continue;
+    if (!read_valence_record("KOPBEND", r, {&ia, &ib, &ic, &id}, {&fopb})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopb, 12, 3));
     const int slot = keys.store(last_pair_key(ia, ib, ic, id));
     if (slot == 0) {
@@ -40,6 +39,9 @@ void kopbend() {
     pa.prm_opbend_k(slot) = fopb;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  const TermSwitches& ts = term_switches;
+  if (!(ts.angleterm || ts.opbendterm)) return;
   const int n = keys.count();
   OpbendTerms& ot = opbend_terms;
   ot.opbend_count = 0;

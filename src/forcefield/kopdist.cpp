@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
@@ -37,9 +38,7 @@ void kopdist() {
   for (const KeyRecord& r : key_records({"OPDIST"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double fopd = 0.0;
-    RecordReader reader("KOPDIST", r);
-    reader.read(ia, ib, ic, id, fopd);
-    if (!reader.accepted_whole() || !classes_in_range("KOPDIST", r, {ia, ib, ic, id})) continue;
+    if (!read_valence_record("KOPDIST", r, {&ia, &ib, &ic, &id}, {&fopd})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopd, 12, 3));
     const int slot = keys.store(opdist_key(ia, ib, ic, id));
     if (slot == 0) {
@@ -49,6 +48,9 @@ void kopdist() {
     po.prm_opdist_k(slot) = fopd;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  const TermSwitches& ts = term_switches;
+  if (!(ts.angleterm || ts.opdistterm)) return;
   OpdistTerms& ot = opdist_terms;
   ot.opdist_count = 0;
   if (keys.count() != 0) {

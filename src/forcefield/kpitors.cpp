@@ -4,11 +4,13 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "system/atom_properties.h"
+#include "system/term_switches.h"
 #include "system/topology.h"
 
 namespace varnos {
@@ -21,9 +23,7 @@ void kpitors() {
   for (const KeyRecord& r : key_records({"PITORS"})) {
     int ia = 0, ib = 0;
     double tp = 0.0;
-    RecordReader reader("KPITORS", r);
-    reader.read(ia, ib, tp);
-    if (!reader.accepted_whole() || !classes_in_range("KPITORS", r, {ia, ib})) continue;
+    if (!read_valence_record("KPITORS", r, {&ia, &ib}, {&tp})) continue;
     listing.line(fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(tp, 12, 3));
     const int slot = pp.prm_pitors_key.store(pair_key(ia, ib));
     if (slot == 0) {
@@ -33,6 +33,8 @@ void kpitors() {
     pp.prm_pitors_k(slot) = tp;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.pitorsterm) return;
   PitorsTerms& pt = pitors_terms;
   pt.pitors_count = 0;
   if (pp.prm_pitors_key.count() == 0) return;

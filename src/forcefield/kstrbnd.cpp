@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/mmff_rules.h"
 #include "forcefield/param_tables.h"
@@ -24,9 +25,7 @@ void kstrbnd() {
   for (const KeyRecord& r : key_records({"STRBND"})) {
     int ia = 0, ib = 0, ic = 0;
     double sb1 = 0.0, sb2 = 0.0;
-    RecordReader reader("KSTRBND", r);
-    reader.read(ia, ib, ic, sb1, sb2);
-    if (!reader.accepted_whole() || !classes_in_range("KSTRBND", r, {ia, ib, ic})) continue;
+    if (!read_valence_record("KSTRBND", r, {&ia, &ib, &ic}, {&sb1, &sb2})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(sb1, 12, 3) + fmt::F(sb2, 12, 3));
     if (angle_key_reversed(ia, ic)) std::swap(sb1, sb2);
     const int slot = ps.prm_strbnd_key.store(angle_key(ia, ib, ic));
@@ -38,6 +37,8 @@ void kstrbnd() {
     ps.prm_strbnd_k(2, slot) = sb2;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.strbndterm) return;
   const int n = ps.prm_strbnd_key.count();
   StrbndTerms& st = strbnd_terms;
   st.strbnd_count = 0;

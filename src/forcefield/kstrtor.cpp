@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
@@ -22,9 +23,7 @@ void kstrtor() {
   for (const KeyRecord& r : key_records({"STRTORS"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double bt1 = 0.0, bt2 = 0.0, bt3 = 0.0;
-    RecordReader reader("KSTRTOR", r);
-    reader.read(ia, ib, ic, id, bt1, bt2, bt3);
-    if (!reader.accepted_whole() || !classes_in_range("KSTRTOR", r, {ia, ib, ic, id})) continue;
+    if (!read_valence_record("KSTRTOR", r, {&ia, &ib, &ic, &id}, {&bt1, &bt2, &bt3})) continue;
     listing.line(" " + class_columns({ia, ib, ic, id}, 4) + " " + fmt::F(bt1, 12, 3) + fmt::F(bt2, 12, 3) +
                  fmt::F(bt3, 12, 3));
     const int slot = ps.prm_strtors_key.store(torsion_key(ia, ib, ic, id));
@@ -37,6 +36,8 @@ void kstrtor() {
     ps.prm_strtors_values(3, slot) = bt3;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.strtorterm) return;
   StrtorTerms& st = strtor_terms;
   st.strtor_count = 0;
   const KeyList& keys = ps.prm_strtors_key;

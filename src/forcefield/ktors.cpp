@@ -107,6 +107,9 @@ void ktors() {
     }
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  const TermSwitches& ts = term_switches;
+  if (!(ts.torsionterm || ts.strtorterm || ts.tortorterm)) return;
   if (mmff94_rules()) {
     ktorsmmff();
     return;

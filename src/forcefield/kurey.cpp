@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/valence_params.h"
@@ -21,9 +22,7 @@ void kurey() {
   for (const KeyRecord& r : key_records({"UREYBRAD"})) {
     int ia = 0, ib = 0, ic = 0;
     double bb = 0.0, tt = 0.0;
-    RecordReader reader("KUREY", r);
-    reader.read(ia, ib, ic, bb, tt);
-    if (!reader.accepted_whole() || !classes_in_range("KUREY", r, {ia, ib, ic})) continue;
+    if (!read_valence_record("KUREY", r, {&ia, &ib, &ic}, {&bb, &tt})) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(bb, 12, 3) + fmt::F(tt, 12, 4));
     const int slot = pu.prm_urey_key.store(angle_key(ia, ib, ic));
     if (slot == 0) {
@@ -34,6 +33,8 @@ void kurey() {
     pu.prm_urey_distance(slot) = tt;
   }
 
+  // The values serve the terms that are on; the records are read all the same.
+  if (!term_switches.ureyterm) return;
   UreyTerms& ut = urey_terms;
   ut.urey_count = 0;
   if (pu.prm_urey_key.count() != 0) {

@@ -2,6 +2,8 @@
 // listings, undefined types and classes, unusual valences.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "forcefield/mechanic.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
@@ -33,15 +35,20 @@ TEST(KatomTest, KeywordTypeAndSpecificAtomRecordsAreStoredAndListed) {
   console.clear();
   katom();
 
+  // A type beyond the tables and an atom beyond the structure are refused.
   const std::string expected =
+      "\n"
+      " KATOM  --  ATOM 5001 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000, or Minus Atom "
+      "Numbers from 1 through 3, are Allowed\n"
+      "\n"
+      " KATOM  --  ATOM -9 out of Range at Keyword Line 5; Only Atom Types from 1 through 5000, or Minus Atom "
+      "Numbers from 1 through 3, are Allowed\n"
       "\n"
       " Additional Atom Type Parameters :\n"
       "\n"
       "     Type  Class  Symbol  Description               Atomic    Mass   Valence\n"
       "\n"
       "       5      5     Cx    Carbon Five                  6     12.011     4\n"
-      "\n"
-      " KATOM   --  Too many Atom Types; Increase MAXTYP\n"
       "\n"
       " Additional Atom Types for Specific Atoms :\n"
       "\n"
@@ -57,7 +64,8 @@ TEST(KatomTest, KeywordTypeAndSpecificAtomRecordsAreStoredAndListed) {
       " Valence           2-Ny             6              3         2\n"
       " Valence           3-Cx             5              4         1\n";
   EXPECT_EQ(console.text(), expected);
-  EXPECT_TRUE(output_control.abort_flag);
+  EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_TRUE(output_control.input_refused);
 
   // Type 6 took only its class: the line lacks the mass and valence.
   EXPECT_EQ(prm_atom_types.type_class(6), 7);
@@ -116,33 +124,46 @@ TEST(KatomTest, UndefinedTypesAndClassesAreReportedWithoutTouchingTheTypeTables)
   EXPECT_EQ(atom_table.atom_name(3), "C");
 }
 
-TEST(KatomTest, UnusableNumbersInKeywordRecordsAreRejected) {
-  // Table of bad ATOM lines and the message each one gives.
+TEST(KatomTest, ValuesAreReadAsWrittenOrRefusedWithTheirLine) {
+  // Table of ATOM lines on a structure of one atom of type 5: the message of
+  // a refused line, or none for a line that stores the clean record's values.
   struct Case {
     const char* line;
-    const char* message;
+    const char* message;  // empty: type 5 is C, "Carbon", 6, 12.0, 4
   };
+  const std::string type_range =
+      "; Only Atom Types from 1 through 5000, or Minus Atom Numbers from 1 through 1, are Allowed";
   const Case cases[] = {
-      {"atom  5  5  C  \"Carbon\"  6  inf  4", " KATOM  --  Non-Finite Value inf in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  5  1200  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Atom Class 1200 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  -1  -4  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Atom Class -4 out of Range in ATOM Record at Keyword Line 1; Record Refused"},
+      {"atom  5  5  C  \"Carbon\"  6  12.0  4", ""},
+      {"atom  +5  +5  C  \"Carbon\"  +6  1.2D1  +4", ""},
+      {"atom  5  0  C  \"Carbon\"  6  0.12q2  4", ""},
+      {"atom 5,5,C,\"Carbon\",6,12.0,4", ""},
+      {"ATOM 5 , 5 , C , \"Carbon\" , 6 , 12.0 , 4", ""},
+      {"atom  5  5  C  \"Carbon\"  6  inf  4", "ATOM inf is not a Finite Number"},
+      {"atom  5  5  C  \"Carbon\"  6  twelve  4", "ATOM twelve is not a Finite Number"},
+      {"atom  5  5  C  \"Carbon\"  6  1.2+1  4", "ATOM 1.2+1 is not a Finite Number"},
+      {"atom  5  5  C  \"Carbon\"  6  12,0  4", "ATOM 12,0 has a Decimal Comma"},
+      {"atom  5  5  C  \"Carbon\"  6 ,, 12.0  4", "ATOM , is a Comma without a Value"},
+      {"atom  5  5  C  \"Carbon\"  6  12.0  4 ,", "ATOM , is a Comma without a Value"},
+      {"atom  5  5  C  \"Carbon\"  6  12.0  4  2", "ATOM 2 is an Extra Value"},
+      {"atom  5  5  C  \"Carbon\"  6  12.0  4.0", "ATOM 4.0 is not an Integer"},
+      {"atom  5  5  C  \"Carbon\"  6  1000001  4",
+       "ATOM 1000001 out of Range; Only Masses from 0 through 1000000 are Allowed"},
       // A type or class that is no integer would leave the rest of the line
       // to be read as the symbol.
-      {"atom  5  1.5  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Unreadable Value 1.5 in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  5  ''  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Unreadable Value '' in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  abc  5  C  \"Carbon\"  6  12.0  4",
-       " KATOM  --  Unreadable Value abc in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  5  5  C  \"Carbon\"  6  twelve  4",
-       " KATOM  --  Unreadable Value twelve in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  5  5  C  \"Carbon\"  6  12.0  4  2",
-       " KATOM  --  Extra Value 2 in ATOM Record at Keyword Line 1; Record Refused"},
-      {"atom  5  5  C  \"Carbon\"  6  1000001  4",
-       " KATOM  --  Atomic Mass 1000001 out of Range in ATOM Record at Keyword Line 1; Only Masses from 0 through "
-       "1000000 are Allowed; Record Refused"},
+      {"atom  5  1.5  C  \"Carbon\"  6  12.0  4", "ATOM 1.5 is not an Integer"},
+      {"atom  5  ''  C  \"Carbon\"  6  12.0  4", "ATOM '' is not an Integer"},
+      {"atom  abc  5  C  \"Carbon\"  6  12.0  4", "ATOM abc is not an Integer"},
+      {"atom", "ATOM Lacks a Required Value"},
+      {"atom  5  1200  C  \"Carbon\"  6  12.0  4",
+       "ATOM 1200 out of Range; Only Atom Classes from 0 through 1000 are Allowed"},
+      {"atom  -1  -4  C  \"Carbon\"  6  12.0  4",
+       "ATOM -4 out of Range; Only Atom Classes from 0 through 1000 are Allowed"},
+      {"atom  1500  0  C  \"Carbon\"  6  12.0  4",
+       "ATOM 1500 out of Range; A Class of 0 Takes This Number; Only Atom Classes from 1 through 1000 are Allowed"},
+      {"atom  0  5  C  \"Carbon\"  6  12.0  4", "ATOM 0 out of Range"},
+      {"atom  5001  5  C  \"Carbon\"  6  12.0  4", "ATOM 5001 out of Range"},
+      {"atom  -2  5  C  \"Carbon\"  6  12.0  4", "ATOM -2 out of Range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -154,10 +175,28 @@ TEST(KatomTest, UnusableNumbersInKeywordRecordsAreRejected) {
     testing::set_keywords({c.line});
     console.clear();
     katom();
-    EXPECT_NE(console.text().find(std::string("\n") + c.message + "\n"), std::string::npos) << console.text();
-    EXPECT_TRUE(output_control.abort_flag);
-    EXPECT_EQ(prm_atom_types.type_class(5), 0);
-    EXPECT_EQ(prm_atom_types.type_mass(5), 0.0);
+    const std::string message = c.message;
+    const PrmAtomTypes& pt = prm_atom_types;
+    if (message.empty()) {
+      EXPECT_FALSE(output_control.input_refused);
+      EXPECT_FALSE(output_control.abort_flag);
+      std::ostringstream type;
+      type << pt.type_class(5) << ' ' << pt.type_symbol(5) << ' ' << pt.type_description(5) << ' '
+           << pt.type_atomic_number(5) << ' ' << pt.type_mass(5) << ' ' << pt.type_valence(5);
+      EXPECT_EQ(type.str(), "5 C Carbon 6 12 4");
+      continue;
+    }
+    // The message names the value and the line; a range of types is stated
+    // whole.
+    std::string expected = " KATOM  --  " + message.substr(0, message.find(';')) + " at Keyword Line 1";
+    if (message.find(';') != std::string::npos) expected += message.substr(message.find(';'));
+    if (message.find("out of Range") != std::string::npos && message.find(';') == std::string::npos)
+      expected += type_range;
+    EXPECT_EQ(console.text().substr(0, expected.size() + 2), "\n" + expected + "\n");
+    EXPECT_TRUE(output_control.input_refused);
+    EXPECT_TRUE(output_control.abort_flag);  // the atom's type stays undefined
+    EXPECT_EQ(pt.type_class(5), 0);
+    EXPECT_EQ(pt.type_mass(5), 0.0);
   }
 }
 

@@ -32,7 +32,7 @@ TEST(KbondTest, KeywordRecordsAreListedAndReplaceParameterFileRecordsByKey) {
       "         7   7         100.000      1.5200   3-Ring\n"
       "         1   2           0.000      0.0000   5-Ring\n"
       "\n"
-      " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 4; Record Refused\n";
+      " KBOND  --  BOND inf is not a Finite Number at Keyword Line 4\n";
   EXPECT_EQ(console.text(), expected);
   EXPECT_TRUE(output_control.input_refused);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
@@ -112,10 +112,11 @@ TEST(KbondTest, MmffRulesStillTakeKeywordRecordsButNoCorrections) {
   forcefield_name.forcefield = "MMFF94";
   kbond();
   EXPECT_NE(console.text().find(" Additional Bond Stretching Parameters :"), std::string::npos);
-  EXPECT_EQ(console.text().find("Electronegativity"), std::string::npos);
+  EXPECT_NE(console.text().find(" Additional Electronegativity Parameters :"), std::string::npos);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
-  EXPECT_EQ(prm_bond.prm_electneg_key.count(), 0);
+  EXPECT_EQ(prm_bond.prm_electneg_key.count(), 1);
   ASSERT_EQ(bond_params.bond_length.size(), 2);
+  EXPECT_DOUBLE_EQ(bond_params.bond_length(1), 1.5);  // the MMFF value, uncorrected
   EXPECT_FALSE(output_control.abort_flag);
 }
 
