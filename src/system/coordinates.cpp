@@ -411,8 +411,11 @@ CoordinateFields coordinate_fields() {
 
 int first_atom_beyond_fields() {
   const AtomTable& at = atom_table;
+  // A coordinate beyond the longest cell edge is refused when the file is
+  // read again.
   for (int i = 1; i <= at.atom_count; ++i)
-    if (!std::isfinite(at.x(i)) || !std::isfinite(at.y(i)) || !std::isfinite(at.z(i))) return i;
+    for (const double v : {at.x(i), at.y(i), at.z(i)})
+      if (!std::isfinite(v) || std::fabs(v) > kLongestCoordinate) return i;
   const CoordinateFields f = coordinate_fields();
   for (int i = 1; i <= at.atom_count; ++i)
     for (const double v : {at.x(i), at.y(i), at.z(i)})

@@ -45,26 +45,26 @@ row "ions with charges alone" ions 8 "e < -1e9" \
 row "argon in a cell of one Angstrom" argon13 13 "e > 1e10" \
   "cp '$examples/argon13.xyz' '$examples/argon.prm' . && echo 'a-axis 1' > argon13.key" argon13.xyz argon.prm 5 1 N 0.01 1e10
 
-# A trial whose file would not read back found no minimum either, though its
-# minimisation ends normally: two argon atoms 300,000 Angstrom apart, written
-# with DIGITS 7 (eight decimals), where the centred coordinate -150000 does
-# not fit its field and the file holds asterisks in its place; with a title
-# and without one.
+# A trial file always reads back: two argon atoms 300,000 Angstrom apart,
+# written with DIGITS 7 (eight decimals), where the centred coordinate
+# -150000 fills the field that DIGITS gives, widen every coordinate field
+# instead of filling it with asterisks; the trial finds its minimum, and its
+# file reads back to the same energy; with a title and without one.
+probe="$3/tests/energy_probe"
 for title in "  argon pair far apart" ""; do
-  name="unreadable trial file${title:+ with a title}"
+  name="far apart pair${title:+ with a title}"
   dir="$work/${name// /_}" && mkdir -p "$dir" && cd "$dir" && cp "$examples/argon.prm" . || exit 1
   printf '%s\n' "     2$title" "     1  Ar   0.000000   0.000000   0.000000   1" \
     "     2  Ar   300000.0   0.000000   0.000000   1" > pair.xyz
   echo "digits 7" > pair.key
   "$gda" pair.xyz argon.prm 5 1 N 0.01 1e10 </dev/null > run.out 2>&1; rc=$?
-  expected=" TNCG  --  Normal Termination due to SmallGrad
-
- GAUSSANNEAL  --  Warning, Trial   1 Ended without a Minimum at Energy -2.0361E-30, Coordinates of Atom     1 too Large for the Trial File
- Final Coordinates of Trial   1 Written to pair.001"
-  if [ $rc != 2 ]; then fail "$name: status $rc, expected 2"$'\n'"$(tail -6 run.out)"
-  elif [ "$(grep -A3 "^ TNCG  --" run.out)" != "$expected" ] || grep -q "Global Energy Minimum" run.out; then
+  if [ $rc != 0 ]; then fail "$name: status $rc, expected 0"$'\n'"$(tail -6 run.out)"
+  elif ! grep -q "^ Global Energy Minimum for Trial   1 :        -0.0000$" run.out; then
     fail "$name:"$'\n'"$(sed -n '/^ TNCG  --/,$p' run.out)"
-  elif ! grep -q "^     1  Ar \*\*\*" pair.001; then fail "$name: the fixture no longer shows the case"
+  elif grep -q '\*' pair.001 || ! grep -q "^     1  Ar  -150000.00000000       0.00000000       0.00000000     1$" pair.001; then
+    fail "$name: trial file"$'\n'"$(cat pair.001)"
+  elif ! cp pair.001 back.xyz || ! "$probe" back.xyz argon.prm > back.out 2>&1 || ! grep -q "^Total -\{0,1\}0.0000000000$" back.out; then
+    fail "$name: the trial file does not read back"$'\n'"$(cat back.out)"
   else pass; fi
   cd "$work" || exit 1
 done

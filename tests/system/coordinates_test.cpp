@@ -108,6 +108,22 @@ TEST_F(CoordinateFileTest, LargeCoordinatesWidenEveryCoordinateField) {
   }
 }
 
+TEST_F(CoordinateFileTest, AtomsWhoseLinesWouldNotReadBackAreFound) {
+  struct Case {
+    double x;
+    int atom;
+  };
+  const Case cases[] = {{-999999.5, 0}, {1.0e6, 0}, {1.0000005e6, 2}, {-2.0e6, 2}, {std::nan(""), 2}, {HUGE_VAL, 2}};
+  for (const Case& c : cases) {
+    read_text("2\n1 C 0.0 0.0 0.0 1\n2 C 1.0 0.0 0.0 1\n");
+    for (const int digits : {4, 10}) {
+      output_control.output_digits = digits;
+      atom_table.y(2) = c.x;
+      EXPECT_EQ(first_atom_beyond_fields(), c.atom) << c.x << " DIGITS " << digits;
+    }
+  }
+}
+
 TEST_F(CoordinateFileTest, ATitleIsCutWhereTheCountLineWouldPassColumn120) {
   const std::string title(118, 't');
   read_text("1 " + title + "\n1 C 0.0 0.0 0.0 1\n");
