@@ -81,34 +81,38 @@ void mechanic() {
   cluster();
   run_setup_step(SetupStep::pisetup);
 
-  // Parameters of every term that is switched on; each test reads the
-  // switches as the routines before it left them.
+  // Parameters of every term.  Each routine reads and checks its keyword-file
+  // records whatever the switches, so that a value of a term or model that
+  // is switched off is refused like any other, and then assigns parameters
+  // only when its terms are on; each reads the switches as the routines
+  // before it left them.
   const TermSwitches& t = term_switches;
   if (mmff94_rules()) mmff_check_atoms();
-  if (t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)) kbond();
-  if (t.angleterm || t.strbndterm || t.angangterm) kangle();
-  if (t.strbndterm) kstrbnd();
-  if (t.ureyterm) kurey();
-  if (t.angangterm) kangang();
-  if (t.angleterm || t.opbendterm) kopbend();
-  if (t.angleterm || t.opdistterm) kopdist();
-  if (t.impropterm) kimprop();
-  if (t.imptorsterm) kimptor();
-  if (t.torsionterm || t.strtorterm || t.tortorterm) ktors();
-  if (t.pitorsterm) kpitors();
-  if (t.strtorterm) kstrtor();
+  read_mmff_pibond_records();
+  kbond();
+  kangle();
+  kstrbnd();
+  kurey();
+  kangang();
+  kopbend();
+  kopdist();
+  kimprop();
+  kimptor();
+  ktors();
+  kpitors();
+  kstrtor();
   if (t.tortorterm) ktortor();
-  if (t.vdwterm || t.solvateterm) kvdw();
-  if (t.chargeterm || t.chgdplterm || t.solvateterm) kcharge();
-  if (t.dipoleterm || t.chgdplterm) kdipole();
+  kvdw();
+  kcharge();
+  kdipole();
   if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
-  if (t.polarizeterm || t.solvateterm) kpolar();
+  kpolar();
   run_setup_step(SetupStep::udirect_pair_cache);
   run_setup_step(SetupStep::kewald);  // the sums under EWALD; else only their keywords, checked
-  if (t.solvateterm) ksolv();
+  ksolv();
   if (t.metalterm) kmetal();
-  if (t.pisystem_term) run_setup_step(SetupStep::korbit);
-  if (t.restrainterm) kgeom();
+  run_setup_step(SetupStep::korbit);
+  kgeom();
   if (t.extraterm) kextra();
   kmutate();
 

@@ -109,10 +109,9 @@ double badger_k(int za, int zb, double r0) {
   return 0.0;
 }
 
-// Reads the MMFF-PIBOND lines of the keyword file into the pair table: up to
-// ten pairs of atoms on a line, the lower atom of each pair first (the order
-// in which a bond's atoms are matched).
-void read_pibond_pairs() {
+}  // namespace
+
+void read_mmff_pibond_records() {
   PrmMmff& m = prm_mmff;
   m.clear_pibonds();
   bool full = false;
@@ -141,10 +140,8 @@ void read_pibond_pairs() {
   }
 }
 
-}  // namespace
-
 void kbondmmff() {
-  read_pibond_pairs();
+  read_mmff_pibond_records();
   const PrmMmff& m = prm_mmff;
   const int nbond = bond_list.bond_count;
   bond_params.resize(nbond);

@@ -9,6 +9,11 @@
 
 namespace varnos {
 
+// Reads the MMFF-PIBOND lines of the keyword file into the pair table: up to
+// ten pairs of atoms on a line, the lower atom of each pair first (the order
+// in which a bond's atoms are matched).  The set-up reads them whatever the
+// force field, so that a value is checked even where no MMFF94 rule uses it.
+void read_mmff_pibond_records();
 void kbondmmff();
 void kanglemmff();
 void kstrbndmmff();
