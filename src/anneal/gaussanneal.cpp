@@ -1,8 +1,9 @@
 #include "anneal/gaussanneal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,13 +62,20 @@ LineValues answer_values(std::string_view question, std::string_view text) {
 // surface; so a keyword file naming another method ends the run before the
 // force-field set-up asks for the parameter file and the width.
 void refuse_smoothing_other_than_gda() {
-  const std::optional<std::string> method = smoothing_keyword_method();
-  if (!method || *method == "GDA") return;
-  if (method->empty())
-    write_message(" GAUSSANNEAL  --  SMOOTHING Keyword Names no Method; Annealing Needs GDA Smoothing");
+  const int line = smoothing_keyword_line();
+  if (line == 0) return;
+  // A value that is no method word is the keyword reader's to refuse: the
+  // set-up stops at its end.
+  LineValues values("SMOOTHKEYS", line, OnRefusal::stop_after_setup);
+  std::string method;
+  values.word(method);
+  values.end();
+  if (values.refused() || method == "GDA") return;
+  LineValues refusal(kRoutine, line, OnRefusal::stop_now);
+  if (method.empty())
+    refusal.refuse_missing("Only GDA is Allowed");
   else
-    write_message(" GAUSSANNEAL  --  " + *method + " Smoothing not Available for Gaussian Density Annealing");
-  fatalstop();
+    refusal.refuse(values.written(), "is not Available for Gaussian Density Annealing", "Only GDA is Allowed");
 }
 
 std::string trial_number_text(int t) {
@@ -84,6 +92,23 @@ void set_annealing_phase(bool annealing) {
   vdw_settings.vdwtype = annealing ? VdwForm::gaussian : minimisation_vdw_form();
 }
 
+namespace {
+
+// The most trials: a trial file carries its trial number in at most seven
+// digits.
+constexpr int kMostTrials = 9999999;
+
+// Reads a trial count from an answer.  A count below 1 is no count (the
+// caller asks again or takes 1); one above the most trials is refused.
+void read_trial_count(LineValues& values, int& count) {
+  long long value = count;
+  const ValueRange counts(-HUGE_VAL, false, kMostTrials, false, "Trial Counts");
+  if (values.integer(value, counts)) count = static_cast<int>(std::max<long long>(value, INT_MIN));
+  values.end();
+}
+
+}  // namespace
+
 void ask_trial_count(AnnealingRun& run) {
   constexpr std::string_view question = "Number of Annealing Trials";
   run.trial_count = 0;
@@ -93,8 +118,7 @@ void ask_trial_count(AnnealingRun& run) {
   if (exist) {
     int value = 0;
     LineValues values = answer_values(question, text);
-    values.integer(value);
-    values.end();
+    read_trial_count(values, value);
     if (value >= 1) {
       run.trial_count = value;
       return;
@@ -103,8 +127,7 @@ void ask_trial_count(AnnealingRun& run) {
   write_line("");
   write_prompt(" Enter Number of Annealing Trials [1] :  ");
   LineValues values = answer_values(question, read_answer(kRoutine, question));
-  values.integer(run.trial_count);
-  values.end();
+  read_trial_count(values, run.trial_count);
   if (run.trial_count < 1) run.trial_count = 1;
 }
 
@@ -114,19 +137,25 @@ void ask_random_start(AnnealingRun& run) {
     return;
   }
   run.random_start = false;
+  constexpr std::string_view question = "Randomized Initial Coordinates";
   std::string text;
   bool exist = false;
   nextarg(text, exist);
   if (!exist) {
     write_line("");
     write_prompt(" Use Randomized Initial Coordinates [N] :  ");
-    // The whole answer is read, as the other answers are: a Y past column
-    // 120 is not cut off into the default N.
-    const std::string line = read_answer(kRoutine, "Randomized Initial Coordinates Answer");
-    int next = 1;
-    text = nextword(line, next);
+    text = read_answer(kRoutine, "Randomized Initial Coordinates Answer");
   }
-  run.random_start = !text.empty() && (text[0] == 'Y' || text[0] == 'y');
+  // A yes or no word, by its first letter; no answer is the default N.  A
+  // word that begins with neither is refused rather than taken as no: it is
+  // more likely an answer given to the wrong question.
+  LineValues values = answer_values(question, text);
+  std::string answer;
+  values.word(answer);
+  values.end();
+  if (!answer.empty() && answer[0] != 'Y' && answer[0] != 'N')
+    values.refuse(values.written(), "is neither Yes nor No", "Only Words Beginning with Y or N are Allowed");
+  run.random_start = !answer.empty() && answer[0] == 'Y';
 }
 
 void ask_beta_range(AnnealingRun& run) {

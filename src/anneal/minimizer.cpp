@@ -9,7 +9,6 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "pisystem/pisystem.h"

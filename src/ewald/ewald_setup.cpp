@@ -9,7 +9,6 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/special_functions.h"
 #include "frame/text.h"
@@ -278,10 +277,11 @@ void read_ewald_keywords(EwaldLineValues& v) {
       }
     } else if (keyword == "PME-ORDER") {
       // Below these orders the recursion never fills the derivative rows
-      // that the spreading, the gradients and the multipole terms read.
+      // that the spreading, the gradients and the multipole terms read;
+      // the B-spline tables hold orders through MAXORDER.
       const bool multipoles = term_switches.mpoleterm || term_switches.polarizeterm;
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.integer(v.order, values_from(multipoles ? 5 : 3));
+      values.integer(v.order, values_between(multipoles ? 5 : 3, MAXORDER));
       values.end();
     }
   }
@@ -327,17 +327,6 @@ void kewald() {
   Fixed1<int, 3> sizes;
   for (int axis = 1; axis <= 3; ++axis) sizes(axis) = pme_size_for_target(target(axis));
 
-  if (order > MAXORDER) {
-    write_message(" KEWALD  --  B-Spline Order Too Large; Increase MAXORDER");
-    fatalstop();
-  }
-  // Below these orders the recursion never fills the derivative rows that
-  // the spreading, the gradients and the multipole terms read.
-  const bool multipoles = term_switches.mpoleterm || term_switches.polarizeterm;
-  if (order < 3 || (multipoles && order < 5)) {
-    write_message(" KEWALD  --  B-Spline Order Too Small");
-    fatalstop();
-  }
   for (int axis = 1; axis <= 3; ++axis) {
     if (sizes(axis) < target(axis)) {
       auto points = [](const Fixed1<int, 3>& n) {

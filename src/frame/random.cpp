@@ -4,7 +4,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/list_read.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 
@@ -41,8 +41,10 @@ void seed_generator() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "RANDOMSEED") continue;
-    ListReader reader(value);
-    reader.read(seed);
+    // The set-up has refused a seed that is no integer or below 1; the
+    // generator takes every seed below 1 as 1 all the same.
+    LineValues values("CONTROLKEYS", i, OnRefusal::stop_after_setup);
+    values.integer(seed);
     if (seed < 1) seed = 1;
   }
   if (output_control.verbose) {

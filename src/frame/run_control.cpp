@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/random.h"
 #include "frame/text.h"
 
@@ -314,6 +314,27 @@ void keyword_line_message(std::string_view routine, int line, std::string_view p
   write_message(text);
 }
 
+void refuse_keyword_value(std::string_view routine, int line, std::string_view problem, std::string_view detail,
+                          OnRefusal on_refusal) {
+  LineValues values(routine, line, on_refusal);
+  std::string written;
+  values.text(written);
+  values.refuse(written, problem, detail);
+}
+
+namespace {
+
+// True for an integer written beyond the 64-bit range (digits and a sign):
+// a count no machine runs.
+bool beyond_64_bits(std::string_view written) {
+  if (!written.empty() && written[0] == '+') written.remove_prefix(1);
+  if (written.empty() || written.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  long long v = 0;
+  return std::from_chars(written.data(), written.data() + written.size(), v).ec == std::errc::result_out_of_range;
+}
+
+}  // namespace
+
 void getkey() {
   std::string keyfile = keyfile_from_command_line();
   if (keyfile.empty()) keyfile = default_keyfile();
@@ -338,26 +359,24 @@ void getkey() {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "OPENMP-THREADS") continue;
-    // A count beyond 64 bits is taken as the largest count: it is capped below.
+    // A count below one would leave the parallel regions without threads; a
+    // count beyond 64 bits is taken as the largest count: it is capped below.
+    LineValues values("GETKEY", i, OnRefusal::stop_now);
     long long count = openmp_settings.thread_count;
-    ListReader beyond(value);
-    if (!beyond.read(count) && beyond.out_of_range()) {
-      count = beyond.out_of_range_value()[0] == '-' ? 0 : LLONG_MAX;
-    } else {
-      // A count below one would leave the parallel regions without threads.
-      LineValues values("GETKEY", i, OnRefusal::stop_now);
-      if (!values.integer(count, values_from(1))) continue;
+    const std::string written = values.next_value();
+    if (beyond_64_bits(written)) {
+      std::string taken;
+      values.text(taken);
+      count = LLONG_MAX;
+    } else if (!values.integer(count, values_from(1))) {
       values.end();
+      continue;
     }
+    values.end();
     // A count above the limit is more than the machine can run.
-    if (count < 1) {
-      keyword_line_message("GETKEY", i, "out of Range", "Only Values from 1 are Allowed");
-      fatalstop();
-    }
     const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
     if (count > limit) {
-      write_message(" GETKEY  --  OPENMP-THREADS " +
-                    (beyond.out_of_range() ? beyond.out_of_range_value() : std::to_string(count)) +
+      write_message(" GETKEY  --  OPENMP-THREADS " + written +
                     " Exceeds the Limit of " + std::to_string(limit) + " (" +
                     std::to_string(MAX_THREADS_PER_PROCESSOR) + " per Processor); Using " + std::to_string(limit) +
                     " Threads");
@@ -399,7 +418,7 @@ void controlkeys() {
       // A run asked to repeat a sequence must not fall back to the clock, and
       // the generator takes every seed below 1 as 1.
       int seed = 0;
-      if (!values.integer(seed, values_from(1))) values.refuse("", "without a Value");
+      values.integer(seed, values_from(1), Presence::required);
       values.end();
     } else if (keyword == "VERBOSE") {
       output_control.verbose = true;

@@ -7,6 +7,7 @@
 
 #include "frame/arrays.h"
 #include "frame/io.h"
+#include "frame/line_values.h"
 #include "frame/sizes.h"
 
 namespace varnos {
@@ -121,6 +122,13 @@ void check_file_name_length(std::string_view routine, std::size_t length);
 // field).  The caller sets the abort flag or stops.
 void keyword_line_message(std::string_view routine, int line, std::string_view problem,
                           std::string_view detail = {});
+
+// Refuses the first value of keyword-file line `line` for a reason found
+// after the line was read (a cut-off that a later keyword or the cell does not
+// allow): " <routine>  --  <KEYWORD> <value as written> <problem> at Keyword
+// Line <line>; <detail>".
+void refuse_keyword_value(std::string_view routine, int line, std::string_view problem, std::string_view detail,
+                          OnRefusal on_refusal);
 
 // The base name's stop file: the name without its extension, then ".end".
 std::string stop_file_name();

@@ -35,35 +35,31 @@ const RunReset kRunReset([] {
 namespace {
 
 // The numbers of the PISYSTEM lines, appended line after line; a 0 ends the
-// list and the next line stores from its position on.  Numbers are read in
-// 64 bits and those of the list are bounded to -n .. n, so that negating one
-// cannot overflow.
-std::vector<long long> pisystem_list(int n) {
-  std::vector<long long> list(static_cast<std::size_t>(n) + 1, 0);  // slots 1..n
+// list and the next line stores from its position on.  An atom is named by
+// its number, a range by the negated first atom and the last, so every
+// number lies within -n .. n.
+std::vector<int> pisystem_list(int n) {
+  std::vector<int> list(static_cast<std::size_t>(n) + 1, 0);  // slots 1..n
+  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
   int m = 0;
+  std::string keyword, value;
   for (int k = 1; k <= key_file.key_line_count; ++k) {
-    const std::string& line = key_file.key_lines(k);
-    int next = 1;
-    if (upper(nextword(line, next, 20)) != "PISYSTEM") continue;
-    // An item that is no integer stops the set-up: the list would end there.
+    keyword_and_value(key_file.key_lines(k), keyword, value);
+    if (keyword != "PISYSTEM") continue;
+    // A refused number stops the set-up: the list would end there.
     LineValues values("PISETUP", k, OnRefusal::stop_after_setup);
-    for (int slot = m + 1; slot <= n; ++slot) {
-      long long value = list[static_cast<std::size_t>(slot)];
-      if (!values.integer(value)) break;
-      list[static_cast<std::size_t>(slot)] = value;
-    }
-    while (m < n && list[static_cast<std::size_t>(m) + 1] != 0) {
-      ++m;
-      long long& v = list[static_cast<std::size_t>(m)];
-      v = std::max<long long>(-n, std::min<long long>(n, v));
-    }
+    int slot = m + 1;
+    for (; slot <= n; ++slot)
+      if (!values.integer(list[static_cast<std::size_t>(slot)], atoms)) break;
+    if (slot > n) values.end();
+    while (m < n && list[static_cast<std::size_t>(m) + 1] != 0) ++m;
   }
   return list;
 }
 
 // Marks the atoms a .. b that lie within 1 .. n.
-void mark_range(long long a, long long b, int n) {
-  for (long long i = std::max(1LL, a); i <= std::min<long long>(n, b); ++i) pi_system.is_pi_atom(i) = true;
+void mark_range(int a, int b, int n) {
+  for (int i = std::max(1, a); i <= std::min(n, b); ++i) pi_system.is_pi_atom(i) = true;
 }
 
 // Connected groups of pi atoms over 1-2 connections, numbered by their
@@ -176,7 +172,7 @@ void pisetup() {
   const int n = atom_table.atom_count;
   ps.pi_scf_interval = 1;
 
-  const std::vector<long long> list = pisystem_list(n);
+  const std::vector<int> list = pisystem_list(n);
   if (n < 1 || list[1] == 0) {
     term_switches.pisystem_term = false;
     return;
@@ -187,13 +183,12 @@ void pisetup() {
   // is the next entry, whatever its value.
   ps.is_pi_atom.assign(n, false);
   for (int k = 1; k <= n && list[static_cast<std::size_t>(k)] != 0;) {
-    const long long v = list[static_cast<std::size_t>(k)];
+    const int v = list[static_cast<std::size_t>(k)];
     if (v > 0) {
       mark_range(v, v, n);
       ++k;
     } else {
-      // Starts below -n lie beyond the list's bounded part and name no atom.
-      if (k < n) mark_range(v < -n ? n + 1LL : -v, list[static_cast<std::size_t>(k) + 1], n);
+      if (k < n) mark_range(-v, list[static_cast<std::size_t>(k) + 1], n);
       k += 2;
     }
   }

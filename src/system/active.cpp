@@ -33,55 +33,40 @@ const RunEnd kRunEnd([] {
 
 namespace {
 
-std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
-
-void out_of_range(long long value) {
-  write_message(" ACTIVEATOMS  --  Atom Number" + atom_number_field(value) + " is not in the System; Value Ignored");
-}
-
 // Reads the atom numbers of one ACTIVE or INACTIVE line into the work list
 // after the entries it holds (at most n entries in all); the new entries up to
 // the first 0 are then held, so a later line of the keyword continues there.
-// Numbers after that 0 are cleared again: they are not used.
+// Numbers after that 0 are cleared again: they are not used.  An atom is named
+// by its number, a range by the negated first atom and the last (either
+// sign), so every number lies within -n .. n.
 void collect(int line, Array1<int>& list, int& held, int n) {
   LineValues values("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
+  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
   int last = held;
-  while (last < n && values.integer(list(last + 1))) ++last;
+  while (last < n && values.integer(list(last + 1), atoms)) ++last;
+  if (last == n) values.end();
   while (held < last && list(held + 1) != 0) ++held;
   for (int k = held + 1; k <= last; ++k) list(k) = 0;
 }
 
 // Applies a list of atom numbers and ranges ("-a b" is a to |b|): set_flag(k)
-// is called for every atom listed.  A number outside the system is reported
-// and ignored (a range with such an end is ignored as a whole).  Returns the
-// number of entries and ranges taken.
+// is called for every atom listed.  Returns the number of entries and ranges
+// taken.
 template <class SetFlag>
-int apply(const Array1<int>& list, int held, int n, SetFlag&& set_flag) {
+int apply(const Array1<int>& list, int held, SetFlag&& set_flag) {
   int taken = 0;
   int k = 1;
   while (k <= held) {
     const int v = list(k);
     if (v > 0) {
-      if (v > n) {
-        out_of_range(v);
-      } else {
-        set_flag(v);
-        ++taken;
-      }
+      set_flag(v);
+      ++taken;
       ++k;
       continue;
     }
     if (k == held) break;  // a range start without its end selects nothing
-    const long long first = -static_cast<long long>(v);
-    const long long last = std::llabs(static_cast<long long>(list(k + 1)));
-    if (first > n) {
-      out_of_range(first);
-    } else if (last > n) {
-      out_of_range(last);
-    } else {
-      for (int j = static_cast<int>(first); j <= last; ++j) set_flag(j);
-      ++taken;
-    }
+    for (int j = -v; j <= std::abs(list(k + 1)); ++j) set_flag(j);
+    ++taken;
     k += 2;
   }
   return taken;
@@ -120,12 +105,12 @@ void activeatoms() {
       coordinates.end();
       if (coordinates.refused()) continue;
       if (radius == 0.0) {
+        // Without a radius the line names no sphere.
         LineValues atom("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
-        if (!atom.integer(center) || !atom.real(radius)) continue;
-        if (center < 1 || center > n) {
-          out_of_range(center);
-          continue;
-        }
+        if (atom.integer(center, values_between(1, n).named("Atom Numbers"), Presence::required))
+          atom.real(radius, {}, Presence::required);
+        atom.end();
+        if (atom.refused()) continue;
         xcenter = at.x(center);
         ycenter = at.y(center);
         zcenter = at.z(center);
@@ -156,7 +141,7 @@ void activeatoms() {
     }
   }
 
-  apply(inactive_numbers, inactive_held, n, [&aa](int k) {
+  apply(inactive_numbers, inactive_held, [&aa](int k) {
     if (aa.atom_active(k)) --aa.active_count;
     aa.atom_active(k) = false;
   });
@@ -164,7 +149,7 @@ void activeatoms() {
   // The ACTIVE list, when it names any atom of the system, replaces the selection.
   if (active_held > 0) {
     std::vector<int> chosen;
-    if (apply(active_numbers, active_held, n, [&chosen](int k) { chosen.push_back(k); }) > 0) {
+    if (apply(active_numbers, active_held, [&chosen](int k) { chosen.push_back(k); }) > 0) {
       for (int i = 1; i <= n; ++i) aa.atom_active(i) = false;
       aa.active_count = 0;
       for (int k : chosen) {

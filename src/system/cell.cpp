@@ -1,6 +1,7 @@
 #include "system/cell.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "frame/sizes.h"
 #include "frame/text.h"
 #include "system/atoms.h"
+#include "system/cutoffs.h"
 #include "system/images.h"
 #include "system/periodic_box.h"
 #include "system/topology.h"
@@ -64,6 +66,57 @@ void check_cell_shape() {
   write_line(" Edges :" + fmt::F(b.box_length(1), 14, 4) + fmt::F(b.box_length(2), 14, 4) +
              fmt::F(b.box_length(3), 14, 4) + "   Angles :" + fmt::F(b.box_angle(1), 10, 4) +
              fmt::F(b.box_angle(2), 10, 4) + fmt::F(b.box_angle(3), 10, 4));
+  fatalstop();
+}
+
+// The replica cells besides the central one that a cut-off needs, with the
+// cells per axis: the cut-off over the half width, rounded up, at least 1.
+// Counted in floating point so that an absurd cut-off cannot overflow.
+double replica_cells_for(double cutoff, const double half[3], double cells[3]) {
+  for (int k = 0; k < 3; ++k) cells[k] = std::max(1.0, std::ceil(cutoff / half[k]));
+  return cells[0] * cells[1] * cells[2] - 1.0;
+}
+
+// The longest cut-off that needs at most MAXCELL replica cells: the count
+// changes only where the cut-off passes a whole number of half widths.
+double longest_replicated_cutoff(const double half[3]) {
+  double longest = std::min({half[0], half[1], half[2]});
+  double cells[3];
+  for (int k = 0; k < 3; ++k) {
+    for (int m = 1; m <= MAXCELL + 1; ++m) {
+      const double cutoff = m * half[k];
+      if (replica_cells_for(cutoff, half, cells) > MAXCELL) break;
+      longest = std::max(longest, cutoff);
+    }
+  }
+  return longest;
+}
+
+std::string distance_text(double v) {
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
+
+// Stops the run for a cut-off that needs more replica cells than MAXCELL,
+// naming the keyword line that set the cut-off; for a preset cut-off, the
+// line of the cell edge that needs the most cells, or else the cut-off alone.
+[[noreturn]] void refuse_cutoff_for_cell(double cutoff, const double half[3], const double cells[3]) {
+  const std::string too_many = "Needs More than " + std::to_string(MAXCELL) + " Replica Cells";
+  const std::string holds =
+      ValueRange(-HUGE_VAL, false, longest_replicated_cutoff(half), false, "Cut-offs", "Angstroms").statement() +
+      " in this Cell";
+  const int axis = static_cast<int>(std::max_element(cells, cells + 3) - cells);
+  if (cutoff == cutoff_state.current_cutoff && cutoff_state.current_cutoff_line != 0) {
+    refuse_keyword_value("REPLICA", cutoff_state.current_cutoff_line, too_many, holds, OnRefusal::stop_now);
+  } else if (edge_keyword_line[axis] != 0) {
+    refuse_keyword_value("REPLICA", edge_keyword_line[axis],
+                         "is too Short an Edge for the Cut-off of " + distance_text(cutoff) + " Angstroms", holds,
+                         OnRefusal::stop_now);
+  } else {
+    LineValues("REPLICA", "Cut-off", ValueLine{ValueLine::File::answer}, "", OnRefusal::stop_now)
+        .refuse(distance_text(cutoff), too_many, holds);
+  }
   fatalstop();
 }
 
@@ -261,8 +314,10 @@ void polymer() {
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "POLYMER-CUTOFF") continue;
+    // A distance: the image search uses its square, so that a negative one
+    // would act as its size.
     LineValues values("POLYMER", i, OnRefusal::stop_now);
-    values.real(b.polymer_cutoff);
+    values.real(b.polymer_cutoff, values_above(0.0));
     values.end();
   }
 
@@ -309,20 +364,11 @@ void replica(double cutoff) {
     fatalstop();
   }
 
-  // Cells per axis: the cut-off over the half width, rounded up, at least 1.
-  // Counted in floating point first so that an absurd cut-off cannot overflow.
   double cells[3];
-  for (int k = 0; k < 3; ++k) cells[k] = std::max(1.0, std::ceil(cutoff / half[k]));
-  const double total = cells[0] * cells[1] * cells[2] - 1.0;
+  const double total = replica_cells_for(cutoff, half, cells);
   if (total > MAXCELL) {
     r.replica_count = total < 2.0e9 ? static_cast<int>(total) : 2000000000;
-    // The edge that needs the most cells, when a keyword gave it.
-    const int axis = static_cast<int>(std::max_element(cells, cells + 3) - cells);
-    if (edge_keyword_line[axis] != 0)
-      keyword_line_message("REPLICA", edge_keyword_line[axis], "is too Short an Edge for the Interaction Cutoffs",
-                           "More than " + std::to_string(MAXCELL) + " Replica Cells would be Needed");
-    write_message(" REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs");
-    fatalstop();
+    refuse_cutoff_for_cell(cutoff, half, cells);
   }
   const int nx = static_cast<int>(cells[0]), ny = static_cast<int>(cells[1]), nz = static_cast<int>(cells[2]);
   const int n[3] = {nx, ny, nz};

@@ -61,6 +61,8 @@ void cutoffkeys() {
 
   const double base = periodic_box.use_periodic ? 9.0 : kNoCutoff;
   s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = base;
+  s.vdw_cutoff_line = s.charge_cutoff_line = s.dipole_cutoff_line = s.mpole_cutoff_line = 0;
+  s.ewald_cutoff_line = s.usolve_cutoff_line = 0;
   s.vdw_taper = 0.9;
   s.charge_taper = 0.65;
   s.dipole_taper = 0.75;
@@ -73,29 +75,33 @@ void cutoffkeys() {
   s.use_vdw_list = s.use_charge_list = s.use_mpole_list = s.use_usolve_list = false;
   for (int k = 1; k <= 4; ++k) nl.list_rebuild_needed(k) = true;
   bool truncate = false;
-  int ewald_cutoff_line = 0;  // the keyword line that set the Ewald cut-off
-  bool set_by_ewald_cutoff = false;  // that line is an EWALD-CUTOFF line
+  bool set_by_ewald_cutoff = false;  // the Ewald cut-off's line is an EWALD-CUTOFF line
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
-    auto number = [&](double& target) { values.real(target); };
     // A taper start is a fraction of its cut-off (below 1) or a distance:
     // a negative one lies outside every cut-off.
     auto taper = [&](double& target) { return values.real(target, values_from(0.0)); };
     // A cut-off distance must be positive: zero would switch its interactions
     // off and a negative one acts through its square with a wrong taper.
-    auto distance = [&](double& target) { return values.real(target, values_above(0.0)); };
+    auto distance = [&](double& target, int& line) {
+      if (!values.real(target, values_above(0.0))) return false;
+      line = i;
+      return true;
+    };
+    // A list buffer widens the lists beyond their cut-off: a negative one
+    // would leave pairs within the cut-off out of them.
+    auto buffer = [&](double& target) { values.real(target, values_from(0.0)); };
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      if (distance(s.ewald_cutoff)) {
-        ewald_cutoff_line = i;
-        set_by_ewald_cutoff = true;
-      }
+      if (distance(s.ewald_cutoff, s.ewald_cutoff_line)) set_by_ewald_cutoff = true;
     } else if (keyword == "USOLVE-CUTOFF") {
-      number(s.usolve_cutoff);
+      // Zero leaves the preconditioner its diagonal blocks alone; a negative
+      // cut-off would act through its square.
+      if (values.real(s.usolve_cutoff, values_from(0.0))) s.usolve_cutoff_line = i;
     } else if (keyword == "TRUNCATE") {
       truncate = true;
     } else if (keyword == "LIGHTS") {
@@ -110,19 +116,21 @@ void cutoffkeys() {
       s.use_lists = s.use_mpole_list = s.use_usolve_list = true;
     } else if (keyword == "CUTOFF") {
       double v = 0.0;
-      if (distance(v)) {
+      int line = 0;
+      if (distance(v, line)) {
         s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
-        ewald_cutoff_line = i;
+        s.vdw_cutoff_line = s.charge_cutoff_line = s.dipole_cutoff_line = s.mpole_cutoff_line =
+            s.ewald_cutoff_line = line;
         set_by_ewald_cutoff = false;
       }
     } else if (keyword == "VDW-CUTOFF") {
-      distance(s.vdw_cutoff);
+      distance(s.vdw_cutoff, s.vdw_cutoff_line);
     } else if (keyword == "CHG-CUTOFF") {
-      distance(s.charge_cutoff);
+      distance(s.charge_cutoff, s.charge_cutoff_line);
     } else if (keyword == "DPL-CUTOFF") {
-      distance(s.dipole_cutoff);
+      distance(s.dipole_cutoff, s.dipole_cutoff_line);
     } else if (keyword == "MPOLE-CUTOFF") {
-      distance(s.mpole_cutoff);
+      distance(s.mpole_cutoff, s.mpole_cutoff_line);
     } else if (keyword == "TAPER") {
       double v = 0.0;
       if (taper(v)) s.vdw_taper = s.charge_taper = s.dipole_taper = s.mpole_taper = v;
@@ -135,9 +143,9 @@ void cutoffkeys() {
     } else if (keyword == "MPOLE-TAPER") {
       taper(s.mpole_taper);
     } else if (keyword == "LIST-BUFFER") {
-      number(nl.list_buffer);
+      buffer(nl.list_buffer);
     } else if (keyword == "USOLVE-BUFFER") {
-      number(nl.usolve_buffer);
+      buffer(nl.usolve_buffer);
     } else {
       continue;
     }
@@ -147,18 +155,20 @@ void cutoffkeys() {
   // Without EWALD the Ewald cut-off is not used, but a value that EWALD would
   // refuse is refused all the same; CUTOFF alone sets the other cut-offs,
   // which may be shorter.
-  if ((s.use_ewald || set_by_ewald_cutoff) && ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff) {
-    keyword_line_message("CUTOFFKEYS", ewald_cutoff_line, "out of Range",
-                         "Only Ewald Cut-offs from 1 Angstrom are Allowed");
-    mark_input_refused();
-  }
+  if ((s.use_ewald || set_by_ewald_cutoff) && s.ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff)
+    refuse_keyword_value("CUTOFFKEYS", s.ewald_cutoff_line, "out of Range",
+                         "Only Ewald Cut-offs from 1 Angstrom are Allowed", OnRefusal::stop_after_setup);
 
   const bool mutual = polar_solver_settings.polarization_type == "MUTUAL";
   if (!mutual) s.use_usolve_list = false;
-  if (s.use_lists) s.usolve_cutoff -= nl.usolve_buffer;
+  if (s.use_lists) {
+    s.usolve_cutoff -= nl.usolve_buffer;
+    s.usolve_cutoff_line = 0;
+  }
   if (s.use_ewald) {
     s.charge_cutoff = s.ewald_cutoff;
     s.mpole_cutoff = s.ewald_cutoff;
+    s.charge_cutoff_line = s.mpole_cutoff_line = s.ewald_cutoff_line;
   }
   // A taper start below 1 is a fraction of its cut-off, else a distance.
   if (s.vdw_taper < 1.0) s.vdw_taper *= s.vdw_cutoff;
@@ -193,25 +203,32 @@ void cuttaper(std::string_view mode) {
   auto starts = [mode](std::string_view word) { return mode.substr(0, word.size()) == word; };
 
   double c, t;
+  int line = 0;
   if (starts("VDW")) {
     c = s.vdw_cutoff;
     t = s.vdw_taper;
+    line = s.vdw_cutoff_line;
   } else if (starts("CHARGE")) {
     c = s.charge_cutoff;
     t = s.charge_taper;
+    line = s.charge_cutoff_line;
   } else if (starts("CHGDPL")) {
     c = std::sqrt(s.charge_cutoff * s.dipole_cutoff);
     t = std::sqrt(s.charge_taper * s.dipole_taper);
   } else if (starts("DIPOLE")) {
     c = s.dipole_cutoff;
     t = s.dipole_taper;
+    line = s.dipole_cutoff_line;
   } else if (starts("MPOLE")) {
     c = s.mpole_cutoff;
     t = s.mpole_taper;
+    line = s.mpole_cutoff_line;
   } else if (starts("EWALD")) {
     c = t = s.ewald_cutoff;
+    line = s.ewald_cutoff_line;
   } else if (starts("USOLVE")) {
     c = t = s.usolve_cutoff;
+    line = s.usolve_cutoff_line;
   } else if (starts("GKV")) {
     c = solvation_settings.gkv_cutoff;
     t = solvation_settings.gkv_taper;
@@ -219,10 +236,16 @@ void cuttaper(std::string_view mode) {
     c = solvation_settings.gksa_cutoff;
     t = solvation_settings.gksa_taper;
   } else {
-    c = std::min({s.vdw_cutoff, s.charge_cutoff, s.dipole_cutoff, s.mpole_cutoff});
+    // The shortest cut-off, and the line of the first that is as short.
+    const double cutoffs[4] = {s.vdw_cutoff, s.charge_cutoff, s.dipole_cutoff, s.mpole_cutoff};
+    const int lines[4] = {s.vdw_cutoff_line, s.charge_cutoff_line, s.dipole_cutoff_line, s.mpole_cutoff_line};
+    const int k = static_cast<int>(std::min_element(cutoffs, cutoffs + 4) - cutoffs);
+    c = cutoffs[k];
+    line = lines[k];
     t = std::min({s.vdw_taper, s.charge_taper, s.dipole_taper, s.mpole_taper});
   }
   st.current_cutoff = c;
+  st.current_cutoff_line = line;
   st.current_taper_start = t;
   replica(c);
   st.current_cutoff_squared = c * c;

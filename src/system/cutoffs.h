@@ -19,11 +19,17 @@ struct CutoffSettings {
   bool use_charge_list = false;
   bool use_mpole_list = false;
   bool use_usolve_list = false;
+  // The keyword line that set each cut-off as it stands (0: its preset, or a
+  // distance derived from the keyword's value), so that a cut-off the cell
+  // cannot hold is named with its line.
+  int vdw_cutoff_line = 0, charge_cutoff_line = 0, dipole_cutoff_line = 0, mpole_cutoff_line = 0;
+  int ewald_cutoff_line = 0, usolve_cutoff_line = 0;
 };
 extern CutoffSettings cutoff_settings;
 
 struct CutoffState {
   double current_cutoff = 0.0;
+  int current_cutoff_line = 0;  // the keyword line that set current_cutoff, 0 if none
   double current_cutoff_squared = 0.0;
   double current_taper_start = 0.0;
   double current_taper_start_squared = 0.0;

@@ -1,5 +1,6 @@
 #include "system/ff_settings.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -7,7 +8,6 @@
 
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/term_switches.h"
@@ -174,19 +174,6 @@ void noterms() {
 }
 
 void ffkeyline(std::string_view line, ValueLine where) {
-  std::string record(line.substr(0, std::min<std::size_t>(line.size(), 120)));
-  uppercase(record);
-  int next = 1;
-  const std::string keyword = nextword(record, next, 20);
-  if (keyword.empty()) return;
-  const KeywordRule* rule = nullptr;
-  for (const KeywordRule& r : keyword_rules()) {
-    if (keyword == r.keyword) {
-      rule = &r;
-      break;
-    }
-  }
-  if (rule == nullptr) return;
   // Numbers are read from the line as written, so that a refused value is
   // named as the user wrote it.  A setting of the parameter file stops the
   // run as its records do; one of the keyword file stops the set-up once
@@ -194,6 +181,14 @@ void ffkeyline(std::string_view line, ValueLine where) {
   const bool parameter_file = where.file == ValueLine::File::parameter;
   LineValues values(parameter_file ? "READPRM" : "FFKEYLINE", where, line,
                     parameter_file ? OnRefusal::stop_now : OnRefusal::stop_after_setup);
+  const KeywordRule* rule = nullptr;
+  for (const KeywordRule& r : keyword_rules()) {
+    if (values.name() == r.keyword) {
+      rule = &r;
+      break;
+    }
+  }
+  if (rule == nullptr) return;
 
   switch (rule->form) {
     case Form::Switch: {
@@ -208,18 +203,21 @@ void ffkeyline(std::string_view line, ValueLine where) {
       term_switches.slot(rule->slot) = w != "NONE";
       break;
     }
-    case Form::Word:
-      *rule->word = nextalpha(record, next, rule->width);
+    case Form::Word: {
+      std::string name;
+      values.word(name);
+      values.end();
+      if (!values.refused()) *rule->word = name.substr(0, static_cast<std::size_t>(rule->width));
       break;
+    }
     case Form::VdwForm: {
       // A name that names no form would leave the run without van der Waals
       // energy.
       std::string name;
-      if (!values.word(name))
-        values.refuse("", "without a Value");
-      else if (!set_vdw_form(name))
-        values.refuse(name, "is an Unknown Van der Waals Potential Type");
+      values.word(name, std::vector<std::string_view>(std::begin(kVdwFormNames), std::end(kVdwFormNames)),
+                  "Van der Waals Potential Type");
       values.end();
+      if (!values.refused()) set_vdw_form(name);
       break;
     }
     case Form::Choice: {

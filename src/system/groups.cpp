@@ -40,56 +40,44 @@ struct GroupSelection {
   double weight = 1.0;
 };
 
-std::string trimmed(std::string_view line) {
-  return std::string(line.substr(0, static_cast<std::size_t>(trimlen(line))));
-}
-
 [[noreturn]] void too_many_groups() {
   write_message(" CLUSTER  --  Too many Atom Groups; Increase MAXGRP");
   fatalstop();
 }
 
-[[noreturn]] void bad_number(std::string_view what, int value, std::string_view range, std::string_view line) {
-  write_message(" CLUSTER  --  " + std::string(what) + fmt::I(value, 8) + " is Outside " + std::string(range) +
-                " on Keyword Line :");
-  write_line(" " + trimmed(line));
-  fatalstop();
-}
-
-void check_atom(int atom, int n, std::string_view line) {
-  if (atom < 1 || atom > n) bad_number("Atom Number", atom, "1 to " + std::to_string(n), line);
-}
+// The numbers that name a group: group 0 holds the atoms of no GROUP line.
+ValueRange group_numbers() { return values_between(0, MAXGRP).named("Group Numbers"); }
 
 // One GROUP line: the group number, then up to 20 entries, where a positive
-// entry names an atom and a negative entry with the next one names a range.
-void read_group_line(int line_number, std::string_view line, std::string_view value, int n, int& group_count) {
+// entry names an atom and a negative entry with the next one names a range
+// (from the magnitude of the first through that of the second), so every
+// entry lies within -n .. n.
+void read_group_line(int line_number, int n, int& group_count) {
   AtomGroups& g = atom_groups;
-  int next = 1;
-  const int group = nextint(value, next);
-  if (group > MAXGRP) too_many_groups();
-  if (group < 0) bad_number("Atom Group", group, "0 to 1000", line);
+  LineValues values("CLUSTER", line_number, OnRefusal::stop_now);
+  int group = 0;
+  values.integer(group, group_numbers(), Presence::required);
   group_count = std::max(group_count, group);
 
   int entries[kGroupLineEntries + 1] = {};
-  LineValues values("CLUSTER", "GROUP", ValueLine{ValueLine::File::keyword, line_number},
-                    value.substr(static_cast<std::size_t>(next - 1)), OnRefusal::stop_now);
+  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
   for (int i = 1; i <= kGroupLineEntries; ++i)
-    if (!values.integer(entries[i])) break;
+    if (!values.integer(entries[i], atoms)) break;
+  const std::string more = values.next_value();
+  if (values.count() == 1 + kGroupLineEntries && !more.empty() && more != ",")
+    values.refuse(more, "is an Extra Value",
+                  "Only " + std::to_string(kGroupLineEntries) + " Atom Numbers are Read from a GROUP Line");
+  values.end();
 
   for (int i = 1; i <= kGroupLineEntries && entries[i] != 0; ++i) {
     if (entries[i] > 0) {
-      check_atom(entries[i], n, line);
       g.atom_group(entries[i]) = group;
     } else {
       // A range start in the last place has no end on the line: like a range
       // whose end lies below its start, it names no atom.
       const int start = -entries[i];
       const int end = i < kGroupLineEntries ? std::abs(entries[i + 1]) : 0;
-      if (end >= start) {
-        check_atom(start, n, line);
-        check_atom(end, n, line);
-        for (int k = start; k <= end; ++k) g.atom_group(k) = group;
-      }
+      for (int k = start; k <= end; ++k) g.atom_group(k) = group;
       ++i;
     }
   }
@@ -109,13 +97,12 @@ void cluster() {
   int largest = 0;  // largest group number named anywhere
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    keyword_and_value(line, keyword, value);
+    keyword_and_value(key_file.key_lines(i), keyword, value);
     // The switches below take no value.
     auto no_value = [i] { LineValues("CLUSTER", i, OnRefusal::stop_now).end(); };
     if (keyword == "GROUP") {
       g.use_groups = true;
-      read_group_line(i, line, value, n, largest);
+      read_group_line(i, n, largest);
     } else if (keyword == "GROUP-MOLECULE") {
       no_value();
       g.use_groups = true;
@@ -128,10 +115,10 @@ void cluster() {
       GroupSelection s;
       double w = -1.0;
       LineValues values("CLUSTER", i, OnRefusal::stop_now);
-      if (values.integer(s.first) && values.integer(s.second)) values.real(w);
+      if (values.integer(s.first, group_numbers(), Presence::required) &&
+          values.integer(s.second, group_numbers(), Presence::required))
+        values.real(w);
       values.end();
-      for (int k : {s.first, s.second})
-        if (k < 0 || k > MAXGRP) bad_number("Atom Group", k, "0 to 1000", line);
       s.weight = w < 0.0 ? 1.0 : w;
       selections.push_back(s);
       largest = std::max({largest, s.first, s.second});

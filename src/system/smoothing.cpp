@@ -1,11 +1,9 @@
 #include "system/smoothing.h"
 
-#include <optional>
 #include <string>
 
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
 #include "system/atoms.h"
@@ -22,24 +20,16 @@ const RunReset kRunReset([] {
   potential_smoothing = PotentialSmoothing{};
 });
 
-// The method word of a SMOOTHING keyword's value, its first value in upper
-// case, as smoothkeys reads it.
-std::string method_word(const std::string& value) {
-  std::string word;
-  ListReader(value).read(word);
-  return upper(word);
-}
-
 }  // namespace
 
-std::optional<std::string> smoothing_keyword_method() {
-  std::optional<std::string> method;
+int smoothing_keyword_line() {
+  int line = 0;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword == "SMOOTHING") method = method_word(value);
+    if (keyword == "SMOOTHING") line = i;
   }
-  return method;
+  return line;
 }
 
 void smoothkeys() {
@@ -89,8 +79,7 @@ void smoothkeys() {
   // smooths nothing and turns the annealing equations negative.
   const ValueRange widths = s.use_gda ? values_above(0.0) : ValueRange{};
   if (deform_line != 0 && !widths.contains(s.deform)) {
-    keyword_line_message("SMOOTHKEYS", deform_line, "out of Range", widths.statement());
-    mark_input_refused();
+    refuse_keyword_value("SMOOTHKEYS", deform_line, "out of Range", widths.statement(), OnRefusal::stop_after_setup);
     s.deform = 0.0;
   }
 

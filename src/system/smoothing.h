@@ -1,7 +1,6 @@
 // Potential-smoothing settings and the per-atom mean squared Gaussian widths.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "frame/arrays.h"
@@ -21,9 +20,8 @@ extern PotentialSmoothing potential_smoothing;
 
 void smoothkeys();
 
-// The method that the last SMOOTHING keyword of the keyword file names, upper
-// case as smoothkeys takes it ("DEM", "GDA", "TOPHAT", "STOPHAT", or a word
-// that selects none of them, possibly empty); no value without such a keyword.
-std::optional<std::string> smoothing_keyword_method();
+// The last SMOOTHING line of the keyword file, whose method smoothkeys takes;
+// 0 when there is none.
+int smoothing_keyword_line();
 
 }  // namespace varnos

@@ -40,6 +40,8 @@ TEST(AnnealingQuestionsTest, NumberOfTrials) {
       {{}, "   12     \n", 12, true},
       {{}, " -4\n", 1, true},
       {{}, "         512345\n", 512345, true},  // the whole answer is read
+      {{"+2"}, "", 2, false},
+      {{"9999999"}, "", 9999999, false},
   };
   for (const Case& c : cases) {
     command_line_of(c.args);
@@ -63,9 +65,10 @@ TEST(AnnealingQuestionsTest, RandomStart) {
       {3, {}, "", true, false},  // several trials always start at random
       {1, {"y"}, "", true, false},
       {1, {"No"}, "", false, false},
-      {1, {}, "  yes please\n", true, true},
+      {1, {}, "  yes\n", true, true},
       {1, {}, "\n", false, true},
-      {1, {}, "maybe\n", false, true},
+      {1, {}, "nope\n", false, true},
+      {1, {"Y"}, "", true, false},
       {1, {}, std::string(125, ' ') + "y\n", true, true},  // the whole answer is read
   };
   for (const Case& c : cases) {
@@ -76,6 +79,32 @@ TEST(AnnealingQuestionsTest, RandomStart) {
     ask_random_start(run);
     EXPECT_EQ(run.random_start, c.random) << c.input;
     EXPECT_EQ(console.text(), c.prompted ? random_prompt : "") << c.input;
+  }
+}
+
+// The random-start answer is a word of yes or no: one that begins with
+// neither, more than one word, or a malformed value is refused with the
+// question's name, on the command line and at the prompt.
+TEST(AnnealingQuestionsTest, RandomStartAnswersThatAreNeitherYesNorNoStopTheRun) {
+  const std::string neither = " is neither Yes nor No; Only Words Beginning with Y or N are Allowed";
+  struct Case {
+    std::vector<std::string> args;
+    const char* input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"0.01"}, "", "Randomized Initial Coordinates 0.01" + neither},
+      {{}, "maybe\n", "Randomized Initial Coordinates maybe" + neither},
+      {{}, "yes please\n", "Randomized Initial Coordinates please is an Extra Value"},
+      {{}, ",\n", "Randomized Initial Coordinates , is a Comma without a Value"},
+  };
+  for (const Case& c : cases) {
+    command_line_of(c.args);
+    testing::ConsoleCapture console(c.input);
+    AnnealingRun run;
+    run.trial_count = 1;
+    EXPECT_THROW(ask_random_start(run), FatalStop) << c.message;
+    EXPECT_NE(console.text().find("\n GAUSSANNEAL  --  " + c.message + "\n"), std::string::npos) << console.text();
   }
 }
 
@@ -143,6 +172,11 @@ TEST(AnnealingQuestionsTest, AnswersThatAreNoNumberStopTheRun) {
       {true, {"3*"}, "", "Number of Annealing Trials 3* is not an Integer"},
       {true, {}, "7 trials\n", "Number of Annealing Trials trials is an Extra Value"},
       {true, {}, ",\n", "Number of Annealing Trials , is a Comma without a Value"},
+      // A trial file carries its trial number in at most seven digits.
+      {true, {"10000000"}, "",
+       "Number of Annealing Trials 10000000 out of Range; Only Trial Counts through 9999999 are Allowed"},
+      {true, {}, "3000000000\n",
+       "Number of Annealing Trials 3000000000 out of Range; Only Trial Counts through 9999999 are Allowed"},
       {false, {"abc", "7"}, "", "Initial Beta abc is not a Finite Number"},
       {false, {"1e-2", "1,5e3"}, "", "Final Beta 1,5e3 has a Decimal Comma"},
       {false, {"0.01", "nan"}, "", "Final Beta nan is not a Finite Number"},

@@ -92,9 +92,9 @@ while IFS='|' read -r method message; do
   else pass; fi
 done <<'EOF'
 GDA|
-DEM|DEM Smoothing not Available for Gaussian Density Annealing
-tophat|TOPHAT Smoothing not Available for Gaussian Density Annealing
-STOPHAT|STOPHAT Smoothing not Available for Gaussian Density Annealing
+DEM|SMOOTHING DEM is not Available for Gaussian Density Annealing at Keyword Line 1; Only GDA is Allowed
+tophat|SMOOTHING tophat is not Available for Gaussian Density Annealing at Keyword Line 1; Only GDA is Allowed
+STOPHAT|SMOOTHING STOPHAT is not Available for Gaussian Density Annealing at Keyword Line 1; Only GDA is Allowed
 EOF
 
 echo "$passed passed, $failed failed"

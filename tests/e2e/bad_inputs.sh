@@ -366,8 +366,8 @@ close=$refused row "exponent without its letter" 1 no \
   " CUTOFFKEYS  --  CUTOFF 9-1 is not a Finite Number at Keyword Line 1" "keys 'CUTOFF 9-1'"
 row "cell edge with an exponent without its letter" 1 no \
   " UNITCELL  --  A-AXIS 5.64-2 is not a Finite Number at Keyword Line 1" "keys 'A-AXIS 5.64-2'"
-close=" REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs" row "cell edge too short for the cut-offs" 1 yes \
-  " REPLICA  --  A-AXIS 0.01 is too Short an Edge for the Interaction Cutoffs at Keyword Line 1; More than 10000 Replica Cells would be Needed" \
+row "cell edge too short for the cut-offs" 1 yes \
+  " REPLICA  --  A-AXIS 0.01 is too Short an Edge for the Cut-off of 9 Angstroms at Keyword Line 1; Only Cut-offs through 0.105 Angstroms are Allowed in this Cell" \
   "keys 'A-AXIS 0.01'"
 row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Keyword Line 1' "keys 'DIGITS \"8\"'"
 close=$refused row "negative taper" 1 no \
@@ -421,7 +421,7 @@ close=$refused probe_row "pi-bond pair that is no number" 1 \
   " KBONDMMFF  --  MMFF-PIBOND abc is not an Integer at Keyword Line 3" \
   mmff_probe.xyz mmff_probe.prm "MMFF-PIBOND 4 abc"
 close=$refused probe_row "B-spline order below the least" 1 \
-  " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 2147483647 are Allowed" \
+  " KEWALD  --  PME-ORDER 2 out of Range at Keyword Line 4; Only Values from 3 through 10 are Allowed" \
   ions_box.xyz ions.prm "$box;PME-ORDER 2"
 
 # A keyword-file POLARIZE record whose type does not read, or is 0, is

@@ -29,9 +29,7 @@ if [[ "$out" != *"$expected"* ]]; then fail "keyword table missing:"$'\n'"$out";
 
 printf 'A-AXIS 20\nEWALD\nPME-ORDER 11\n' > ions_box.key
 out=$("$gda" ions_box.xyz ions.prm 200 </dev/null); rc=$?
-expected=" KEWALD  --  B-Spline Order Too Large; Increase MAXORDER
-
- VARNOS is Unable to Continue; Terminating the Current Calculation"
+expected=" KEWALD  --  PME-ORDER 11 out of Range at Keyword Line 3; Only Values from 3 through 10 are Allowed"
 if [[ "$out" != *"$expected"* ]]; then fail "order message missing:"$'\n'"$out"
 elif [ $rc != 1 ]; then fail "order above the limit gave status $rc"
 else passed=$((passed + 1)); fi

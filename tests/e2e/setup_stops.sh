@@ -25,12 +25,12 @@ check() {
 }
 
 check "unknown form in the keyword file" argon.prm "VDWTYPE BOGUS" \
-  " FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 1" \
+  " FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 1; Only LENNARD-JONES, BUCKINGHAM, MM3-HBOND, BUFFERED-14-7 and GAUSSIAN are Allowed" \
   " MECHANIC  --  Some Keyword or Parameter Values were Refused"
 sed 's/^vdwtype .*/vdwtype  HARD-SPHERE/' argon.prm > bad_form.prm
 line=$(grep -n '^vdwtype' bad_form.prm | cut -d: -f1)
 check "unknown form in the parameter file" bad_form.prm "" \
-  " READPRM  --  VDWTYPE HARD-SPHERE is an Unknown Van der Waals Potential Type at Line $line"
+  " READPRM  --  VDWTYPE HARD-SPHERE is an Unknown Van der Waals Potential Type at Line $line; Only LENNARD-JONES, BUCKINGHAM, MM3-HBOND, BUFFERED-14-7 and GAUSSIAN are Allowed"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

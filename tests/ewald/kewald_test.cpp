@@ -209,8 +209,7 @@ TEST(Kewald, EwaldCoefficientOutOfRangeIsRefused) {
   EXPECT_EQ(ewald_settings.ewald_alpha, 10.0);
 }
 
-TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
-  const char* const too_large = "\n KEWALD  --  B-Spline Order Too Large; Increase MAXORDER\n";
+TEST(Kewald, BsplineOrdersAndTheCutoff) {
   const char* const cutoff = "\n KEWALD  --  Ewald Cutoff must be a Positive Distance\n";
   const struct {
     std::string key;
@@ -218,7 +217,7 @@ TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
     double cutoff;
     const char* message;  // nullptr: accepted
   } cases[] = {
-      {"PME-ORDER 10", false, 7, nullptr}, {"PME-ORDER 11", false, 7, too_large},
+      {"PME-ORDER 10", false, 7, nullptr},
       {"PME-ORDER 3", false, 7, nullptr},
       {"PME-ORDER 5", true, 7, nullptr},
       {"PME-ORDER 5", false, 0, cutoff},
@@ -241,28 +240,36 @@ TEST(Kewald, BsplineOrderLimitsAndTheCutoff) {
   }
 }
 
-// An order outside the orders the terms can use is refused at its keyword
-// line, the range stated; the set-up goes on with the preset order and stops
-// at its end.
+// An order outside the orders the terms can use (from 3, from 5 with
+// multipoles, through the largest the B-spline tables hold) is refused at its
+// keyword line, the range stated; the set-up goes on with the preset order and
+// stops at its end.  Without EWALD the order is checked all the same.
 TEST(Kewald, BsplineOrderOutsideItsRangeIsRefused) {
   const struct {
     std::string key;
     bool multipoles;
     const char* message;
   } cases[] = {
-      {"PME-ORDER 2", false, "PME-ORDER 2 out of Range at Keyword Line 1; Only Values from 3 through 2147483647 are Allowed"},
-      {"PME-ORDER 4", true, "PME-ORDER 4 out of Range at Keyword Line 1; Only Values from 5 through 2147483647 are Allowed"},
+      {"PME-ORDER 2", false, "PME-ORDER 2 out of Range at Keyword Line 1; Only Values from 3 through 10 are Allowed"},
+      {"PME-ORDER 4", true, "PME-ORDER 4 out of Range at Keyword Line 1; Only Values from 5 through 10 are Allowed"},
+      {"PME-ORDER 11", false, "PME-ORDER 11 out of Range at Keyword Line 1; Only Values from 3 through 10 are Allowed"},
+      {"PME-ORDER 11", true, "PME-ORDER 11 out of Range at Keyword Line 1; Only Values from 5 through 10 are Allowed"},
   };
-  for (const auto& c : cases) {
-    prepare(20, {c.key});
-    term_switches.mpoleterm = c.multipoles;
-    cutoff_settings.ewald_cutoff = 7;
-    output_control.input_refused = false;
-    testing::ConsoleCapture console;
-    kewald();
-    EXPECT_EQ(console.text().rfind(std::string("\n KEWALD  --  ") + c.message + "\n", 0), 0u) << console.text();
-    EXPECT_TRUE(output_control.input_refused) << c.key;
-    EXPECT_EQ(pme_state.pme_order, 5) << c.key;
+  for (const bool ewald : {true, false}) {
+    for (const auto& c : cases) {
+      prepare(20, {c.key});
+      term_switches.mpoleterm = c.multipoles;
+      cutoff_settings.ewald_cutoff = 7;
+      cutoff_settings.use_ewald = ewald;
+      output_control.input_refused = false;
+      testing::ConsoleCapture console;
+      ewald_setup_step();
+      EXPECT_EQ(console.text().rfind(std::string("\n KEWALD  --  ") + c.message + "\n", 0), 0u) << console.text();
+      EXPECT_TRUE(output_control.input_refused) << c.key;
+      if (ewald) {
+        EXPECT_EQ(pme_state.pme_order, 5) << c.key;
+      }
+    }
   }
   output_control.input_refused = false;
 }

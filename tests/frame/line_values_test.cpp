@@ -61,6 +61,7 @@ TEST(LineValues, EveryValueIsReadAsWrittenOrRefusedWithNameValueAndLine) {
     const char* result;  // values read, or the message
   };
   const std::string beyond = "CUTOFF" + std::string(112, ' ') + "9.125";
+  const std::string prose_beyond = std::string(120, ' ') + "x";
   const Case cases[] = {
       // Separators, signs and exponent letters.
       {"BASIN 2 5", "rr", "2 5"},
@@ -115,7 +116,8 @@ TEST(LineValues, EveryValueIsReadAsWrittenOrRefusedWithNameValueAndLine) {
       // Text past column 120, named by the value written across it.
       {beyond.c_str(), "r",
        "TEST  --  CUTOFF 9.125 Runs past Column 120 at Keyword Line 3; Only Columns through 120 are Read"},
-      {(std::string(120, ' ') + "x").c_str(), "", ""},
+      {prose_beyond.c_str(), "",
+       "TEST  --   x Runs past Column 120 at Keyword Line 3; Only Columns through 120 are Read"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_line(c.line, c.kinds), c.result) << c.line;
 }

@@ -351,7 +351,7 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
        "Allowed"},
       {"RANDOMSEED 7\nRANDOMSEED abc\n", " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2"},
       {"RANDOMSEED 12.5\n", " CONTROLKEYS  --  RANDOMSEED 12.5 is not an Integer at Keyword Line 1"},
-      {"RANDOMSEED\n", " CONTROLKEYS  --  RANDOMSEED without a Value at Keyword Line 1"},
+      {"RANDOMSEED\n", " CONTROLKEYS  --  RANDOMSEED Lacks a Required Value at Keyword Line 1"},
   };
   for (const Case& c : cases) {
     testing::TempDir::write("m.key", c.keys);

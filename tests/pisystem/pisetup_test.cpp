@@ -6,6 +6,7 @@
 
 #include "frame/fatal.h"
 #include "frame/format.h"
+#include "frame/run_control.h"
 #include "pisystem/pi_test_support.h"
 #include "support/console_capture.h"
 #include "system/atoms.h"
@@ -49,27 +50,35 @@ TEST_F(PiSetup, PisystemListsNameAtomsAndRanges) {
     std::vector<std::string> keys;
     bool on;
     std::set<int> atoms;
+    std::string message = "";  // a refused number ends the line's list
   };
+  const std::string range = " out of Range at Keyword Line 1; Only Atom Numbers from -50 through 50 are Allowed\n";
   const Case cases[] = {
       {{}, false, {}},
       {{"PISYSTEM 0 5"}, false, {}},
       {{"pisystem -5 10"}, true, {5, 6, 7, 8, 9, 10}},
       {{"PISYSTEM -10 5"}, true, {}},
       {{"PISYSTEM 12 -3 4"}, true, {3, 4, 12}},
-      {{"PISYSTEM 75"}, true, {50}},
-      {{"PISYSTEM -60 70"}, true, {50}},
       {{"PISYSTEM 1 2", "PISYSTEM 7"}, true, {1, 2, 7}},
       {{"PISYSTEM -7 0 3"}, true, {3}},
       {{"PISYSTEM -7 0 3", "PISYSTEM 9"}, true, {3, 7, 8, 9}},  // 9 takes the place of the 0
       {{"PISYSTEM -9 3"}, true, {}},
-      {{"PISYSTEM 1, 2 x 5"}, true, {1, 2}},
-      {{"PISYSTEM 3 -9223372036854775807 9223372036854775807"}, true, {3, 50}},
+      {{"PISYSTEM +1,2,-4,5"}, true, {1, 2, 4, 5}},
+      {{"PISYSTEM 1, 2 x 5"}, true, {1, 2}, "\n PISETUP  --  PISYSTEM x is not an Integer at Keyword Line 1\n"},
+      // Numbers beyond the system name no atom of it.
+      {{"PISYSTEM 75"}, false, {}, "\n PISETUP  --  PISYSTEM 75" + range},
+      {{"PISYSTEM 3 -60 70"}, true, {3}, "\n PISETUP  --  PISYSTEM -60" + range},
+      {{"PISYSTEM 3 -9223372036854775807 9223372036854775807"}, true, {3},
+       "\n PISETUP  --  PISYSTEM -9223372036854775807" + range},
   };
   for (const Case& c : cases) {
     testing::set_up_pi_structure(console_, std::vector<int>(50, 1), ladder_bonds(), c.keys);
+    output_control.input_refused = false;
     pi_system.pi_scf_interval = 7;
     pisetup();
     SCOPED_TRACE(c.keys.empty() ? std::string("none") : c.keys[0]);
+    EXPECT_EQ(console_.text(), c.message);
+    EXPECT_EQ(output_control.input_refused, !c.message.empty());
     EXPECT_EQ(term_switches.pisystem_term, c.on);
     EXPECT_EQ(pi_system.pi_scf_interval, 1);
     if (!c.on) {
@@ -83,7 +92,7 @@ TEST_F(PiSetup, PisystemListsNameAtomsAndRanges) {
       EXPECT_EQ(pi_system.pi_bond_count, 0);
     }
   }
-  EXPECT_EQ(console_.text(), "");
+  output_control.input_refused = false;
 }
 
 TEST_F(PiSetup, PiecesAreConnectedGroupsInOrderOfTheirLowestAtom) {

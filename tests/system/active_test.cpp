@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/format.h"
+#include "frame/line_values.h"
 #include "system/system_fixture.h"
 
 namespace varnos {
@@ -25,6 +26,7 @@ class ActiveAtomsTest : public ::testing::Test {
 
   // Stores keyword lines as the keyword-file reader does (120 columns).
   static void set_keywords(const std::vector<std::string>& lines) {
+    forget_line_marks(ValueLine::File::keyword);
     key_file.key_line_count = static_cast<int>(lines.size());
     key_file.key_lines.assign(key_file.key_line_count, "");
     for (int k = 1; k <= key_file.key_line_count; ++k) key_file.key_lines(k) = fmt::pad(lines[k - 1], 120);
@@ -51,7 +53,7 @@ TEST_F(ActiveAtomsTest, SelectionsFromKeywords) {
     V active;
     std::string console;
   };
-  const std::string ignored = " is not in the System; Value Ignored\n";
+  const std::string atoms = " out of Range at Keyword Line 1; Only Atom Numbers from -20 through 20 are Allowed\n";
   const Case cases[] = {
       {{}, range(1, 20), ""},
       {{"# comment line", "activex 3"}, range(1, 20), ""},
@@ -64,20 +66,26 @@ TEST_F(ActiveAtomsTest, SelectionsFromKeywords) {
       {{"ACTIVE -7 3"}, {}, ""},                    // a range whose end is below its start
       {{"INACTIVE 4 -6"}, join(range(1, 3), range(5, 20)), ""},  // a range start without its end
       {{"ACTIVE 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 -3"}, range(1, 19), ""},
+      {{"ACTIVE +5,-10,+20"}, join({5}, range(10, 20)), ""},
       // An item that is no atom number is refused; the numbers before it stay.
       {{"ACTIVE 2 x 4"}, {2}, "\n ACTIVEATOMS  --  ACTIVE x is not an Integer at Keyword Line 1\n"},
-      {{"ACTIVE 150"}, range(1, 20), "\n ACTIVEATOMS  --  Atom Number   150" + ignored},
-      {{"ACTIVE 4 150"}, {4}, "\n ACTIVEATOMS  --  Atom Number   150" + ignored},
-      {{"INACTIVE -5 25 -30 2 7"}, join(range(1, 6), range(8, 20)),
-       "\n ACTIVEATOMS  --  Atom Number    25" + ignored + "\n ACTIVEATOMS  --  Atom Number    30" + ignored},
-      {{"ACTIVE 3 99999999999"}, {3},
-       "\n ACTIVEATOMS  --  ACTIVE 99999999999 out of Range at Keyword Line 1; Only Values from -2147483648 through "
-       "2147483647 are Allowed\n"},
+      // A number beyond the system is refused with the numbers that hold.
+      {{"ACTIVE 150"}, range(1, 20), "\n ACTIVEATOMS  --  ACTIVE 150" + atoms},
+      {{"ACTIVE 4 150"}, {4}, "\n ACTIVEATOMS  --  ACTIVE 150" + atoms},
+      {{"INACTIVE -5 25 -30 2 7"}, range(1, 20), "\n ACTIVEATOMS  --  INACTIVE 25" + atoms},
+      {{"ACTIVE 3 99999999999"}, {3}, "\n ACTIVEATOMS  --  ACTIVE 99999999999" + atoms},
+      {{"ACTIVE 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 1"}, range(1, 20),
+       "\n ACTIVEATOMS  --  ACTIVE 1 is an Extra Value at Keyword Line 1\n"},
       {{"SPHERE 0 0 0 5"}, range(1, 5), ""},
       {{"SPHERE 0 0 0 5", "SPHERE 15.0 0.0 0.0 1.0", "INACTIVE 2 15"}, join({1, 3, 4, 5}, {14, 16}), ""},
       {{"SPHERE 7 4"}, range(3, 11), ""},
-      {{"SPHERE"}, range(1, 20), ""},
-      {{"SPHERE 25 4"}, range(1, 20), "\n ACTIVEATOMS  --  Atom Number    25" + ignored},
+      // A sphere needs its radius.
+      {{"SPHERE"}, range(1, 20), "\n ACTIVEATOMS  --  SPHERE Lacks a Required Value at Keyword Line 1\n"},
+      {{"SPHERE 7"}, range(1, 20), "\n ACTIVEATOMS  --  SPHERE 7 Lacks a Required Value at Keyword Line 1\n"},
+      {{"SPHERE 7 4 2"}, range(1, 20), "\n ACTIVEATOMS  --  SPHERE 2 is an Extra Value at Keyword Line 1\n"},
+      {{"SPHERE 25 4"}, range(1, 20),
+       "\n ACTIVEATOMS  --  SPHERE 25 out of Range at Keyword Line 1; Only Atom Numbers from 1 through 20 are "
+       "Allowed\n"},
       {{"SPHERE 0 0 0 inf"}, range(1, 20),
        "\n ACTIVEATOMS  --  SPHERE inf is not a Finite Number at Keyword Line 1\n"},
       {{"SPHERE 7.5 4"}, range(1, 20), "\n ACTIVEATOMS  --  SPHERE 7.5 is not an Integer at Keyword Line 1\n"},

@@ -380,12 +380,57 @@ TEST_F(CellTest, ReplicaCellsForLongCutoffs) {
   EXPECT_EQ(r.replica_count, 9260);
   const std::string text = stopped_output([] { replica(106.0); });
   EXPECT_EQ(r.replica_count, 10647);
-  EXPECT_NE(text.find("\n REPLICA  --  Increase MAXCELL or Decrease the Interaction Cutoffs\n"), std::string::npos);
+  EXPECT_EQ(text.rfind("\n REPLICA  --  A-AXIS 10.000000 is too Short an Edge for the Cut-off of 106 Angstroms at "
+                       "Keyword Line 1; Only Cut-offs through 105 Angstroms are Allowed in this Cell\n",
+                       0),
+            0u)
+      << text;
   EXPECT_NE(stopped_output([] {
               make_cell(10, 10, 10, 90, 90, 90, {"OCTAHEDRON"});
               replica(5.0);
             }).find("\n REPLICA  --  Truncated Octahedron cannot be Replicated\n"),
             std::string::npos);
+}
+
+// A cut-off that needs more replica cells than the program holds is named
+// with the keyword line that set it, and with the longest cut-off the cell
+// allows; a preset cut-off is named with the cell edge's line, or alone.
+TEST_F(CellTest, CutoffsBeyondTheReplicaCellsAreNamedWithTheirLine) {
+  const std::string holds = "; Only Cut-offs through 105 Angstroms are Allowed in this Cell\n";
+  const struct {
+    std::initializer_list<std::string> keys;
+    const char* mode;
+    std::string message;
+  } cases[] = {
+      {{"CUTOFF 106"}, "VDW", "\n REPLICA  --  CUTOFF 106 Needs More than 10000 Replica Cells at Keyword Line 7" + holds},
+      {{"VDW-CUTOFF 9", "CHG-CUTOFF 1.1D2"}, "CHARGE",
+       "\n REPLICA  --  CHG-CUTOFF 1.1D2 Needs More than 10000 Replica Cells at Keyword Line 8" + holds},
+      {{"CUTOFF 200", "EWALD", "EWALD-CUTOFF 120"}, "EWALD",
+       "\n REPLICA  --  EWALD-CUTOFF 120 Needs More than 10000 Replica Cells at Keyword Line 9" + holds},
+      {{"CUTOFF 200", "EWALD"}, "MPOLE",
+       "\n REPLICA  --  CUTOFF 200 Needs More than 10000 Replica Cells at Keyword Line 7" + holds},
+      {{"VDW-CUTOFF 300", "CUTOFF 250"}, "",
+       "\n REPLICA  --  CUTOFF 250 Needs More than 10000 Replica Cells at Keyword Line 8" + holds},
+  };
+  for (const auto& c : cases) {
+    make_cell(10, 10, 10, 90, 90, 90, c.keys);
+    cutoffkeys();
+    const std::string text = stopped_output([&] { cuttaper(c.mode); });
+    EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+  }
+  // A cell from the coordinate file and a preset cut-off: the cut-off alone.
+  set_keys({});
+  periodic_box = PeriodicBox{};
+  for (int k = 1; k <= 3; ++k) periodic_box.box_length(k) = 0.5, periodic_box.box_angle(k) = 90.0;
+  unitcell();
+  cellsetup();
+  cutoffkeys();
+  const std::string text = stopped_output([] { cuttaper("VDW"); });
+  EXPECT_EQ(text.rfind("\n REPLICA  --  Cut-off 9 Needs More than 10000 Replica Cells; Only Cut-offs through 5.25 "
+                       "Angstroms are Allowed in this Cell\n",
+                       0),
+            0u)
+      << text;
 }
 
 TEST_F(CellTest, InfinitePolymer) {

@@ -109,7 +109,17 @@ TEST_F(CutoffTest, CutoffsThatAreNotPositiveAreRefused) {
   fresh_state();
   periodic_keys({"CUTOFF 1e-3", "USOLVE-CUTOFF 0"});
   EXPECT_FALSE(output_control.abort_flag);
+  EXPECT_FALSE(output_control.input_refused);
   EXPECT_EQ(cutoff_settings.vdw_cutoff, 1.0e-3);
+  EXPECT_EQ(cutoff_settings.usolve_cutoff, 0.0);
+  // A preconditioner cut-off or a list buffer may be 0, not negative.
+  for (const char* line : {"USOLVE-CUTOFF -1", "LIST-BUFFER -1", "USOLVE-BUFFER -0.5"}) {
+    fresh_state();
+    testing::ConsoleCapture console;
+    periodic_keys({line});
+    EXPECT_EQ(console.text(), "\n CUTOFFKEYS  --  " + std::string(line) +
+                                  " out of Range at Keyword Line 1; Only Values from 0 are Allowed\n");
+  }
 }
 
 // With Ewald summation the real-space cut-off, from EWALD-CUTOFF or CUTOFF

@@ -169,7 +169,7 @@ class GroupsTest : public ::testing::Test {
 };
 
 TEST_F(GroupsTest, GroupLinesAndWeights) {
-  set_keys({"GROUP 1 1 2 3", "GROUP 2 4,5"});
+  set_keys({"GROUP 1 1 2 3", "GROUP 2,4,5"});
   cluster();
   const AtomGroups& g = atom_groups;
   EXPECT_TRUE(g.use_groups);
@@ -224,6 +224,41 @@ TEST_F(GroupsTest, GroupLinesAndWeights) {
   EXPECT_EQ(atom_groups.group_weight(1, 3), 1.0);
 }
 
+// A group number is read as written: with a sign, or with the atoms after it
+// separated by commas alone; each line gives the groups of the clean line.
+TEST_F(GroupsTest, SignedAndCommaSeparatedGroupLinesNameTheirGroups) {
+  const struct {
+    const char* line;
+    const char* clean;
+  } cases[] = {
+      {"GROUP +2 1 2 3", "GROUP 2 1 2 3"},
+      {"GROUP 3,6,7", "GROUP 3 6 7"},
+      {"group +4,-1,+3", "GROUP 4 -1 3"},
+      {"GROUP 2 , 1 , 2", "GROUP 2 1 2"},
+  };
+  auto groups_of = [](const std::string& line) {
+    set_keys({line, "GROUP-INTER"});
+    cluster();
+    std::vector<int> of;
+    for (int i = 1; i <= 10; ++i) of.push_back(atom_groups.atom_group(i));
+    return of;
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> clean = groups_of(c.clean);
+    EXPECT_EQ(groups_of(c.line), clean) << c.line;
+    EXPECT_NE(clean, std::vector<int>(10, 0)) << c.clean;
+  }
+  // Under GROUP-INTER the atoms of group 2 meet those of group 0 only.
+  set_keys({"GROUP +2 1 2 3", "GROUP-INTER"});
+  cluster();
+  bool proceed = false;
+  double weight = 0;
+  groupweight(proceed, weight, 1, 2);
+  EXPECT_EQ(weight, 0.0);
+  groupweight(proceed, weight, 1, 4);
+  EXPECT_EQ(weight, 1.0);
+}
+
 TEST_F(GroupsTest, IntraGroupsDropThePeriodicCell) {
   make_cell(30, 30, 30);
   set_keys({"GROUP 1 1 2", "GROUP-INTRA"});
@@ -244,12 +279,28 @@ TEST_F(GroupsTest, NumbersOutsideTheTablesStopTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {{"GROUP 1001 1"}, "\n CLUSTER  --  Too many Atom Groups; Increase MAXGRP\n"},
-      {{"GROUP -2 1"}, "\n CLUSTER  --  Atom Group      -2 is Outside 0 to 1000 on Keyword Line :\n GROUP -2 1\n"},
-      {{"GROUP 1 11"}, "\n CLUSTER  --  Atom Number      11 is Outside 1 to 10 on Keyword Line :\n GROUP 1 11\n"},
-      {{"GROUP 1 -4 12"}, "\n CLUSTER  --  Atom Number      12 is Outside 1 to 10 on Keyword Line :\n"},
-      {{"GROUP-SELECT 1 1001"}, "\n CLUSTER  --  Atom Group    1001 is Outside 0 to 1000 on Keyword Line :\n"},
-      {{"GROUP-SELECT -1 2 0.5"}, "\n CLUSTER  --  Atom Group      -1 is Outside 0 to 1000 on Keyword Line :\n"},
+      // Group and atom numbers are named with the numbers that hold.
+      {{"GROUP 1001 1"},
+       "\n CLUSTER  --  GROUP 1001 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are "
+       "Allowed\n"},
+      {{"GROUP -2 1"},
+       "\n CLUSTER  --  GROUP -2 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are Allowed\n"},
+      {{"GROUP 1 11"},
+       "\n CLUSTER  --  GROUP 11 out of Range at Keyword Line 1; Only Atom Numbers from -10 through 10 are Allowed\n"},
+      {{"GROUP 1 -4 12"},
+       "\n CLUSTER  --  GROUP 12 out of Range at Keyword Line 1; Only Atom Numbers from -10 through 10 are Allowed\n"},
+      {{"GROUP-SELECT 1 1001"},
+       "\n CLUSTER  --  GROUP-SELECT 1001 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are "
+       "Allowed\n"},
+      {{"GROUP-SELECT -1 2 0.5"},
+       "\n CLUSTER  --  GROUP-SELECT -1 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are "
+       "Allowed\n"},
+      // A group line and a selection name their groups.
+      {{"GROUP"}, "\n CLUSTER  --  GROUP Lacks a Required Value at Keyword Line 1\n"},
+      {{"GROUP-SELECT 1"}, "\n CLUSTER  --  GROUP-SELECT 1 Lacks a Required Value at Keyword Line 1\n"},
+      {{"GROUP 1 1 2 3 4 5 6 7 8 9 10 -1 2 -1 3 -1 4 -1 5 -1 6 7"},
+       "\n CLUSTER  --  GROUP 7 is an Extra Value at Keyword Line 1; Only 20 Atom Numbers are Read from a GROUP "
+       "Line\n"},
       // The switches take no value.
       {{"GROUP 1 1", "GROUP-INTER 2"}, "\n CLUSTER  --  GROUP-INTER 2 is an Extra Value at Keyword Line 2\n"},
       {{"group-intra yes"}, "\n CLUSTER  --  GROUP-INTRA yes is an Extra Value at Keyword Line 1\n"},
@@ -265,7 +316,7 @@ TEST_F(GroupsTest, NumbersOutsideTheTablesStopTheRun) {
 TEST_F(GroupsTest, DebugListing) {
   output_control.debug = true;
   set_keys({"GROUP 1 -1 11", "GROUP 2 4 5"});
-  EXPECT_NE(stopped_output([] { cluster(); }).find("Atom Number      11"), std::string::npos);
+  EXPECT_NE(stopped_output([] { cluster(); }).find("GROUP 11 out of Range"), std::string::npos);
   set_keys({"GROUP 1 -1 3", "GROUP 2 4 5", "GROUP-SELECT 1 2 0.5"});
   testing::ConsoleCapture console;
   cluster();

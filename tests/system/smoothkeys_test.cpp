@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,21 +93,20 @@ TEST(SmoothKeys, SmoothingMethodChoosesThePrompt) {
   struct Case {
     std::string line, prompt;
     bool dem, gda, tophat, stophat;
-    std::string method;
   };
   const std::string parameter = "\n Enter the Potential Surface Smoothing Parameter [0.0] :  ";
   const std::string length = "\n Enter Length Scale for Potential Surface Averaging [0.0] :  ";
   const Case cases[] = {
-      {"SMOOTHING dem", parameter, true, false, false, false, "DEM"},
-      {"SMOOTHING", parameter, false, false, false, false, ""},
-      {"SMOOTHING STOPHAT", length, false, false, false, true, "STOPHAT"},
-      {"SMOOTHING tophat", length, false, false, true, false, "TOPHAT"},
-      {"SMOOTHING GDA", width_prompt, false, true, false, false, "GDA"},
+      {"SMOOTHING dem", parameter, true, false, false, false},
+      {"SMOOTHING", parameter, false, false, false, false},
+      {"SMOOTHING STOPHAT", length, false, false, false, true},
+      {"SMOOTHING tophat", length, false, false, true, false},
+      {"SMOOTHING GDA", width_prompt, false, true, false, false},
   };
   for (const Case& c : cases) {
     annealing_run({"SMOOTHING TOPHAT", c.line, "DIFFUSE-VDW 0.5"});
-    // The method word as smoothkeys takes it, from the last SMOOTHING line.
-    EXPECT_EQ(smoothing_keyword_method(), c.method) << c.line;
+    // The line whose method smoothkeys takes: the last SMOOTHING line.
+    EXPECT_EQ(smoothing_keyword_line(), 2) << c.line;
     testing::ConsoleCapture console("\n");
     smoothkeys();
     EXPECT_EQ(console.text(), c.prompt) << c.line;
@@ -152,7 +150,7 @@ TEST(SmoothKeys, UnknownMethodsAndValuesAfterTheMethodAreRefused) {
 
 TEST(SmoothKeys, NoSmoothingKeywordNamesNoMethod) {
   annealing_run({"DEFORM 5"});
-  EXPECT_EQ(smoothing_keyword_method(), std::nullopt);
+  EXPECT_EQ(smoothing_keyword_line(), 0);
   reset_run_state();
 }
 

@@ -29,13 +29,15 @@ TEST(VdwForms, NamesReadBackAndAnUnknownNameIsReported) {
     const char* message;  // empty: accepted
     VdwForm form;
   };
+  const std::string forms = "; Only LENNARD-JONES, BUCKINGHAM, MM3-HBOND, BUFFERED-14-7 and GAUSSIAN are Allowed\n";
+  const std::string bogus =
+      "\n FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 0" + forms;
+  const std::string none = "\n FFKEYLINE  --  VDWTYPE without a Value at Keyword Line 0" + forms;
   const Case cases[] = {
       {"VDWTYPE buffered-14-7", "", VdwForm::buffered_14_7},
       {"vdwtype Gaussian", "", VdwForm::gaussian},
-      {"VDWTYPE BOGUS",
-       "\n FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 0\n",
-       VdwForm::buckingham},
-      {"VDWTYPE", "\n FFKEYLINE  --  VDWTYPE without a Value at Keyword Line 0\n", VdwForm::buckingham},
+      {"VDWTYPE BOGUS", bogus.c_str(), VdwForm::buckingham},
+      {"VDWTYPE", none.c_str(), VdwForm::buckingham},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
