@@ -347,8 +347,12 @@ void atom_record(LineValues& values) {
   int t = 0, c = 0, atomic_number = 0, valence = 0;
   double mass = 0.0;
   std::string symbol, description;
+  const ValueRange classes = table_numbers(MAXCLASS - 1, "Atom Classes");
   values.integer(t, table_numbers(MAXTYP - 1, "Atom Types"), Presence::required);
-  values.integer(c, table_numbers(MAXCLASS - 1, "Atom Classes"), Presence::required);
+  const std::string type_written = values.written();
+  values.integer(c, classes, Presence::required);
+  if (c == 0 && !classes.contains(t))
+    values.refuse(type_written, "out of Range", classes.statement() + ", and a Class of 0 Takes the Type's Number");
   values.text(symbol);
   quoted_text(values, description);
   values.integer(atomic_number);

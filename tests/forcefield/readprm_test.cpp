@@ -234,6 +234,9 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  ATOM 5000 out of Range at Line 1; Only Atom Types from 0 through 4999 are Allowed"},
       {{"ATOM 4 1000 C \"x\" 6 12.0 4"},
        " READPRM  --  ATOM 1000 out of Range at Line 1; Only Atom Classes from 0 through 999 are Allowed"},
+      {{"ATOM 1500 0 C \"x\" 6 12.0 4"},
+       " READPRM  --  ATOM 1500 out of Range at Line 1; Only Atom Classes from 0 through 999 are Allowed, and a Class "
+       "of 0 Takes the Type's Number"},
       {{"ATOM -4 1 C"}, " READPRM  --  ATOM -4 out of Range at Line 1; Only Atom Types from 0 through 4999 are Allowed"},
       {{"BIOTYPE 10000 CA \"Glycine\" 7"},
        " READPRM  --  BIOTYPE 10000 out of Range at Line 1; Only Biopolymer Types from 0 through 9999 are Allowed"},
