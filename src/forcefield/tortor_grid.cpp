@@ -56,7 +56,7 @@ bool read_tortor_grid(const RecordLines& lines, int first, TortorGrid& g) {
   auto refused = [&lines, first] {
     int last = first;
     while (last < lines.count && numbers_only_line(lines.line(last + 1).substr(0, LINE_LENGTH))) ++last;
-    lines.pass_over(first + 1, last);
+    lines.pass_over("TORTORS", first + 1, last);
     return false;
   };
   LineValues head = lines.first(first);

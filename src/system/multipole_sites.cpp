@@ -52,12 +52,12 @@ LineValues RecordLines::continuation(std::string_view name, int k) const {
   return LineValues(routine, name, ValueLine{file, k}, line(k), on_refusal);
 }
 
-void RecordLines::pass_over(int from, int to) const {
+void RecordLines::pass_over(std::string_view name, int from, int to) const {
   for (int k = std::max(from, 1); k <= std::min(to, count); ++k) {
     if (line_taken(ValueLine{file, k})) continue;
     const std::string_view text = line(k);
     if (numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH))))
-      continuation("", k).rest();
+      continuation(name, k).rest();
   }
 }
 
@@ -83,7 +83,7 @@ bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers&
   record = MultipoleRecord{};
   const int last = first + 4;
   auto refused = [&lines, first, last] {
-    lines.pass_over(first + 1, last);
+    lines.pass_over("MULTIPOLE", first + 1, last);
     return false;
   };
   LineValues head = lines.first(first);

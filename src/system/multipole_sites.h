@@ -89,7 +89,7 @@ struct RecordLines {
   // Takes the lines of numbers among lines from..to without reading their
   // values: the rest of a record that was refused, which are then not refused
   // a second time as lines that no record took.
-  void pass_over(int from, int to) const;
+  void pass_over(std::string_view name, int from, int to) const;
 };
 
 // One MULTIPOLE record: a site type (or minus an atom number), up to three

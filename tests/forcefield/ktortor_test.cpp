@@ -7,6 +7,7 @@
 
 #include "forcefield/mechanic.h"
 #include "frame/format.h"
+#include "frame/line_values.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
 
@@ -160,7 +161,10 @@ TEST(KtortorTest, UnusableGridsAreRejectedOrReported) {
     testing::set_up_force_field(console, kChain, testing::generic_atom_types(), c.lines);
     ktortor();
     EXPECT_NE(console.text().find(std::string("\n") + c.message + "\n"), std::string::npos) << console.text();
-    EXPECT_EQ(console.text().find("Follows No Record"), std::string::npos);
+    // The lines of a refused record are taken with it, not left as lines of
+    // numbers that no record took.
+    for (std::size_t k = 1; k <= c.lines.size(); ++k)
+      EXPECT_TRUE(line_taken(ValueLine{ValueLine::File::keyword, static_cast<int>(k)})) << k;
     EXPECT_EQ(output_control.input_refused, c.abort);
     output_control.input_refused = false;
   }
