@@ -14,6 +14,7 @@
 #include "forcefield/param_tables.h"
 #include "frame/format.h"
 #include "frame/io.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
@@ -37,78 +38,46 @@ struct KeyMultipole {
 };
 
 // The frame of a specific atom's record needs distinct atoms: a frame atom
-// that is the site itself, or one atom named twice, spans no axis (absolute
-// atom numbers, 0 for an absent one).  Returns the message, empty when sound.
-std::string frame_atom_fault(int site_atom, int z, int x, int y) {
-  for (int a : {z, x, y})
-    if (a == site_atom) return "Frame Atom " + std::to_string(a) + " is the Site Itself";
-  if (z != 0 && (z == x || z == y)) return "Frame Atom " + std::to_string(z) + " Named Twice";
-  if (x != 0 && x == y) return "Frame Atom " + std::to_string(x) + " Named Twice";
-  return {};
-}
-
-// The words of a refused keyword-file record: the fault, on the record's
-// first line (line 0) or the continuation line named.
-std::string multipole_fault_text(const MultipoleFault& fault, int line) {
-  const std::string on_line = line == 0 ? std::string() : " on Line " + std::to_string(line);
-  switch (fault.kind) {
-    case MultipoleFault::Kind::non_finite: return "Non-Finite Value" + on_line;
-    case MultipoleFault::Kind::unreadable:
-      return line == 0 ? "Unreadable First Line" : "Line " + std::to_string(line) + " Missing or Unreadable";
-    default: return fault.text() + on_line;
+// that is the site itself, or one atom named twice, spans no axis.  Refuses
+// the record on its first line and returns false for such a frame.
+bool frame_atoms_distinct(const KeyRecord& r, const MultipoleRecord& m) {
+  const int atoms[3] = {m.z, m.x, m.y};
+  for (int k = 0; k < 3; ++k) {
+    std::string problem;
+    if (atoms[k] == -m.site) problem = "Names the Site Itself as a Frame Atom";
+    for (int j = 0; j < k && problem.empty(); ++j)
+      if (atoms[k] != 0 && atoms[k] == atoms[j]) problem = "Names a Frame Atom Twice";
+    if (problem.empty()) continue;
+    LineValues("KMPOLE", r.line, OnRefusal::stop_after_setup).refuse(m.written[k + 1], problem);
+    return false;
   }
+  return true;
 }
 
 // The MULTIPOLE records of the keyword file: type records (positive site) and
-// records of specific atoms (site -n..-1), in file order.  A record whose
-// lines do not all read (a line missing at the end of the file, a comment
-// line within it), whose numbers lie outside their tables or whose atom frame
-// is degenerate is rejected with a message.
+// records of specific atoms (minus the atom number), in file order.  A record
+// whose lines do not all read whole, whose numbers lie outside their tables
+// or whose atom frame is degenerate is refused, and the set-up stops at its
+// end.
 void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMultipole>& by_atom) {
   const int n = atom_table.atom_count;
+  const RecordLines lines{"KMPOLE", ValueLine::File::keyword, key_file.key_line_count,
+                          [](int k) { return key_line_as_written(k); }, OnRefusal::stop_after_setup};
+  // A type record names atom types; a record of a specific atom names atoms.
+  const MultipoleNumbers numbers{
+      [n](int site) {
+        return site < 0 ? values_between(-n, -1).named("Minus Atom Numbers")
+                        : values_between(1, MAXTYP).named("Atom Types");
+      },
+      [n](int site) { return site < 0 ? values_between(-n, n).named("Atom Numbers") : atom_type_numbers(); }};
   for (const KeyRecord& r : key_records({"MULTIPOLE"})) {
     KeyMultipole k;
-    MultipoleFault fault;
-    int failed_line = 0;
-    if (read_multipole_header(r.text, k.m, fault)) {
-      auto line = [&r](int j, std::string& text) {
-        if (r.line + j > key_file.key_line_count) return false;
-        text = key_file.key_lines(r.line + j);
-        return true;
-      };
-      failed_line = read_multipole_values(line, k.m, fault);
-    }
-    if (fault.kind != MultipoleFault::Kind::none) {
-      reject_key_record("KMPOLE", r, multipole_fault_text(fault, failed_line == 0 ? 0 : r.line + failed_line),
-                        fault.detail);
-      continue;
-    }
-    const bool specific = k.m.site < 0;
-    const int limit = specific ? n : MAXTYP;
-    bool in_range = specific ? k.m.site >= -n : k.m.site >= 1 && k.m.site <= MAXTYP;
-    int bad = specific ? -k.m.site : k.m.site;
-    for (int v : {k.m.z, k.m.x, k.m.y}) {
-      if (in_range && std::abs(v) > limit) {
-        in_range = false;
-        bad = v;
-      }
-    }
-    if (!in_range) {
-      reject_key_record("KMPOLE", r, (specific ? "Atom " : "Atom Type ") + std::to_string(bad) + " out of Range");
-      continue;
-    }
+    if (!read_multipole(lines, r.line, numbers, k.m)) continue;
+    // The signs choose the frame kind; the frame is stored by number.
     k.kind = multipole_frame_kind(k.m.z, k.m.x, k.m.y);
-    k.m.z = std::abs(k.m.z);
-    k.m.x = std::abs(k.m.x);
-    k.m.y = std::abs(k.m.y);
-    if (specific) {
-      const std::string fault = frame_atom_fault(-k.m.site, k.m.z, k.m.x, k.m.y);
-      if (!fault.empty()) {
-        reject_key_record("KMPOLE", r, fault);
-        continue;
-      }
-    }
-    (specific ? by_atom : by_type).push_back(k);
+    for (int* a : {&k.m.z, &k.m.x, &k.m.y}) *a = std::abs(*a);
+    if (k.m.site < 0 && !frame_atoms_distinct(r, k.m)) continue;
+    (k.m.site < 0 ? by_atom : by_type).push_back(k);
   }
 }
 
@@ -323,6 +292,8 @@ void reduce_multipole_sites(bool with_polarizabilities) {
 void kmpole() {
   std::vector<KeyMultipole> by_type, by_atom;
   keyword_multipoles(by_type, by_atom);
+  TermSwitches& t = term_switches;
+  if (!(t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm)) return;
   add_keyword_entries(by_type);
 
   // Every atom without a multipole, its groups empty.
@@ -358,7 +329,6 @@ void kmpole() {
     s.mpole_size(i) = multipole_size(i);
   }
 
-  TermSwitches& t = term_switches;
   if (!t.polarizeterm) {
     InducedDipoles& u = induced_dipoles;
     for (Array2<double>* a : {&u.induced_d, &u.induced_p, &u.induced_solv_d, &u.induced_solv_p}) a->assign(3, n, 0.0);

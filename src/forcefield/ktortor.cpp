@@ -4,16 +4,17 @@
 // match a grid key in either direction.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/tortor_grid.h"
 #include "forcefield/valence_params.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
-#include "frame/sorting.h"
 #include "frame/splines.h"
 #include "system/atom_properties.h"
 #include "system/term_switches.h"
@@ -22,49 +23,6 @@
 namespace varnos {
 
 namespace {
-
-// One keyword-file grid: the record line's values and the grid lines.
-struct GridRecord {
-  int c[5] = {0, 0, 0, 0, 0};
-  int nx = 0, ny = 0;
-  bool complete = false;  // all seven numbers of the record line were read
-  std::vector<double> x, y, f;  // one entry per grid line asked for
-};
-
-// Reads the record line and, when it is complete, the grid lines after it.
-bool read_grid_record(const KeyRecord& r, GridRecord& g) {
-  RecordReader reader("KTORTOR", r);
-  const int n = reader.read(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4], g.nx, g.ny);
-  if (!reader.accepted_whole() || !classes_in_range("KTORTOR", r, {g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]})) return false;
-  g.complete = n == 7 && reader.ok();
-  if (!g.complete) return true;
-  if (g.nx < 0 || g.ny < 0 || g.nx > MAXTGRD || g.ny > MAXTGRD) {
-    reject_key_record("KTORTOR", r, "Grid Size " + std::to_string(g.nx > MAXTGRD || g.nx < 0 ? g.nx : g.ny) + " out of Range");
-    return false;
-  }
-  const int points = g.nx * g.ny;
-  g.x.assign(static_cast<std::size_t>(points), 0.0);
-  g.y.assign(static_cast<std::size_t>(points), 0.0);
-  g.f.assign(static_cast<std::size_t>(points), 0.0);
-  for (int i = 0; i < points; ++i) {
-    const int line = r.line + 1 + i;
-    if (line > key_file.key_line_count) break;
-    KeyRecord grid_line{line, r.keyword, key_file.key_lines(line)};
-    RecordReader point("KTORTOR", grid_line);
-    point.read(g.x[static_cast<std::size_t>(i)], g.y[static_cast<std::size_t>(i)], g.f[static_cast<std::size_t>(i)]);
-    if (!point.accepted_whole()) return false;
-    if (!point.ok()) break;
-  }
-  return true;
-}
-
-// Sorted distinct values of a list (the grid angles along one torsion).
-std::vector<double> distinct(std::vector<double> v) {
-  int n = static_cast<int>(v.size());
-  if (n > 0) sortrealuniq(n, v.data());
-  v.resize(static_cast<std::size_t>(n));
-  return v;
-}
 
 // First derivatives at the points of one grid row or column: periodic spline
 // or natural spline through the n + 1 points.
@@ -129,22 +87,21 @@ void grid_derivatives(int g) {
 }  // namespace
 
 void ktortor() {
+  // Keyword-file grids, read and checked whatever the term switches.
+  const RecordLines lines{"KTORTOR", ValueLine::File::keyword, key_file.key_line_count,
+                          [](int k) { return key_line_as_written(k); }, OnRefusal::stop_after_setup};
+  std::vector<TortorGrid> grids;
+  for (const KeyRecord& r : key_records({"TORTORS"})) {
+    TortorGrid g;
+    if (read_tortor_grid(lines, r.line, g)) grids.push_back(std::move(g));
+  }
+  if (!term_switches.tortorterm) return;
+
   PrmTortor& pt = prm_tortor;
   KeyList& keys = pt.prm_tortor_key;
-
-  // Keyword-file grids.
   AdditionalListing listing(" Additional Torsion-Torsion Parameters :",
                             fmt::X(5) + "Atom Classes" + fmt::X(12) + "GridSize1" + fmt::X(5) + "GridSize2");
-  for (const KeyRecord& r : key_records({"TORTORS"})) {
-    GridRecord g;
-    if (!read_grid_record(r, g)) continue;
-    const std::vector<double> xs = distinct(g.x);
-    const std::vector<double> ys = distinct(g.y);
-    if (static_cast<int>(xs.size()) > MAXTGRD || static_cast<int>(ys.size()) > MAXTGRD) {
-      reject_key_record("KTORTOR", r,
-                        "Too many Distinct Grid Angles (" + std::to_string(std::max(xs.size(), ys.size())) + ")");
-      continue;
-    }
+  for (const TortorGrid& g : grids) {
     listing.line(" " + class_columns({g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]}, 4) + fmt::X(6) + fmt::I(g.nx, 8) +
                  fmt::X(6) + fmt::I(g.ny, 8));
     const int slot = keys.store(written_key(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]));
@@ -152,14 +109,15 @@ void ktortor() {
       table_full(" KTORTOR  --  Too many Torsion-Torsion Parameters");
       continue;
     }
-    pt.prm_tortor_nx(slot) = static_cast<int>(xs.size());
-    pt.prm_tortor_ny(slot) = static_cast<int>(ys.size());
+    pt.prm_tortor_nx(slot) = g.nx;
+    pt.prm_tortor_ny(slot) = g.ny;
     for (int k = 1; k <= MAXTGRD; ++k) {
-      pt.prm_tortor_x(k, slot) = k <= static_cast<int>(xs.size()) ? xs[static_cast<std::size_t>(k - 1)] : 0.0;
-      pt.prm_tortor_y(k, slot) = k <= static_cast<int>(ys.size()) ? ys[static_cast<std::size_t>(k - 1)] : 0.0;
+      pt.prm_tortor_x(k, slot) = k <= g.nx ? g.x[static_cast<std::size_t>(k - 1)] : 0.0;
+      pt.prm_tortor_y(k, slot) = k <= g.ny ? g.y[static_cast<std::size_t>(k - 1)] : 0.0;
     }
+    const int n = g.nx * g.ny;
     for (int k = 1; k <= MAXTGRD2; ++k)
-      pt.prm_tortor_energy(k, slot) = k <= static_cast<int>(g.f.size()) ? g.f[static_cast<std::size_t>(k - 1)] : 0.0;
+      pt.prm_tortor_energy(k, slot) = k <= n ? g.energy[static_cast<std::size_t>(k - 1)] : 0.0;
   }
 
   // Spline derivatives of every grid in use.

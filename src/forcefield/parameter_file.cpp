@@ -11,14 +11,13 @@
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/torsion_folds.h"
+#include "forcefield/tortor_grid.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
-#include "frame/list_read.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/sorting.h"
 #include "frame/text.h"
 #include "system/ff_settings.h"
 #include "system/multipole_sites.h"
@@ -84,17 +83,13 @@ void getprm() {
                      ".prm";
   bool named = false;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    int next = 1;
-    const std::string keyword = upper(nextword(line, next, 20));
+    LineValues values("GETPRM", i, OnRefusal::stop_now);
+    const std::string& keyword = values.name();
     if (keyword != "PARAMETERS") continue;
-    const std::string value = line.substr(static_cast<std::size_t>(next - 1));
-    int position = 1;
-    std::string given = nextquote(value, position, LINE_LENGTH);
-    if (given.empty()) {
-      position = 1;
-      given = nextword(value, position, LINE_LENGTH);
-    }
+    // The file name as written; a quoted name may hold blanks.
+    std::string given;
+    values.text(given);
+    values.end();
     name = given;
     named = true;
   }
@@ -158,7 +153,6 @@ void getprm() {
   std::string text;
   while (std::getline(file, text)) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    check_keyword_line_width(text, "GETPRM", "Line " + std::to_string(lines.size() + 1));
     lines.push_back(stored_line(text));
     written.push_back(text);
     if (static_cast<int>(lines.size()) >= MAXPRM) {
@@ -180,74 +174,24 @@ void getprm() {
 }
 
 // ---------------------------------------------------------------------------
-// Records.
+// Records.  Every value is read through the values of its line, which stop
+// the run at the first value refused; the numbers that key or index a table
+// are read within their ranges.
 
 namespace {
 
-// The record being parsed, for the messages about a bad record.
-struct Record {
-  std::string keyword;
-  int line = 0;
-  std::string where() const { return " in " + keyword + " Record at Line " + std::to_string(line); }
-};
-
-[[noreturn]] void reject(const std::string& text) {
+// The table of a kind of record is full by the number of its records.
+[[noreturn]] void too_many(const std::string& text) {
   write_message(" READPRM  --  " + text);
   fatalstop();
-}
-
-// A value that stopped the read of a record: not finite, an integer beyond
-// 32 bits, or no number of the field's kind at all; a number written with a
-// decimal comma among values separated by blanks, which the list would read
-// as two; and, once the record's fields are all read (whole), a value beyond
-// them.  Fields that are simply
-// missing at the end of a record keep their presets.
-void check_numbers(const ListReader& reader, const Record& record, bool whole = true) {
-  const std::string joined = decimal_comma_among_blanks(reader.text());
-  if (!joined.empty()) reject("Unreadable Value " + joined + record.where());
-  if (reader.non_finite()) reject("Non-Finite Value" + record.where());
-  if (reader.out_of_range()) reject("Number " + reader.out_of_range_value() + " out of Range" + record.where());
-  if (reader.malformed()) reject("Unreadable Value " + reader.stopped_on() + record.where());
-  if (!whole) return;
-  const std::string extra = reader.next_value();
-  if (!extra.empty()) reject("Extra Value " + extra + record.where());
-}
-
-// A line of a record that spans several lines (a MULTIPOLE continuation line,
-// a TORTORS grid line) whose values are missing or unreadable, or that lies
-// past the end of the file: the record would be stored incomplete.
-[[noreturn]] void reject_incomplete(const Record& record, int line) {
-  if (line > parameter_file.parameter_line_count)
-    reject(record.keyword + " Record at Line " + std::to_string(record.line) + " Cut Off by the End of the File");
-  reject("Missing or Unreadable Values in " + record.keyword + " Record at Line " + std::to_string(line));
-}
-
-// An index into an indexed table (1..limit); callers skip the value 0 first.
-void check_index(int value, int limit, const char* what, const Record& record) {
-  if (value < 1 || value > limit) reject(std::string(what) + " " + std::to_string(value) + " out of Range" + record.where());
-}
-
-// Class or type numbers of a key: a sign is allowed, the magnitude must lie within the table range.
-void check_key_numbers(std::initializer_list<int> numbers, int limit, const char* what, const Record& record) {
-  for (int n : numbers) {
-    if (n < -limit || n > limit) reject(std::string(what) + " " + std::to_string(n) + " out of Range" + record.where());
-  }
-}
-
-void check_phases(const double* phase, const Record& record) {
-  for (int j = 0; j < 6; ++j) {
-    if (std::fabs(phase[j]) > max_torsion_phase) reject("Torsion Phase out of Range" + record.where());
-  }
 }
 
 // The next entry of a keyed list in parameter-file order.
 class Running {
  public:
   Running(KeyList& list, const char* limit_name) : list_(list), limit_name_(limit_name) {}
-  int next(const Record& record) {
-    if (count_ >= list_.capacity())
-      reject("Too many " + record.keyword + " Records at Line " + std::to_string(record.line) + "; Increase " +
-             limit_name_);
+  int next(const LineValues& record) {
+    if (count_ >= list_.capacity()) full(record);
     return ++count_;
   }
   KeyList& list() { return list_; }
@@ -256,14 +200,16 @@ class Running {
   // something is written there.
   int advance() { return ++count_; }
   // Entry number for a write at the current running number.
-  int current(const Record& record) const {
-    if (count_ > list_.capacity())
-      reject("Too many " + record.keyword + " Records at Line " + std::to_string(record.line) + "; Increase " +
-             limit_name_);
+  int current(const LineValues& record) const {
+    if (count_ > list_.capacity()) full(record);
     return count_;
   }
 
  private:
+  [[noreturn]] void full(const LineValues& record) const {
+    too_many("Too many " + record.name() + " Records at Line " + std::to_string(record.line().number) +
+             "; Increase " + limit_name_);
+  }
   KeyList& list_;
   const char* limit_name_;
   int count_ = 0;
@@ -290,65 +236,75 @@ struct RunningNumbers {
       pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
 };
 
-void check_radius(double radius, const Record& record) {
-  const std::string fault = vdw_radius_fault(radius);
-  if (!fault.empty()) reject(fault + record.where());
+// The numbers a record may give.  Records that index a table by one number
+// skip the number 0 (nothing is stored); keys of several numbers take a sign.
+ValueRange table_numbers(int high, const char* what) { return values_between(0, high).named(what); }
+ValueRange vdw_key_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Classes or Types"); }
+ValueRange vdw_radii() {
+  return ValueRange(0.0, false, MAX_VDW_RADIUS, false, "Van der Waals Radii", "Angstroms");
+}
+ValueRange torsion_phases() {
+  return ValueRange(-max_torsion_phase, false, max_torsion_phase, false, "Torsion Phases", "Degrees");
+}
+
+// Reads the numbers that key a record, each required and within the range.
+void read_keys(LineValues& values, std::initializer_list<int*> keys, const ValueRange& range) {
+  for (int* key : keys) values.integer(*key, range, Presence::required);
+}
+
+// Reads reals in order; those the line leaves out keep their presets.
+void read_reals(LineValues& values, std::initializer_list<double*> reals) {
+  for (double* r : reals) values.real(*r);
 }
 
 // Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*;
 // the first value of VDWPR and HBOND is a van der Waals size.
-void pair_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
-                 Array1<double>& second, int number_limit, const char* what, double second_preset,
-                 bool radius_first) {
+void pair_record(LineValues& values, Running& running, Array1<double>& first, Array1<double>& second,
+                 const ValueRange& numbers, double second_preset, bool radius_first) {
   int c1 = 0, c2 = 0;
   double a = 0.0, b = second_preset;
-  ListReader reader(value);
-  reader.read_all(c1, c2, a, b);
-  check_numbers(reader, record);
-  check_key_numbers({c1, c2}, number_limit, what, record);
-  if (radius_first) check_radius(a, record);
-  const int entry = running.next(record);
+  read_keys(values, {&c1, &c2}, numbers);
+  values.real(a, radius_first ? vdw_radii() : ValueRange{});
+  values.real(b);
+  values.end();
+  const int entry = running.next(values);
   running.list().set(entry, pair_key(c1, c2));
   first(entry) = a;
   second(entry) = b;
 }
 
-void angle_record(std::string_view value, const Record& record, Running& running, Array1<double>& force,
-                  Array2<double>& ideal) {
+void angle_record(LineValues& values, Running& running, Array1<double>& force, Array2<double>& ideal) {
   int c1 = 0, c2 = 0, c3 = 0;
-  double k = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-  ListReader reader(value);
-  reader.read_all(c1, c2, c3, k, a1, a2, a3);
-  check_numbers(reader, record);
-  check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
-  const int entry = running.next(record);
+  double k = 0.0, a[3] = {0.0, 0.0, 0.0};
+  read_keys(values, {&c1, &c2, &c3}, atom_class_numbers());
+  read_reals(values, {&k, &a[0], &a[1], &a[2]});
+  values.end();
+  const int entry = running.next(values);
   running.list().set(entry, angle_key(c1, c2, c3));
   force(entry) = k;
-  ideal(1, entry) = a1;
-  ideal(2, entry) = a2;
-  ideal(3, entry) = a3;
+  for (int j = 1; j <= 3; ++j) ideal(j, entry) = a[j - 1];
 }
 
-// Reads four classes and up to six (amplitude, phase, fold) triples, then
-// files the terms by fold.
-void torsion_terms(std::string_view value, const Record& record, int c[4], double amplitude[6], double phase[6]) {
+// Reads four classes and up to `triples` (amplitude, phase, fold) triples,
+// then files the terms by fold.
+void torsion_terms(LineValues& values, int c[4], double amplitude[6], double phase[6], int triples = 6) {
   int fold[6] = {0, 0, 0, 0, 0, 0};
   for (int j = 0; j < 6; ++j) amplitude[j] = phase[j] = 0.0;
-  ListReader reader(value);
-  reader.read_all(c[0], c[1], c[2], c[3]);
-  for (int j = 0; j < 6; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
-  check_numbers(reader, record);
-  check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
-  check_phases(phase, record);
+  read_keys(values, {&c[0], &c[1], &c[2], &c[3]}, atom_class_numbers());
+  for (int j = 0; j < triples; ++j) {
+    if (!values.real(amplitude[j]) || !values.real(phase[j], torsion_phases())) break;
+    values.integer(fold[j]);
+  }
   torsfolds(fold, amplitude, phase);
 }
 
-void torsion_record(std::string_view value, const Record& record, Running& running,
-                    Array2<double>& (PrmTorsion::*fold)(int), int kept_folds, bool torsion_rule) {
+void torsion_record(LineValues& values, Running& running, Array2<double>& (PrmTorsion::*fold)(int), int kept_folds,
+                    bool torsion_rule) {
   int c[4] = {0, 0, 0, 0};
   double amplitude[6], phase[6];
-  torsion_terms(value, record, c, amplitude, phase);
-  const int entry = running.next(record);
+  torsion_terms(values, c, amplitude, phase);
+  values.end();
+  const int entry = running.next(values);
   running.list().set(entry, torsion_rule ? torsion_key(c[0], c[1], c[2], c[3]) : written_key(c[0], c[1], c[2], c[3]));
   for (int k = 1; k <= kept_folds; ++k) {
     (prm_torsion.*fold)(k)(1, entry) = amplitude[k - 1];
@@ -356,181 +312,140 @@ void torsion_record(std::string_view value, const Record& record, Running& runni
   }
 }
 
-// Four classes as written and n values (OPBEND, OPDIST, IMPROPER).
-void four_class_record(std::string_view value, const Record& record, Running& running, Array1<double>& first,
-                       Array1<double>* second, bool last_pair = false) {
+// Four classes as written and one value, or two with `second` (OPBEND,
+// OPDIST, IMPROPER, MMFFOPBEND).
+void four_class_record(LineValues& values, Running& running, Array1<double>& first, Array1<double>* second,
+                       bool last_pair = false) {
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
   double a = 0.0, b = 0.0;
-  ListReader reader(value);
-  reader.read_all(c1, c2, c3, c4, a, b);
-  check_numbers(reader, record);
-  check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
-  const int entry = running.next(record);
+  read_keys(values, {&c1, &c2, &c3, &c4}, atom_class_numbers());
+  values.real(a);
+  if (second) values.real(b);
+  values.end();
+  const int entry = running.next(values);
   running.list().set(entry, last_pair ? last_pair_key(c1, c2, c3, c4) : written_key(c1, c2, c3, c4));
   first(entry) = a;
   if (second) (*second)(entry) = b;
 }
 
-void atom_record(const std::string& line, int next, const Record& record) {
-  // The type and the class are integers: a value such as "1.5", "2+1" or ''
-  // would leave the rest of the record to be read as the symbol.
-  ListReader numbers(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
-  int t = 0, c = 0;
-  numbers.read_all(t, c);
-  check_numbers(numbers, record, false);
-  next += static_cast<int>(numbers.position());
-  if (c == 0) c = t;
-  if (t >= MAXTYP) reject("Too many Atom Types" + record.where() + "; Increase MAXTYP");
-  if (c >= MAXCLASS) reject("Too many Atom Classes" + record.where() + "; Increase MAXCLASS");
-  if (t == 0) return;
-  check_index(t, MAXTYP - 1, "Atom Type", record);
-  check_index(c, MAXCLASS - 1, "Atom Class", record);
-  const std::string symbol = nextword(line, next, 3);
-  const std::string description = nextquote(line, next, 24);
-  int atomic_number = 0, valence = 0;
-  double mass = 0.0;
-  ListReader reader(std::string_view(line).substr(static_cast<std::size_t>(next - 1)));
-  reader.read(atomic_number);
-  const std::string mass_text = reader.read(mass) ? reader.stopped_on() : std::string();
-  reader.read(valence);
-  check_numbers(reader, record);
-  if (const std::string fault = atom_mass_fault(mass, mass_text); !fault.empty())
-    reject(fault + record.where() + "; " + atom_mass_range());
-  prm_atom_types.type_class(t) = c;
-  prm_atom_types.type_symbol(t) = symbol;
-  prm_atom_types.type_description(t) = description;
-  prm_atom_types.type_atomic_number(t) = atomic_number;
-  prm_atom_types.type_mass(t) = mass;
-  prm_atom_types.type_valence(t) = valence;
+// The next value as text when it is written in quotes: the description of an
+// ATOM or BIOTYPE record, which may be left out.
+void quoted_text(LineValues& values, std::string& text) {
+  const std::string next = values.next_value();
+  if (!next.empty() && (next[0] == '"' || next[0] == '\'')) values.text(text);
 }
 
-void biotype_record(const std::string& line, int next, const Record& record) {
-  const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));
+// Text kept to a width, without trailing blanks, as the table stores it.
+std::string kept(const std::string& text, std::size_t width) {
+  const std::string cut = text.substr(0, width);
+  return cut.substr(0, cut.find_last_not_of(' ') + 1);
+}
+
+void atom_record(LineValues& values) {
+  // Types from 1 through 4999 and classes from 1 through 999 (a class of 0
+  // is the type's number); a type of 0 stores nothing.
+  int t = 0, c = 0, atomic_number = 0, valence = 0;
+  double mass = 0.0;
+  std::string symbol, description;
+  const ValueRange classes = table_numbers(MAXCLASS - 1, "Atom Classes");
+  values.integer(t, table_numbers(MAXTYP - 1, "Atom Types"), Presence::required);
+  const std::string type_written = values.written();
+  values.integer(c, classes, Presence::required);
+  if (c == 0 && !classes.contains(t))
+    values.refuse(type_written, "out of Range", classes.statement() + ", and a Class of 0 Takes the Type's Number");
+  values.text(symbol);
+  quoted_text(values, description);
+  values.integer(atomic_number);
+  values.real(mass, ValueRange(0.0, false, MAX_ATOM_MASS, false, "Masses"));
+  values.integer(valence);
+  values.end();
+  if (t == 0) return;
+  PrmAtomTypes& a = prm_atom_types;
+  a.type_class(t) = c == 0 ? t : c;
+  a.type_symbol(t) = kept(symbol, 3);
+  a.type_description(t) = kept(description, 24);
+  a.type_atomic_number(t) = atomic_number;
+  a.type_mass(t) = mass;
+  a.type_valence(t) = valence;
+}
+
+void biotype_record(LineValues& values) {
   int number = 0, t = 0;
-  ListReader reader(value);
-  const bool numbered = reader.read(number);
-  check_numbers(reader, record, false);
-  if (numbered) {
-    int position = next + static_cast<int>(reader.position());
-    nextalpha(line, position, LINE_LENGTH);
-    nextquote(line, position, LINE_LENGTH);
-    ListReader rest(std::string_view(line).substr(static_cast<std::size_t>(position - 1)));
-    rest.read(t);
-    check_numbers(rest, record);
-  }
-  if (number >= MAXBIO) reject("Too many Biopolymer Types; Increase MAXBIO");
-  if (number == 0) return;
-  check_index(number, MAXBIO - 1, "Biopolymer Type", record);
-  if (t < 0 || t > MAXTYP) reject("Atom Type " + std::to_string(t) + " out of Range" + record.where());
-  prm_biotypes.biotype_type(number) = t;
+  std::string name, description;
+  values.integer(number, table_numbers(MAXBIO - 1, "Biopolymer Types"), Presence::required);
+  values.text(name);
+  quoted_text(values, description);
+  values.integer(t, table_numbers(MAXTYP, "Atom Types"));
+  values.end();
+  if (number != 0) prm_biotypes.biotype_type(number) = t;
+}
+
+// The lines of the parameter file, for the records that span several.
+RecordLines parameter_lines() {
+  return RecordLines{"READPRM", ValueLine::File::parameter, parameter_file.parameter_line_count,
+                     [](int k) { return parameter_line_as_written(k); }, OnRefusal::stop_now};
 }
 
 // Returns the index of the last line consumed.
-int tortors_record(std::string_view value, int i, const Record& record, Running& running) {
-  int c[5] = {0, 0, 0, 0, 0};
-  int nx = 0, ny = 0;
-  ListReader reader(value);
-  reader.read_all(c[0], c[1], c[2], c[3], c[4], nx, ny);
-  check_numbers(reader, record);
-  // A header without its two grid sizes would store an empty grid and leave
-  // the grid lines that follow unread.
-  if (!reader.ok()) reject_incomplete(record, record.line);
-  check_key_numbers({c[0], c[1], c[2], c[3], c[4]}, MAXCLASS, "Atom Class", record);
-  if (nx < 0 || ny < 0)
-    reject("Grid Size " + std::to_string(nx < 0 ? nx : ny) + " out of Range" + record.where());
-  const long long points = static_cast<long long>(nx) * ny;
-  if (points > MAXTGRD2) reject("Too many Grid Points" + record.where() + "; Increase MAXTGRD2");
-  const int n = static_cast<int>(points);
-  std::vector<double> tx(static_cast<std::size_t>(n), 0.0), ty(tx), energy(tx);
-  for (int k = 0; k < n; ++k) {
-    if (i == parameter_file.parameter_line_count) reject_incomplete(record, i + 1);
-    double x = 0.0, y = 0.0, f = 0.0;
-    ListReader grid(parameter_file.parameter_lines(i + 1));
-    grid.read_all(x, y, f);
-    if (grid.non_finite()) reject("Non-Finite Value in TORTORS Grid at Line " + std::to_string(i + 1));
-    if (!grid.ok()) reject_incomplete(record, i + 1);
-    check_numbers(grid, Record{record.keyword, i + 1});
-    ++i;
-    tx[static_cast<std::size_t>(k)] = x;
-    ty[static_cast<std::size_t>(k)] = y;
-    energy[static_cast<std::size_t>(k)] = f;
-  }
-  int distinct_x = n, distinct_y = n;
-  if (n > 0) {
-    sortrealuniq(distinct_x, tx.data());
-    sortrealuniq(distinct_y, ty.data());
-  }
-  if (distinct_x > MAXTGRD || distinct_y > MAXTGRD)
-    reject("Too many Distinct Grid Angles" + record.where() + "; Increase MAXTGRD");
+int tortors_record(const LineValues& record, Running& running) {
+  const int i = record.line().number;
+  TortorGrid g;
+  read_tortor_grid(parameter_lines(), i, g);
   const int entry = running.next(record);
   PrmTortor& t = prm_tortor;
-  t.prm_tortor_key.set(entry, written_key(c[0], c[1], c[2], c[3], c[4]));
-  t.prm_tortor_nx(entry) = distinct_x;
-  t.prm_tortor_ny(entry) = distinct_y;
+  t.prm_tortor_key.set(entry, written_key(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]));
+  t.prm_tortor_nx(entry) = g.nx;
+  t.prm_tortor_ny(entry) = g.ny;
   for (int k = 1; k <= MAXTGRD; ++k) {
-    t.prm_tortor_x(k, entry) = k <= distinct_x ? tx[static_cast<std::size_t>(k - 1)] : 0.0;
-    t.prm_tortor_y(k, entry) = k <= distinct_y ? ty[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_x(k, entry) = k <= g.nx ? g.x[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_y(k, entry) = k <= g.ny ? g.y[static_cast<std::size_t>(k - 1)] : 0.0;
   }
+  const int n = g.nx * g.ny;
   for (int k = 1; k <= MAXTGRD2; ++k) {
-    t.prm_tortor_energy(k, entry) = k <= n ? energy[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_energy(k, entry) = k <= n ? g.energy[static_cast<std::size_t>(k - 1)] : 0.0;
     t.prm_tortor_dx(k, entry) = t.prm_tortor_dy(k, entry) = t.prm_tortor_dxy(k, entry) = 0.0;
   }
-  return i;
-}
-
-// A multipole record refused at line (the first or a continuation line).
-[[noreturn]] void reject_multipole(const Record& record, int line, const MultipoleFault& fault) {
-  const std::string at = " in MULTIPOLE Record at Line " + std::to_string(line);
-  switch (fault.kind) {
-    case MultipoleFault::Kind::non_finite: reject("Non-Finite Value" + at);
-    case MultipoleFault::Kind::unreadable: reject_incomplete(record, line);
-    default: reject(fault.text() + at + (fault.detail.empty() ? "" : "; " + fault.detail));
-  }
+  return i + n;
 }
 
 // Returns the index of the last line consumed.
-int multipole_record(std::string_view value, int i, const Record& record, Running& running) {
+int multipole_record(const LineValues& record, Running& running) {
+  const int i = record.line().number;
   MultipoleRecord m;
-  MultipoleFault fault;
-  if (!read_multipole_header(value, m, fault)) reject_multipole(record, record.line, fault);
-  auto line = [i](int k, std::string& text) {
-    if (i + k > parameter_file.parameter_line_count) return false;
-    text = parameter_file.parameter_lines(i + k);
-    return true;
-  };
-  if (const int failed = read_multipole_values(line, m, fault); failed != 0)
-    reject_multipole(record, i + failed, fault);
-  i += 4;
-  const std::string kind = multipole_frame_kind(m.z, m.x, m.y);
-  check_key_numbers({m.site, m.z, m.x, m.y}, MAXTYP, "Atom Type", record);
+  const auto types = [](int) { return atom_type_numbers(); };
+  read_multipole(parameter_lines(), i, MultipoleNumbers{types, types}, m);
   const int entry = running.next(record);
   prm_mpole.prm_mpole_key.set(entry, written_key(m.site, std::abs(m.z), std::abs(m.x), std::abs(m.y)));
-  for (int k = 1; k <= 13; ++k) prm_mpole.prm_mpole_values(k, entry) = m.values[k - 1];
-  prm_mpole.prm_mpole_frame_kind(entry) = kind;
-  return i;
+  for (int k = 1; k <= MPOLE_VALUES; ++k) prm_mpole.prm_mpole_values(k, entry) = m.values[k - 1];
+  prm_mpole.prm_mpole_frame_kind(entry) = multipole_frame_kind(m.z, m.x, m.y);
+  return i + 4;
 }
 
 // The MMFF94 records.  Numbers that index a table are checked against it;
-// record kinds, bond, angle, stretch-bend and torsion types outside their
-// tables store nothing.
-void check_mmff_index(int value, int lo, int hi, const char* what, const Record& record) {
-  if (value < lo || value > hi) reject(std::string(what) + " " + std::to_string(value) + " out of Range" + record.where());
+// records whose kind, bond, angle, stretch-bend or torsion type lies outside
+// their tables store nothing, and their numbers are checked only when the
+// record is stored.
+
+// Reads a required integer and returns it as written.
+std::string integer_as_written(LineValues& values, int& value) {
+  values.integer(value, {}, Presence::required);
+  return values.written();
 }
 
-void mmff_torsion_record(std::string_view value, const Record& record, RunningNumbers& run) {
+// Refuses a number of a stored record that lies outside its table.
+void check_stored(LineValues& values, int value, const std::string& written, int low, int high, const char* what) {
+  const ValueRange range = values_between(low, high).named(what);
+  if (!range.contains(value)) values.refuse(written, "out of Range", range.statement());
+}
+
+void mmff_torsion_record(LineValues& values, RunningNumbers& run) {
   int c[4] = {0, 0, 0, 0};
-  int fold[6] = {0, 0, 0, 0, 0, 0};
-  double amplitude[6] = {0, 0, 0, 0, 0, 0}, phase[6] = {0, 0, 0, 0, 0, 0};
+  double amplitude[6], phase[6];
   int type = 3;
-  ListReader reader(value);
-  reader.read_all(c[0], c[1], c[2], c[3]);
-  for (int j = 0; j < 3; ++j) reader.read_all(amplitude[j], phase[j], fold[j]);
-  reader.read(type);
-  check_numbers(reader, record);
-  check_key_numbers({c[0], c[1], c[2], c[3]}, MAXCLASS, "Atom Class", record);
-  check_phases(phase, record);
+  torsion_terms(values, c, amplitude, phase, 3);
+  values.integer(type);
+  values.end();
   run.torsion.advance();
-  torsfolds(fold, amplitude, phase);
   const ParamKey key = torsion_key(c[0], c[1], c[2], c[3]);
   auto write = [&](KeyList& keys, auto&& fold_of, int entry) {
     keys.set(entry, key);
@@ -542,41 +457,42 @@ void mmff_torsion_record(std::string_view value, const Record& record, RunningNu
   switch (type) {
     case 0:
       write(prm_torsion.prm_torsion_key, [](int k) -> Array2<double>& { return prm_torsion.torsion_fold(k); },
-            run.torsion.current(record));
+            run.torsion.current(values));
       break;
     case 1:
     case 2: {
-      const int entry = run.torsion.current(record);
-      if (entry > MAXMMFFTORS) reject("Too many MMFFTORSION Records at Line " + std::to_string(record.line));
+      const int entry = run.torsion.current(values);
+      if (entry > MAXMMFFTORS) too_many("Too many MMFFTORSION Records at Line " + std::to_string(values.line().number));
       write(prm_mmff.torsion_key(type), [type](int k) -> Array2<double>& { return prm_mmff.torsion_fold(type, k); },
             entry);
       break;
     }
     case 4:
       write(prm_torsion.prm_torsion4_key, [](int k) -> Array2<double>& { return prm_torsion.torsion4_fold(k); },
-            run.torsion4.next(record));
+            run.torsion4.next(values));
       break;
     case 5:
       write(prm_torsion.prm_torsion5_key, [](int k) -> Array2<double>& { return prm_torsion.torsion5_fold(k); },
-            run.torsion5.next(record));
+            run.torsion5.next(values));
       break;
     default:
       break;
   }
 }
 
-void mmff_record(std::string_view value, const Record& record, RunningNumbers& run) {
-  const std::string& kw = record.keyword;
+void mmff_record(LineValues& values, RunningNumbers& run) {
+  const std::string& kw = values.name();
   PrmMmff& m = prm_mmff;
-  ListReader reader(value);
+  const ValueRange elements = values_between(1, MMFF_CLASSES).named("Atomic Numbers");
   if (kw == "MMFFVDW") {
     int c = 0;
     double v[4] = {0, 0, 0, 0};
     std::string letter = "C";
-    reader.read_all(c, v[0], v[1], v[2], v[3], letter);
-    check_numbers(reader, record);
+    values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
+    read_reals(values, {&v[0], &v[1], &v[2], &v[3]});
+    values.text(letter);
+    values.end();
     if (c == 0) return;
-    check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
     m.allocate_dense();
     prm_vdw_types.prm_vdw_radius(c) = v[0];
     m.mmff_vdw_n(c) = v[1];
@@ -586,89 +502,98 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
   } else if (kw == "MMFFBOND") {
     int c1 = 0, c2 = 0, type = 2;
     double k = 0.0, length = 0.0;
-    reader.read_all(c1, c2, k, length, type);
-    check_numbers(reader, record);
+    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
+    read_reals(values, {&k, &length});
+    values.integer(type);
+    values.end();
     run.bond.advance();
     if (type != 0 && type != 1) return;
-    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
     m.allocate_dense();
     m.mmff_bond_k(c1, c2, type) = m.mmff_bond_k(c2, c1, type) = k;
     m.mmff_bond_length(c1, c2, type) = m.mmff_bond_length(c2, c1, type) = length;
   } else if (kw == "MMFFBONDER") {
     int e1 = 0, e2 = 0;
     double length = 0.0, k = 0.0;
-    reader.read_all(e1, e2, length, k);
-    check_numbers(reader, record);
-    check_mmff_index(e1, 1, MMFF_CLASSES, "Atomic Number", record);
-    check_mmff_index(e2, 1, MMFF_CLASSES, "Atomic Number", record);
+    read_keys(values, {&e1, &e2}, elements);
+    read_reals(values, {&length, &k});
+    values.end();
     m.allocate_dense();
     m.mmff_bonder_length(e1, e2) = m.mmff_bonder_length(e2, e1) = length;
     m.mmff_bonder_k(e1, e2) = m.mmff_bonder_k(e2, e1) = k;
   } else if (kw == "MMFFANGLE") {
     int c1 = 0, c2 = 0, c3 = 0, type = 3;
     double k = 0.0, ideal = 0.0;
-    reader.read_all(c1, c2, c3, k, ideal, type);
-    check_numbers(reader, record);
+    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
+                      w3 = integer_as_written(values, c3);
+    read_reals(values, {&k, &ideal});
+    values.integer(type);
+    values.end();
     run.angle.advance();
     if (ideal == 0.0 || type < 0 || type > 8) return;
-    check_mmff_index(c1, 0, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c3, 0, MMFF_CLASSES, "Atom Class", record);
+    check_stored(values, c1, w1, 0, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c3, w3, 0, MMFF_CLASSES, "Atom Classes");
     m.allocate_dense();
     m.mmff_angle[PrmMmff::angle_index(type, c1, c2, c3)] = {k, ideal};
     m.mmff_angle[PrmMmff::angle_index(type, c3, c2, c1)] = {k, ideal};
   } else if (kw == "MMFFSTRBND") {
     int c1 = 0, c2 = 0, c3 = 0, type = 4;
     double k1 = 0.0, k2 = 0.0;
-    reader.read_all(c1, c2, c3, k1, k2, type);
-    check_numbers(reader, record);
+    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
+                      w3 = integer_as_written(values, c3);
+    read_reals(values, {&k1, &k2});
+    values.integer(type);
+    values.end();
     if (c1 == 0 || type < 0 || type > 11) return;
-    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c3, 1, MMFF_CLASSES, "Atom Class", record);
+    check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c3, w3, 1, MMFF_CLASSES, "Atom Classes");
     m.allocate_dense();
     m.mmff_strbnd[PrmMmff::strbnd_index(type, c1, c2, c3)] = {k1, k2};
     if (c3 != c1) m.mmff_strbnd[PrmMmff::strbnd_index(type, c3, c2, c1)] = {k2, k1};
   } else if (kw == "MMFFOPBEND") {
-    four_class_record(value, record, run.opbend, prm_angle.prm_opbend_k, nullptr, true);
+    four_class_record(values, run.opbend, prm_angle.prm_opbend_k, nullptr, true);
   } else if (kw == "MMFFTORSION") {
-    mmff_torsion_record(value, record, run);
+    mmff_torsion_record(values, run);
   } else if (kw == "MMFFBCI") {
     int c1 = 0, c2 = 0, type = 2;
     double increment = MMFF_MISSING;
-    reader.read_all(c1, c2, increment, type);
-    check_numbers(reader, record);
+    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
+    values.real(increment);
+    values.integer(type);
+    values.end();
     if (c1 == 0 || (type != 0 && type != 1)) return;
-    check_mmff_index(c1, 1, MMFF_CLASSES, "Atom Class", record);
-    check_mmff_index(c2, 1, MMFF_CLASSES, "Atom Class", record);
+    check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
+    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
     m.allocate_dense();
     m.mmff_bci(c1, c2, type) = increment;
     m.mmff_bci(c2, c1, type) = -increment;
   } else if (kw == "MMFFPBCI") {
     int c = 0;
     double p = 0.0, u = 0.0;
-    reader.read_all(c, p, u);
-    check_numbers(reader, record);
+    values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
+    read_reals(values, {&p, &u});
+    values.end();
     if (c == 0) return;
-    check_mmff_index(c, 1, MMFF_WIDE_CLASSES, "Atom Class", record);
     m.allocate_dense();
     m.mmff_pbci(c) = p;
     m.mmff_pbci_adjust(c) = u;
   } else if (kw == "MMFFEQUIV") {
     int level[5] = {1000, 1000, 1000, 1000, 1000};
     int row = 0;
-    reader.read_all(level[0], level[1], level[2], level[3], level[4], row);
-    check_numbers(reader, record);
-    check_mmff_index(row, 1, MAXMMFFEQUIV, "Equivalence Row", record);
+    for (int& l : level) values.integer(l, {}, Presence::required);
+    values.integer(row, values_between(1, MAXMMFFEQUIV).named("Equivalence Rows"), Presence::required);
+    values.end();
     m.allocate_dense();
     for (int l = 1; l <= 5; ++l) m.mmff_equiv(l, row) = level[l - 1];
   } else if (kw == "MMFFDEFSTBN") {
     int r1 = 1000, r2 = 1000, r3 = 1000;
     double k1 = 0.0, k2 = 0.0;
-    reader.read_all(r1, r2, r3, k1, k2);
-    check_numbers(reader, record);
-    for (int r : {r1, r2, r3}) check_mmff_index(r, 0, 4, "Periodic Table Row", record);
+    read_keys(values, {&r1, &r2, &r3}, values_between(0, 4).named("Periodic Table Rows"));
+    read_reals(values, {&k1, &k2});
+    values.end();
     m.allocate_dense();
     m.mmff_defstbn1(r1, r2, r3) = k1;
     m.mmff_defstbn2(r1, r2, r3) = k2;
@@ -677,30 +602,31 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
   } else if (kw == "MMFFCOVRAD") {
     int e = 0;
     double radius = 0.0, chi = 0.0;
-    reader.read_all(e, radius, chi);
-    check_numbers(reader, record);
-    check_mmff_index(e, 1, MMFF_CLASSES, "Atomic Number", record);
+    values.integer(e, elements, Presence::required);
+    read_reals(values, {&radius, &chi});
+    values.end();
     m.allocate_dense();
     m.mmff_covrad(e) = radius;
     m.mmff_electroneg(e) = chi;
   } else if (kw == "MMFFPROP") {
     int n[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
-    reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8]);
-    check_numbers(reader, record);
-    check_mmff_index(n[0], 1, MMFF_CLASSES, "Atom Type", record);
+    values.integer(n[0], values_between(1, MMFF_CLASSES).named("Atom Types"), Presence::required);
+    for (int p = 1; p < 9; ++p) values.integer(n[p]);
+    values.end();
     m.allocate_dense();
     for (int p = 1; p <= 7; ++p) m.mmff_prop(p, n[0]) = n[p + 1];
   } else if (kw == "MMFFAROM") {
     int n[6] = {0, 0, 0, 0, 0, 0};
-    reader.read_all(n[0], n[1], n[2], n[3], n[4], n[5]);
-    check_numbers(reader, record);
+    std::string written[6];
+    for (int p = 0; p < 6; ++p) written[p] = integer_as_written(values, n[p]);
+    values.end();
     int table = 0;
     if (n[3] == 0 && n[4] == 0) table = 1;
     else if (n[3] == 1) table = 2;
     else if (n[4] == 1) table = 3;
     if (table == 0) return;
-    check_mmff_index(n[0], 1, MAXMMFFAROM, "Atom Type", record);
-    check_mmff_index(n[5], 1, 6, "Column", record);
+    check_stored(values, n[0], written[0], 1, MAXMMFFAROM, "Atom Types");
+    check_stored(values, n[5], written[5], 1, 6, "Columns");
     m.mmff_arom[PrmMmff::arom_index(table, n[0], n[5])] = n[2];
   }
 }
@@ -708,6 +634,7 @@ void mmff_record(std::string_view value, const Record& record, RunningNumbers& r
 }  // namespace
 
 void readprm() {
+  forget_line_marks(ValueLine::File::parameter);
   RunningNumbers run;
   // Records of two class (or type) numbers and two values, keyed by the pair rule.
   struct PairKind {
@@ -715,65 +642,62 @@ void readprm() {
     Running& running;
     Array1<double>& first;
     Array1<double>& second;
-    int limit;
-    const char* what;
+    ValueRange numbers;
     double second_preset;
   };
   PrmBond& b = prm_bond;
   PrmDipole& d = prm_dipole;
+  const ValueRange classes = atom_class_numbers(), types = atom_type_numbers(), vdw = vdw_key_numbers();
   const PairKind pair_kinds[] = {
-      {"VDWPR", run.vdwpr, prm_vdw_pairs.prm_vdwpr_radius, prm_vdw_pairs.prm_vdwpr_epsilon, MAXTYP,
-       "Atom Class or Type", 0.0},
-      {"HBOND", run.hbond, prm_vdw_pairs.prm_hbond_radius, prm_vdw_pairs.prm_hbond_epsilon, MAXTYP,
-       "Atom Class or Type", 0.0},
-      {"BOND", run.bond, b.prm_bond_k, b.prm_bond_length, MAXCLASS, "Atom Class", 0.0},
-      {"BOND5", run.bond5, b.prm_bond5_k, b.prm_bond5_length, MAXCLASS, "Atom Class", 0.0},
-      {"BOND4", run.bond4, b.prm_bond4_k, b.prm_bond4_length, MAXCLASS, "Atom Class", 0.0},
-      {"BOND3", run.bond3, b.prm_bond3_k, b.prm_bond3_length, MAXCLASS, "Atom Class", 0.0},
-      {"DIPOLE", run.dipole, d.prm_dipole_moment, d.prm_dipole_position, MAXTYP, "Atom Type", 0.5},
-      {"DIPOLE5", run.dipole5, d.prm_dipole5_moment, d.prm_dipole5_position, MAXTYP, "Atom Type", 0.5},
-      {"DIPOLE4", run.dipole4, d.prm_dipole4_moment, d.prm_dipole4_position, MAXTYP, "Atom Type", 0.5},
-      {"DIPOLE3", run.dipole3, d.prm_dipole3_moment, d.prm_dipole3_position, MAXTYP, "Atom Type", 0.5},
-      {"PIBOND", run.pibond, prm_pi.prm_pibond_dforce, prm_pi.prm_pibond_dlength, MAXCLASS, "Atom Class", 0.0},
-      {"PIBOND5", run.pibond5, prm_pi.prm_pibond5_dforce, prm_pi.prm_pibond5_dlength, MAXCLASS, "Atom Class", 0.0},
-      {"PIBOND4", run.pibond4, prm_pi.prm_pibond4_dforce, prm_pi.prm_pibond4_dlength, MAXCLASS, "Atom Class", 0.0},
+      {"VDWPR", run.vdwpr, prm_vdw_pairs.prm_vdwpr_radius, prm_vdw_pairs.prm_vdwpr_epsilon, vdw, 0.0},
+      {"HBOND", run.hbond, prm_vdw_pairs.prm_hbond_radius, prm_vdw_pairs.prm_hbond_epsilon, vdw, 0.0},
+      {"BOND", run.bond, b.prm_bond_k, b.prm_bond_length, classes, 0.0},
+      {"BOND5", run.bond5, b.prm_bond5_k, b.prm_bond5_length, classes, 0.0},
+      {"BOND4", run.bond4, b.prm_bond4_k, b.prm_bond4_length, classes, 0.0},
+      {"BOND3", run.bond3, b.prm_bond3_k, b.prm_bond3_length, classes, 0.0},
+      {"DIPOLE", run.dipole, d.prm_dipole_moment, d.prm_dipole_position, types, 0.5},
+      {"DIPOLE5", run.dipole5, d.prm_dipole5_moment, d.prm_dipole5_position, types, 0.5},
+      {"DIPOLE4", run.dipole4, d.prm_dipole4_moment, d.prm_dipole4_position, types, 0.5},
+      {"DIPOLE3", run.dipole3, d.prm_dipole3_moment, d.prm_dipole3_position, types, 0.5},
+      {"PIBOND", run.pibond, prm_pi.prm_pibond_dforce, prm_pi.prm_pibond_dlength, classes, 0.0},
+      {"PIBOND5", run.pibond5, prm_pi.prm_pibond5_dforce, prm_pi.prm_pibond5_dlength, classes, 0.0},
+      {"PIBOND4", run.pibond4, prm_pi.prm_pibond4_dforce, prm_pi.prm_pibond4_dlength, classes, 0.0},
   };
   bool echoed = false;
   const int count = parameter_file.parameter_line_count;
   for (int i = 1; i <= count; ++i) {
-    const std::string& line = parameter_file.parameter_lines(i);
-    int next = 1;
-    const std::string keyword = upper(nextword(line, next, 20));
-    ffkeyline(parameter_line_as_written(i), ValueLine{ValueLine::File::parameter, i});
+    const std::string_view written = parameter_line_as_written(i);
+    ffkeyline(written, ValueLine{ValueLine::File::parameter, i});
+    LineValues values("READPRM", ValueLine{ValueLine::File::parameter, i}, written, OnRefusal::stop_now);
+    const std::string& keyword = values.name();
     if (keyword.empty()) continue;
-    const Record record{keyword, i};
-    const std::string_view value = std::string_view(line).substr(static_cast<std::size_t>(next - 1));
 
     const PairKind* pair = nullptr;
     for (const PairKind& kind : pair_kinds)
       if (keyword == kind.keyword) pair = &kind;
 
     if (pair != nullptr) {
-      pair_record(value, record, pair->running, pair->first, pair->second, pair->limit, pair->what,
-                  pair->second_preset, keyword == "VDWPR" || keyword == "HBOND");
+      pair_record(values, pair->running, pair->first, pair->second, pair->numbers, pair->second_preset,
+                  keyword == "VDWPR" || keyword == "HBOND");
     } else if (keyword == "ECHO") {
+      // The text as written after the keyword, with the blanks before it.
+      const std::string text = values.rest();
+      std::string name, after;
+      keyword_and_value(parameter_file.parameter_lines(i), name, after);
       if (!echoed) write_line("");
       echoed = true;
-      write_line(trailing_trimmed(value));
+      write_line(text.empty() ? std::string() : after.substr(0, after.find_first_not_of(" \t")) + text);
     } else if (keyword == "ATOM") {
-      atom_record(line, next, record);
+      atom_record(values);
     } else if (keyword == "VDW" || keyword == "VDW14") {
       int c = 0;
       double radius = 0.0, epsilon = 0.0, reduction = 0.0;
-      ListReader reader(value);
-      if (keyword == "VDW")
-        reader.read_all(c, radius, epsilon, reduction);
-      else
-        reader.read_all(c, radius, epsilon);
-      check_numbers(reader, record);
+      values.integer(c, table_numbers(MAXTYP, "Atom Classes or Types"), Presence::required);
+      values.real(radius, vdw_radii());
+      values.real(epsilon);
+      if (keyword == "VDW") values.real(reduction);
+      values.end();
       if (c == 0) continue;
-      check_index(c, MAXTYP, "Atom Class or Type", record);
-      check_radius(radius, record);
       if (keyword == "VDW") {
         prm_vdw_types.prm_vdw_radius(c) = radius;
         prm_vdw_types.prm_vdw_epsilon(c) = epsilon;
@@ -785,29 +709,27 @@ void readprm() {
     } else if (keyword == "ELECTNEG") {
       int c1 = 0, c2 = 0, c3 = 0;
       double correction = 0.0;
-      ListReader reader(value);
-      reader.read_all(c1, c2, c3, correction);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
-      const int entry = run.electneg.next(record);
+      read_keys(values, {&c1, &c2, &c3}, classes);
+      values.real(correction);
+      values.end();
+      const int entry = run.electneg.next(values);
       prm_bond.prm_electneg_key.set(entry, angle_key(c1, c2, c3));
       prm_bond.prm_electneg_value(entry) = correction;
     } else if (keyword == "ANGLE") {
-      angle_record(value, record, run.angle, prm_angle.prm_angle_k, prm_angle.prm_angle_ideal);
+      angle_record(values, run.angle, prm_angle.prm_angle_k, prm_angle.prm_angle_ideal);
     } else if (keyword == "ANGLE5") {
-      angle_record(value, record, run.angle5, prm_angle.prm_angle5_k, prm_angle.prm_angle5_ideal);
+      angle_record(values, run.angle5, prm_angle.prm_angle5_k, prm_angle.prm_angle5_ideal);
     } else if (keyword == "ANGLE4") {
-      angle_record(value, record, run.angle4, prm_angle.prm_angle4_k, prm_angle.prm_angle4_ideal);
+      angle_record(values, run.angle4, prm_angle.prm_angle4_k, prm_angle.prm_angle4_ideal);
     } else if (keyword == "ANGLE3") {
-      angle_record(value, record, run.angle3, prm_angle.prm_angle3_k, prm_angle.prm_angle3_ideal);
+      angle_record(values, run.angle3, prm_angle.prm_angle3_k, prm_angle.prm_angle3_ideal);
     } else if (keyword == "ANGLEF") {
       int c1 = 0, c2 = 0, c3 = 0;
       double k = 0.0, ideal = 0.0, periodicity = 0.0;
-      ListReader reader(value);
-      reader.read_all(c1, c2, c3, k, ideal, periodicity);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
-      const int entry = run.anglef.next(record);
+      read_keys(values, {&c1, &c2, &c3}, classes);
+      read_reals(values, {&k, &ideal, &periodicity});
+      values.end();
+      const int entry = run.anglef.next(values);
       prm_angle.prm_anglef_key.set(entry, angle_key(c1, c2, c3));
       prm_angle.prm_anglef_k(entry) = k;
       prm_angle.prm_anglef_values(1, entry) = ideal;
@@ -815,11 +737,10 @@ void readprm() {
     } else if (keyword == "STRBND") {
       int c1 = 0, c2 = 0, c3 = 0;
       double k1 = 0.0, k2 = 0.0;
-      ListReader reader(value);
-      reader.read_all(c1, c2, c3, k1, k2);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
-      const int entry = run.strbnd.next(record);
+      read_keys(values, {&c1, &c2, &c3}, classes);
+      read_reals(values, {&k1, &k2});
+      values.end();
+      const int entry = run.strbnd.next(values);
       prm_strbnd.prm_strbnd_key.set(entry, angle_key(c1, c2, c3));
       const bool reversed = angle_key_reversed(c1, c3);
       prm_strbnd.prm_strbnd_k(1, entry) = reversed ? k2 : k1;
@@ -827,104 +748,103 @@ void readprm() {
     } else if (keyword == "UREYBRAD") {
       int c1 = 0, c2 = 0, c3 = 0;
       double k = 0.0, distance = 0.0;
-      ListReader reader(value);
-      reader.read_all(c1, c2, c3, k, distance);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2, c3}, MAXCLASS, "Atom Class", record);
-      const int entry = run.urey.next(record);
+      read_keys(values, {&c1, &c2, &c3}, classes);
+      read_reals(values, {&k, &distance});
+      values.end();
+      const int entry = run.urey.next(values);
       prm_urey.prm_urey_key.set(entry, angle_key(c1, c2, c3));
       prm_urey.prm_urey_k(entry) = k;
       prm_urey.prm_urey_distance(entry) = distance;
     } else if (keyword == "ANGANG") {
       int c = 0;
       double k[3] = {0.0, 0.0, 0.0};
-      ListReader reader(value);
-      reader.read_all(c, k[0], k[1], k[2]);
-      check_numbers(reader, record);
+      values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
+      read_reals(values, {&k[0], &k[1], &k[2]});
+      values.end();
       if (c == 0) continue;
-      check_index(c, MAXCLASS, "Atom Class", record);
       for (int j = 1; j <= 3; ++j) prm_angang.prm_angang_k(j, c) = k[j - 1];
     } else if (keyword == "OPBEND") {
-      four_class_record(value, record, run.opbend, prm_angle.prm_opbend_k, nullptr);
+      four_class_record(values, run.opbend, prm_angle.prm_opbend_k, nullptr);
     } else if (keyword == "OPDIST") {
-      four_class_record(value, record, run.opdist, prm_opdist.prm_opdist_k, nullptr);
+      four_class_record(values, run.opdist, prm_opdist.prm_opdist_k, nullptr);
     } else if (keyword == "IMPROPER") {
-      four_class_record(value, record, run.improper, prm_improper.prm_improper_k, &prm_improper.prm_improper_ideal);
+      four_class_record(values, run.improper, prm_improper.prm_improper_k, &prm_improper.prm_improper_ideal);
     } else if (keyword == "IMPTORS") {
-      torsion_record(value, record, run.imptors, &PrmTorsion::imptors_fold, 3, false);
+      torsion_record(values, run.imptors, &PrmTorsion::imptors_fold, 3, false);
     } else if (keyword == "TORSION") {
-      torsion_record(value, record, run.torsion, &PrmTorsion::torsion_fold, 6, true);
+      torsion_record(values, run.torsion, &PrmTorsion::torsion_fold, 6, true);
     } else if (keyword == "TORSION5") {
-      torsion_record(value, record, run.torsion5, &PrmTorsion::torsion5_fold, 6, true);
+      torsion_record(values, run.torsion5, &PrmTorsion::torsion5_fold, 6, true);
     } else if (keyword == "TORSION4") {
-      torsion_record(value, record, run.torsion4, &PrmTorsion::torsion4_fold, 6, true);
+      torsion_record(values, run.torsion4, &PrmTorsion::torsion4_fold, 6, true);
     } else if (keyword == "PITORS") {
       int c1 = 0, c2 = 0;
       double k = 0.0;
-      ListReader reader(value);
-      reader.read_all(c1, c2, k);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2}, MAXCLASS, "Atom Class", record);
-      const int entry = run.pitors.next(record);
+      read_keys(values, {&c1, &c2}, classes);
+      values.real(k);
+      values.end();
+      const int entry = run.pitors.next(values);
       prm_pitors.prm_pitors_key.set(entry, pair_key(c1, c2));
       prm_pitors.prm_pitors_k(entry) = k;
     } else if (keyword == "STRTORS") {
       int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
       double v[3] = {0.0, 0.0, 0.0};
-      ListReader reader(value);
-      reader.read_all(c1, c2, c3, c4, v[0], v[1], v[2]);
-      check_numbers(reader, record);
-      check_key_numbers({c1, c2, c3, c4}, MAXCLASS, "Atom Class", record);
-      const int entry = run.strtors.next(record);
+      read_keys(values, {&c1, &c2, &c3, &c4}, classes);
+      read_reals(values, {&v[0], &v[1], &v[2]});
+      values.end();
+      const int entry = run.strtors.next(values);
       prm_strtors.prm_strtors_key.set(entry, torsion_key(c1, c2, c3, c4));
       for (int j = 1; j <= 3; ++j) prm_strtors.prm_strtors_values(j, entry) = v[j - 1];
     } else if (keyword == "TORTORS") {
-      i = tortors_record(value, i, record, run.tortor);
+      i = tortors_record(values, run.tortor);
     } else if (keyword == "CHARGE") {
       int t = 0;
       double charge = 0.0;
-      ListReader reader(value);
-      reader.read_all(t, charge);
-      check_numbers(reader, record);
+      values.integer(t, table_numbers(MAXTYP, "Atom Types"), Presence::required);
+      values.real(charge);
+      values.end();
       if (t == 0) continue;
-      check_index(t, MAXTYP, "Atom Type", record);
       prm_charge.type_charge(t) = charge;
     } else if (keyword == "MULTIPOLE") {
-      i = multipole_record(value, i, record, run.mpole);
+      i = multipole_record(values, run.mpole);
     } else if (keyword == "POLARIZE") {
       int t = 0;
       double alpha = 0.0, damp = 0.0;
       int group[MAXPOLGRP] = {};
-      ListReader reader(value);
-      reader.read_all(t, alpha, damp);
-      for (int j = 0; j < MAXPOLGRP; ++j) reader.read(group[j]);
-      check_numbers(reader, record);
+      const ValueRange polarize_types = table_numbers(MAXTYP, "Atom Types");
+      values.integer(t, polarize_types, Presence::required);
+      read_reals(values, {&alpha, &damp});
+      for (int& g : group) values.integer(g, polarize_types);
+      values.end();
       if (t == 0) continue;
-      check_index(t, MAXTYP, "Atom Type", record);
-      for (int g : group)
-        if (g < 0 || g > MAXTYP) reject("Atom Type " + std::to_string(g) + " out of Range" + record.where());
       prm_polarize.prm_polarize_alpha(t) = alpha;
       prm_polarize.prm_polarize_damp(t) = damp;
       for (int j = 1; j <= MAXPOLGRP; ++j) prm_polarize.prm_polarize_group_types(j, t) = group[j - 1];
     } else if (keyword == "PIATOM") {
       int c = 0;
       double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
-      ListReader reader(value);
-      reader.read_all(c, electrons, ionization, repulsion);
-      check_numbers(reader, record);
+      values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
+      read_reals(values, {&electrons, &ionization, &repulsion});
+      values.end();
       if (c == 0) continue;
-      check_index(c, MAXCLASS, "Atom Class", record);
       prm_pi.prm_piatom_electrons(c) = electrons;
       prm_pi.prm_piatom_ionization(c) = ionization;
       prm_pi.prm_piatom_repulsion(c) = repulsion;
     } else if (keyword == "METAL") {
       // Carries one integer that no part of the force field uses.
+      int unused = 0;
+      values.integer(unused);
+      values.end();
     } else if (keyword == "BIOTYPE") {
-      biotype_record(line, next, record);
+      biotype_record(values);
     } else if (keyword.compare(0, 4, "MMFF") == 0) {
-      mmff_record(value, record, run);
+      mmff_record(values, run);
     }
   }
+  // A line of numbers that no record took: the values of a misspelt record,
+  // or grid lines beyond those a TORTORS header asks for.
+  refuse_untaken_number_lines("READPRM", ValueLine::File::parameter, count,
+                              [](int k) { return parameter_line_as_written(k); }, OnRefusal::stop_now);
 }
 
 }  // namespace varnos

@@ -1,12 +1,12 @@
 #include "system/multipole_sites.h"
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
+#include <string>
 
 #include "frame/line_values.h"
 #include "frame/list_read.h"
 #include "frame/run_control.h"
+#include "frame/sizes.h"
 
 namespace varnos {
 
@@ -46,103 +46,90 @@ std::string multipole_frame_kind(int z, int x, int y) {
   return kind;
 }
 
-std::string MultipoleFault::text() const {
-  switch (kind) {
-    case Kind::decimal_comma: return "Unreadable Value " + value;
-    case Kind::extra_value: return "Extra Value " + value;
-    case Kind::integer_charge: return "Charge " + value + " without a Decimal Point";
-    case Kind::component_range: return what + " " + value + " out of Range";
-    default: return {};
+LineValues RecordLines::first(int k) const { return LineValues(routine, ValueLine{file, k}, line(k), on_refusal); }
+
+LineValues RecordLines::continuation(std::string_view name, int k) const {
+  return LineValues(routine, name, ValueLine{file, k}, line(k), on_refusal);
+}
+
+void RecordLines::pass_over(std::string_view name, int from, int to) const {
+  for (int k = std::max(from, 1); k <= std::min(to, count); ++k) {
+    if (line_taken(ValueLine{file, k})) continue;
+    const std::string_view text = line(k);
+    if (numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH))))
+      continuation(name, k).rest();
   }
 }
 
 namespace {
 
-// The fault of a line read by reader, whose fields are all read: a value
-// that stopped the read, or a decimal comma or a value left over.
-MultipoleFault line_fault(const ListReader& reader) {
-  MultipoleFault fault;
-  const std::string joined = decimal_comma_among_blanks(reader.text());
-  if (!joined.empty()) {
-    fault.kind = MultipoleFault::Kind::decimal_comma;
-    fault.value = joined;
-  } else if (reader.non_finite()) {
-    fault.kind = MultipoleFault::Kind::non_finite;
-  } else if (!reader.ok()) {
-    fault.kind = MultipoleFault::Kind::unreadable;
-  } else if (std::string extra = reader.next_value(); !extra.empty()) {
-    fault.kind = MultipoleFault::Kind::extra_value;
-    fault.value = std::move(extra);
-  }
-  return fault;
-}
-
-// The number of values of a line, read as words up to the first that stops
-// the list.
+// The number of values on a line: the count of items up to the first that
+// stops the list, which gives the layout of a MULTIPOLE first line.
 int count_values(std::string_view text) {
   ListReader reader(text);
-  std::string word;
+  std::string item;
   int n = 0;
-  while (reader.read(word)) ++n;
+  while (reader.read(item)) ++n;
   return n;
 }
 
+// The values each continuation line holds: the dipole; Qxx; Qyx, Qyy; Qzx,
+// Qzy, Qzz.
+constexpr int kContinuationValues[4] = {3, 1, 2, 3};
+
 }  // namespace
 
-bool read_multipole_header(std::string_view text, MultipoleRecord& record, MultipoleFault& fault) {
-  record.site = record.z = record.x = record.y = 0;
-  double& charge = record.values[0];
-  const int frame_atoms = std::clamp(count_values(text) - 2, 0, 3);
-  ListReader reader(text);
-  reader.read(record.site);
-  int* const frame[3] = {&record.z, &record.x, &record.y};
-  for (int k = 0; k < frame_atoms; ++k) reader.read(*frame[k]);
-  const bool charge_read = reader.read(charge);
-  const std::string charge_text = charge_read ? reader.stopped_on() : std::string();
-  fault = line_fault(reader);
-  if (fault.kind != MultipoleFault::Kind::none) return false;
-  long long integer = 0;
-  if (frame_atoms > 0 && parse_fortran_integer(charge_text, integer)) {
-    fault.kind = MultipoleFault::Kind::integer_charge;
-    fault.value = charge_text;
+bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers& numbers, MultipoleRecord& record) {
+  record = MultipoleRecord{};
+  const int last = first + 4;
+  auto refused = [&lines, first, last] {
+    lines.pass_over("MULTIPOLE", first + 1, last);
     return false;
+  };
+  LineValues head = lines.first(first);
+  const int frame_atoms = std::clamp(count_values(head.values_text()) - 2, 0, 3);
+  if (!head.integer(record.site, {}, Presence::required)) return refused();
+  record.written[0] = head.written();
+  if (const ValueRange r = numbers.site(record.site); !r.contains(record.site)) {
+    head.refuse(record.written[0], "out of Range", r.statement());
+    return refused();
   }
-  return true;
-}
-
-int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
-                          MultipoleFault& fault) {
-  fault = MultipoleFault();
+  int* const frame[3] = {&record.z, &record.x, &record.y};
+  for (int k = 0; k < frame_atoms; ++k) {
+    if (!head.integer(*frame[k], numbers.frame(record.site), Presence::required)) return refused();
+    record.written[k + 1] = head.written();
+  }
   double* const v = record.values;
+  if (!head.real(v[0], {}, Presence::required)) return refused();
+  long long integer = 0;
+  if (frame_atoms > 0 && parse_fortran_integer(head.written(), integer))
+    head.refuse(head.written(), "is a Charge without a Decimal Point");
+  head.end();
+  if (head.refused()) return refused();
+  if (last > lines.count) {
+    head.refuse("", "Record Cut Off by the End of the File",
+                "Only " + std::to_string(lines.count - first) + " of Its 4 Continuation Lines Follow It");
+    return refused();
+  }
+
   // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
   double* const targets[4][3] = {{&v[1], &v[2], &v[3]}, {&v[4], nullptr, nullptr}, {&v[7], &v[8], nullptr},
                                  {&v[10], &v[11], &v[12]}};
-  const int counts[4] = {3, 1, 2, 3};
-  std::string text;
+  const ValueRange dipole(-MAX_MPOLE_DIPOLE, false, MAX_MPOLE_DIPOLE, false, "Dipole Components", "e Bohr");
+  const ValueRange quadrupole(-MAX_MPOLE_QUADRUPOLE, false, MAX_MPOLE_QUADRUPOLE, false, "Quadrupole Components",
+                              "e Bohr^2");
   for (int l = 0; l < 4; ++l) {
-    if (!line(l + 1, text)) {
-      fault.kind = MultipoleFault::Kind::unreadable;
-      return l + 1;
-    }
-    const bool dipole = l == 0;
-    const double bound = dipole ? MAX_MPOLE_DIPOLE : MAX_MPOLE_QUADRUPOLE;
-    ListReader reader(text);
-    for (int k = 0; k < counts[l]; ++k) {
-      if (!reader.read(*targets[l][k]) || std::fabs(*targets[l][k]) <= bound) continue;
-      if (fault.kind != MultipoleFault::Kind::none) continue;
-      fault.kind = MultipoleFault::Kind::component_range;
-      fault.value = reader.stopped_on();
-      fault.what = dipole ? "Dipole Component" : "Quadrupole Component";
-      fault.detail = ValueRange(-bound, false, bound, false).statement();
-    }
-    // A value that does not read comes before one out of range.
-    if (const MultipoleFault read = line_fault(reader); read.kind != MultipoleFault::Kind::none) fault = read;
-    if (fault.kind != MultipoleFault::Kind::none) return l + 1;
+    const int k = first + 1 + l;
+    LineValues values = lines.continuation("MULTIPOLE", k);
+    for (int j = 0; j < kContinuationValues[l]; ++j)
+      if (!values.real(*targets[l][j], l == 0 ? dipole : quadrupole, Presence::required)) return refused();
+    values.end();
+    if (values.refused()) return refused();
   }
   v[5] = v[7];
   v[6] = v[10];
   v[9] = v[11];
-  return 0;
+  return true;
 }
 
 }  // namespace varnos

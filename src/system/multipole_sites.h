@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "frame/arrays.h"
+#include "frame/line_values.h"
 
 namespace varnos {
 
@@ -70,12 +71,34 @@ struct InducedDipoles {
 };
 extern InducedDipoles induced_dipoles;
 
+// The lines of the file that a record over several lines (MULTIPOLE,
+// TORTORS) is read from: the parameter file, whose reader stops at a refused
+// value, or the keyword file, whose refused records stop the set-up at its
+// end.
+struct RecordLines {
+  std::string routine;  // READPRM, KMPOLE, KTORTOR
+  ValueLine::File file = ValueLine::File::parameter;
+  int count = 0;                              // lines in the file
+  std::function<std::string_view(int)> line;  // line k (1..count) as written
+  OnRefusal on_refusal = OnRefusal::stop_now;
+
+  // The values of line k, the record's first line: its first word names it.
+  LineValues first(int k) const;
+  // The values of line k, whose whole text continues the named record.
+  LineValues continuation(std::string_view name, int k) const;
+  // Takes the lines of numbers among lines from..to without reading their
+  // values: the rest of a record that was refused, which are then not refused
+  // a second time as lines that no record took.
+  void pass_over(std::string_view name, int from, int to) const;
+};
+
 // One MULTIPOLE record: a site type (or minus an atom number), up to three
 // signed frame numbers and the 13 values in record units, quadrupole in the
 // order xx, xy, xz, yx, yy, yz, zx, zy, zz with the upper triangle copied
 // from the lower.
 struct MultipoleRecord {
   int site = 0, z = 0, x = 0, y = 0;  // frame numbers as read (signed, 0 when absent)
+  std::string written[4];             // site, z, x and y as written
   double values[MPOLE_VALUES] = {};
 };
 
@@ -90,42 +113,23 @@ std::string multipole_frame_kind(int z, int x, int y);
 constexpr double MAX_MPOLE_DIPOLE = 100.0;
 constexpr double MAX_MPOLE_QUADRUPOLE = 1000.0;
 
-// Why a line of a multipole record was not taken.
-struct MultipoleFault {
-  enum class Kind {
-    none,
-    unreadable,      // a value missing or no number of its kind
-    non_finite,      // "inf", "nan", 1e999
-    decimal_comma,   // "0,05": the list would read two numbers
-    extra_value,     // a value after the line's last field
-    integer_charge,  // the charge of a record with frame atoms written as an integer
-    component_range  // a dipole or quadrupole component beyond the bounds above
-  };
-  Kind kind = Kind::none;
-  std::string value;   // the value as written (not for unreadable, non_finite)
-  std::string what;    // the words of the message: "Dipole Component", "Charge"
-  std::string detail;  // the values allowed ("Only Values from -100 through 100 are Allowed")
-  // "Extra Value 0.4", "Unreadable Value 0,05", "Dipole Component 1e8 out of
-  // Range", "Charge 2 without a Decimal Point"; empty for the first two kinds.
-  std::string text() const;
+// The numbers a MULTIPOLE record may give for its site, chosen by the site
+// as read (a keyword-file site may be minus an atom number), and for its
+// frame, chosen by the site.
+struct MultipoleNumbers {
+  std::function<ValueRange(int site)> site, frame;
 };
 
-// Reads the first line of a multipole record (the text after the keyword):
-// its values, counted, are the site, up to three frame numbers and the charge
-// (two values: site and charge; five: site, z, x, y and charge), the frame
-// numbers it lacks are 0.  A line that does not read whole is refused: a
-// value missing or unreadable, a decimal comma, a sixth value, and a charge
-// written as an integer after frame numbers ("4 1 2" is a record whose charge
-// is missing rather than a charge of 2).  False when refused (fault says why).
-bool read_multipole_header(std::string_view text, MultipoleRecord& record, MultipoleFault& fault);
-
-// Reads the four continuation lines of a multipole record, line(k, text)
-// giving line k = 1..4 (false when there is none): the dipole; Qxx; Qyx,
-// Qyy; Qzx, Qzy, Qzz, then fills the upper triangle.  Each line must read
-// whole, as the first line, with components within the bounds above.
-// Returns 0 when all four read, otherwise the number k of the first line that
-// is missing or refused (fault says why; unreadable for a missing line).
-int read_multipole_values(const std::function<bool(int, std::string&)>& line, MultipoleRecord& record,
-                          MultipoleFault& fault);
+// Reads the MULTIPOLE record whose first line is line `first`.  The count of
+// values on the first line gives its layout: site and charge; site, z and
+// charge; site, z, x and charge; site, z, x, y and charge.  After frame
+// numbers the charge is written with a decimal point or an exponent ("4 1 2"
+// is a record whose charge is missing rather than a charge of 2).  Then the
+// dipole (3 values), Qxx (1), Qyx and Qyy (2), Qzx, Qzy and Qzz (3), each
+// line read whole, every value required, components within the bounds above;
+// the upper triangle is filled from the lower.  A record cut off by the end
+// of the file is refused on its first line.  Returns false when a line was
+// refused (the record is then not to be stored).
+bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers& numbers, MultipoleRecord& record);
 
 }  // namespace varnos

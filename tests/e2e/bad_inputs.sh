@@ -80,7 +80,7 @@ row "coordinate near the double range" 1 no \
   " READXYZ  --  Coordinate 1e300 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
 row "atom mass near the double range" 1 no \
-  " READPRM  --  Atomic Mass 1e308 out of Range in ATOM Record at Line 8; Only Masses from 0 through 1000000 are Allowed" \
+  " READPRM  --  ATOM 1e308 out of Range at Line 8; Only Masses from 0 through 1000000 are Allowed" \
   "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
@@ -109,10 +109,10 @@ if [ "$(id -u)" != 0 ]; then  # the superuser reads any file
   row "parameter file without read permission" 1 no " GETPRM  --  Unable to Open the File argon.prm" \
     "chmod a-r argon.prm"
 fi
-row "atom type beyond 32 bits" 1 no " READPRM  --  Number 2147483648 out of Range in ATOM Record at Line 8" \
+row "atom type beyond 32 bits" 1 no " READPRM  --  ATOM 2147483648 out of Range at Line 8; Only Atom Types from 0 through 4999 are Allowed" \
   "sed -i 's/^atom      1 /atom 2147483648 /' argon.prm"
 row "van der Waals class beyond 32 bits" 1 no \
-  " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 9" \
+  " READPRM  --  VDW 99999999999 out of Range at Line 9; Only Atom Classes or Types from 0 through 5000 are Allowed" \
   "sed -i 's/^vdw       1 /vdw 99999999999 /' argon.prm"
 close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
   " KVDW  --  VDW 99999999999 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" \
@@ -147,10 +147,10 @@ close=$refused row "van der Waals coupling below 0" 1 no \
 close=$refused row "van der Waals coupling above 1" 1 no \
   " KMUTATE  --  VDW-LAMBDA 2 out of Range at Keyword Line 1; Only Values from 0 through 1 are Allowed" \
   "keys 'VDW-LAMBDA 2'"
-row "malformed number in a parameter record" 1 no " READPRM  --  Unreadable Value abc in VDW Record at Line 9" \
+row "malformed number in a parameter record" 1 no " READPRM  --  VDW abc is not a Finite Number at Line 9" \
   "sed -i 's/^vdw       1 .*/vdw       1               abc/' argon.prm"
 row "absurd van der Waals radius" 1 no \
-  " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 9" \
+  " READPRM  --  VDW 1e10 out of Range at Line 9; Only Van der Waals Radii from 0 through 1000 Angstroms are Allowed" \
   "sed -i 's/3.4050/1e10/' argon.prm"
 row "absurd cell with Ewald summation" 1 no \
   " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
@@ -221,13 +221,13 @@ close=$refused row "basin width below 0" 1 no \
 row "parameter setting that is no number" 1 no \
   " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 3" \
   "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
-row "decimal comma in a parameter record" 1 no " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 9" \
+row "decimal comma in a parameter record" 1 no " READPRM  --  VDW 3,4050 has a Decimal Comma at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3,4050 0,2381/' argon.prm"
 # A parameter file without van der Waals records: the atoms' classes are
 # reported as undefined parameters, as for the valence terms.
 close=" MECHANIC  --  Some Required Potential Energy Parameters are Undefined" row "no van der Waals records" 1 no \
   " VDW           13-Ar            1" "sed -i '/^vdw /d' argon.prm"
-row "more numbers than a record has fields" 1 no " READPRM  --  Extra Value 1.0 in VDW Record at Line 9" \
+row "more numbers than a record has fields" 1 no " READPRM  --  VDW 1.0 is an Extra Value at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 0.2381 0.0 1.0/' argon.prm"
 
 # probe_row NAME STATUS MESSAGE XYZ PRM KEY-LINES [PROBE-OPTIONS...]: the
@@ -298,16 +298,16 @@ close=$refused water "iterations that are no number" \
 water "too few iterations" " INDUCE  --  Induced Dipoles not Converged in 2 Iterations (POLAR-ITER); the Run Stops" \
   "POLAR-ITER 2"
 close=$refused water "frame z atom is the site" \
-  " KMPOLE  --  Frame Atom 1 is the Site Itself in MULTIPOLE Record at Keyword Line 15; Record Refused" \
+  " KMPOLE  --  MULTIPOLE 1 Names the Site Itself as a Frame Atom at Keyword Line 15" \
   "multipole -1 1 2 -0.5;0 0 0.15;0.4;0 -0.6;0 0 0.2"
 close=$refused water "frame z and x atoms coincide" \
-  " KMPOLE  --  Frame Atom 2 Named Twice in MULTIPOLE Record at Keyword Line 15; Record Refused" \
+  " KMPOLE  --  MULTIPOLE 2 Names a Frame Atom Twice at Keyword Line 15" \
   "multipole -1 2 2 -0.5;0 0 0.15;0.4;0 -0.6;0 0 0.2"
 close=$refused water "multipole record cut off by the end of the file" \
-  " KMPOLE  --  Line 17 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Refused" \
+  " KMPOLE  --  MULTIPOLE Record Cut Off by the End of the File at Keyword Line 15; Only 1 of Its 4 Continuation Lines Follow It" \
   "multipole -1 2 3 -0.5;0 0 0.15"
 close=$refused water "comment line inside a multipole record" \
-  " KMPOLE  --  Line 16 Missing or Unreadable in MULTIPOLE Record at Keyword Line 15; Record Refused" \
+  " KMPOLE  --  MULTIPOLE # is not a Finite Number at Keyword Line 16" \
   "multipole 1 -2 -2 -0.5;# dipole;0 0 0.15;0.4;0 -0.6;0 0 0.2"
 
 # Every line of a record over several lines reads whole, or the record is
@@ -317,29 +317,29 @@ close=$refused water "comment line inside a multipole record" \
 # lines and TORTORS grid lines take no decimal comma and no value too many.
 # Values that only a typing error gives are refused where they are read.
 edit="sed -i '24s/-0.50000/abc/' mpole_water_dimer.prm" water "multipole value that is no number" \
-  " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 24" ""
+  " READPRM  --  MULTIPOLE abc is not a Finite Number at Line 24" ""
 methanol() { probe_row "$1" 1 "$2" gk_methanol_dimer.xyz gk_methanol_dimer.prm ""; }
 edit="sed -i '49s/0.05000//' gk_methanol_dimer.prm" methanol "multipole charge left out" \
-  " READPRM  --  Charge 2 without a Decimal Point in MULTIPOLE Record at Line 49"
+  " READPRM  --  MULTIPOLE 2 is a Charge without a Decimal Point at Line 49"
 edit="sed -i '49s/0.05000/0,05/' gk_methanol_dimer.prm" methanol "multipole charge with a decimal comma" \
-  " READPRM  --  Unreadable Value 0,05 in MULTIPOLE Record at Line 49"
+  " READPRM  --  MULTIPOLE 0,05 has a Decimal Comma at Line 49"
 edit="sed -i '31s/0.00000 *$/1e8/' mpole_ions.prm" probe_row "dipole component of no molecule" 1 \
-  " READPRM  --  Dipole Component 1e8 out of Range in MULTIPOLE Record at Line 31; Only Values from -100 through 100 are Allowed" \
+  " READPRM  --  MULTIPOLE 1e8 out of Range at Line 31; Only Dipole Components from -100 through 100 e Bohr are Allowed" \
   mpole_ions.xyz mpole_ions.prm ""
 close=$refused edit="sed -i '3s/-0.52000/abc/' mpole_water_dimer.key" water "keyword multipole value that is no number" \
-  " KMPOLE  --  Unreadable First Line in MULTIPOLE Record at Keyword Line 3; Record Refused" ""
+  " KMPOLE  --  MULTIPOLE abc is not a Finite Number at Keyword Line 3" ""
 close=$refused edit="sed -i '3s/-0.52000/-0,52/' mpole_water_dimer.key" water "keyword multipole decimal comma" \
-  " KMPOLE  --  Unreadable Value -0,52 in MULTIPOLE Record at Keyword Line 3; Record Refused" ""
+  " KMPOLE  --  MULTIPOLE -0,52 has a Decimal Comma at Keyword Line 3" ""
 edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid line with a decimal comma" 1 \
-  " READPRM  --  Unreadable Value -180,0 in TORTORS Record at Line 68" probe_molecule.xyz probe_molecule.prm ""
+  " READPRM  --  TORTORS -180,0 has a Decimal Comma at Line 68" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 close=$refused row "keyword van der Waals class that is no number" 1 no \
   " KVDW  --  VDW 1x is not an Integer at Keyword Line 1" "keys 'vdw 1x 3.4 0.2'"
 close=$refused row "keyword van der Waals class 0" 1 no \
   " KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" "keys 'vdw 0 3.4 0.2'"
-row "atom type that is no number" 1 no " READPRM  --  Unreadable Value abc in ATOM Record at Line 8" \
+row "atom type that is no number" 1 no " READPRM  --  ATOM abc is not an Integer at Line 8" \
   "sed -i 's/^atom      1 /atom      abc /' argon.prm"
-row "atom class that is no integer" 1 no " READPRM  --  Unreadable Value 1.5 in ATOM Record at Line 8" \
+row "atom class that is no integer" 1 no " READPRM  --  ATOM 1.5 is not an Integer at Line 8" \
   "sed -i 's/^atom      1    1 /atom      1    1.5 /' argon.prm"
 
 # Finite values too large for the probe's listing end it as a total that is
@@ -384,7 +384,7 @@ close=$refused row "value beyond a basin's fields" 1 no \
 close=$refused row "value beyond a restraint's fields" 1 no \
   " KGEOM  --  RESTRAIN-DISTANCE 9 is an Extra Value at Keyword Line 1" \
   "keys 'RESTRAIN-DISTANCE 1 2 50 3.0 4.0 9'"
-row "null value in a parameter record" 1 no " READPRM  --  Unreadable Value , in VDW Record at Line 9" \
+row "null value in a parameter record" 1 no " READPRM  --  VDW , is a Comma without a Value at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
 width=, row "width argument that is a null value" 1 no \
   " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width , is a Comma without a Value" ":"
@@ -402,7 +402,7 @@ row "keyword line past column 120" 1 no \
   " GETKEY  --  Text beyond Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
   "keys 'a-axis${blanks}56.4'"
 row "parameter line past column 120" 1 no \
-  " GETPRM  --  Text beyond Column 120 at Line 9; Only Columns through 120 are Read" \
+  " READPRM  --  VDW 0.2381 Runs past Column 120 at Line 9; Only Columns through 120 are Read" \
   "sed -i 's/0.2381/${blanks}0.2381/' argon.prm"
 row "coordinate line past column 120" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: 1 Runs past Column 120 at Line 3; Only Columns through 120 are Read" \
@@ -432,7 +432,7 @@ close=$refused water "keyword polarizability type 0" \
   " KPOLAR  --  POLARIZE 0 out of Range at Keyword Line 15; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -6 through -1 are Allowed" "polarize 0 0.9 0.39"
 # A TORTORS header without its grid sizes cannot say how many grid lines follow.
 edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
-  " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 66" probe_molecule.xyz probe_molecule.prm ""
+  " READPRM  --  TORTORS 4    2    1    2    2 Lacks a Required Value at Line 66" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 
 # A file name longer than the 120 characters names are kept to is said to be

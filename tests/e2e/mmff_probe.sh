@@ -39,7 +39,7 @@ check_stop() {
 }
 line=$(grep -n '^mmffbond     1    6 ' "$data/mmff_probe.prm" | cut -d: -f1)
 check_stop 's/^mmffbond     1    6 /mmffbond     1  150 /' \
-  " READPRM  --  Atom Class 150 out of Range in MMFFBOND Record at Line $line"
+  " READPRM  --  MMFFBOND 150 out of Range at Line $line; Only Atom Classes from 1 through 100 are Allowed"
 check_stop 's/^atom     15   15 /atom     15  150 /' \
   " MECHANIC  --  Atom     8-S   is outside the MMFF94 Tables:  Class   150  Atomic Number    16  Type    15"
 check_stop '/^mmffcovrad   1 /d' " Bond            1-C       9-H             1    5"

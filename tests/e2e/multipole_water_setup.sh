@@ -58,7 +58,7 @@ else passed=$((passed + 1)); fi
 
 sed -i 's/^multipole   -4   5   6 /multipole   -4   5   9 /' mpole_water_dimer.key
 out=$("$gda" mpole_water_dimer.xyz 200 </dev/null); rc=$?
-stop=" KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 3; Record Refused"
+stop=" KMPOLE  --  MULTIPOLE 9 out of Range at Keyword Line 3; Only Atom Numbers from -6 through 6 are Allowed"
 tail=" MECHANIC  --  Some Keyword or Parameter Values were Refused
 
  VARNOS is Unable to Continue; Terminating the Current Calculation

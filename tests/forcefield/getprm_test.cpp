@@ -159,6 +159,38 @@ TEST_F(GetPrm, FileThatCannotBeReadStopsTheRun) {
   EXPECT_TRUE(console.text().starts_with("\n GETPRM  --  Unable to Open the File folder.prm\n")) << console.text();
 }
 
+// Lines are stored as written: prose that no record reads may run past column
+// 120, while a record that does is refused when it is read.
+TEST_F(GetPrm, OnlyLinesThatAreReadAreRefusedPastColumn120) {
+  testing::TempDir dir;
+  const std::string prose =
+      "This parameter set holds argon only, fitted to the second virial coefficient and to the liquid density near "
+      "its boiling point (see reference)";
+  ASSERT_EQ(prose.size(), 141u);
+  testing::TempDir::write("mol.prm", prose + "\nvdw 1 3.405 0.238\n");
+  run_of("mol");
+  getprm();
+  EXPECT_EQ(parameter_file.parameter_line_count, 2);
+  EXPECT_EQ(parameter_line_as_written(1), prose);
+  EXPECT_EQ(prm_vdw_types.prm_vdw_radius(1), 3.405);
+
+  testing::TempDir::write("mol.prm", prose + "\nvdw 1 3.405" + std::string(112, ' ') + "0.238\n");
+  testing::ConsoleCapture console;
+  EXPECT_THROW(getprm(), FatalStop);
+  EXPECT_TRUE(console.text().starts_with(
+      "\n READPRM  --  VDW 0.238 Runs past Column 120 at Line 2; Only Columns through 120 are Read\n"))
+      << console.text();
+}
+
+// The PARAMETERS keyword names one file: a name with blanks is quoted.
+TEST_F(GetPrm, AParametersLineWithTwoNamesStops) {
+  run_of("mol", {}, {"parameters my params.prm"});
+  testing::ConsoleCapture console;
+  EXPECT_THROW(getprm(), FatalStop);
+  EXPECT_TRUE(console.text().starts_with("\n GETPRM  --  PARAMETERS params.prm is an Extra Value at Keyword Line 1\n"))
+      << console.text();
+}
+
 TEST_F(GetPrm, FileOfMaximumSize) {
   testing::TempDir dir;
   std::string text;

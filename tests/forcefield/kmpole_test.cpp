@@ -46,46 +46,54 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
 // charge written as an integer after frame atoms ("12 7 8 9" is a record whose
 // charge was left out, not a charge of 9).
 TEST(KmpoleTest, FirstLineIsReadByItsCountOfValuesAndTheSignsGiveTheFrameKind) {
-  using Kind = MultipoleFault::Kind;
   struct Case {
     const char* text;
-    Kind fault;
     int z, x, y;
     double charge;
     const char* kind;
-    const char* message;
+    const char* message;  // after " KMPOLE  --  MULTIPOLE "
   };
   const Case cases[] = {
-      {"12 -7 -7 0.25", Kind::none, -7, -7, 0, 0.25, "Bisector", ""},
-      {"12 -7 -7 -7 0.25", Kind::none, -7, -7, -7, 0.25, "3-Fold", ""},
-      {"12 7 8 9 0.25", Kind::none, 7, 8, 9, 0.25, "Z-then-X", ""},
-      {"12 7 8 -9 0.25", Kind::none, 7, 8, -9, 0.25, "Z-then-X", ""},
-      {"12 7 -8 -9 0.25", Kind::none, 7, -8, -9, 0.25, "Z-Bisect", ""},
-      {"12 7 8 0.25", Kind::none, 7, 8, 0, 0.25, "Z-then-X", ""},
-      {"12, 7, 8, 2.5d-1", Kind::none, 7, 8, 0, 0.25, "Z-then-X", ""},
-      {"12 7 0.25", Kind::none, 7, 0, 0, 0.25, "Z-Only", ""},
-      {"12 -7 0.25", Kind::none, -7, 0, 0, 0.25, "Bisector", ""},
-      {"12 0.25", Kind::none, 0, 0, 0, 0.25, "None", ""},
-      {"12 2", Kind::none, 0, 0, 0, 2.0, "None", ""},
-      {"12 7 8 9", Kind::integer_charge, 0, 0, 0, 0.0, "", "Charge 9 without a Decimal Point"},
-      {"12 7 8", Kind::integer_charge, 0, 0, 0, 0.0, "", "Charge 8 without a Decimal Point"},
-      {"12 -7 -7 abc", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
-      {"12 7 8 -", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
-      {"12 7 8 .", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
-      {"12 7 8 0,05", Kind::decimal_comma, 0, 0, 0, 0.0, "", "Unreadable Value 0,05"},
-      {"12 7 8 9 0.25 0.5", Kind::extra_value, 0, 0, 0, 0.0, "", "Extra Value 0.5"},
-      {"12 7 nan", Kind::non_finite, 0, 0, 0, 0.0, "", ""},
-      {"12", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
-      {"1.5 0.25", Kind::unreadable, 0, 0, 0, 0.0, "", ""},
+      {"12 -7 -7 0.25", -7, -7, 0, 0.25, "Bisector", ""},
+      {"12 -7 -7 -7 0.25", -7, -7, -7, 0.25, "3-Fold", ""},
+      {"12 7 8 9 0.25", 7, 8, 9, 0.25, "Z-then-X", ""},
+      {"12 7 8 -9 0.25", 7, 8, -9, 0.25, "Z-then-X", ""},
+      {"12 7 -8 -9 0.25", 7, -8, -9, 0.25, "Z-Bisect", ""},
+      {"12 7 8 0.25", 7, 8, 0, 0.25, "Z-then-X", ""},
+      {"12, 7, 8, 2.5d-1", 7, 8, 0, 0.25, "Z-then-X", ""},
+      {"12 7 0.25", 7, 0, 0, 0.25, "Z-Only", ""},
+      {"12 -7 0.25", -7, 0, 0, 0.25, "Bisector", ""},
+      {"12 0.25", 0, 0, 0, 0.25, "None", ""},
+      {"12 2", 0, 0, 0, 2.0, "None", ""},
+      {"12 7 8 9", 0, 0, 0, 0.0, "", "9 is a Charge without a Decimal Point at Keyword Line 1"},
+      {"12 7 8", 0, 0, 0, 0.0, "", "8 is a Charge without a Decimal Point at Keyword Line 1"},
+      {"12 -7 -7 abc", 0, 0, 0, 0.0, "", "abc is not a Finite Number at Keyword Line 1"},
+      {"12 7 8 -", 0, 0, 0, 0.0, "", "- is not a Finite Number at Keyword Line 1"},
+      {"12 7 8 0,05", 0, 0, 0, 0.0, "", "0,05 has a Decimal Comma at Keyword Line 1"},
+      {"12 7 8 9 0.25 0.5", 0, 0, 0, 0.0, "", "0.5 is an Extra Value at Keyword Line 1"},
+      {"12 7 nan", 0, 0, 0, 0.0, "", "nan is not a Finite Number at Keyword Line 1"},
+      {"12", 0, 0, 0, 0.0, "", "12 Lacks a Required Value at Keyword Line 1"},
+      {"1.5 0.25", 0, 0, 0, 0.0, "", "1.5 is not an Integer at Keyword Line 1"},
+      {"12 7 9000 0.25", 0, 0, 0, 0.0, "",
+       "9000 out of Range at Keyword Line 1; Only Atom Types from -5000 through 5000 are Allowed"},
   };
+  const auto types = [](int) { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    reset_run_state();
+    ConsoleCapture console;
+    const std::vector<std::string> text = {std::string("multipole ") + c.text, "0 0 0", "0", "0 0", "0 0 0"};
+    const RecordLines lines{"KMPOLE", ValueLine::File::keyword, 5,
+                            [&text](int k) -> std::string_view { return text[static_cast<std::size_t>(k - 1)]; },
+                            OnRefusal::stop_after_setup};
     MultipoleRecord r;
-    MultipoleFault fault;
-    EXPECT_EQ(read_multipole_header(c.text, r, fault), c.fault == Kind::none);
-    EXPECT_EQ(fault.kind, c.fault);
-    EXPECT_EQ(fault.text(), c.message);
-    if (c.fault != Kind::none) continue;
+    const bool read = read_multipole(lines, 1, MultipoleNumbers{types, types}, r);
+    const std::string message = *c.message == '\0' ? "" : std::string("\n KMPOLE  --  MULTIPOLE ") + c.message + "\n";
+    EXPECT_EQ(console.text(), message);
+    EXPECT_EQ(read, message.empty());
+    EXPECT_EQ(output_control.input_refused, !read);
+    for (int k = 1; k <= 5; ++k) EXPECT_TRUE(line_taken(ValueLine{ValueLine::File::keyword, k})) << k;
+    if (!read) continue;
     EXPECT_EQ(r.site, 12);
     EXPECT_EQ(r.z, c.z);
     EXPECT_EQ(r.x, c.x);
@@ -227,10 +235,13 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
   kmpole();
   const std::string pad(48, ' ');
   EXPECT_EQ(console.text(),
-            "\n KMPOLE  --  Atom 99 out of Range in MULTIPOLE Record at Keyword Line 6; Record Refused\n"
-            "\n KMPOLE  --  Atom 9 out of Range in MULTIPOLE Record at Keyword Line 11; Record Refused\n"
-            "\n KMPOLE  --  Atom Type 7000 out of Range in MULTIPOLE Record at Keyword Line 16; Record Refused\n"
-            "\n KMPOLE  --  Non-Finite Value in MULTIPOLE Record at Keyword Line 21; Record Refused\n"
+            "\n KMPOLE  --  MULTIPOLE 99 out of Range at Keyword Line 6; Only Atom Numbers from -4 through 4 are "
+            "Allowed\n"
+            "\n KMPOLE  --  MULTIPOLE -9 out of Range at Keyword Line 11; Only Minus Atom Numbers from -4 through -1 "
+            "are Allowed\n"
+            "\n KMPOLE  --  MULTIPOLE 7000 out of Range at Keyword Line 16; Only Atom Types from -5000 through 5000 "
+            "are Allowed\n"
+            "\n KMPOLE  --  MULTIPOLE inf is not a Finite Number at Keyword Line 21\n"
             "\n"
             " Additional Atomic Multipoles for Specific Atoms :\n"
             "\n"
@@ -255,29 +266,53 @@ TEST(KmpoleTest, UnreadableRecordsAndDegenerateAtomFramesStopTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {{"multipole -1 2 3 0.5", "0 0 0", "0", "0 0"}, "Line 5 Missing or Unreadable"},
-      {{"multipole 1 2 3 0.5", "# dipole", "0 0 0", "0", "0 0", "0 0 0"}, "Line 2 Missing or Unreadable"},
-      {{"multipole 1 2 3 0.5", "0 0 0", "0", "0 zero", "0 0 0"}, "Line 4 Missing or Unreadable"},
-      {{"multipole 1.5 0.5", "0 0 0", "0", "0 0", "0 0 0"}, "Unreadable First Line"},
-      {record("0 0.5"), "Atom Type 0 out of Range"},
-      {record("-1 1 3 0.5"), "Frame Atom 1 is the Site Itself"},
-      {record("-1 2 -3 -1 0.5"), "Frame Atom 1 is the Site Itself"},
-      {record("-1 2 2 0.5"), "Frame Atom 2 Named Twice"},
-      {record("-1 -2 -3 -2 0.5"), "Frame Atom 2 Named Twice"},
-      {record("-1 2 -3 -3 0.5"), "Frame Atom 3 Named Twice"},
+      {{"multipole -1 2 3 0.5", "0 0 0", "0", "0 0"},
+       "MULTIPOLE Record Cut Off by the End of the File at Keyword Line 1; Only 3 of Its 4 Continuation Lines Follow "
+       "It"},
+      {{"multipole 1 2 3 0.5", "# dipole", "0 0 0", "0", "0 0", "0 0 0"},
+       "MULTIPOLE # is not a Finite Number at Keyword Line 2"},
+      {{"multipole 1 2 3 0.5", "0 0 0", "0", "0 zero", "0 0 0"},
+       "MULTIPOLE zero is not a Finite Number at Keyword Line 4"},
+      {{"multipole 1 2 3 0.5", "0 0 0", "0", "0 0", "0 0 0" + std::string(114, ' ') + "-0.125"},
+       "MULTIPOLE -0.125 Runs past Column 120 at Keyword Line 5; Only Columns through 120 are Read"},
+      {{"multipole 1.5 0.5", "0 0 0", "0", "0 0", "0 0 0"}, "MULTIPOLE 1.5 is not an Integer at Keyword Line 1"},
+      {record("0 0.5"),
+       "MULTIPOLE 0 out of Range at Keyword Line 1; Only Atom Types from 1 through 5000 are Allowed"},
+      {record("-1 1 3 0.5"), "MULTIPOLE 1 Names the Site Itself as a Frame Atom at Keyword Line 1"},
+      {record("-1 2 -3 -1 0.5"), "MULTIPOLE -1 Names the Site Itself as a Frame Atom at Keyword Line 1"},
+      {record("-1 2 2 0.5"), "MULTIPOLE 2 Names a Frame Atom Twice at Keyword Line 1"},
+      {record("-1 -2 -3 -2 0.5"), "MULTIPOLE -2 Names a Frame Atom Twice at Keyword Line 1"},
+      {record("-1 2 -3 -3 0.5"), "MULTIPOLE -3 Names a Frame Atom Twice at Keyword Line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys[0]);
     ConsoleCapture console;
     testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(record("1 2 3 0.1")),
                                 c.keys);
+    // The lines as written, past column 120.
+    key_file.key_written.assign(static_cast<long>(c.keys.size()), std::string());
+    for (std::size_t i = 0; i < c.keys.size(); ++i) key_file.key_written(static_cast<long>(i + 1)) = c.keys[i];
     kmpole();
-    EXPECT_EQ(console.text(), "\n KMPOLE  --  " + std::string(c.message) +
-                                  " in MULTIPOLE Record at Keyword Line 1; Record Refused\n");
+    EXPECT_EQ(console.text(), "\n KMPOLE  --  " + std::string(c.message) + "\n");
     EXPECT_TRUE(output_control.input_refused);
     EXPECT_EQ(prm_mpole.prm_mpole_key.count(), 1);
     EXPECT_EQ(mpole_sites.mpole_local(1, 1), 0.1);  // the parameter file's entry
   }
+}
+
+// The keyword-file records are read and checked whatever the term switches;
+// with every term that uses multipoles off nothing is assigned.
+TEST(KmpoleTest, RecordsAreCheckedWhenTheTermsAreOff) {
+  ConsoleCapture console;
+  testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(record("1 2 3 0.1")),
+                              join({record("1 2 3 0.2"), record("2 0,5")}));
+  TermSwitches& t = term_switches;
+  t.mpoleterm = t.polarizeterm = t.solvateterm = t.rxnfieldterm = false;
+  kmpole();
+  EXPECT_EQ(console.text(), "\n KMPOLE  --  MULTIPOLE 0,5 has a Decimal Comma at Keyword Line 6\n");
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_EQ(prm_mpole.prm_mpole_key.count(), 1);
+  EXPECT_FALSE(mpole_sites.mpole_frame.allocated());
 }
 
 TEST(KmpoleTest, TooManyEntriesStopsTheRunWithoutStoringBeyondTheTable) {

@@ -7,6 +7,7 @@
 
 #include "forcefield/mechanic.h"
 #include "frame/format.h"
+#include "frame/line_values.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
 
@@ -90,7 +91,7 @@ TEST(KtortorTest, OpenGridOfABilinearSurfaceHasExactSlopes) {
 }
 
 TEST(KtortorTest, GridsAreListedAndAssignedByOrientation) {
-  std::vector<std::string> lines = {"tortors 1 2 3 4 5"};  // no grid sizes: a grid without points
+  std::vector<std::string> lines = {"tortors 1 2 3 4 5 1 1", "0 0 1.0"};  // a grid of one point
   auto flat = [](double, double) { return 1.0; };
   add_grid(lines, "5 4 3 2 1", steps(0, 30, 30), steps(0, 30, 30), flat);
   add_grid(lines, "1 2 3 4 5", steps(0, 30, 30), steps(0, 30, 30), flat);
@@ -103,12 +104,12 @@ TEST(KtortorTest, GridsAreListedAndAssignedByOrientation) {
       "\n"
       "     Atom Classes            GridSize1     GridSize2\n"
       "\n"
-      "    1   2   3   4   5             0             0\n"
+      "    1   2   3   4   5             1             1\n"
       "    5   4   3   2   1             2             2\n"
       "    1   2   3   4   5             2             2\n";
   EXPECT_EQ(console.text(), expected);
-  // The keyword record 1 2 3 4 5 replaced the empty grid in slot 1, so the
-  // pair finds slot 1 forward.
+  // The keyword record 1 2 3 4 5 replaced the grid of one point in slot 1, so
+  // the pair finds slot 1 forward.
   ASSERT_EQ(tortor_terms.tortor_count, 1);
   EXPECT_EQ(tortor_terms.tortor_list(1, 1), 1);
   EXPECT_EQ(tortor_terms.tortor_list(2, 1), 1);
@@ -141,11 +142,15 @@ TEST(KtortorTest, UnusableGridsAreRejectedOrReported) {
   for (int k = 0; k < 60; ++k) many.push_back(std::to_string(k) + " " + std::to_string(k % 2) + " 0.0");
   const Case cases[] = {
       {"grid size beyond the table", {"tortors 1 2 3 4 5 31 2"},
-       " KTORTOR  --  Grid Size 31 out of Range in TORTORS Record at Keyword Line 1; Record Refused", true},
+       " KTORTOR  --  TORTORS 31 out of Range at Keyword Line 1; Only Grid Sizes from 1 through 30 are Allowed", true},
+      {"grid sizes left out", {"tortors 1 2 3 4 5", "0 0 1.0"},
+       " KTORTOR  --  TORTORS 1 2 3 4 5 Lacks a Required Value at Keyword Line 1", true},
       {"non-finite energy", {"tortors 1 2 3 4 5 1 2", "0 0 1.0", "0 10 nan"},
-       " KTORTOR  --  Non-Finite Value nan in TORTORS Record at Keyword Line 3; Record Refused", true},
-      {"too many distinct angles", many,
-       " KTORTOR  --  Too many Distinct Grid Angles (60) in TORTORS Record at Keyword Line 1; Record Refused", true},
+       " KTORTOR  --  TORTORS nan is not a Finite Number at Keyword Line 3", true},
+      {"grid out of order", many,
+       " KTORTOR  --  TORTORS 1 1 0.0 is out of Place at Keyword Line 3; Expected Angles 1 and 0, Point 2, 1 of the "
+       "30 by 2 Grid with the First Angle Running Fastest",
+       true},
       {"unequal ends of a periodic grid", {"tortors 1 2 3 4 5 2 2", "-180 -180 1", "180 -180 1", "-180 180 1",
                                            "180 180 2"},
        " KTORTOR  --  Warning, Unequal Tor-Tor Values        1.00000     2.00000", false},
@@ -156,9 +161,29 @@ TEST(KtortorTest, UnusableGridsAreRejectedOrReported) {
     testing::set_up_force_field(console, kChain, testing::generic_atom_types(), c.lines);
     ktortor();
     EXPECT_NE(console.text().find(std::string("\n") + c.message + "\n"), std::string::npos) << console.text();
+    // The lines of a refused record are taken with it, not left as lines of
+    // numbers that no record took.
+    for (std::size_t k = 1; k <= c.lines.size(); ++k)
+      EXPECT_TRUE(line_taken(ValueLine{ValueLine::File::keyword, static_cast<int>(k)})) << k;
     EXPECT_EQ(output_control.input_refused, c.abort);
     output_control.input_refused = false;
   }
+}
+
+// The keyword-file grids are read and checked whatever the term switches;
+// with the term off nothing is stored or listed.
+TEST(KtortorTest, GridsAreCheckedWhenTheTermIsOff) {
+  std::vector<std::string> lines;
+  add_grid(lines, "1 2 3 4 5", steps(0, 30, 30), steps(0, 30, 30), [](double, double) { return 1.0; });
+  lines.push_back("tortors 1 2 3 4 5 2 2,5");
+  ConsoleCapture console;
+  testing::set_up_force_field(console, kChain, testing::generic_atom_types(), lines);
+  term_switches.tortorterm = false;
+  ktortor();
+  EXPECT_EQ(console.text(), "\n KTORTOR  --  TORTORS 2,5 has a Decimal Comma at Keyword Line 6\n");
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_EQ(prm_tortor.prm_tortor_key.count(), 0);
+  EXPECT_EQ(tortor_terms.tortor_count, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,17 @@
 namespace varnos {
 namespace {
 
-// Stores the lines as the parameter file's and parses them from the defaults.
+// Stores the lines as the parameter file's (as written, and cut or padded to
+// 120 columns) and parses them from the defaults.
 void parse(const std::vector<std::string>& lines) {
   ffdefaults();
   term_switches = TermSwitches{};
   const int n = static_cast<int>(lines.size());
   parameter_file.parameter_lines.allocate(1, n);
+  parameter_file.parameter_written.allocate(1, n);
   for (int i = 1; i <= n; ++i) {
     std::string line = lines[static_cast<std::size_t>(i - 1)];
+    parameter_file.parameter_written(i) = line;
     line.resize(120, ' ');
     parameter_file.parameter_lines(i) = line;
   }
@@ -149,7 +153,7 @@ TEST_F(ReadPrm, MultipoleFrameKindsAndLayout) {
 }
 
 TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
-  parse({"TORTORS 1 2 3 4 5 2 2", "  180 180 1.0", "-180,180,2.0", "180 -180 3.0", "-180 -180 4.0",
+  parse({"TORTORS 1 2 3 4 5 2 2", "  -180 -180 1.0", "180,-180,2.0", "-180 180 3.0", "180 180 4.0",
          "BOND 1 2 3.0 4.0"});
   const PrmTortor& t = prm_tortor;
   EXPECT_EQ(t.prm_tortor_key(1), "00010002000300040005");
@@ -158,16 +162,47 @@ TEST_F(ReadPrm, TortorsConsumesExactlyItsGridLines) {
   EXPECT_EQ(t.prm_tortor_x(1, 1), -180.0);
   EXPECT_EQ(t.prm_tortor_x(2, 1), 180.0);
   EXPECT_EQ(t.prm_tortor_y(1, 1), -180.0);
+  EXPECT_EQ(t.prm_tortor_y(2, 1), 180.0);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(t.prm_tortor_energy(k, 1), k);
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);  // the fifth line is an ordinary line
+}
 
-  // Without the two grid sizes the record is refused: its grid lines cannot
-  // be counted, and an empty grid would pass them over.
-  for (const char* header : {"TORTORS 1 2 3 4 5", "TORTORS 1 2 3 4 5 2"}) {
-    SCOPED_TRACE(header);
-    expect_stop_message({"", header, "10 20 1.0", "30 20 2.0"},
-                        " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 2");
-  }
+// A grid is whole and in order: line k holds the point whose first angle is
+// the ((k-1) mod nx + 1)-th distinct one and whose second angle is the
+// ((k-1) div nx + 1)-th.  A header whose sizes are smaller than its grid, a
+// line out of place or a line repeated breaks that order on its line.
+TEST_F(ReadPrm, TortorsGridsOutOfOrderAreRefusedOnTheLineThatBreaksIt) {
+  // A 13 by 13 grid in 30-degree steps under a header that says 12 by 13.
+  std::vector<std::string> grid = {"TORTORS 1 2 3 4 5 12 13"};
+  for (int j = 0; j < 13; ++j)
+    for (int i = 0; i < 13; ++i)
+      grid.push_back(std::to_string(-180 + 30 * i) + " " + std::to_string(-180 + 30 * j) + " " +
+                     std::to_string(i + 13 * j) + ".5");
+  expect_stop_message(grid,
+                      " READPRM  --  TORTORS 180 -180 12.5 is out of Place at Line 14; Expected Angles -180 and -150, "
+                      "Point 1, 2 of the 12 by 13 Grid with the First Angle Running Fastest");
+  // Its surplus lines, had the grid been in order, follow no record.
+  grid = {"TORTORS 1 2 3 4 5 2 1", "-180 0 1.0", "180 0 2.0", "-180 90 3.0", "180 90 4.0"};
+  expect_stop_message(grid,
+                      " READPRM  --  Line of Numbers -180 90 3.0 Follows No Record that Reads It at Line 4; Line 1 "
+                      "before It Begins with TORTORS");
+  const std::string header = "TORTORS 1 2 3 4 5 2 2";
+  struct Case {
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{header, "-180 -180 1.0", "-180 180 3.0", "180 -180 2.0", "180 180 4.0"},
+       " READPRM  --  TORTORS -180 180 3.0 is out of Place at Line 3; Expected Angles 180 and -180, Point 2, 1 of "
+       "the 2 by 2 Grid with the First Angle Running Fastest"},
+      {{header, "-180 -180 1.0", "-180 -180 1.0", "-180 180 3.0", "180 180 4.0"},
+       " READPRM  --  TORTORS -180 -180 1.0 is out of Place at Line 3; Expected Angles 180 and -180, Point 2, 1 of "
+       "the 2 by 2 Grid with the First Angle Running Fastest"},
+      {{"TORTORS 1 2 3 4 5 3 1", "0 0 1.0", "90 0 2.0", "0 0 3.0"},
+       " READPRM  --  TORTORS 0 0 3.0 is out of Place at Line 4; Expected Point 3, 1 of the 3 by 1 Grid, but Its "
+       "Lines Give Only 2 Distinct First Angles"},
+  };
+  for (const Case& c : cases) expect_stop_message(c.lines, c.message);
 }
 
 TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
@@ -184,119 +219,271 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   EXPECT_EQ(prm_torsion.prm_torsion_key(1), "0001000200030004");
 }
 
-// Bad records stop the run with a message naming the record and its line.
+// Bad records stop the run with a message naming the record, the value as
+// written and its line, and for a number out of range the numbers allowed.
 TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
   struct Case {
     std::vector<std::string> lines;
     std::string message;
   };
+  const std::string types = "Only Atom Types from 0 through 5000 are Allowed";
+  const std::string classes = "Only Atom Classes from -1000 through 1000 are Allowed";
   const std::vector<Case> cases = {
-      {{"ATOM 5000 1 C \"x\" 6 12.0 4"}, " READPRM  --  Too many Atom Types in ATOM Record at Line 1; Increase MAXTYP"},
+      // Numbers that key or index a table, within its range.
+      {{"ATOM 5000 1 C \"x\" 6 12.0 4"},
+       " READPRM  --  ATOM 5000 out of Range at Line 1; Only Atom Types from 0 through 4999 are Allowed"},
       {{"ATOM 4 1000 C \"x\" 6 12.0 4"},
-       " READPRM  --  Too many Atom Classes in ATOM Record at Line 1; Increase MAXCLASS"},
-      {{"ATOM -4 1 C"}, " READPRM  --  Atom Type -4 out of Range in ATOM Record at Line 1"},
-      {{"BIOTYPE 10000 CA \"Glycine\" 7"}, " READPRM  --  Too many Biopolymer Types; Increase MAXBIO"},
-      {{"", "VDW 5001 1.9 0.1"}, " READPRM  --  Atom Class or Type 5001 out of Range in VDW Record at Line 2"},
-      {{"CHARGE -3 0.5"}, " READPRM  --  Atom Type -3 out of Range in CHARGE Record at Line 1"},
-      {{"ANGANG 1001 1 2 3"}, " READPRM  --  Atom Class 1001 out of Range in ANGANG Record at Line 1"},
-      {{"POLARIZE 8 1.3 0.39 -9"}, " READPRM  --  Atom Type -9 out of Range in POLARIZE Record at Line 1"},
-      {{"BOND 1200 1 340.0 1.5"}, " READPRM  --  Atom Class 1200 out of Range in BOND Record at Line 1"},
-      {{"BOND 10005 1 340.0 1.5"}, " READPRM  --  Atom Class 10005 out of Range in BOND Record at Line 1"},
+       " READPRM  --  ATOM 1000 out of Range at Line 1; Only Atom Classes from 0 through 999 are Allowed"},
+      {{"ATOM 1500 0 C \"x\" 6 12.0 4"},
+       " READPRM  --  ATOM 1500 out of Range at Line 1; Only Atom Classes from 0 through 999 are Allowed, and a Class "
+       "of 0 Takes the Type's Number"},
+      {{"ATOM -4 1 C"}, " READPRM  --  ATOM -4 out of Range at Line 1; Only Atom Types from 0 through 4999 are Allowed"},
+      {{"BIOTYPE 10000 CA \"Glycine\" 7"},
+       " READPRM  --  BIOTYPE 10000 out of Range at Line 1; Only Biopolymer Types from 0 through 9999 are Allowed"},
+      {{"", "VDW 5001 1.9 0.1"},
+       " READPRM  --  VDW 5001 out of Range at Line 2; Only Atom Classes or Types from 0 through 5000 are Allowed"},
+      {{"CHARGE -3 0.5"}, " READPRM  --  CHARGE -3 out of Range at Line 1; " + types},
+      {{"ANGANG 1001 1 2 3"},
+       " READPRM  --  ANGANG 1001 out of Range at Line 1; Only Atom Classes from 0 through 1000 are Allowed"},
+      {{"POLARIZE 8 1.3 0.39 -9"}, " READPRM  --  POLARIZE -9 out of Range at Line 1; " + types},
+      {{"BOND 1200 1 340.0 1.5"}, " READPRM  --  BOND 1200 out of Range at Line 1; " + classes},
+      {{"BOND 10005 1 340.0 1.5"}, " READPRM  --  BOND 10005 out of Range at Line 1; " + classes},
       {{"MULTIPOLE 6000 1 2 0.5", "0 0 0", "0", "0 0", "0 0 0"},
-       " READPRM  --  Atom Type 6000 out of Range in MULTIPOLE Record at Line 1"},
-      {{"BOND 1 2 inf 1.5"}, " READPRM  --  Non-Finite Value in BOND Record at Line 1"},
-      {{"TORSION 1 2 3 4 1.0 1e300 1"}, " READPRM  --  Torsion Phase out of Range in TORSION Record at Line 1"},
-      {{"TORSION 1 2 3 4 1.0 NaN 1"}, " READPRM  --  Non-Finite Value in TORSION Record at Line 1"},
-      {{"MULTIPOLE 1 2 3 4 0.5", "0.1 Inf 0.0"}, " READPRM  --  Non-Finite Value in MULTIPOLE Record at Line 2"},
+       " READPRM  --  MULTIPOLE 6000 out of Range at Line 1; Only Atom Types from -5000 through 5000 are Allowed"},
       {{"TORTORS 1 2 3 4 5 31 30"},
-       " READPRM  --  Too many Grid Points in TORTORS Record at Line 1; Increase MAXTGRD2"},
+       " READPRM  --  TORTORS 31 out of Range at Line 1; Only Grid Sizes from 1 through 30 are Allowed"},
       {{"TORTORS 1 2 3 4 5 -2 -2", "1 1 1", "1 1 1", "1 1 1", "1 1 1"},
-       " READPRM  --  Grid Size -2 out of Range in TORTORS Record at Line 1"},
-      {{"TORTORS 1 2 3 4 5 2 1", "0 0 1.0", "1 0 1e999"},
-       " READPRM  --  Non-Finite Value in TORTORS Grid at Line 3"},
+       " READPRM  --  TORTORS -2 out of Range at Line 1; Only Grid Sizes from 1 through 30 are Allowed"},
+      {{"mmffarom 5001 0 1 0 0 1"},
+       " READPRM  --  MMFFAROM 5001 out of Range at Line 1; Only Atom Types from 1 through 5000 are Allowed"},
       // Numbers too large for an integer stop like smaller ones out of range.
       {{"ATOM 2147483648 1 C \"x\" 6 12.0 4"},
-       " READPRM  --  Number 2147483648 out of Range in ATOM Record at Line 1"},
-      {{"ATOM 4 99999999999 C \"x\" 6 12.0 4"},
-       " READPRM  --  Number 99999999999 out of Range in ATOM Record at Line 1"},
-      {{"", "VDW 99999999999 1.9 0.1"}, " READPRM  --  Number 99999999999 out of Range in VDW Record at Line 2"},
-      {{"BOND 1 -2147483649 340.0 1.5"}, " READPRM  --  Number -2147483649 out of Range in BOND Record at Line 1"},
-      {{"BIOTYPE 99999999999 CA \"Glycine\" 7"},
-       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
+       " READPRM  --  ATOM 2147483648 out of Range at Line 1; Only Atom Types from 0 through 4999 are Allowed"},
+      {{"", "VDW 99999999999 1.9 0.1"},
+       " READPRM  --  VDW 99999999999 out of Range at Line 2; Only Atom Classes or Types from 0 through 5000 are "
+       "Allowed"},
+      {{"BOND 1 -2147483649 340.0 1.5"}, " READPRM  --  BOND -2147483649 out of Range at Line 1; " + classes},
       {{"BIOTYPE 5 CA \"Glycine\" 99999999999"},
-       " READPRM  --  Number 99999999999 out of Range in BIOTYPE Record at Line 1"},
-      // A value that is no number of its field's kind; fields missing at the end keep their presets.
-      {{"", "vdw 1 abc"}, " READPRM  --  Unreadable Value abc in VDW Record at Line 2"},
-      {{"VDW 1.0 3.4 0.2"}, " READPRM  --  Unreadable Value 1.0 in VDW Record at Line 1"},
-      {{"BOND 1 2 340.0 1.5x"}, " READPRM  --  Unreadable Value 1.5x in BOND Record at Line 1"},
-      {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  Unreadable Value one in TORSION Record at Line 1"},
-      {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  Unreadable Value 'ten' in POLARIZE Record at Line 1"},
-      {{"ATOM 7 7 C \"Carbon\" six 12.0 4"}, " READPRM  --  Unreadable Value six in ATOM Record at Line 1"},
-      // A decimal comma reads as two numbers; a number beyond the record's fields has no place.
-      {{"vdw 1 3,4050 0,2381"}, " READPRM  --  Unreadable Value 3,4050 in VDW Record at Line 1"},
-      {{"", "charge 1,5 -0.9"}, " READPRM  --  Unreadable Value 1,5 in CHARGE Record at Line 2"},
-      {{"BOND 1 2 340.0 1.5 0.1"}, " READPRM  --  Extra Value 0.1 in BOND Record at Line 1"},
-      {{"ATOM 7 7 C \"Carbon\" 6 12.0 4 2"}, " READPRM  --  Extra Value 2 in ATOM Record at Line 1"},
-      {{"VDW 1 3.4 0.2 0.9 1"}, " READPRM  --  Extra Value 1 in VDW Record at Line 1"},
-      // The numeric settings of the file stop as its records do.
-      {{"bond-quartic 2.3333x"}, " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 1"},
+       " READPRM  --  BIOTYPE 99999999999 out of Range at Line 1; " + types},
+      // Values that are no numbers of their kind, and values a record lacks.
+      {{"BOND 1 2 inf 1.5"}, " READPRM  --  BOND inf is not a Finite Number at Line 1"},
+      {{"TORSION 1 2 3 4 1.0 NaN 1"}, " READPRM  --  TORSION NaN is not a Finite Number at Line 1"},
+      {{"", "vdw 1 abc"}, " READPRM  --  VDW abc is not a Finite Number at Line 2"},
+      {{"VDW 1.0 3.4 0.2"}, " READPRM  --  VDW 1.0 is not an Integer at Line 1"},
+      {{"TORSION 1 2 3 4 1.0 0.0 one"}, " READPRM  --  TORSION one is not an Integer at Line 1"},
+      {{"POLARIZE 8 1.3 0.39 9 'ten'"}, " READPRM  --  POLARIZE 'ten' is not an Integer at Line 1"},
+      {{"atom 1 '' Ar \"Argon\" 18 39.948 0"}, " READPRM  --  ATOM '' is not an Integer at Line 1"},
+      {{"BOND 1"}, " READPRM  --  BOND 1 Lacks a Required Value at Line 1"},
+      {{"TORTORS 1 2 3 4 5 2"}, " READPRM  --  TORTORS 1 2 3 4 5 2 Lacks a Required Value at Line 1"},
+      // The settings of the file stop as its records do.
       {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 3"},
-      {{"polar-iter 0"},
-       " READPRM  --  POLAR-ITER 0 out of Range at Line 1; Only Values from 1 through 2147483647 are Allowed"},
-      // A van der Waals size that is no atom's: negative, or beyond 1000 Angstroms.
-      {{"VDW 1 1e10 0.2"}, " READPRM  --  Van der Waals Radius 1e+10 out of Range in VDW Record at Line 1"},
-      {{"VDW14 1 -1.5 0.2"}, " READPRM  --  Van der Waals Radius -1.5 out of Range in VDW14 Record at Line 1"},
-      {{"VDWPR 1 2 1000.5 0.2"}, " READPRM  --  Van der Waals Radius 1000.5 out of Range in VDWPR Record at Line 1"},
-      {{"HBOND 1 2 -2 0.2"}, " READPRM  --  Van der Waals Radius -2 out of Range in HBOND Record at Line 1"},
-      // A record over several lines whose lines do not all read is not stored in part.
+      // Sizes, masses and phases that no atom or torsion has.
+      {{"VDW14 1 -1.5 0.2"},
+       " READPRM  --  VDW14 -1.5 out of Range at Line 1; Only Van der Waals Radii from 0 through 1000 Angstroms are "
+       "Allowed"},
+      {{"HBOND 1 2 1000.5 0.2"},
+       " READPRM  --  HBOND 1000.5 out of Range at Line 1; Only Van der Waals Radii from 0 through 1000 Angstroms "
+       "are Allowed"},
+      {{"atom 1 1 Ar \"Argon\" 18 1000001 0"},
+       " READPRM  --  ATOM 1000001 out of Range at Line 1; Only Masses from 0 through 1000000 are Allowed"},
+      {{"TORSION 1 2 3 4 1.0 1e300 1"},
+       " READPRM  --  TORSION 1e300 out of Range at Line 1; Only Torsion Phases from -1000000 through 1000000 "
+       "Degrees are Allowed"},
+      // Every line of a record over several lines is read whole, and the
+      // record is stored only when all of them are.
       {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "0.4", "0.5 0.6"},
-       " READPRM  --  MULTIPOLE Record at Line 1 Cut Off by the End of the File"},
+       " READPRM  --  MULTIPOLE Record Cut Off by the End of the File at Line 1; Only 3 of Its 4 Continuation Lines "
+       "Follow It"},
+      {{"TORTORS 1 2 3 4 5 2 2", "-180 -180 1.0", "180 -180 2.0"},
+       " READPRM  --  TORTORS Record Cut Off by the End of the File at Line 1; Only 2 of Its 4 Grid Lines Follow It"},
       {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "# quadrupole", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
-       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 3"},
+       " READPRM  --  MULTIPOLE # is not a Finite Number at Line 3"},
       {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
-       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 2"},
-      {{"", "MULTIPOLE 1.5 0.5", "0.1 0.2 0.3", "0.4", "0.5 0.6", "0.7 0.8 0.9"},
-       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 2"},
-      {{"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "BOND 1 2 3.0 4.0", "30 40 2.0", "50 60 3.0"},
-       " READPRM  --  Missing or Unreadable Values in TORTORS Record at Line 3"},
-      {{"TORTORS 1 2 3 4 5 2 2", "10 20 1.0", "30 40 2.0"},
-       " READPRM  --  TORTORS Record at Line 1 Cut Off by the End of the File"},
-      // Every line of a record over several lines reads whole: the count of
-      // values on a MULTIPOLE first line gives its frame atoms, so that a value
-      // that is no number cannot shift the charge into a frame field.
+       " READPRM  --  MULTIPOLE 0.1 0.2 Lacks a Required Value at Line 2"},
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "", "0.5 0.6", "0.7 0.8 0.9"},
+       " READPRM  --  MULTIPOLE Lacks a Required Value at Line 3"},
+      {{"TORTORS 1 2 3 4 5 2 2", "-180 -180 1.0", "BOND 1 2 3.0 4.0", "-180 180 2.0", "180 180 3.0"},
+       " READPRM  --  TORTORS BOND is not a Finite Number at Line 3"},
+      // The count of values on a MULTIPOLE first line gives its frame atoms,
+      // so that a value that is no number cannot shift the charge into a
+      // frame field; after frame atoms the charge has its decimal point.
       {{"MULTIPOLE 1 -2 -2 abc", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
-       " READPRM  --  Missing or Unreadable Values in MULTIPOLE Record at Line 1"},
+       " READPRM  --  MULTIPOLE abc is not a Finite Number at Line 1"},
       {{"", "MULTIPOLE 4 1 2", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
-       " READPRM  --  Charge 2 without a Decimal Point in MULTIPOLE Record at Line 2"},
+       " READPRM  --  MULTIPOLE 2 is a Charge without a Decimal Point at Line 2"},
       {{"MULTIPOLE 4 1 2 0,05", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"},
-       " READPRM  --  Unreadable Value 0,05 in MULTIPOLE Record at Line 1"},
-      {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4 0.1", "0 -0.6", "0 0 0.2"},
-       " READPRM  --  Extra Value 0.1 in MULTIPOLE Record at Line 3"},
-      {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4", "0 -0,6", "0 0 0.2"},
-       " READPRM  --  Unreadable Value -0,6 in MULTIPOLE Record at Line 4"},
+       " READPRM  --  MULTIPOLE 0,05 has a Decimal Comma at Line 1"},
+      {{"MULTIPOLE", "0 0 0.1", "0.4", "0 -0.6", "0 0 0.2"}, " READPRM  --  MULTIPOLE Lacks a Required Value at Line 1"},
       // A component that no molecule's site can have is a typing error.
       {{"MULTIPOLE 4 1 2 0.05", "0.0 1e8 0.0", "0.4", "0 -0.6", "0 0 0.2"},
-       " READPRM  --  Dipole Component 1e8 out of Range in MULTIPOLE Record at Line 2; Only Values from -100 "
-       "through 100 are Allowed"},
+       " READPRM  --  MULTIPOLE 1e8 out of Range at Line 2; Only Dipole Components from -100 through 100 e Bohr are "
+       "Allowed"},
       {{"MULTIPOLE 4 1 2 0.05", "0 0 0.1", "0.4", "0 -0.6", "0 0 -1000.5"},
-       " READPRM  --  Quadrupole Component -1000.5 out of Range in MULTIPOLE Record at Line 5; Only Values from "
-       "-1000 through 1000 are Allowed"},
-      {{"TORTORS 1 2 3 4 5 2 1", "-180 -180 1.0", "180,0 -180 2.0"},
-       " READPRM  --  Unreadable Value 180,0 in TORTORS Record at Line 3"},
-      {{"TORTORS 1 2 3 4 5 2 1", "-180 -180 1.0", "180 -180 2.0 3.0"},
-       " READPRM  --  Extra Value 3.0 in TORTORS Record at Line 3"},
-      // The type and the class of an ATOM record are integers; the record of
-      // a type that is no number is refused, not dropped.
-      {{"atom 1 1.5 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value 1.5 in ATOM Record at Line 1"},
-      {{"atom 1 2+1 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value 2+1 in ATOM Record at Line 1"},
-      {{"atom 1 '' Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value '' in ATOM Record at Line 1"},
-      {{"", "atom abc 1 Ar \"Argon\" 18 39.948 0"}, " READPRM  --  Unreadable Value abc in ATOM Record at Line 2"},
-      // A mass out of range is named as written, with the masses allowed.
-      {{"atom 1 1 Ar \"Argon\" 18 1000001 0"},
-       " READPRM  --  Atomic Mass 1000001 out of Range in ATOM Record at Line 1; Only Masses from 0 through 1000000 "
-       "are Allowed"},
+       " READPRM  --  MULTIPOLE -1000.5 out of Range at Line 5; Only Quadrupole Components from -1000 through 1000 e "
+       "Bohr^2 are Allowed"},
   };
   for (const Case& c : cases) expect_stop_message(c.lines, c.message);
+}
+
+// Every record kind, every line of the records over several lines included,
+// refuses a value written with a decimal comma, a comma without a value, a
+// value beyond the record's, a word, an exponent without its letter and a
+// value across column 120, naming the record, the value and the line.
+TEST_F(ReadPrm, EveryRecordRefusesMalformedValuesOnItsLine) {
+  struct Kind {
+    std::vector<std::string> lines;
+    int line;           // the line that holds the value
+    const char* value;  // the value tried (unique on its line)
+    bool integer;
+    const char* name;
+  };
+  const std::vector<std::string> mpole = {"MULTIPOLE 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0",
+                                          "4.0 5.0 6.5"};
+  const std::vector<std::string> tortors = {"TORTORS 1 2 3 4 15 2 2", "-180 -180 1.25", "180 -180 2.5",
+                                            "-180 180 3.75", "180 180 4.5"};
+  const Kind kinds[] = {
+      {{"ATOM 7 7 C \"Carbon\" 6 12.011 4"}, 1, "12.011", false, "ATOM"},
+      {{"BIOTYPE 12 CA \"Glycine\" 17"}, 1, "17", true, "BIOTYPE"},
+      {{"VDW 3 1.908 0.25 0.9"}, 1, "0.25", false, "VDW"},
+      {{"VDW14 3 1.908 0.25"}, 1, "0.25", false, "VDW14"},
+      {{"VDWPR 3 4 3.5 0.25"}, 1, "0.25", false, "VDWPR"},
+      {{"HBOND 3 4 3.5 0.25"}, 1, "0.25", false, "HBOND"},
+      {{"BOND 12 5 340.0 1.53"}, 1, "1.53", false, "BOND"},
+      {{"BOND5 12 5 340.0 1.53"}, 1, "340.0", false, "BOND5"},
+      {{"BOND4 12 5 340.0 1.53"}, 1, "12", true, "BOND4"},
+      {{"BOND3 12 5 340.0 1.53"}, 1, "1.53", false, "BOND3"},
+      {{"ANGLE 7 1 3 40.0 109.5 108.0 107.0"}, 1, "109.5", false, "ANGLE"},
+      {{"ANGLE5 7 1 3 40.0 109.5 108.0 107.0"}, 1, "40.0", false, "ANGLE5"},
+      {{"ANGLE4 7 1 3 40.0 109.5 108.0 107.0"}, 1, "107.0", false, "ANGLE4"},
+      {{"ANGLE3 7 1 3 40.0 109.5 108.0 107.0"}, 1, "108.0", false, "ANGLE3"},
+      {{"ANGLEF 7 1 3 40.0 109.5 3.0"}, 1, "109.5", false, "ANGLEF"},
+      {{"STRBND 9 1 2 0.25 0.75"}, 1, "0.75", false, "STRBND"},
+      {{"UREYBRAD 3 1 2 7.5 2.25"}, 1, "2.25", false, "UREYBRAD"},
+      {{"ANGANG 3 1.25 2.0 3.0"}, 1, "1.25", false, "ANGANG"},
+      {{"OPBEND 9 1 0 0 14.4"}, 1, "14.4", false, "OPBEND"},
+      {{"OPDIST 9 1 2 3 14.4"}, 1, "14.4", false, "OPDIST"},
+      {{"IMPROPER 9 1 2 3 14.4 0.5"}, 1, "14.4", false, "IMPROPER"},
+      {{"IMPTORS 1 2 3 4 1.25 0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6"}, 1, "1.25", false, "IMPTORS"},
+      {{"TORSION 1 2 3 4 1.25 0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6"}, 1, "1.25", false, "TORSION"},
+      {{"TORSION5 1 2 3 4 0.5 180.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6"}, 1, "180.0", false, "TORSION5"},
+      {{"TORSION4 1 2 3 4 0.5 0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 16"}, 1, "16", true, "TORSION4"},
+      {{"PITORS 1 2 6.85"}, 1, "6.85", false, "PITORS"},
+      {{"STRTORS 1 2 3 4 1.25 2.0 3.0"}, 1, "1.25", false, "STRTORS"},
+      {{"ELECTNEG 6 1 2 -0.25"}, 1, "-0.25", false, "ELECTNEG"},
+      {{"CHARGE 8 -0.25"}, 1, "-0.25", false, "CHARGE"},
+      {{"DIPOLE 4 2 1.5 0.25"}, 1, "1.5", false, "DIPOLE"},
+      {{"DIPOLE5 4 2 1.5 0.25"}, 1, "0.25", false, "DIPOLE5"},
+      {{"DIPOLE4 4 2 1.5 0.25"}, 1, "1.5", false, "DIPOLE4"},
+      {{"DIPOLE3 4 2 1.5 0.25"}, 1, "1.5", false, "DIPOLE3"},
+      {{"POLARIZE 8 1.25 0.39 9 10 11 12 13 14 15 16"}, 1, "1.25", false, "POLARIZE"},
+      {{"PIATOM 3 1.25 11.16 11.13"}, 1, "11.16", false, "PIATOM"},
+      {{"PIBOND 3 4 0.25 0.5"}, 1, "0.25", false, "PIBOND"},
+      {{"PIBOND5 3 4 0.25 0.5"}, 1, "0.5", false, "PIBOND5"},
+      {{"PIBOND4 3 4 0.25 0.5"}, 1, "0.25", false, "PIBOND4"},
+      {{"METAL 12"}, 1, "12", true, "METAL"},
+      {{"MMFFVDW 1 1.25 3.89 3.02 0.5 D"}, 1, "1.25", false, "MMFFVDW"},
+      {{"MMFFBOND 1 5 4.25 1.5 0"}, 1, "4.25", false, "MMFFBOND"},
+      {{"MMFFBONDER 6 1 1.25 5.0"}, 1, "1.25", false, "MMFFBONDER"},
+      {{"MMFFANGLE 1 1 1 0.85 109.6 0"}, 1, "109.6", false, "MMFFANGLE"},
+      {{"MMFFSTRBND 1 1 1 0.25 0.5 0"}, 1, "0.25", false, "MMFFSTRBND"},
+      {{"MMFFOPBEND 1 2 0 0 0.25"}, 1, "0.25", false, "MMFFOPBEND"},
+      {{"MMFFTORSION 1 2 3 4 1.25 0 1 0 0 2 0 0 3 0"}, 1, "1.25", false, "MMFFTORSION"},
+      {{"MMFFBCI 1 5 0.25 0"}, 1, "0.25", false, "MMFFBCI"},
+      {{"MMFFPBCI 1 0.25 0.5"}, 1, "0.25", false, "MMFFPBCI"},
+      {{"MMFFEQUIV 1 1 1 1 1 12"}, 1, "12", true, "MMFFEQUIV"},
+      {{"MMFFDEFSTBN 0 1 2 0.25 0.5"}, 1, "0.25", false, "MMFFDEFSTBN"},
+      {{"MMFFCOVRAD 6 0.77 2.5"}, 1, "0.77", false, "MMFFCOVRAD"},
+      {{"MMFFPROP 12 6 4 4 0 0 0 0 0"}, 1, "12", true, "MMFFPROP"},
+      {{"MMFFAROM 12 0 1 0 0 1"}, 1, "12", true, "MMFFAROM"},
+      {mpole, 1, "11", true, "MULTIPOLE"},
+      {mpole, 2, "0.3", false, "MULTIPOLE"},
+      {mpole, 3, "1.25", false, "MULTIPOLE"},
+      {mpole, 4, "3.0", false, "MULTIPOLE"},
+      {mpole, 5, "6.5", false, "MULTIPOLE"},
+      {tortors, 1, "15", true, "TORTORS"},
+      {tortors, 2, "1.25", false, "TORTORS"},
+      {tortors, 5, "4.5", false, "TORTORS"},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.lines[static_cast<std::size_t>(k.line - 1)]);
+    // The clean record reads.
+    parse(k.lines);
+    const std::string value = k.value;
+    const std::string with_comma = k.integer ? value + ",5" : std::string(value).replace(value.find('.'), 1, ",");
+    const std::string at = " at Line " + std::to_string(k.line);
+    const std::string not_number = k.integer ? " is not an Integer" : " is not a Finite Number";
+    struct Fault {
+      std::string replaced_by;  // the value's text in the faulty line; empty: a value appended
+      std::string message;
+    };
+    const Fault faults[] = {
+        {with_comma, with_comma + " has a Decimal Comma" + at},
+        {", ,", ", is a Comma without a Value" + at},
+        {"", "77 is an Extra Value" + at},
+        {"abc", "abc" + not_number + at},
+        {k.integer ? "1-3" : "1.5-3", (k.integer ? "1-3" : "1.5-3") + not_number + at},
+        {"column 120", value + " Runs past Column 120" + at + "; Only Columns through 120 are Read"},
+    };
+    for (const Fault& f : faults) {
+      std::vector<std::string> lines = k.lines;
+      std::string& line = lines[static_cast<std::size_t>(k.line - 1)];
+      const std::size_t pos = line.find(value);
+      ASSERT_NE(pos, std::string::npos);
+      if (f.replaced_by.empty())
+        line += " 77";
+      else if (f.replaced_by == "column 120")
+        line.insert(pos, std::string(119 - pos, ' '));  // the value starts in column 120
+      else
+        line.replace(pos, value.size(), f.replaced_by);
+      expect_stop_message(lines, " READPRM  --  " + std::string(k.name) + " " + f.message);
+    }
+  }
+}
+
+// Signs, exponent letters D and Q, and commas alone as separators read to the
+// same tables as the clean form.
+TEST_F(ReadPrm, ValidFormsReadToTheSameTablesAsTheCleanForm) {
+  const std::vector<std::string> clean = {
+      "ATOM 7 3 C \"Carbon\" 6 12.011 4", "VDW 3 1.908 0.25 0.9", "BOND 12 5 340.0 1.53",
+      "TORSION 1 2 3 4 0.5 180.0 2", "MULTIPOLE 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5",
+      "TORTORS 1 2 3 4 15 2 1", "-180 0 1.25", "180 0 2.5"};
+  const std::vector<std::string> varied = {
+      "ATOM +7 +3 C \"Carbon\" +6 0.12011D2 +4", "vdw 3,1.908,0.25,0.9", "BOND 12 , 5 , 3.4Q2 , 1.53",
+      "TORSION 1 2 3 4 5e-1 1.8d2 +2", "MULTIPOLE +11,2,3,4,-5d-1", "1E-1, 0.2, 0.3", "+1.25", "2.,3Q0",
+      "4 5 6.5D0", "TORTORS 1 2 3 4 15 +2 +1", "-1.8d2 0 1.25", "1.8q2, 0, 2.5"};
+  // The tables read from a file, as one text.
+  auto tables = [](const std::vector<std::string>& lines) {
+    parse(lines);
+    std::ostringstream out;
+    out.precision(17);
+    const PrmAtomTypes& a = prm_atom_types;
+    out << a.type_class(7) << a.type_symbol(7) << a.type_description(7) << a.type_atomic_number(7) << ' '
+        << a.type_mass(7) << ' ' << a.type_valence(7) << ' ' << prm_vdw_types.prm_vdw_radius(3) << ' '
+        << prm_vdw_types.prm_vdw_epsilon(3) << ' ' << prm_vdw_types.prm_vdw_reduction(3) << ' '
+        << prm_bond.prm_bond_key(1) << ' ' << prm_bond.prm_bond_k(1) << ' ' << prm_bond.prm_bond_length(1)
+        << ' ' << prm_torsion.prm_torsion_key(1) << ' ' << prm_torsion.prm_torsion_fold2(1, 1) << ' '
+        << prm_torsion.prm_torsion_fold2(2, 1) << ' ' << prm_mpole.prm_mpole_key(1)
+        << prm_mpole.prm_mpole_frame_kind(1);
+    for (int k = 1; k <= 13; ++k) out << ' ' << prm_mpole.prm_mpole_values(k, 1);
+    const PrmTortor& t = prm_tortor;
+    out << ' ' << t.prm_tortor_key(1) << ' ' << t.prm_tortor_nx(1) << ' ' << t.prm_tortor_ny(1);
+    for (int k = 1; k <= 2; ++k) out << ' ' << t.prm_tortor_x(k, 1) << ' ' << t.prm_tortor_energy(k, 1);
+    return out.str();
+  };
+  const std::string expected = tables(clean);
+  EXPECT_NE(expected.find("Carbon"), std::string::npos);
+  EXPECT_EQ(tables(varied), expected);
+}
+
+// A record whose name is misspelt leaves its lines of numbers to no record:
+// they are refused, while prose lines, even those that begin with a number,
+// are ignored.
+TEST_F(ReadPrm, LinesOfNumbersThatNoRecordTakesAreRefused) {
+  parse({"3 waters in a box, see the reference", "Each multipole is written on five lines", "BOND 1 2 3.0 4.0"});
+  EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
+  expect_stop_message({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"},
+                      " READPRM  --  Line of Numbers 0.1 0.2 0.3 Follows No Record that Reads It at Line 3; Line 2 "
+                      "before It Begins with multipol");
 }
 
 TEST_F(ReadPrm, CapacityOfListsAndGrids) {
@@ -307,11 +494,6 @@ TEST_F(ReadPrm, CapacityOfListsAndGrids) {
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 2000);
   lines.push_back("BOND 1 2 1.0 1.0");
   expect_stop_message(lines, " READPRM  --  Too many BOND Records at Line 2001; Increase MAXNB");
-  // A 31 by 1 grid fits the points but not the distinct angles.
-  lines = {"TORTORS 1 2 3 4 5 31 1"};
-  for (int i = 0; i < 31; ++i) lines.push_back(std::to_string(i * 10) + " 0 1.0");
-  expect_stop_message(lines,
-                      " READPRM  --  Too many Distinct Grid Angles in TORTORS Record at Line 1; Increase MAXTGRD");
 }
 
 }  // namespace

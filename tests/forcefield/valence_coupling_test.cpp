@@ -230,6 +230,10 @@ TEST(ValenceTablesTest, FullTablesDropKeywordRecordsWithTheirMessage) {
       std::string line = std::string(c.keyword) + " " + std::to_string(k);
       for (int m = 2; m <= c.classes; ++m) line += " 1000";
       lines.push_back(line);
+      if (c.routine == ktortor) {
+        lines.back() += " 1 1";  // a grid of one point
+        lines.push_back("0 0 0.0");
+      }
     }
     testing::ConsoleCapture console;
     testing::set_up_force_field(console, testing::structure_xyz({1}, {}), testing::generic_atom_types(), lines);
