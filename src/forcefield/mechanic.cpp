@@ -101,11 +101,11 @@ void mechanic() {
   ktors();
   kpitors();
   kstrtor();
-  if (t.tortorterm) ktortor();
+  ktortor();
   kvdw();
   kcharge();
   kdipole();
-  if (t.mpoleterm || t.polarizeterm || t.solvateterm || t.rxnfieldterm) kmpole();
+  kmpole();
   kpolar();
   run_setup_step(SetupStep::udirect_pair_cache);
   run_setup_step(SetupStep::kewald);  // the sums under EWALD; else only their keywords, checked
@@ -115,6 +115,11 @@ void mechanic() {
   kgeom();
   if (t.extraterm) kextra();
   kmutate();
+  // A keyword-file line made only of numbers belongs to a MULTIPOLE or
+  // TORTORS record; one that no record took follows a misspelt record, or
+  // one whose grid is smaller than its lines.
+  refuse_untaken_number_lines("MECHANIC", ValueLine::File::keyword, key_file.key_line_count, key_line_as_written,
+                              OnRefusal::stop_after_setup);
 
   // The closing line names the cause: parameters that the structure needs
   // and no file defines, or values that the set-up refused (reported above,

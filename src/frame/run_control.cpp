@@ -275,7 +275,6 @@ void read_keyfile(const std::string& name) {
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++key_file.key_line_count;
-    check_keyword_line_width(line, "GETKEY", "Keyword Line " + std::to_string(key_file.key_line_count));
     if (key_file.key_lines.size() < key_file.key_line_count) {
       const long size = key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size();
       key_file.key_lines.resize(size);

@@ -399,7 +399,7 @@ row "null value in a coordinate line" 1 no \
   "sed -i '3s/2.925685/,,/' argon13.xyz"
 blanks=$(printf '%112s' '')
 row "keyword line past column 120" 1 no \
-  " GETKEY  --  Text beyond Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
+  " UNITCELL  --  A-AXIS 56.4 Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
   "keys 'a-axis${blanks}56.4'"
 row "parameter line past column 120" 1 no \
   " READPRM  --  VDW 0.2381 Runs past Column 120 at Line 9; Only Columns through 120 are Read" \

@@ -24,8 +24,8 @@ minimum() { grep "^ Global Energy Minimum for Trial   1 :" "$1"; }
 
 for keys in "" "pisystem -1 6"; do
   label="${keys:-no pi system}"
-  anneal "flat-$label" benzene $keys; rc_flat=$?
-  anneal "offset-$label" benzene_offset $keys; rc_offset=$?
+  anneal "flat-$label" benzene ${keys:+"$keys"}; rc_flat=$?
+  anneal "offset-$label" benzene_offset ${keys:+"$keys"}; rc_offset=$?
   flat="$work/flat-$label/run.out"; offset="$work/offset-$label/run.out"
   if [ $rc_flat != 0 ] || [ $rc_offset != 0 ]; then
     fail "$label: status $rc_flat (flat) $rc_offset (offset)"$'\n'"$(tail -4 "$flat")"; continue
