@@ -27,94 +27,14 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
     KeyRecord r;
     r.line = i;
     r.keyword = word;
-    const std::size_t from = static_cast<std::size_t>(next - 1);
-    const std::size_t end = std::min<std::size_t>(line.size(), LINE_LENGTH);
-    if (from < end) r.text = line.substr(from, end - from);
     records.push_back(std::move(r));
   }
   return records;
 }
 
-RecordReader::RecordReader(std::string_view routine, const KeyRecord& record)
-    : RecordReader(routine, record, record.text) {}
-
-RecordReader::RecordReader(std::string_view routine, const KeyRecord& record, std::string_view text)
-    : routine_(routine), record_(record), text_(text), reader_(text) {}
-
-void RecordReader::check() {
-  if (!accepted_) return;
-  if (reader_.non_finite()) {
-    accepted_ = false;
-    reject_key_record(routine_, record_, "Non-Finite Value " + field_after(text_, before_));
-  } else if (reader_.out_of_range()) {
-    accepted_ = false;
-    reject_key_record(routine_, record_, "Number " + reader_.out_of_range_value() + " out of Range");
-  } else if (reader_.malformed()) {
-    accepted_ = false;
-    reject_key_record(routine_, record_, "Unreadable Value " + reader_.stopped_on());
-  }
-}
-
-bool RecordReader::accepted_whole() {
-  if (!accepted_) return false;
-  const std::string joined = decimal_comma_among_blanks(text_);
-  const std::string extra = joined.empty() ? reader_.next_value() : std::string();
-  if (joined.empty() && extra.empty()) return true;
-  accepted_ = false;
-  reject_key_record(routine_, record_, joined.empty() ? "Extra Value " + extra : "Unreadable Value " + joined);
-  return false;
-}
-
 ValueRange atom_class_numbers() { return values_between(-MAXCLASS, MAXCLASS).named("Atom Classes"); }
 ValueRange atom_type_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); }
 ValueRange atom_numbers() { return values_between(1, atom_table.atom_count).named("Atom Numbers"); }
-
-std::string field_after(std::string_view text, std::size_t pos) {
-  std::string_view rest = text.substr(std::min(pos, text.size()));
-  std::size_t a = rest.find_first_not_of(" \t,");
-  if (a == std::string_view::npos) return {};
-  std::size_t b = rest.find_first_of(" \t,/", a);
-  return std::string(rest.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-}
-
-void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what,
-                       std::string_view detail) {
-  std::string msg = " " + std::string(routine) + "  --  " + std::string(what) + " in " + record.keyword +
-                    " Record at Keyword Line " + std::to_string(record.line);
-  if (!detail.empty()) msg += "; " + std::string(detail);
-  msg += "; Record Refused";
-  write_message(msg);
-  mark_input_refused();
-}
-
-namespace {
-
-std::string record_values_fault(std::string_view text, std::size_t end) {
-  const std::string joined = decimal_comma_among_blanks(text);
-  if (!joined.empty()) return "Unreadable Value " + joined;
-  const std::string_view rest = text.substr(std::min(end, text.size()));
-  const std::string extra = end == 0 ? ListReader(rest).next_value() : ListReader(rest, ListReader::Continued{}).next_value();
-  if (extra.empty()) return {};
-  return (extra == "," ? "Unreadable Value " : "Extra Value ") + extra;
-}
-
-}  // namespace
-
-bool record_read_whole(std::string_view routine, const KeyRecord& record, std::string_view text, std::size_t end) {
-  const std::string fault = record_values_fault(text, end);
-  if (fault.empty()) return true;
-  reject_key_record(routine, record, fault);
-  return false;
-}
-
-bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes) {
-  for (int c : classes) {
-    if (c >= -MAXCLASS && c <= MAXCLASS) continue;
-    reject_key_record(routine, record, "Atom Class " + std::to_string(c) + " out of Range");
-    return false;
-  }
-  return true;
-}
 
 void HeadingBlock::start() {
   if (started_) return;

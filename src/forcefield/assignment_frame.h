@@ -22,57 +22,11 @@ namespace varnos {
 struct KeyRecord {
   int line = 0;         // number of the line in the keyword file
   std::string keyword;  // the first word, upper-cased
-  std::string text;     // the rest of the line after the keyword, to column 120
 };
 
 // The keyword-file lines, in file order, whose upper-cased first word equals
 // one of the keywords in full.
 std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords);
-
-// List-directed reading of a record's fields.  Fields keep their presets from
-// the first value that is missing on; a value such as "inf", "nan" or 1e999,
-// an integer beyond 32 bits or a value that is no number of its field's kind
-// ("abc", "1.5" for an integer) refuses the whole
-// record instead, with a message naming the routine, the keyword-file line
-// and the value.
-class RecordReader {
- public:
-  RecordReader(std::string_view routine, const KeyRecord& record);
-  RecordReader(std::string_view routine, const KeyRecord& record, std::string_view text);
-  template <class... Ts>
-  int read(Ts&... values) {
-    int n = 0;
-    ((read_one(values) ? ++n : n), ...);
-    check();
-    return n;
-  }
-  // False when the record was rejected for a non-finite value or an integer
-  // out of range.
-  bool accepted() const { return accepted_; }
-  // accepted(), for a line whose fields have all been read: a value left
-  // after them, or a number written with a decimal comma (which the list
-  // reads as two), refuses the record too.
-  bool accepted_whole();
-  // True when every field asked for so far was read.
-  bool ok() const { return reader_.ok(); }
-  std::size_t position() const { return reader_.position(); }
-  // The last value taken, as written.
-  std::string written() const { return reader_.stopped_on(); }
-
- private:
-  template <class T>
-  bool read_one(T& value) {
-    if (reader_.stop() == ListReader::Stop::None) before_ = reader_.position();
-    return reader_.read(value);
-  }
-  void check();
-  std::size_t before_ = 0;
-  std::string routine_;
-  const KeyRecord& record_;
-  std::string_view text_;
-  ListReader reader_;
-  bool accepted_ = true;
-};
 
 // The numbers a record may give for an atom class or an atom type (a sign is
 // allowed where it chooses a frame or a direction: -MAXCLASS through
@@ -82,26 +36,6 @@ class RecordReader {
 ValueRange atom_class_numbers();
 ValueRange atom_type_numbers();
 ValueRange atom_numbers();
-
-// The field that starts after position pos (0-based) of a list-directed text.
-std::string field_after(std::string_view text, std::size_t pos);
-
-// Writes the message of a keyword-file record that is refused, for example
-// " KBOND  --  Non-Finite Value inf in BOND Record at Keyword Line 7; Record
-// Refused", and marks the input as refused: the set-up stops at its end.  A
-// detail (the values allowed) goes before "Record Refused".
-void reject_key_record(std::string_view routine, const KeyRecord& record, std::string_view what,
-                       std::string_view detail = {});
-
-// True when nothing but blanks follows the fields of a keyword-file record
-// read up to position end of text (the record's text or a part of it that
-// ends it), and no number is written with a decimal comma; otherwise the
-// record is rejected (see record_values_fault).
-bool record_read_whole(std::string_view routine, const KeyRecord& record, std::string_view text, std::size_t end);
-
-// True when every class of a keyword-file record can key a parameter table
-// (0 to MAXCLASS, by absolute value); otherwise the record is rejected.
-bool classes_in_range(std::string_view routine, const KeyRecord& record, std::initializer_list<int> classes);
 
 // A block of lines under a heading that is printed before the first line:
 // an empty line, the title, an empty line, the column headings, an empty line.

@@ -19,7 +19,7 @@ bool read_fold_record(std::string_view routine, const KeyRecord& record, int max
   LineValues values(routine, record.line, OnRefusal::stop_after_setup);
   for (int* c : {&f.c1, &f.c2, &f.c3, &f.c4}) values.integer(*c, atom_class_numbers(), Presence::required);
   // Wrapping a phase into -180..180 by whole turns has no meaning far out.
-  const ValueRange phases = values_between(-max_torsion_phase, max_torsion_phase).named("Torsion Phases");
+  const ValueRange phases = torsion_phases();
   for (int j = 0; j < max_triples; ++j) {
     if (!values.real(f.amplitude[j])) break;
     values.real(f.phase[j], phases);

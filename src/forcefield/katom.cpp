@@ -61,7 +61,7 @@ AtomRecord read_atom_record(const KeyRecord& r, int n) {
   if (values.next_value().starts_with('"') && values.text(a.description))
     a.description = a.description.substr(0, 24);
   const bool atomic_number = values.integer(a.atomic_number);
-  const bool mass = values.real(a.mass, values_between(0.0, MAX_ATOM_MASS).named("Masses"));
+  const bool mass = values.real(a.mass, atom_masses());
   a.complete = atomic_number && mass && values.integer(a.valence);
   values.end();
   a.refused = values.refused();

@@ -30,10 +30,6 @@ namespace {
 // 2^(1/6): the minimum of a Lennard-Jones curve in units of its sigma.
 constexpr double SIGMA_TO_RMIN = 1.122462048309373;
 
-// The radii that a record may give: a radius beyond these is no size of an
-// atom, and a negative one turns the repulsion into an attraction.
-ValueRange vdw_radii() { return ValueRange(0.0, false, MAX_VDW_RADIUS, false, "Radii"); }
-
 // VDW or VDW14 records: a class, then its radius and well depth (and for VDW
 // its reduction factor); values not on the line keep the class's current ones.
 void class_records(const char* keyword, const char* title, Array1<double>& radii, Array1<double>& epsilons,

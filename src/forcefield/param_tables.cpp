@@ -1,6 +1,7 @@
 #include "forcefield/param_tables.h"
 
 #include "forcefield/mmff_tables.h"
+#include "forcefield/torsion_folds.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 
@@ -10,19 +11,11 @@
 
 namespace varnos {
 
-std::string vdw_radius_fault(double radius) {
-  if (radius >= 0.0 && radius <= MAX_VDW_RADIUS) return {};
-  std::ostringstream text;
-  text << "Van der Waals Radius " << radius << " out of Range";
-  return text.str();
+ValueRange vdw_radii() { return ValueRange(0.0, false, MAX_VDW_RADIUS, false, "Van der Waals Radii", "Angstroms"); }
+ValueRange atom_masses() { return ValueRange(0.0, false, MAX_ATOM_MASS, false, "Masses", "amu"); }
+ValueRange torsion_phases() {
+  return ValueRange(-max_torsion_phase, false, max_torsion_phase, false, "Torsion Phases", "Degrees");
 }
-
-std::string atom_mass_fault(double mass, std::string_view written) {
-  if (mass >= 0.0 && mass <= MAX_ATOM_MASS) return {};
-  return "Atomic Mass " + std::string(written) + " out of Range";
-}
-
-std::string atom_mass_range() { return ValueRange(0.0, false, MAX_ATOM_MASS, false, "Masses").statement(); }
 
 PrmAtomTypes prm_atom_types;
 PrmBiotypes prm_biotypes;

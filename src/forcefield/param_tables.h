@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frame/arrays.h"
+#include "frame/line_values.h"
 #include "frame/sizes.h"
 
 namespace varnos {
@@ -202,20 +203,19 @@ extern PrmVdwTypes prm_vdw_types;
 // 1e36 kcal/mol, beyond which no minimisation recovers and no listing prints
 // the energy.  A negative radius is no size.
 constexpr double MAX_VDW_RADIUS = 1000.0;
-// " Van der Waals Radius <value> out of Range" for a radius outside 0 to
-// MAX_VDW_RADIUS, empty for one within.
-std::string vdw_radius_fault(double radius);
+// The radii a record may give, named in a refusal ("Only Van der Waals Radii
+// from 0 through 1000 Angstroms are Allowed").
+ValueRange vdw_radii();
 
 // The largest atomic mass an ATOM record may give.  Atoms and coarse beads
 // weigh up to some thousands; a mass near the double range turns the centre
 // of mass, and the positions taken from it, into infinities.  A negative mass
 // is no mass.
 constexpr double MAX_ATOM_MASS = 1.0e6;
-// " Atomic Mass <value> out of Range" for a mass outside 0 to MAX_ATOM_MASS,
-// the value as written, empty for one within; atom_mass_range() is the
-// sentence that states the masses allowed.
-std::string atom_mass_fault(double mass, std::string_view written);
-std::string atom_mass_range();
+// The masses an ATOM record may give, in amu.
+ValueRange atom_masses();
+// The torsion phases a record may give (see max_torsion_phase), in degrees.
+ValueRange torsion_phases();
 
 struct PrmCharge {  // CHARGE records, per atom type 1..MAXTYP
   Array1<double> type_charge;

@@ -240,12 +240,6 @@ struct RunningNumbers {
 // skip the number 0 (nothing is stored); keys of several numbers take a sign.
 ValueRange table_numbers(int high, const char* what) { return values_between(0, high).named(what); }
 ValueRange vdw_key_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Classes or Types"); }
-ValueRange vdw_radii() {
-  return ValueRange(0.0, false, MAX_VDW_RADIUS, false, "Van der Waals Radii", "Angstroms");
-}
-ValueRange torsion_phases() {
-  return ValueRange(-max_torsion_phase, false, max_torsion_phase, false, "Torsion Phases", "Degrees");
-}
 
 // Reads the numbers that key a record, each required and within the range.
 void read_keys(LineValues& values, std::initializer_list<int*> keys, const ValueRange& range) {
@@ -356,7 +350,7 @@ void atom_record(LineValues& values) {
   values.text(symbol);
   quoted_text(values, description);
   values.integer(atomic_number);
-  values.real(mass, ValueRange(0.0, false, MAX_ATOM_MASS, false, "Masses"));
+  values.real(mass, atom_masses());
   values.integer(valence);
   values.end();
   if (t == 0) return;

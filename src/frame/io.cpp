@@ -64,25 +64,6 @@ bool read_input_line(std::string& line) {
   return true;
 }
 
-void check_line_width(std::string_view line, std::string_view routine, std::string_view where) {
-  if (line.size() <= static_cast<std::size_t>(LINE_LENGTH)) return;
-  if (line.find_first_not_of(" \t\r", static_cast<std::size_t>(LINE_LENGTH)) == std::string_view::npos) return;
-  const std::string columns = std::to_string(LINE_LENGTH);
-  write_message(" " + std::string(routine) + "  --  Text beyond Column " + columns + " at " + std::string(where) +
-                "; Only Columns through " + columns + " are Read");
-  fatalstop();
-}
-
-void check_keyword_line_width(std::string_view line, std::string_view routine, std::string_view where) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(line[first]))) return;
-  for (std::size_t i = first; i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r'; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    if (!std::isalnum(c) && c != '-' && c != '_') return;
-  }
-  check_line_width(line, routine, where);
-}
-
 std::string read_answer(std::string_view routine, std::string_view what) {
   std::string line;
   if (!read_input_line(line)) {

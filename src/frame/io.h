@@ -42,21 +42,6 @@ bool read_input_line(std::string& line);
 // so that no prompt can loop forever.
 std::string read_answer(std::string_view routine, std::string_view what);
 
-// A line of an input file (keyword, parameter or coordinate file) is read to
-// column LINE_LENGTH (120).  A line with text past that column stops the run
-// with " <routine>  --  Text beyond Column 120 at <where>; Only Columns
-// through 120 are Read" and the fatal stop, rather than being cut: a value cut
-// short, or left out, would change the model without a word.  Blanks, tabs
-// and a carriage return past the column are no text.
-void check_line_width(std::string_view line, std::string_view routine, std::string_view where);
-
-// The same for a line of the keyword or parameter file, checked only where
-// the line may be read as a keyword or a record: its first word starts with a
-// letter and holds only letters, digits, hyphens and underscores, as every
-// keyword and record name does.  Comment lines ('#', '!') and prose, which
-// neither file reads, are passed over whatever their length.
-void check_keyword_line_width(std::string_view line, std::string_view routine, std::string_view where);
-
 // Numbered file channels.
 enum class FileMode { Read, Write, Append };
 bool unit_is_open(int unit);

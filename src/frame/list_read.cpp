@@ -245,13 +245,6 @@ std::string decimal_comma_value(std::string_view text) {
   return {};
 }
 
-std::string decimal_comma_among_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const bool blank_separated = text.substr(first, last - first + 1).find_first_of(" \t") != std::string_view::npos;
-  return blank_separated ? decimal_comma_value(text) : std::string();
-}
-
 std::string ListReader::stopped_on() const { return written_; }
 
 bool ListReader::read(std::string& value) {

@@ -111,16 +111,9 @@ class ListReader {
 // comma and digits with no blank between them, where the part before the
 // comma is no number with a point or an exponent of its own ("3,4050" or
 // "-0,9", but not "1.5,2").  The list reads such a text as two values; the
-// readers of numbers refuse it (see also record_values_fault in
-// keyword_values.h).  Quoted text is
-// passed over; empty when none.
+// line reader refuses it where the line separates its values by blanks
+// (frame/line_values.h).  Quoted text is passed over; empty when none.
 std::string decimal_comma_value(std::string_view text);
-
-// The same, for the values of a record: where the values are separated by
-// blanks, a comma between digits can only be a decimal comma; where they are
-// separated by commas alone ("1,3.4050,0.2381", as stored parameter files may
-// write them), every comma separates two values and none is refused.
-std::string decimal_comma_among_blanks(std::string_view text);
 
 // Parses one whole field as a number (no separators); used by the reader and
 // by fixed-column readers.  False when the text is not a number of that kind.

@@ -302,17 +302,6 @@ std::string_view key_line_as_written(int i) {
   return key_file.key_written(i);
 }
 
-void keyword_line_message(std::string_view routine, int line, std::string_view problem, std::string_view detail) {
-  std::string keyword, value;
-  keyword_and_value(key_file.key_lines(line), keyword, value);
-  int next = 1;
-  const std::string first = nextword(value, next, LINE_LENGTH);
-  std::string text = " " + std::string(routine) + "  --  " + keyword + (first.empty() ? "" : " " + first) + " " +
-                     std::string(problem) + " at Keyword Line " + std::to_string(line);
-  if (!detail.empty()) text += "; " + std::string(detail);
-  write_message(text);
-}
-
 void refuse_keyword_value(std::string_view routine, int line, std::string_view problem, std::string_view detail,
                           OnRefusal on_refusal) {
   LineValues values(routine, line, on_refusal);

@@ -116,13 +116,6 @@ std::size_t next_argument_length();
 // Allowed".
 void check_file_name_length(std::string_view routine, std::size_t length);
 
-// The message of a keyword-file line whose value is refused: " <routine>  --
-// <KEYWORD> <value> <problem> at Keyword Line <line>", then "; <detail>" when
-// a detail is given; the keyword upper-cased, the value as written (its first
-// field).  The caller sets the abort flag or stops.
-void keyword_line_message(std::string_view routine, int line, std::string_view problem,
-                          std::string_view detail = {});
-
 // Refuses the first value of keyword-file line `line` for a reason found
 // after the line was read (a cut-off that a later keyword or the cell does not
 // allow): " <routine>  --  <KEYWORD> <value as written> <problem> at Keyword

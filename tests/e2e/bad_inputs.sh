@@ -80,7 +80,7 @@ row "coordinate near the double range" 1 no \
   " READXYZ  --  Coordinate 1e300 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
 row "atom mass near the double range" 1 no \
-  " READPRM  --  ATOM 1e308 out of Range at Line 8; Only Masses from 0 through 1000000 are Allowed" \
+  " READPRM  --  ATOM 1e308 out of Range at Line 8; Only Masses from 0 through 1000000 amu are Allowed" \
   "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \

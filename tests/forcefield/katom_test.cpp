@@ -148,7 +148,7 @@ TEST(KatomTest, ValuesAreReadAsWrittenOrRefusedWithTheirLine) {
       {"atom  5  5  C  \"Carbon\"  6  12.0  4  2", "ATOM 2 is an Extra Value"},
       {"atom  5  5  C  \"Carbon\"  6  12.0  4.0", "ATOM 4.0 is not an Integer"},
       {"atom  5  5  C  \"Carbon\"  6  1000001  4",
-       "ATOM 1000001 out of Range; Only Masses from 0 through 1000000 are Allowed"},
+       "ATOM 1000001 out of Range; Only Masses from 0 through 1000000 amu are Allowed"},
       // A type or class that is no integer would leave the rest of the line
       // to be read as the symbol.
       {"atom  5  1.5  C  \"Carbon\"  6  12.0  4", "ATOM 1.5 is not an Integer"},

@@ -62,7 +62,7 @@ TEST(KtorsTest, KeywordRecordsAreListedByFoldAndFiledWithWrappedPhases) {
       "    1   2   3   4   0.00   0  0.25 -91  0.00   0  0.00   0  0.00   0  0.00   0   4-Ring\n"
       "\n"
       " KTORS  --  TORSION 1e7 out of Range at Keyword Line 4; Only Torsion Phases from -1000000 through 1000000 "
-      "are Allowed\n";
+      "Degrees are Allowed\n";
   EXPECT_EQ(console.text(), expected);
   // The reversed record serves torsion 1-2-3-4; folds not given stay zero.
   const double amplitude[6] = {0.5, 0.0, 1.2, 0.0, 0.0, 0.0};

@@ -318,9 +318,9 @@ TEST(Kvdw, RecordsAndClassesOutOfRange) {
       {"VDW 1 3.4 0.2 0.9 1.0", 1, "\n KVDW  --  VDW 1.0 is an Extra Value at Keyword Line 1\n"},
       {"VDW 1 3,4050 0,2381", 1, "\n KVDW  --  VDW 3,4050 has a Decimal Comma at Keyword Line 1\n"},
       {"VDW 1 1e10 0.1", 1,
-       "\n KVDW  --  VDW 1e10 out of Range at Keyword Line 1; Only Radii from 0 through 1000 are Allowed\n"},
+       "\n KVDW  --  VDW 1e10 out of Range at Keyword Line 1; Only Van der Waals Radii from 0 through 1000 Angstroms are Allowed\n"},
       {"VDW14 1 -0.5 0.1", 1,
-       "\n KVDW  --  VDW14 -0.5 out of Range at Keyword Line 1; Only Radii from 0 through 1000 are Allowed\n"},
+       "\n KVDW  --  VDW14 -0.5 out of Range at Keyword Line 1; Only Van der Waals Radii from 0 through 1000 Angstroms are Allowed\n"},
       {"", 1001, "\n KVDW  --  Unable to Index VDW Parameters; Increase MAXCLASS\n"},
   };
   for (const Case& c : cases) {

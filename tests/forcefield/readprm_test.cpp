@@ -285,7 +285,7 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  HBOND 1000.5 out of Range at Line 1; Only Van der Waals Radii from 0 through 1000 Angstroms "
        "are Allowed"},
       {{"atom 1 1 Ar \"Argon\" 18 1000001 0"},
-       " READPRM  --  ATOM 1000001 out of Range at Line 1; Only Masses from 0 through 1000000 are Allowed"},
+       " READPRM  --  ATOM 1000001 out of Range at Line 1; Only Masses from 0 through 1000000 amu are Allowed"},
       {{"TORSION 1 2 3 4 1.0 1e300 1"},
        " READPRM  --  TORSION 1e300 out of Range at Line 1; Only Torsion Phases from -1000000 through 1000000 "
        "Degrees are Allowed"},

@@ -151,7 +151,7 @@ TEST(ValenceRecordsTest, TorsionPhasesBeyondAWrappableRangeAreRefused) {
     SCOPED_TRACE(record);
     EXPECT_EQ(run_record(k, record), "\n " + std::string(k.routine_name) + "  --  " + upper(k.keyword) +
                                          " -1.5e6 out of Range at Keyword Line 2; Only Torsion Phases from "
-                                         "-1000000 through 1000000 are Allowed\n");
+                                         "-1000000 through 1000000 Degrees are Allowed\n");
   }
 }
 
