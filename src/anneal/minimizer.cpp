@@ -51,27 +51,27 @@ void read_minimizer_keywords(int& newhess, bool& negtest) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     LineValues values("TNCG", i, OnRefusal::stop_now);
     if (keyword == "FCTMIN") {
-      values.real(optimizer_control.fctmin);
+      values.real(optimizer_control.fctmin, {}, Presence::required);
     } else if (keyword == "MAXITER") {
-      values.integer(optimizer_control.maxiter);
+      values.integer(optimizer_control.maxiter, {}, Presence::required);
     } else if (keyword == "NEXTITER") {
-      values.integer(optimizer_control.nextiter);
+      values.integer(optimizer_control.nextiter, {}, Presence::required);
     } else if (keyword == "NEWHESS") {
-      values.integer(newhess);
+      values.integer(newhess, {}, Presence::required);
     } else if (keyword == "SADDLEPOINT") {
       negtest = false;
     } else if (keyword == "STEPMIN") {
-      values.real(line_search_settings.stepmin);
+      values.real(line_search_settings.stepmin, {}, Presence::required);
     } else if (keyword == "STEPMAX") {
-      values.real(line_search_settings.stepmax);
+      values.real(line_search_settings.stepmax, {}, Presence::required);
     } else if (keyword == "CAPPA") {
-      values.real(line_search_settings.cappa);
+      values.real(line_search_settings.cappa, {}, Presence::required);
     } else if (keyword == "SLOPEMAX") {
-      values.real(line_search_settings.slopemax);
+      values.real(line_search_settings.slopemax, {}, Presence::required);
     } else if (keyword == "ANGMAX") {
-      values.real(line_search_settings.angmax);
+      values.real(line_search_settings.angmax, {}, Presence::required);
     } else if (keyword == "INTMAX") {
-      values.integer(line_search_settings.intmax);
+      values.integer(line_search_settings.intmax, {}, Presence::required);
     } else {
       continue;
     }

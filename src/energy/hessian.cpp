@@ -427,7 +427,7 @@ void hessian_keys() {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     if (keyword != "HESS-CUTOFF") continue;
     LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
-    values.real(hessian_rows.hessian_cutoff);
+    values.real(hessian_rows.hessian_cutoff, {}, Presence::required);
     values.end();
   }
 }

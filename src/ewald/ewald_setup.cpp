@@ -252,7 +252,7 @@ void read_ewald_keywords(EwaldLineValues& v) {
       if (!values.refused()) v.fft_package = package;
     } else if (keyword == "EWALD-ALPHA") {
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.real(v.alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false));
+      values.real(v.alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false), Presence::required);
       values.end();
     } else if (keyword == "EWALD-BOUNDARY") {
       // The keyword selects the vacuum boundary; the word may name it, and
@@ -267,7 +267,7 @@ void read_ewald_keywords(EwaldLineValues& v) {
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       Fixed1<int, 3> given;
       given.fill(0);
-      if (values.integer(given(1), values_from(1)) && values.integer(given(2), values_from(1)))
+      if (values.integer(given(1), values_from(1), Presence::required) && values.integer(given(2), values_from(1)))
         values.integer(given(3), values_from(1));
       values.end();
       if (given(1) != 0 && !values.refused()) {
@@ -281,7 +281,7 @@ void read_ewald_keywords(EwaldLineValues& v) {
       // the B-spline tables hold orders through MAXORDER.
       const bool multipoles = term_switches.mpoleterm || term_switches.polarizeterm;
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
-      values.integer(v.order, values_between(multipoles ? 5 : 3, MAXORDER));
+      values.integer(v.order, values_between(multipoles ? 5 : 3, MAXORDER), Presence::required);
       values.end();
     }
   }

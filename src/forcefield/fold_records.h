@@ -12,12 +12,14 @@
 namespace varnos {
 
 // Reads a record of classes and reals: every class is required and within
-// the range (atom_class_numbers() unless given), the reals are optional and
-// keep their presets when the line ends before them, and nothing may follow
-// them.  False when the record is refused, after its message (the input is
-// then marked refused and the set-up stops at its end).
+// the range (atom_class_numbers() unless given), the first `required` reals
+// are required, the others keep their presets when the line ends before
+// them, and nothing may follow them.  False when the record is refused,
+// after its message (the input is then marked refused and the set-up stops
+// at its end).
 bool read_valence_record(std::string_view routine, const KeyRecord& record, std::initializer_list<int*> classes,
-                         std::initializer_list<double*> reals, const ValueRange& class_range = atom_class_numbers());
+                         std::initializer_list<double*> reals, int required,
+                         const ValueRange& class_range = atom_class_numbers());
 
 struct FoldRecord {
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
@@ -26,9 +28,10 @@ struct FoldRecord {
 };
 
 // Reads the classes and up to max_triples triples and files them by fold.
+// The first triple is required, and a triple once begun must be whole.
 // False when the record is refused, after its message: a value that is no
 // number of its kind, a class outside the tables, a phase too large to be
-// wrapped, a value beyond the last triple.
+// wrapped, a triple cut short, a value beyond the last triple.
 bool read_fold_record(std::string_view routine, const KeyRecord& record, int max_triples, FoldRecord& f);
 
 }  // namespace varnos

@@ -29,7 +29,7 @@ void kangang() {
     int c = 0;
     double fa = 0.0, faa = 0.0, faaa = 0.0;
     // A class keys the table itself: no sign, no wildcard.
-    if (!read_valence_record("KANGANG", r, {&c}, {&fa, &faa, &faaa},
+    if (!read_valence_record("KANGANG", r, {&c}, {&fa, &faa, &faaa}, 3,
                              values_between(1, MAXCLASS).named("Atom Classes")))
       continue;
     listing.line(fmt::X(9) + fmt::I(c, 3) + fmt::X(7) + fmt::F(fa, 11, 3) + fmt::F(faa, 11, 3) + fmt::F(faaa, 11, 3));

@@ -77,7 +77,7 @@ void angle_records() {
   for (const KeyRecord& r : key_records({"ANGLE", "ANGLE5", "ANGLE4", "ANGLE3"})) {
     int ia = 0, ib = 0, ic = 0;
     double fc = 0.0, an1 = 0.0, an2 = 0.0, an3 = 0.0;
-    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &an1, &an2, &an3})) continue;
+    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &an1, &an2, &an3}, 2)) continue;
     const AngleTable& t = table_of_keyword(tables.t, r.keyword);
     const std::string ring = t.ring != 0 ? fmt::X(3) + ring_label(t.ring) : std::string();
     const std::string head = fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3);
@@ -106,7 +106,7 @@ void angle_records() {
   for (const KeyRecord& r : key_records({"ANGLEF"})) {
     int ia = 0, ib = 0, ic = 0;
     double fc = 0.0, shift = 0.0, period = 0.0;
-    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &shift, &period})) continue;
+    if (!read_valence_record("KANGLE", r, {&ia, &ib, &ic}, {&fc, &shift, &period}, 2)) continue;
     fourier.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(fc, 12, 3) +
                  fmt::F(shift, 12, 3) + fmt::F(period, 12, 3));
     const int slot = pa.prm_anglef_key.store(angle_key(ia, ib, ic));

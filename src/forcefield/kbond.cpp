@@ -48,7 +48,7 @@ void bond_records() {
   for (const KeyRecord& r : key_records({"BOND", "BOND5", "BOND4", "BOND3"})) {
     int ia = 0, ib = 0;
     double fc = 0.0, bd = 0.0;
-    if (!read_valence_record("KBOND", r, {&ia, &ib}, {&fc, &bd})) continue;
+    if (!read_valence_record("KBOND", r, {&ia, &ib}, {&fc, &bd}, 2)) continue;
     const BondTable& t = table_of_keyword(tables.t, r.keyword);
     std::string line = fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(fc, 12, 3) + fmt::F(bd, 12, 4);
     if (t.ring != 0) line += fmt::X(3) + ring_label(t.ring);
@@ -63,7 +63,7 @@ void bond_records() {
   for (const KeyRecord& r : key_records({"ELECTNEG"})) {
     int c1 = 0, c2 = 0, c3 = 0;
     double dl = 0.0;
-    if (!read_valence_record("KENEG", r, {&c1, &c2, &c3}, {&dl})) continue;
+    if (!read_valence_record("KENEG", r, {&c1, &c2, &c3}, {&dl}, 1)) continue;
     electneg.line(fmt::X(4) + class_columns({c1, c2, c3}, 4) + fmt::X(14) + fmt::F(dl, 12, 4));
     const int slot = pb.prm_electneg_key.store(written_key(c1, c2, c3));
     if (slot == 0) {

@@ -87,7 +87,7 @@ void kdipole() {
     // Without a position the dipole sits at the bond's centre; so does a
     // specific bond's dipole at position 0.
     double moment = 0.0, position = ia > 0 ? 0.5 : 0.0;
-    values.real(moment);
+    values.real(moment, {}, Presence::required);
     values.real(position);
     values.end();
     if (values.refused()) continue;

@@ -108,10 +108,10 @@ void position_restraint(const KeyRecord& record, std::vector<Making>& making) {
       const int a = axis[0] - 'X';
       flags[0] = flags[1] = flags[2] = 0;
       flags[a] = 1;
-      values.real(target[a]);
+      values.real(target[a], {}, Presence::required);
     } else {
       for (double& v : target)
-        if (!values.real(v)) break;
+        if (!values.real(v, {}, Presence::required)) break;
     }
     if (values.real(force)) values.real(range);
   }
@@ -323,7 +323,7 @@ void basin(const KeyRecord& record, std::vector<Making>& making) {
 void wall(const KeyRecord& record, std::vector<Making>& making) {
   LineValues values("KGEOM", record.line, OnRefusal::stop_after_setup);
   double radius = 0.0;
-  values.real(radius, values_from(0.0).named("Radii"));
+  values.real(radius, values_from(0.0).named("Radii"), Presence::required);
   values.end();
   if (values.refused()) return;
   making.push_back([=] {

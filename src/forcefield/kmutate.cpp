@@ -129,7 +129,7 @@ void kmutate() {
       // the core hardens beyond the plain form.
       LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
       double value = *field;
-      values.real(value, field == &f.vdw_lambda ? values_between(0, 1) : ValueRange{});
+      values.real(value, field == &f.vdw_lambda ? values_between(0, 1) : ValueRange{}, Presence::required);
       values.end();
       if (!values.refused()) *field = value;
     }

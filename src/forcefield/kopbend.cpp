@@ -29,7 +29,7 @@ void kopbend() {
   for (const KeyRecord& r : key_records({"OPBEND"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double fopb = 0.0;
-    if (!read_valence_record("KOPBEND", r, {&ia, &ib, &ic, &id}, {&fopb})) continue;
+    if (!read_valence_record("KOPBEND", r, {&ia, &ib, &ic, &id}, {&fopb}, 1)) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopb, 12, 3));
     const int slot = keys.store(last_pair_key(ia, ib, ic, id));
     if (slot == 0) {

@@ -38,7 +38,7 @@ void kopdist() {
   for (const KeyRecord& r : key_records({"OPDIST"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double fopd = 0.0;
-    if (!read_valence_record("KOPDIST", r, {&ia, &ib, &ic, &id}, {&fopd})) continue;
+    if (!read_valence_record("KOPDIST", r, {&ia, &ib, &ic, &id}, {&fopd}, 1)) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(fopd, 12, 3));
     const int slot = keys.store(opdist_key(ia, ib, ic, id));
     if (slot == 0) {

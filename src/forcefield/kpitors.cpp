@@ -23,7 +23,7 @@ void kpitors() {
   for (const KeyRecord& r : key_records({"PITORS"})) {
     int ia = 0, ib = 0;
     double tp = 0.0;
-    if (!read_valence_record("KPITORS", r, {&ia, &ib}, {&tp})) continue;
+    if (!read_valence_record("KPITORS", r, {&ia, &ib}, {&tp}, 1)) continue;
     listing.line(fmt::X(6) + class_columns({ia, ib}, 4) + fmt::X(4) + fmt::F(tp, 12, 3));
     const int slot = pp.prm_pitors_key.store(pair_key(ia, ib));
     if (slot == 0) {

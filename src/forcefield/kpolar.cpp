@@ -46,7 +46,7 @@ std::vector<PolarizeRecord> read_polarize_records() {
     PolarizeRecord p;
     if (read_type_or_atom(values, p.number)) {
       p.damp = p.number > 0 ? -1.0 : 0.0;
-      values.real(p.alpha);
+      values.real(p.alpha, {}, Presence::required);
       values.real(p.damp);
       if (p.number > 0)
         for (int& g : p.groups)

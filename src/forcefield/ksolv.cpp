@@ -128,16 +128,16 @@ void ksolv() {
       if (!values.refused()) born_method = w;
     } else if (r.keyword == "DIELECTRIC-OFFSET") {
       double d = dielectric_offset;
-      values.real(d);
+      values.real(d, {}, Presence::required);
       values.end();
       if (!values.refused()) dielectric_offset = std::abs(d);
     } else {  // GKR: a type below 1 names no type and is passed over
       long long k = 0;
       double radius = 0.0;
-      if (values.integer(k) && k > SOLV_MAXTYPE)
+      if (values.integer(k, {}, Presence::required) && k > SOLV_MAXTYPE)
         values.refuse(values.written(), "out of Range",
                       "Only Atom Types through " + std::to_string(SOLV_MAXTYPE) + " are Allowed");
-      values.real(radius);
+      values.real(radius, {}, Presence::required);
       values.end();
       if (values.refused() || k < 1) continue;
       a.type_solvation_radius(k) = std::max(0.0, radius);
@@ -199,7 +199,7 @@ NonpolarKeywords read_nonpolar_keywords() {
     // A negative pressure turns the cavity switching distances negative.
     const bool pressure = r.keyword == "SOLVENT-PRESSURE";
     double v = pressure ? k.solvent_pressure : k.surface_tension;
-    values.real(v, pressure ? values_from(0.0) : ValueRange{});
+    values.real(v, pressure ? values_from(0.0) : ValueRange{}, Presence::required);
     values.end();
     if (!values.refused()) (pressure ? k.solvent_pressure : k.surface_tension) = v;
   }

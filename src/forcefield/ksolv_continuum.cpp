@@ -50,7 +50,7 @@ KirkwoodKeywords read_kirkwood_keywords() {
     LineValues values("KKIRKWOOD", r.line, OnRefusal::stop_after_setup);
     if (r.keyword == "GKC") {
       double c = k.gk_mixing;
-      values.real(c, values_above(0.0));
+      values.real(c, values_above(0.0), Presence::required);
       values.end();
       if (!values.refused()) k.gk_mixing = c;
     } else {
@@ -100,7 +100,7 @@ PoissonKeywords read_poisson_keywords() {
       // axis, and one of 32 or fewer points would be no multigrid at all.
       std::array<int, 3> g{};
       const ValueRange sizes = values_from(33);
-      if (values.integer(g[0], sizes) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
+      if (values.integer(g[0], sizes, Presence::required) && values.integer(g[1], sizes)) values.integer(g[2], sizes);
       values.end();
       if (values.refused()) continue;
       for (int d = 0; d < 3; ++d)
@@ -139,7 +139,7 @@ PoissonKeywords read_poisson_keywords() {
                       : key == "SWIN" ? k.swin
                                       : k.smin;
       double v = field;
-      values.real(v);
+      values.real(v, {}, Presence::required);
       values.end();
       if (!values.refused()) field = v;
     } else {

@@ -25,7 +25,7 @@ void kstrbnd() {
   for (const KeyRecord& r : key_records({"STRBND"})) {
     int ia = 0, ib = 0, ic = 0;
     double sb1 = 0.0, sb2 = 0.0;
-    if (!read_valence_record("KSTRBND", r, {&ia, &ib, &ic}, {&sb1, &sb2})) continue;
+    if (!read_valence_record("KSTRBND", r, {&ia, &ib, &ic}, {&sb1, &sb2}, 1)) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(sb1, 12, 3) + fmt::F(sb2, 12, 3));
     if (angle_key_reversed(ia, ic)) std::swap(sb1, sb2);
     const int slot = ps.prm_strbnd_key.store(angle_key(ia, ib, ic));

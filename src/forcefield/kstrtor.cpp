@@ -23,7 +23,7 @@ void kstrtor() {
   for (const KeyRecord& r : key_records({"STRTORS"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double bt1 = 0.0, bt2 = 0.0, bt3 = 0.0;
-    if (!read_valence_record("KSTRTOR", r, {&ia, &ib, &ic, &id}, {&bt1, &bt2, &bt3})) continue;
+    if (!read_valence_record("KSTRTOR", r, {&ia, &ib, &ic, &id}, {&bt1, &bt2, &bt3}, 3)) continue;
     listing.line(" " + class_columns({ia, ib, ic, id}, 4) + " " + fmt::F(bt1, 12, 3) + fmt::F(bt2, 12, 3) +
                  fmt::F(bt3, 12, 3));
     const int slot = ps.prm_strtors_key.store(torsion_key(ia, ib, ic, id));

@@ -22,7 +22,7 @@ void kurey() {
   for (const KeyRecord& r : key_records({"UREYBRAD"})) {
     int ia = 0, ib = 0, ic = 0;
     double bb = 0.0, tt = 0.0;
-    if (!read_valence_record("KUREY", r, {&ia, &ib, &ic}, {&bb, &tt})) continue;
+    if (!read_valence_record("KUREY", r, {&ia, &ib, &ic}, {&bb, &tt}, 2)) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic}, 4) + fmt::X(2) + fmt::F(bb, 12, 3) + fmt::F(tt, 12, 4));
     const int slot = pu.prm_urey_key.store(angle_key(ia, ib, ic));
     if (slot == 0) {

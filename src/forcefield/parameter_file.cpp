@@ -88,7 +88,7 @@ void getprm() {
     if (keyword != "PARAMETERS") continue;
     // The file name as written; a quoted name may hold blanks.
     std::string given;
-    values.text(given);
+    values.text(given, Presence::required);
     values.end();
     name = given;
     named = true;
@@ -246,20 +246,24 @@ void read_keys(LineValues& values, std::initializer_list<int*> keys, const Value
   for (int* key : keys) values.integer(*key, range, Presence::required);
 }
 
-// Reads reals in order; those the line leaves out keep their presets.
-void read_reals(LineValues& values, std::initializer_list<double*> reals) {
-  for (double* r : reals) values.real(*r);
+// Reads reals in order: the first `required` must be there, the others
+// keep their presets where the line leaves them out.
+void read_reals(LineValues& values, std::initializer_list<double*> reals, int required = 0) {
+  int k = 0;
+  for (double* r : reals) values.real(*r, {}, k++ < required ? Presence::required : Presence::optional);
 }
 
 // Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*;
-// the first value of VDWPR and HBOND is a van der Waals size.
+// the first value of VDWPR and HBOND is a van der Waals size.  Both values
+// are required but for a second value with a preset of its own (the position
+// of a dipole).
 void pair_record(LineValues& values, Running& running, Array1<double>& first, Array1<double>& second,
                  const ValueRange& numbers, double second_preset, bool radius_first) {
   int c1 = 0, c2 = 0;
   double a = 0.0, b = second_preset;
   read_keys(values, {&c1, &c2}, numbers);
-  values.real(a, radius_first ? vdw_radii() : ValueRange{});
-  values.real(b);
+  values.real(a, radius_first ? vdw_radii() : ValueRange{}, Presence::required);
+  values.real(b, {}, second_preset == 0.0 ? Presence::required : Presence::optional);
   values.end();
   const int entry = running.next(values);
   running.list().set(entry, pair_key(c1, c2));
@@ -271,7 +275,7 @@ void angle_record(LineValues& values, Running& running, Array1<double>& force, A
   int c1 = 0, c2 = 0, c3 = 0;
   double k = 0.0, a[3] = {0.0, 0.0, 0.0};
   read_keys(values, {&c1, &c2, &c3}, atom_class_numbers());
-  read_reals(values, {&k, &a[0], &a[1], &a[2]});
+  read_reals(values, {&k, &a[0], &a[1], &a[2]}, 2);
   values.end();
   const int entry = running.next(values);
   running.list().set(entry, angle_key(c1, c2, c3));
@@ -280,14 +284,18 @@ void angle_record(LineValues& values, Running& running, Array1<double>& force, A
 }
 
 // Reads four classes and up to `triples` (amplitude, phase, fold) triples,
-// then files the terms by fold.
-void torsion_terms(LineValues& values, int c[4], double amplitude[6], double phase[6], int triples = 6) {
+// the first `required` of them required and each one whole once begun, then
+// files the terms by fold.
+void torsion_terms(LineValues& values, int c[4], double amplitude[6], double phase[6], int triples = 6,
+                   int required = 1) {
   int fold[6] = {0, 0, 0, 0, 0, 0};
   for (int j = 0; j < 6; ++j) amplitude[j] = phase[j] = 0.0;
   read_keys(values, {&c[0], &c[1], &c[2], &c[3]}, atom_class_numbers());
   for (int j = 0; j < triples; ++j) {
-    if (!values.real(amplitude[j]) || !values.real(phase[j], torsion_phases())) break;
-    values.integer(fold[j]);
+    if (!values.real(amplitude[j], {}, j < required ? Presence::required : Presence::optional) ||
+        !values.real(phase[j], torsion_phases(), Presence::required))
+      break;
+    values.integer(fold[j], {}, Presence::required);
   }
   torsfolds(fold, amplitude, phase);
 }
@@ -313,8 +321,8 @@ void four_class_record(LineValues& values, Running& running, Array1<double>& fir
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
   double a = 0.0, b = 0.0;
   read_keys(values, {&c1, &c2, &c3, &c4}, atom_class_numbers());
-  values.real(a);
-  if (second) values.real(b);
+  values.real(a, {}, Presence::required);
+  if (second) values.real(b, {}, Presence::required);
   values.end();
   const int entry = running.next(values);
   running.list().set(entry, last_pair ? last_pair_key(c1, c2, c3, c4) : written_key(c1, c2, c3, c4));
@@ -436,7 +444,7 @@ void mmff_torsion_record(LineValues& values, RunningNumbers& run) {
   int c[4] = {0, 0, 0, 0};
   double amplitude[6], phase[6];
   int type = 3;
-  torsion_terms(values, c, amplitude, phase, 3);
+  torsion_terms(values, c, amplitude, phase, 3, 3);
   values.integer(type);
   values.end();
   run.torsion.advance();
@@ -483,7 +491,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double v[4] = {0, 0, 0, 0};
     std::string letter = "C";
     values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
-    read_reals(values, {&v[0], &v[1], &v[2], &v[3]});
+    read_reals(values, {&v[0], &v[1], &v[2], &v[3]}, 4);
     values.text(letter);
     values.end();
     if (c == 0) return;
@@ -497,7 +505,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int c1 = 0, c2 = 0, type = 2;
     double k = 0.0, length = 0.0;
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
-    read_reals(values, {&k, &length});
+    read_reals(values, {&k, &length}, 2);
     values.integer(type);
     values.end();
     run.bond.advance();
@@ -511,7 +519,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int e1 = 0, e2 = 0;
     double length = 0.0, k = 0.0;
     read_keys(values, {&e1, &e2}, elements);
-    read_reals(values, {&length, &k});
+    read_reals(values, {&length, &k}, 2);
     values.end();
     m.allocate_dense();
     m.mmff_bonder_length(e1, e2) = m.mmff_bonder_length(e2, e1) = length;
@@ -521,7 +529,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double k = 0.0, ideal = 0.0;
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
                       w3 = integer_as_written(values, c3);
-    read_reals(values, {&k, &ideal});
+    read_reals(values, {&k, &ideal}, 2);
     values.integer(type);
     values.end();
     run.angle.advance();
@@ -537,7 +545,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double k1 = 0.0, k2 = 0.0;
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
                       w3 = integer_as_written(values, c3);
-    read_reals(values, {&k1, &k2});
+    read_reals(values, {&k1, &k2}, 2);
     values.integer(type);
     values.end();
     if (c1 == 0 || type < 0 || type > 11) return;
@@ -555,7 +563,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int c1 = 0, c2 = 0, type = 2;
     double increment = MMFF_MISSING;
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
-    values.real(increment);
+    values.real(increment, {}, Presence::required);
     values.integer(type);
     values.end();
     if (c1 == 0 || (type != 0 && type != 1)) return;
@@ -568,7 +576,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int c = 0;
     double p = 0.0, u = 0.0;
     values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
-    read_reals(values, {&p, &u});
+    read_reals(values, {&p, &u}, 2);
     values.end();
     if (c == 0) return;
     m.allocate_dense();
@@ -586,7 +594,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int r1 = 1000, r2 = 1000, r3 = 1000;
     double k1 = 0.0, k2 = 0.0;
     read_keys(values, {&r1, &r2, &r3}, values_between(0, 4).named("Periodic Table Rows"));
-    read_reals(values, {&k1, &k2});
+    read_reals(values, {&k1, &k2}, 2);
     values.end();
     m.allocate_dense();
     m.mmff_defstbn1(r1, r2, r3) = k1;
@@ -597,7 +605,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int e = 0;
     double radius = 0.0, chi = 0.0;
     values.integer(e, elements, Presence::required);
-    read_reals(values, {&radius, &chi});
+    read_reals(values, {&radius, &chi}, 2);
     values.end();
     m.allocate_dense();
     m.mmff_covrad(e) = radius;
@@ -605,7 +613,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
   } else if (kw == "MMFFPROP") {
     int n[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     values.integer(n[0], values_between(1, MMFF_CLASSES).named("Atom Types"), Presence::required);
-    for (int p = 1; p < 9; ++p) values.integer(n[p]);
+    for (int p = 1; p < 9; ++p) values.integer(n[p], {}, Presence::required);
     values.end();
     m.allocate_dense();
     for (int p = 1; p <= 7; ++p) m.mmff_prop(p, n[0]) = n[p + 1];
@@ -704,7 +712,7 @@ void readprm() {
       int c1 = 0, c2 = 0, c3 = 0;
       double correction = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
-      values.real(correction);
+      values.real(correction, {}, Presence::required);
       values.end();
       const int entry = run.electneg.next(values);
       prm_bond.prm_electneg_key.set(entry, angle_key(c1, c2, c3));
@@ -721,7 +729,7 @@ void readprm() {
       int c1 = 0, c2 = 0, c3 = 0;
       double k = 0.0, ideal = 0.0, periodicity = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
-      read_reals(values, {&k, &ideal, &periodicity});
+      read_reals(values, {&k, &ideal, &periodicity}, 2);
       values.end();
       const int entry = run.anglef.next(values);
       prm_angle.prm_anglef_key.set(entry, angle_key(c1, c2, c3));
@@ -732,7 +740,7 @@ void readprm() {
       int c1 = 0, c2 = 0, c3 = 0;
       double k1 = 0.0, k2 = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
-      read_reals(values, {&k1, &k2});
+      read_reals(values, {&k1, &k2}, 1);
       values.end();
       const int entry = run.strbnd.next(values);
       prm_strbnd.prm_strbnd_key.set(entry, angle_key(c1, c2, c3));
@@ -743,7 +751,7 @@ void readprm() {
       int c1 = 0, c2 = 0, c3 = 0;
       double k = 0.0, distance = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
-      read_reals(values, {&k, &distance});
+      read_reals(values, {&k, &distance}, 2);
       values.end();
       const int entry = run.urey.next(values);
       prm_urey.prm_urey_key.set(entry, angle_key(c1, c2, c3));
@@ -753,7 +761,7 @@ void readprm() {
       int c = 0;
       double k[3] = {0.0, 0.0, 0.0};
       values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
-      read_reals(values, {&k[0], &k[1], &k[2]});
+      read_reals(values, {&k[0], &k[1], &k[2]}, 3);
       values.end();
       if (c == 0) continue;
       for (int j = 1; j <= 3; ++j) prm_angang.prm_angang_k(j, c) = k[j - 1];
@@ -775,7 +783,7 @@ void readprm() {
       int c1 = 0, c2 = 0;
       double k = 0.0;
       read_keys(values, {&c1, &c2}, classes);
-      values.real(k);
+      values.real(k, {}, Presence::required);
       values.end();
       const int entry = run.pitors.next(values);
       prm_pitors.prm_pitors_key.set(entry, pair_key(c1, c2));
@@ -784,7 +792,7 @@ void readprm() {
       int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
       double v[3] = {0.0, 0.0, 0.0};
       read_keys(values, {&c1, &c2, &c3, &c4}, classes);
-      read_reals(values, {&v[0], &v[1], &v[2]});
+      read_reals(values, {&v[0], &v[1], &v[2]}, 3);
       values.end();
       const int entry = run.strtors.next(values);
       prm_strtors.prm_strtors_key.set(entry, torsion_key(c1, c2, c3, c4));
@@ -795,7 +803,7 @@ void readprm() {
       int t = 0;
       double charge = 0.0;
       values.integer(t, table_numbers(MAXTYP, "Atom Types"), Presence::required);
-      values.real(charge);
+      values.real(charge, {}, Presence::required);
       values.end();
       if (t == 0) continue;
       prm_charge.type_charge(t) = charge;
@@ -807,7 +815,7 @@ void readprm() {
       int group[MAXPOLGRP] = {};
       const ValueRange polarize_types = table_numbers(MAXTYP, "Atom Types");
       values.integer(t, polarize_types, Presence::required);
-      read_reals(values, {&alpha, &damp});
+      read_reals(values, {&alpha, &damp}, 1);
       for (int& g : group) values.integer(g, polarize_types);
       values.end();
       if (t == 0) continue;
@@ -818,7 +826,7 @@ void readprm() {
       int c = 0;
       double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
       values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
-      read_reals(values, {&electrons, &ionization, &repulsion});
+      read_reals(values, {&electrons, &ionization, &repulsion}, 3);
       values.end();
       if (c == 0) continue;
       prm_pi.prm_piatom_electrons(c) = electrons;

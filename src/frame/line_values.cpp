@@ -294,6 +294,14 @@ void LineValues::refuse_unreadable(const char* kind) {
 
 bool LineValues::in_range(double v, std::string_view written, const ValueRange& range) {
   if (range.contains(v)) return true;
+  // "EWALD-ALPHA 0,4": the first of two values that a comma joins, where
+  // they are the line's only two, is rather a number with a decimal comma.
+  const std::string whole = values_text();
+  if (taken_ == 0 && comma_separated_ && std::count(whole.begin(), whole.end(), ',') == 1 &&
+      decimal_comma_value(whole) == whole && whole.compare(0, written.size(), written) == 0) {
+    refuse(whole, "has a Decimal Comma");
+    return false;
+  }
   refuse(written, "out of Range", range.statement());
   return false;
 }
@@ -389,7 +397,7 @@ bool LineValues::word(std::string& value, const std::vector<std::string_view>& w
                       Presence presence) {
   std::string w;
   if (!word(w)) {
-    if (!refused_ && presence == Presence::required) refuse("", "without a Value", words_statement(words));
+    if (!refused_ && presence == Presence::required) refuse_missing(words_statement(words));
     return false;
   }
   for (const std::string_view known : words) {

@@ -356,7 +356,7 @@ void getkey() {
       std::string taken;
       values.text(taken);
       count = LLONG_MAX;
-    } else if (!values.integer(count, values_from(1))) {
+    } else if (!values.integer(count, values_from(1), Presence::required)) {
       values.end();
       continue;
     }
@@ -400,7 +400,7 @@ void controlkeys() {
     keyword_and_value(key_file.key_lines(i), keyword, value);
     LineValues values("CONTROLKEYS", i, OnRefusal::stop_now);
     if (keyword == "DIGITS") {
-      values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS));
+      values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS), Presence::required);
       values.end();
     } else if (keyword == "RANDOMSEED") {
       // A run asked to repeat a sequence must not fall back to the clock, and

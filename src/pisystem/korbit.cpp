@@ -51,8 +51,8 @@ void read_piatom_records() {
     int t = 0;
     double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
     if (values.integer(t, values_between(1, MAXCLASS).named("Atom Types"), Presence::required) &&
-        values.real(electrons) && values.real(ionization))
-      values.real(repulsion);
+        values.real(electrons, {}, Presence::required) && values.real(ionization, {}, Presence::required))
+      values.real(repulsion, {}, Presence::required);
     values.end();
     if (values.refused()) continue;
     listing.line(fmt::X(8) + fmt::I(t, 4) + fmt::X(3) + fmt::F(electrons, 10, 3) + fmt::X(3) +
@@ -71,8 +71,8 @@ void read_pibond_records(PibondTable (&tables)[3]) {
     int c1 = 0, c2 = 0;
     double dforce = 0.0, dlength = 0.0;
     if (values.integer(c1, atom_class_numbers(), Presence::required) &&
-        values.integer(c2, atom_class_numbers(), Presence::required) && values.real(dforce))
-      values.real(dlength);
+        values.integer(c2, atom_class_numbers(), Presence::required) && values.real(dforce, {}, Presence::required))
+      values.real(dlength, {}, Presence::required);
     values.end();
     if (values.refused()) continue;
     const PibondTable& t = table_of_keyword(tables, r.keyword);

@@ -182,7 +182,7 @@ void unitcell() {
                                   : ValueRange(0.0, true, 180.0, true, "Angles", "Degrees");
     LineValues values("UNITCELL", i, OnRefusal::stop_now);
     double v = 0.0;
-    if (values.real(v, range) && *target == 0.0) {
+    if (values.real(v, range, Presence::required) && *target == 0.0) {
       *target = v;
       for (int k = 1; k <= 3; ++k)
         if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
@@ -317,7 +317,7 @@ void polymer() {
     // A distance: the image search uses its square, so that a negative one
     // would act as its size.
     LineValues values("POLYMER", i, OnRefusal::stop_now);
-    values.real(b.polymer_cutoff, values_above(0.0));
+    values.real(b.polymer_cutoff, values_above(0.0), Presence::required);
     values.end();
   }
 

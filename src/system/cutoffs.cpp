@@ -83,17 +83,17 @@ void cutoffkeys() {
     LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
     // A taper start is a fraction of its cut-off (below 1) or a distance:
     // a negative one lies outside every cut-off.
-    auto taper = [&](double& target) { return values.real(target, values_from(0.0)); };
+    auto taper = [&](double& target) { return values.real(target, values_from(0.0), Presence::required); };
     // A cut-off distance must be positive: zero would switch its interactions
     // off and a negative one acts through its square with a wrong taper.
     auto distance = [&](double& target, int& line) {
-      if (!values.real(target, values_above(0.0))) return false;
+      if (!values.real(target, values_above(0.0), Presence::required)) return false;
       line = i;
       return true;
     };
     // A list buffer widens the lists beyond their cut-off: a negative one
     // would leave pairs within the cut-off out of them.
-    auto buffer = [&](double& target) { values.real(target, values_from(0.0)); };
+    auto buffer = [&](double& target) { values.real(target, values_from(0.0), Presence::required); };
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
@@ -101,7 +101,7 @@ void cutoffkeys() {
     } else if (keyword == "USOLVE-CUTOFF") {
       // Zero leaves the preconditioner its diagonal blocks alone; a negative
       // cut-off would act through its square.
-      if (values.real(s.usolve_cutoff, values_from(0.0))) s.usolve_cutoff_line = i;
+      if (values.real(s.usolve_cutoff, values_from(0.0), Presence::required)) s.usolve_cutoff_line = i;
     } else if (keyword == "TRUNCATE") {
       truncate = true;
     } else if (keyword == "LIGHTS") {

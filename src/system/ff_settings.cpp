@@ -205,7 +205,7 @@ void ffkeyline(std::string_view line, ValueLine where) {
     }
     case Form::Word: {
       std::string name;
-      values.word(name);
+      values.word(name, Presence::required);
       values.end();
       if (!values.refused()) *rule->word = name.substr(0, static_cast<std::size_t>(rule->width));
       break;
@@ -229,15 +229,15 @@ void ffkeyline(std::string_view line, ValueLine where) {
     }
     case Form::Real:
     case Form::Scale: {
-      double x = *rule->real;  // an absent value keeps the setting
-      const bool read = values.real(x, rule->positive ? values_above(0.0) : ValueRange{});
+      double x = *rule->real;
+      const bool read = values.real(x, rule->positive ? values_above(0.0) : ValueRange{}, Presence::required);
       values.end();
       if (read && !values.refused()) *rule->real = rule->form == Form::Scale && x > 1.0 ? 1.0 / x : x;
       break;
     }
     case Form::Integer: {
       int n = *rule->integer;
-      values.integer(n, rule->positive ? values_from(1) : ValueRange{});
+      values.integer(n, rule->positive ? values_from(1) : ValueRange{}, Presence::required);
       values.end();
       if (!values.refused()) *rule->integer = n;
       break;

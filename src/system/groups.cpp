@@ -62,7 +62,7 @@ void read_group_line(int line_number, int n, int& group_count) {
   int entries[kGroupLineEntries + 1] = {};
   const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
   for (int i = 1; i <= kGroupLineEntries; ++i)
-    if (!values.integer(entries[i], atoms)) break;
+    if (!values.integer(entries[i], atoms, i == 1 ? Presence::required : Presence::optional)) break;
   const std::string more = values.next_value();
   if (values.count() == 1 + kGroupLineEntries && !more.empty() && more != ",")
     values.refuse(more, "is an Extra Value",

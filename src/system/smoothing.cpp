@@ -70,7 +70,7 @@ void smoothkeys() {
                       : keyword == "DIFFUSE-VDW"   ? s.diffuse_vdw
                                                    : s.diffuse_charge;
       LineValues values("SMOOTHKEYS", i, OnRefusal::stop_after_setup);
-      values.real(field);
+      values.real(field, {}, Presence::required);
       values.end();
     }
   }

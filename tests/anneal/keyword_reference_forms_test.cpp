@@ -377,15 +377,18 @@ std::vector<std::pair<std::string, std::string>> valid(const ExampleLine& l, con
   return forms;
 }
 
-// True when the output holds a message that names the keyword or record, a
-// value of the form's line as written and the line.
-bool refused_with(const Outcome& o, const std::string& name, const std::string& value, const std::string& where) {
+// True when the output holds a message that names the keyword or record, the
+// value as written (or, for a value too many or too few, whose place in the
+// line another value may take, one of the line's values) and the line.
+bool refused_with(const Outcome& o, const std::string& name, const std::vector<std::string>& values,
+                  const std::string& where) {
   std::istringstream lines(o.output);
   std::string m;
   while (std::getline(lines, m)) {
     if (m.find("  --  ") == std::string::npos || m.find(where) == std::string::npos) continue;
     if (m.find(" " + name) == std::string::npos && m.find(name + " ") == std::string::npos) continue;
-    if (value.empty() || m.find(value) != std::string::npos) return true;
+    for (const std::string& v : values)
+      if (m.find(v) != std::string::npos) return true;
   }
   return false;
 }
@@ -431,14 +434,18 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
             std::vector<std::string> changed = lines;
             changed[k] = forms[f].second;
             const Outcome o = run(changed);
-            EXPECT_TRUE(o.stopped && refused_with(o, upper_case(name), named[f], where))
+            std::vector<std::string> values = {named[f]};
+            if (forms[f].first == "an extra value" || forms[f].first == "a missing required value")
+              for (const std::string& w : words_of(forms[f].second)) values.push_back(w);
+            EXPECT_TRUE(o.stopped && refused_with(o, upper_case(name), values, where))
                 << name << " in the " << where_file << ", " << forms[f].first << ": \"" << forms[f].second
                 << "\" is not refused with its name, the value " << named[f] << " and its line\n"
                 << o.output.substr(o.output.find("####\n\n") == std::string::npos ? 0 : o.output.rfind("####\n\n"));
           }
         }
         for (const auto& [what, text] : valid(l, line_name)) {
-          if (row.free_text && what != "the name in lower case") continue;
+          // A form must fit the columns that are read.
+          if (text.size() > 120 || (row.free_text && what != "the name in lower case")) continue;
           std::vector<std::string> changed = lines;
           changed[k] = text;
           const Outcome o = run(changed);

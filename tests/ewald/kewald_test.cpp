@@ -76,7 +76,7 @@ TEST(Kewald, GridSizesFromTheCellAndPmeGrid) {
       {18, {}, {24, 24, 24}},
       {20, {"PME-GRID 32"}, {32, 32, 32}},
       {20, {"pme-grid 30 40"}, {30, 40, 30}},
-      {20, {"PME-GRID"}, {24, 24, 24}},
+      {20, {"PME-GRID"}, {24, 24, 24}, "\n KEWALD  --  PME-GRID Lacks a Required Value at Keyword Line 1\n"},
       {20, {"PME-GRID 0"}, {24, 24, 24},
        "\n KEWALD  --  PME-GRID 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
        "Allowed\n"},

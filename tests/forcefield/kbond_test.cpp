@@ -30,7 +30,8 @@ TEST(KbondTest, KeywordRecordsAreListedAndReplaceParameterFileRecordsByKey) {
       "\n"
       "        12   5         350.000      1.4500\n"
       "         7   7         100.000      1.5200   3-Ring\n"
-      "         1   2           0.000      0.0000   5-Ring\n"
+      "\n"
+      " KBOND  --  BOND5 1 2 Lacks a Required Value at Keyword Line 3\n"
       "\n"
       " KBOND  --  BOND inf is not a Finite Number at Keyword Line 4\n";
   EXPECT_EQ(console.text(), expected);

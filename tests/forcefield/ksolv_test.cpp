@@ -248,12 +248,19 @@ TEST_F(Ksolv, KirkwoodRadii) {
 }
 
 TEST_F(Ksolv, KirkwoodMixingConstantAndVdwRadii) {
-  set_up({1}, {}, {"solvate gk", "gkc 2.0", "gkc", "gk-radius vdw"});
+  set_up({1}, {}, {"solvate gk", "gkc 2.0", "gk-radius vdw"});
   prm_vdw_types.prm_vdw_radius(1) = 1.95;
   ksolv();
   EXPECT_DOUBLE_EQ(a.gk_mixing, 2.0);
   EXPECT_DOUBLE_EQ(a.solvation_radius(1), 1.85);
   EXPECT_FALSE(output_control.input_refused);
+  // A GKC without its constant sets nothing: it is refused.
+  set_up({1}, {}, {"solvate gk", "gkc 2.0", "gkc", "gk-radius vdw"});
+  testing::ConsoleCapture console;
+  ksolv();
+  EXPECT_DOUBLE_EQ(a.gk_mixing, 2.0);
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_NE(console.text().find("\n KKIRKWOOD  --  GKC Lacks a Required Value at Keyword Line 3\n"), std::string::npos);
 }
 
 TEST_F(Ksolv, BornSetUpByMethod) {

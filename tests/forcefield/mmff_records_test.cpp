@@ -50,7 +50,7 @@ TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
       "mmffangle 0 2 4 0.6 118.0 8\n"
       "mmffstrbnd 1 2 1 0.1 0.2\n"
       "mmffstrbnd 3 2 4 0.3 0.4 11\n"
-      "mmffpbci 9\n");
+      "mmffpbci 9 0.0 0.0\n");
   const PrmMmff& m = prm_mmff;
   EXPECT_EQ(m.bci(1, 5, 0), 0.2);
   EXPECT_EQ(m.bci(5, 1, 0), -0.2);
@@ -65,7 +65,7 @@ TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
   EXPECT_EQ(m.strbnd(11, 4, 2, 3), std::make_pair(0.4, 0.3));
   EXPECT_EQ(m.strbnd(4, 4, 2, 3).first, MMFF_MISSING);
   EXPECT_EQ(m.mmff_angle.size(), 2u);  // held sparsely
-  // MMFFPBCI without values stores zeros.
+  // MMFFPBCI with zeros stores them.
   EXPECT_EQ(m.pbci(9), 0.0);
   EXPECT_EQ(m.pbci_adjust(9), 0.0);
 }
@@ -74,7 +74,7 @@ TEST_F(MmffRecords, TorsionTypesAndTheTorsionList) {
   parse(
       "mmfftorsion 1 2 3 4  0.1 0 1  0.2 180 2  0.3 0 3  1\n"
       "torsion 5 6 7 8  1.0 0 1\n"
-      "mmfftorsion 1 2 3 5  0.1 0 1  0.2 180 2\n"
+      "mmfftorsion 1 2 3 5  0.1 0 1  0.2 180 2  0.3 0 3\n"
       "mmfftorsion 4 3 2 1  0.4 0 1  0.5 180 2  0.6 0 3  0\n"
       "mmfftorsion 1 2 3 4  0.7 0 1  0.8 180 2  0.9 0 3  5\n"
       "mmfftorsion 1 2 3 4  1.1 0 1  1.2 180 2  1.3 0 3  4\n");
@@ -87,7 +87,7 @@ TEST_F(MmffRecords, TorsionTypesAndTheTorsionList) {
   EXPECT_TRUE(t.prm_torsion_key.blank(1));
   EXPECT_EQ(t.prm_torsion_key(2), "0005000600070008");
   EXPECT_EQ(t.prm_torsion_key.count(), 0);  // the later TORSION record is hidden
-  // Two triples only: type 3, nothing stored, the number still advances.
+  // No torsion type: type 3, nothing stored, the number still advances.
   EXPECT_TRUE(t.prm_torsion_key.blank(3));
   EXPECT_EQ(t.prm_torsion_key(4), "0001000200030004");
   EXPECT_EQ(t.torsion_fold(3)(1, 4), 0.6);

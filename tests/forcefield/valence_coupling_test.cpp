@@ -216,12 +216,13 @@ TEST(ValenceTablesTest, FullTablesDropKeywordRecordsWithTheirMessage) {
     int classes;
     int capacity;
     const char* message;
+    const char* values;  // the values a record requires after its classes
   };
   const Case cases[] = {
-      {kbond, "bond4", 2, MAXNB4, " KBOND  --  Too many 4-Ring Stretching Parameters"},
-      {kpitors, "pitors", 2, MAXNPT, " KPITORS  --  Too many Pi-Orbital Torsion Parameters"},
-      {ktors, "torsion5", 4, MAXNT5, " KTORS  --  Too many 5-Ring Torsional Parameters"},
-      {ktortor, "tortors", 5, MAXNTT, " KTORTOR  --  Too many Torsion-Torsion Parameters"},
+      {kbond, "bond4", 2, MAXNB4, " KBOND  --  Too many 4-Ring Stretching Parameters", " 300.0 1.5"},
+      {kpitors, "pitors", 2, MAXNPT, " KPITORS  --  Too many Pi-Orbital Torsion Parameters", " 6.0"},
+      {ktors, "torsion5", 4, MAXNT5, " KTORS  --  Too many 5-Ring Torsional Parameters", " 0.5 0.0 1"},
+      {ktortor, "tortors", 5, MAXNTT, " KTORTOR  --  Too many Torsion-Torsion Parameters", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);
@@ -229,7 +230,7 @@ TEST(ValenceTablesTest, FullTablesDropKeywordRecordsWithTheirMessage) {
     for (int k = 1; k <= c.capacity + 1; ++k) {
       std::string line = std::string(c.keyword) + " " + std::to_string(k);
       for (int m = 2; m <= c.classes; ++m) line += " 1000";
-      lines.push_back(line);
+      lines.push_back(line + c.values);
       if (c.routine == ktortor) {
         lines.back() += " 1 1";  // a grid of one point
         lines.push_back("0 0 0.0");

@@ -132,6 +132,16 @@ TEST(LineValues, RangesAndWordSetsNameWhatTheyAllow) {
   EXPECT_EQ(console.text(),
             "\n KEWALD  --  PME-ORDER 11 out of Range at Line 8; Only Values from 3 through 10 are Allowed\n");
   console.clear();
+  // A value out of range that a comma joins to the line's only other value
+  // is a number with a decimal comma; two values in range are two values.
+  double alpha = 0.4, depth = 0.0, width = 0.0;
+  LineValues joined("KEWALD", ValueLine{ValueLine::File::keyword, 2}, "EWALD-ALPHA 0,4", OnRefusal::stop_after_setup);
+  EXPECT_FALSE(joined.real(alpha, values_above(0.0)));
+  EXPECT_EQ(console.text(), "\n KEWALD  --  EWALD-ALPHA 0,4 has a Decimal Comma at Keyword Line 2\n");
+  console.clear();
+  LineValues two("KGEOM", ValueLine{ValueLine::File::keyword, 3}, "BASIN 2,5", OnRefusal::stop_after_setup);
+  EXPECT_TRUE(two.real(depth, values_above(0.0)) && two.real(width, values_above(0.0)));
+  EXPECT_EQ(console.text(), "");
   std::string form = "MUTUAL";
   LineValues answer("GAUSSANNEAL", "Polarization", ValueLine{ValueLine::File::answer}, "mutal", OnRefusal::stop_now);
   EXPECT_THROW(answer.word(form, {"MUTUAL", "DIRECT"}, "Polarization Type"), FatalStop);

@@ -256,7 +256,7 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
       {{"m.xyz", "-v"}, "", true, false, 4},  // lower case, last position
       {{"-d", "m.xyz"}, "", true, true, 4},
       {{"m.xyz"}, "DEBUG\n", true, true, 4},
-      {{"m.xyz"}, "DIGITS 7\nDIGITS\n", false, false, 7},  // an absent value changes nothing
+      {{"m.xyz"}, "DIGITS 7\n", false, false, 7},
       {{"m.xyz"}, "DIGITS 10\n", false, false, 10},                    // the largest allowed
       {{"m.xyz"}, "DIGITS-X 9\n", false, false, 4},
   };
@@ -287,6 +287,11 @@ TEST_F(RunControlTest, DigitsBeyondTheLimitOrNoIntegerStopTheRun) {
     EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
                                   " is not an Integer at Keyword Line 2\n" + kFatalLines);
   }
+  // A DIGITS line without its value sets nothing a user meant.
+  testing::TempDir::write("m.key", "DIGITS 7\nDIGITS\n");
+  testing::ConsoleCapture console;
+  EXPECT_THROW(setbasename("m.xyz"), FatalStop);
+  EXPECT_EQ(console.text(), "\n CONTROLKEYS  --  DIGITS Lacks a Required Value at Keyword Line 2\n" + kFatalLines);
 }
 
 TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {

@@ -141,7 +141,7 @@ TEST(FfKeyLine, UnknownPolarizationWordsAndLimitsNotPositiveStopTheSetUp) {
        " FFKEYLINE  --  POLARIZATION DIRECTLY is an Unknown Polarization Type at Keyword Line 3; Only MUTUAL and "
        "DIRECT are Allowed"},
       {"POLARIZATION",
-       " FFKEYLINE  --  POLARIZATION without a Value at Keyword Line 3; Only MUTUAL and DIRECT are Allowed"},
+       " FFKEYLINE  --  POLARIZATION Lacks a Required Value at Keyword Line 3; Only MUTUAL and DIRECT are Allowed"},
       {"POLAR-EPS 0", " FFKEYLINE  --  POLAR-EPS 0 out of Range at Keyword Line 3; Only Values above 0 are Allowed"},
       {"POLAR-EPS -1E-6",
        " FFKEYLINE  --  POLAR-EPS -1E-6 out of Range at Keyword Line 3; Only Values above 0 are Allowed"},
@@ -224,7 +224,7 @@ TEST(FfKeyLine, WordsOutsideTheirSetAreRefused) {
               start + " " + bad + " is an Unknown " + c.what + " at Keyword Line 4; " + c.allowed);
       EXPECT_EQ(*c.field, c.words.front()) << bad;
     }
-    refused(keyword, start + " without a Value at Keyword Line 4; " + c.allowed);
+    refused(keyword, start + " Lacks a Required Value at Keyword Line 4; " + c.allowed);
     refused(keyword + " " + last + " 2", start + " 2 is an Extra Value at Keyword Line 4");
     EXPECT_EQ(*c.field, c.words.front()) << keyword;
   }

@@ -32,7 +32,7 @@ TEST(VdwForms, NamesReadBackAndAnUnknownNameIsReported) {
   const std::string forms = "; Only LENNARD-JONES, BUCKINGHAM, MM3-HBOND, BUFFERED-14-7 and GAUSSIAN are Allowed\n";
   const std::string bogus =
       "\n FFKEYLINE  --  VDWTYPE BOGUS is an Unknown Van der Waals Potential Type at Keyword Line 0" + forms;
-  const std::string none = "\n FFKEYLINE  --  VDWTYPE without a Value at Keyword Line 0" + forms;
+  const std::string none = "\n FFKEYLINE  --  VDWTYPE Lacks a Required Value at Keyword Line 0" + forms;
   const Case cases[] = {
       {"VDWTYPE buffered-14-7", "", VdwForm::buffered_14_7},
       {"vdwtype Gaussian", "", VdwForm::gaussian},
