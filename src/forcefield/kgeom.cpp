@@ -192,14 +192,23 @@ void range_restraint(Kind kind, const KeyRecord& record, std::vector<Making>& ma
   values.real(upper, bounds);
   values.end();
   if (values.refused()) return;
-  // The atoms of a distance, angle or torsion are distinct: a pair or an
-  // angle of an atom with itself has no value to restrain.
-  for (int k = 1; k < items && kind != Kind::Groups; ++k) {
+  // The atoms (or groups) of a restraint are distinct: a pair or an angle of
+  // an atom with itself has no value to restrain.
+  for (int k = 1; k < items; ++k) {
     for (int j = 0; j < k; ++j) {
       if (id[j] != id[k]) continue;
-      values.refuse(written[k], "is Repeated", "The Atoms of a Restraint must Differ");
+      values.refuse(written[k], "is Repeated",
+                    kind == Kind::Groups ? "The Groups of a Restraint must Differ" : "The Atoms of a Restraint must Differ");
       return;
     }
+  }
+  // A group that holds no atom has no centre: its restraint would pull the
+  // other group towards the origin.
+  for (int k = 0; k < items && kind == Kind::Groups; ++k) {
+    int first = 0, last = 0;
+    if (group_span(id[k], first, last)) continue;
+    values.refuse(written[k], "Holds No Atoms", "Only Groups that GROUP Lines Fill are Allowed");
+    return;
   }
   making.push_back([=]() mutable {
     if (!complete) {

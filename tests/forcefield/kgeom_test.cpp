@@ -263,6 +263,13 @@ TEST(Kgeom, RecordsOutsideTheSystemAreRejected) {
       {"RESTRAIN-GROUPS 1 1001",
        " KGEOM  --  RESTRAIN-GROUPS 1001 out of Range at Keyword Line 1; Only Group Numbers from 0 through 1000 are "
        "Allowed"},
+      // A group without atoms has no centre, and a group with itself no
+      // distance.
+      {"RESTRAIN-GROUPS 1 2",
+       " KGEOM  --  RESTRAIN-GROUPS 1 Holds No Atoms at Keyword Line 1; Only Groups that GROUP Lines Fill are "
+       "Allowed"},
+      {"RESTRAIN-GROUPS 2 2 5.0",
+       " KGEOM  --  RESTRAIN-GROUPS 2 is Repeated at Keyword Line 1; The Groups of a Restraint must Differ"},
       {"RESTRAIN-DISTANCE 1 2 nan", " KGEOM  --  RESTRAIN-DISTANCE nan is not a Finite Number at Keyword Line 1"},
       {"RESTRAIN-TORSION 1 2 3 4 1 1e300",
        " KGEOM  --  RESTRAIN-TORSION 1e300 out of Range at Keyword Line 1; Only Values from -100000 through 100000 "

@@ -19,6 +19,7 @@
 #include "pisystem/pisystem.h"
 #include "support/console_capture.h"
 #include "system/charges.h"
+#include "system/groups.h"
 #include "system/multipole_sites.h"
 #include "system/nonbonded_sites.h"
 #include "valence_setup_support.h"
@@ -30,11 +31,18 @@ using Values = std::vector<double>;
 
 // A chain of four atoms of types 1 to 4, each type its own class with a van
 // der Waals size, every term switch in its start-up state, and the keyword
-// lines given.
-void set_up(testing::ConsoleCapture& console, const std::vector<std::string>& keys) {
+// lines given, followed by two atom groups for the group restraint.
+void set_up(testing::ConsoleCapture& console, std::vector<std::string> keys) {
   std::string prm = testing::generic_atom_types();
   for (int c = 1; c <= 4; ++c) prm += "vdw " + std::to_string(c) + " 1.9 0.1\n";
+  keys.push_back("GROUP 1 1 2");
+  keys.push_back("GROUP 2 3 4");
   testing::set_up_force_field(console, testing::structure_xyz({1, 2, 3, 4}, {{1, 2}, {2, 3}, {3, 4}}), prm, keys);
+}
+
+void run_kgeom() {
+  cluster();
+  kgeom();
 }
 
 void run_kpolar() {
@@ -172,7 +180,7 @@ const Record kRecords[] = {
     {"KGEOM", "RESTRAIN-DISTANCE 1 2 50.0 3.0 4.0", 4, 'r', 2, kgeom, restraint_values},
     {"KGEOM", "RESTRAIN-ANGLE 1 2 3 4.0 100.0 120.0", 2, 'i', 3, kgeom, restraint_values},
     {"KGEOM", "RESTRAIN-TORSION 1 2 3 4 5.0 170.0 175.0", 6, 'r', 4, kgeom, restraint_values},
-    {"KGEOM", "RESTRAIN-GROUPS 1 2 5.0 2.0 3.0", 5, 'r', 2, kgeom, restraint_values},
+    {"KGEOM", "RESTRAIN-GROUPS 1 2 5.0 2.0 3.0", 5, 'r', 2, run_kgeom, restraint_values},
     {"KGEOM", "BASIN 2.5 0.5", 2, 'r', 2, kgeom, restraint_values},
     {"KGEOM", "WALL 6.5", 1, 'r', 0, kgeom, restraint_values},
     {"KSOLV", "DIELECTRIC-OFFSET 0.25", 1, 'r', 0, ksolv, solvation_keywords},
