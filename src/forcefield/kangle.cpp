@@ -120,7 +120,8 @@ void angle_records() {
   }
 }
 
-// Values of every angle from its classes.
+}  // namespace
+
 void assign_angle_params() {
   PrmAngle& pa = prm_angle;
   AngleTables tables = angle_tables();
@@ -182,18 +183,11 @@ void assign_angle_params() {
   if (nangle == 0) term_switches.angleterm = false;
 }
 
-}  // namespace
-
 void kangle() {
   angle_records();
   // The values serve the terms that are on; the records are read all the same.
   const TermSwitches& t = term_switches;
   if (!(t.angleterm || t.strbndterm || t.angangterm)) return;
-  assign_angle_params();
-}
-
-void kangle_whatever_the_switches() {
-  angle_records();
   assign_angle_params();
 }
 

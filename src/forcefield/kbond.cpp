@@ -74,8 +74,8 @@ void bond_records() {
   }
 }
 
-// Values of every bond from its classes, then the electronegativity
-// corrections.
+}  // namespace
+
 void assign_bond_params() {
   if (mmff94_rules()) {
     kbondmmff();
@@ -114,19 +114,12 @@ void assign_bond_params() {
   if (nbond == 0) term_switches.bondterm = false;
 }
 
-}  // namespace
-
 void kbond() {
   bond_records();
   // The values serve the terms that are on; the records are read all the same.
   const TermSwitches& t = term_switches;
   if (!(t.bondterm || t.strbndterm || t.strtorterm || (t.vdwterm && vdw_settings.vdwtype == VdwForm::mm3_hbond)))
     return;
-  assign_bond_params();
-}
-
-void kbond_whatever_the_switches() {
-  bond_records();
   assign_bond_params();
 }
 

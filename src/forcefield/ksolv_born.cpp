@@ -277,11 +277,11 @@ void kbornmethod() {
     // With its term off, the assignment reports nothing; the ideal values
     // it leaves undefined are reported below.
     if (!term_switches.bondterm) {
-      kbond_whatever_the_switches();
+      assign_bond_params();
       term_switches.bondterm = false;
     }
     if (!term_switches.angleterm) {
-      kangle_whatever_the_switches();
+      assign_angle_params();
       term_switches.angleterm = false;
     }
     still_terms();

@@ -118,11 +118,13 @@ extern TortorTerms tortor_terms;
 // Empties every table above (used at the start of a set-up and by tests).
 void reset_valence_params();
 
-// kbond() and kangle() whatever the term switches: the keyword-file records,
-// then the values of every bond and angle, reporting nothing for a term that
-// is off.  The Still radii of the generalized-Born solvation need the ideal
-// lengths and angles also when no bonded term asks for them.
-void kbond_whatever_the_switches();
-void kangle_whatever_the_switches();
+// The values of every bond and angle from its classes, as kbond() and
+// kangle() assign them when their terms are on, from the parameter tables
+// that those routines have filled with the keyword-file records (which they
+// read whatever the switches); nothing is reported for a term that is off.
+// The Still radii of the generalized-Born solvation need the ideal lengths
+// and angles also when no bonded term asks for them.
+void assign_bond_params();
+void assign_angle_params();
 
 }  // namespace varnos

@@ -233,8 +233,11 @@ TEST(ValenceRecordsTest, BondsAndAnglesAreAssignedWhateverTheSwitchesForTheBornR
   testing::set_up_force_field(console, testing::read_fixture("valence_ethane.xyz"),
                               testing::read_fixture("valence_ethane.prm"), {"bond 1 1 300.0 1.5"});
   for (int s = 1; s <= 24; ++s) term_switches.slot(s) = false;
-  kbond_whatever_the_switches();
-  kangle_whatever_the_switches();
+  // The set-up's order: the records, whatever the switches, then the values.
+  kbond();
+  kangle();
+  assign_bond_params();
+  assign_angle_params();
   ASSERT_EQ(bond_params.bond_k.size(), 7);
   EXPECT_DOUBLE_EQ(bond_params.bond_length(1), 1.5);
   ASSERT_EQ(angle_params.angle_k.size(), 12);
