@@ -61,8 +61,7 @@ bool frame_atoms_distinct(const KeyRecord& r, const MultipoleRecord& m) {
 // end.
 void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMultipole>& by_atom) {
   const int n = atom_table.atom_count;
-  const RecordLines lines{"KMPOLE", ValueLine::File::keyword, key_file.key_line_count,
-                          [](int k) { return key_line_as_written(k); }, OnRefusal::stop_after_setup};
+  const RecordLines lines = keyword_file_lines("KMPOLE");
   // A type record names atom types; a record of a specific atom names atoms.
   const MultipoleNumbers numbers{
       [n](int site) {

@@ -88,8 +88,7 @@ void grid_derivatives(int g) {
 
 void ktortor() {
   // Keyword-file grids, read and checked whatever the term switches.
-  const RecordLines lines{"KTORTOR", ValueLine::File::keyword, key_file.key_line_count,
-                          [](int k) { return key_line_as_written(k); }, OnRefusal::stop_after_setup};
+  const RecordLines lines = keyword_file_lines("KTORTOR");
   std::vector<TortorGrid> grids;
   for (const KeyRecord& r : key_records({"TORTORS"})) {
     TortorGrid g;

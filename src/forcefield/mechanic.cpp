@@ -118,8 +118,7 @@ void mechanic() {
   // A keyword-file line made only of numbers belongs to a MULTIPOLE or
   // TORTORS record; one that no record took follows a misspelt record, or
   // one whose grid is smaller than its lines.
-  refuse_untaken_number_lines("MECHANIC", ValueLine::File::keyword, key_file.key_line_count, key_line_as_written,
-                              OnRefusal::stop_after_setup);
+  keyword_file_lines("MECHANIC").refuse_untaken_number_lines();
 
   // The closing line names the cause: parameters that the structure needs
   // and no file defines, or values that the set-up refused (reported above,

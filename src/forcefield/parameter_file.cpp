@@ -385,7 +385,7 @@ void biotype_record(LineValues& values) {
 // The lines of the parameter file, for the records that span several.
 RecordLines parameter_lines() {
   return RecordLines{"READPRM", ValueLine::File::parameter, parameter_file.parameter_line_count,
-                     [](int k) { return parameter_line_as_written(k); }, OnRefusal::stop_now};
+                     parameter_line_as_written, OnRefusal::stop_now};
 }
 
 // Returns the index of the last line consumed.
@@ -845,8 +845,7 @@ void readprm() {
   }
   // A line of numbers that no record took: the values of a misspelt record,
   // or grid lines beyond those a TORTORS header asks for.
-  refuse_untaken_number_lines("READPRM", ValueLine::File::parameter, count,
-                              [](int k) { return parameter_line_as_written(k); }, OnRefusal::stop_now);
+  parameter_lines().refuse_untaken_number_lines();
 }
 
 }  // namespace varnos

@@ -187,13 +187,26 @@ bool numbers_only_line(std::string_view text) {
   return n > 0 && (reader.stop() == ListReader::Stop::End || reader.stopped_on() == ",");
 }
 
-void refuse_untaken_number_lines(std::string_view routine, ValueLine::File file, int count,
-                                 const std::function<std::string_view(int)>& line, OnRefusal on_refusal) {
+LineValues RecordLines::first(int k) const { return LineValues(routine, ValueLine{file, k}, line(k), on_refusal); }
+
+LineValues RecordLines::continuation(std::string_view name, int k) const {
+  return LineValues(routine, name, ValueLine{file, k}, line(k), on_refusal);
+}
+
+bool RecordLines::untaken_number_line(int k) const {
+  if (line_taken(ValueLine{file, k})) return false;
+  const std::string_view text = line(k);
+  return numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH)));
+}
+
+void RecordLines::pass_over(std::string_view name, int from, int to) const {
+  for (int k = std::max(from, 1); k <= std::min(to, count); ++k)
+    if (untaken_number_line(k)) continuation(name, k).rest();
+}
+
+void RecordLines::refuse_untaken_number_lines() const {
   for (int k = 1; k <= count; ++k) {
-    const ValueLine where{file, k};
-    const std::string_view text = line(k);
-    if (line_taken(where) || !numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH))))
-      continue;
+    if (!untaken_number_line(k)) continue;
     // The line above that holds more than numbers: the record that was meant
     // to take this one, misspelt, or cut short by the numbers it gives.
     std::string detail;
@@ -201,11 +214,10 @@ void refuse_untaken_number_lines(std::string_view routine, ValueLine::File file,
       const std::string_view above = line(j);
       if (trimmed(above).empty() || numbers_only_line(above)) continue;
       int next = 1;
-      const std::string first = nextword(above, next, 20);
-      detail = "Line " + std::to_string(j) + " before It Begins with " + first;
+      detail = "Line " + std::to_string(j) + " before It Begins with " + nextword(above, next, 20);
       break;
     }
-    LineValues values(routine, "Line of Numbers", where, text, on_refusal);
+    LineValues values = continuation("Line of Numbers", k);
     values.refuse(values.values_text(), "Follows No Record that Reads It", detail);
   }
 }
@@ -265,10 +277,7 @@ bool LineValues::take() {
 std::string LineValues::values_text() const { return std::string(trimmed(text_)); }
 
 void LineValues::refuse(std::string_view value, std::string_view problem, std::string_view detail) {
-  if (!taken_line_) {
-    take();
-    if (refused_) return;
-  }
+  if (!taken_line_) take();
   if (refused_) return;
   refused_ = true;
   std::string text = " " + routine_ + "  --  " + name_;
@@ -372,12 +381,7 @@ bool LineValues::text(std::string& value, Presence presence) {
   std::string w;
   if (!reader_.read(w)) {
     // A null value, or an unclosed quote.
-    if (reader_.stop() == ListReader::Stop::Bad) {
-      if (reader_.stopped_on() == ",")
-        refuse(",", "is a Comma without a Value");
-      else
-        refuse(reader_.stopped_on(), "is not a Word");
-    }
+    if (reader_.stop() == ListReader::Stop::Bad) refuse_unreadable("a Word");
     return ended(presence);
   }
   ++taken_;

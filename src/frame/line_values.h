@@ -114,12 +114,6 @@ void forget_line_marks(ValueLine::File file);
 // that starts with a number ("3 waters") is no such line.
 bool numbers_only_line(std::string_view text);
 
-// Refuses every line 1..count of the file that no reader has taken and that
-// holds only numbers: its record, misspelt or cut short, took none of them.
-// line(k) gives the k-th line as written.
-void refuse_untaken_number_lines(std::string_view routine, ValueLine::File file, int count,
-                                 const std::function<std::string_view(int)>& line, OnRefusal on_refusal);
-
 // The value written across or beyond column 120 of a line; empty when the
 // line has no text past that column (blanks, tabs and a carriage return are
 // no text).
@@ -209,6 +203,35 @@ class LineValues {
   bool comma_separated_ = false;  // the values are separated by commas alone
   int taken_ = 0;
   bool refused_ = false;
+};
+
+// The lines of the keyword or the parameter file, for the records that span
+// several lines (MULTIPOLE, TORTORS) and for the lines that no record took:
+// the parameter file, whose reader stops at a refused value, or the keyword
+// file, whose refused records stop the set-up at its end.
+struct RecordLines {
+  std::string routine;  // READPRM, KMPOLE, KTORTOR, MECHANIC
+  ValueLine::File file = ValueLine::File::parameter;
+  int count = 0;                              // lines in the file
+  std::function<std::string_view(int)> line;  // line k (1..count) as written
+  OnRefusal on_refusal = OnRefusal::stop_now;
+
+  // The values of line k, the record's first line: its first word names it.
+  LineValues first(int k) const;
+  // The values of line k, whose whole text continues the named record.
+  LineValues continuation(std::string_view name, int k) const;
+  // Takes the lines of numbers among lines from..to without reading their
+  // values: the rest of a record that was refused, which are then not refused
+  // a second time as lines that no record took.
+  void pass_over(std::string_view name, int from, int to) const;
+  // Refuses every line that no reader has taken and that holds only numbers:
+  // its record, misspelt or cut short, took none of them.
+  void refuse_untaken_number_lines() const;
+
+ private:
+  // True for line k when no reader has taken it and its read columns hold
+  // only numbers.
+  bool untaken_number_line(int k) const;
 };
 
 }  // namespace varnos

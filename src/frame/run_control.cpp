@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <utility>
 #include <vector>
 
 #include "frame/fatal.h"
@@ -300,6 +301,11 @@ std::string_view key_line_as_written(int i) {
   // Lines stored without their written form (by a test) read as stored.
   if (key_file.key_written.size() != key_file.key_lines.size()) return key_file.key_lines(i);
   return key_file.key_written(i);
+}
+
+RecordLines keyword_file_lines(std::string routine) {
+  return RecordLines{std::move(routine), ValueLine::File::keyword, key_file.key_line_count, key_line_as_written,
+                     OnRefusal::stop_after_setup};
 }
 
 void refuse_keyword_value(std::string_view routine, int line, std::string_view problem, std::string_view detail,

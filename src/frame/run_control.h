@@ -54,6 +54,9 @@ struct KeyFile {
 extern KeyFile key_file;
 // Keyword-file line i as written.
 std::string_view key_line_as_written(int i);
+// The keyword file's lines as written, for the routine's records that span
+// several lines; a refused record stops the set-up at its end.
+RecordLines keyword_file_lines(std::string routine);
 
 // The largest DIGITS: 10 decimals are the most that coordinate files carry,
 // and with the widest coordinate fields it gives (18 columns) an atom line

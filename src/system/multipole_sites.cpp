@@ -46,21 +46,6 @@ std::string multipole_frame_kind(int z, int x, int y) {
   return kind;
 }
 
-LineValues RecordLines::first(int k) const { return LineValues(routine, ValueLine{file, k}, line(k), on_refusal); }
-
-LineValues RecordLines::continuation(std::string_view name, int k) const {
-  return LineValues(routine, name, ValueLine{file, k}, line(k), on_refusal);
-}
-
-void RecordLines::pass_over(std::string_view name, int from, int to) const {
-  for (int k = std::max(from, 1); k <= std::min(to, count); ++k) {
-    if (line_taken(ValueLine{file, k})) continue;
-    const std::string_view text = line(k);
-    if (numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH))))
-      continuation(name, k).rest();
-  }
-}
-
 namespace {
 
 // The number of values on a line: the count of items up to the first that

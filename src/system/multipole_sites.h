@@ -71,27 +71,6 @@ struct InducedDipoles {
 };
 extern InducedDipoles induced_dipoles;
 
-// The lines of the file that a record over several lines (MULTIPOLE,
-// TORTORS) is read from: the parameter file, whose reader stops at a refused
-// value, or the keyword file, whose refused records stop the set-up at its
-// end.
-struct RecordLines {
-  std::string routine;  // READPRM, KMPOLE, KTORTOR
-  ValueLine::File file = ValueLine::File::parameter;
-  int count = 0;                              // lines in the file
-  std::function<std::string_view(int)> line;  // line k (1..count) as written
-  OnRefusal on_refusal = OnRefusal::stop_now;
-
-  // The values of line k, the record's first line: its first word names it.
-  LineValues first(int k) const;
-  // The values of line k, whose whole text continues the named record.
-  LineValues continuation(std::string_view name, int k) const;
-  // Takes the lines of numbers among lines from..to without reading their
-  // values: the rest of a record that was refused, which are then not refused
-  // a second time as lines that no record took.
-  void pass_over(std::string_view name, int from, int to) const;
-};
-
 // One MULTIPOLE record: a site type (or minus an atom number), up to three
 // signed frame numbers and the 13 values in record units, quadrupole in the
 // order xx, xy, xz, yx, yy, yz, zx, zy, zz with the upper triangle copied

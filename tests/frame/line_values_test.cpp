@@ -189,7 +189,8 @@ TEST(LineValues, LinesOfNumbersThatNoRecordTookAreRefused) {
   const std::vector<std::string> lines = {"multipol 1 -2 -2 0.0", "0.0 0.0 0.1", "2 waters", "", "1.5"};
   auto line = [&lines](int k) -> std::string_view { return lines[static_cast<std::size_t>(k - 1)]; };
   LineValues("READPRM", ValueLine{ValueLine::File::parameter, 5}, lines[4], OnRefusal::stop_after_setup).end();
-  refuse_untaken_number_lines("READPRM", ValueLine::File::parameter, 5, line, OnRefusal::stop_after_setup);
+  RecordLines{"READPRM", ValueLine::File::parameter, 5, line, OnRefusal::stop_after_setup}
+      .refuse_untaken_number_lines();
   EXPECT_EQ(console.text(),
             "\n READPRM  --  Line of Numbers 0.0 0.0 0.1 Follows No Record that Reads It at Line 2; Line 1 before It "
             "Begins with multipol\n");
