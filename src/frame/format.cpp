@@ -1,6 +1,7 @@
 #include "frame/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +136,12 @@ std::string column(double value, int width, int decimals, Form form) {
     if (narrower.find('*') == std::string::npos) return ' ' + narrower;
   }
   return ' ' + stars(width - 1);
+}
+
+std::string shortest(double value) {
+  char text[400];  // the longest fixed form of a double, 1.8e308, and its sign
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
 }
 
 std::string A(std::string_view text, int width) {

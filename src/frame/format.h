@@ -44,5 +44,8 @@ std::string pad(std::string_view text, int width);
 inline std::string X(int count) { return std::string(count > 0 ? count : 0, ' '); }
 enum class Form { F, D };
 std::string column(double value, int width, int decimals, Form form = Form::F);
+// A value in a sentence: the shortest fixed-point decimal that reads back to
+// it ("10", "0.5", "1000000").
+std::string shortest(double value);
 
 }  // namespace varnos::fmt

@@ -1,10 +1,10 @@
 #include "frame/line_values.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "frame/fatal.h"
+#include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -68,14 +68,6 @@ bool integer_text(std::string_view f) {
   return true;
 }
 
-// A bound as the shortest decimal that reads back to it ("10", "0.5",
-// "1000000").
-std::string bound_text(double v) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
-
 // The range within the limits of the variable's type.
 ValueRange within(ValueRange range, double low, double high) {
   if (range.low < low) {
@@ -123,8 +115,8 @@ bool ValueRange::contains(double v) const {
 
 std::string ValueRange::statement() const {
   std::string text = "Only " + what;
-  if (low != -HUGE_VAL) text += (low_open ? " above " : " from ") + bound_text(low);
-  if (high != HUGE_VAL) text += (high_open ? " below " : " through ") + bound_text(high);
+  if (low != -HUGE_VAL) text += (low_open ? " above " : " from ") + fmt::shortest(low);
+  if (high != HUGE_VAL) text += (high_open ? " below " : " through ") + fmt::shortest(high);
   if (!unit.empty()) text += " " + unit;
   return text + " are Allowed";
 }

@@ -1,7 +1,6 @@
 #include "system/cell.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -92,12 +91,6 @@ double longest_replicated_cutoff(const double half[3]) {
   return longest;
 }
 
-std::string distance_text(double v) {
-  char text[400];
-  const auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
-  return std::string(text, result.ptr);
-}
-
 // Stops the run for a cut-off that needs more replica cells than MAXCELL,
 // naming the keyword line that set the cut-off; for a preset cut-off, the
 // line of the cell edge that needs the most cells, or else the cut-off alone.
@@ -111,11 +104,11 @@ std::string distance_text(double v) {
     refuse_keyword_value("REPLICA", cutoff_state.current_cutoff_line, too_many, holds, OnRefusal::stop_now);
   } else if (edge_keyword_line[axis] != 0) {
     refuse_keyword_value("REPLICA", edge_keyword_line[axis],
-                         "is too Short an Edge for the Cut-off of " + distance_text(cutoff) + " Angstroms", holds,
+                         "is too Short an Edge for the Cut-off of " + fmt::shortest(cutoff) + " Angstroms", holds,
                          OnRefusal::stop_now);
   } else {
     LineValues("REPLICA", "Cut-off", ValueLine{ValueLine::File::answer}, "", OnRefusal::stop_now)
-        .refuse(distance_text(cutoff), too_many, holds);
+        .refuse(fmt::shortest(cutoff), too_many, holds);
   }
   fatalstop();
 }
