@@ -34,7 +34,6 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
 
 ValueRange atom_class_numbers() { return values_between(-MAXCLASS, MAXCLASS).named("Atom Classes"); }
 ValueRange atom_type_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); }
-ValueRange atom_numbers() { return values_between(1, atom_table.atom_count).named("Atom Numbers"); }
 
 void HeadingBlock::start() {
   if (started_) return;

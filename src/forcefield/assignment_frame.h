@@ -30,12 +30,11 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
 
 // The numbers a record may give for an atom class or an atom type (a sign is
 // allowed where it chooses a frame or a direction: -MAXCLASS through
-// MAXCLASS, -MAXTYP through MAXTYP), and for an atom of the structure (1
-// through the atom count), each with the noun of its refusal ("Only Atom
-// Classes from -1000 through 1000 are Allowed").
+// MAXCLASS, -MAXTYP through MAXTYP), each with the noun of its refusal
+// ("Only Atom Classes from -1000 through 1000 are Allowed"); the numbers of
+// the structure's atoms are in system/atoms.h.
 ValueRange atom_class_numbers();
 ValueRange atom_type_numbers();
-ValueRange atom_numbers();
 
 // A block of lines under a heading that is printed before the first line:
 // an empty line, the title, an empty line, the column headings, an empty line.

@@ -68,7 +68,7 @@ void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMulti
         return site < 0 ? values_between(-n, -1).named("Minus Atom Numbers")
                         : values_between(1, MAXTYP).named("Atom Types");
       },
-      [n](int site) { return site < 0 ? values_between(-n, n).named("Atom Numbers") : atom_type_numbers(); }};
+      [](int site) { return site < 0 ? signed_atom_numbers() : atom_type_numbers(); }};
   for (const KeyRecord& r : key_records({"MULTIPOLE"})) {
     KeyMultipole k;
     if (!read_multipole(lines, r.line, numbers, k.m)) continue;

@@ -60,8 +60,7 @@ void mutate_record(const KeyRecord& r) {
 // the atoms refuses the line.
 void ligand_record(const KeyRecord& r) {
   LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
-  const int n = atom_table.atom_count;
-  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
+  const ValueRange atoms = signed_atom_numbers();
   int list[LIGAND_NUMBERS] = {};
   bool ended = false;
   for (int& v : list) {

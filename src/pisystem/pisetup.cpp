@@ -40,7 +40,7 @@ namespace {
 // number lies within -n .. n.
 std::vector<int> pisystem_list(int n) {
   std::vector<int> list(static_cast<std::size_t>(n) + 1, 0);  // slots 1..n
-  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
+  const ValueRange atoms = signed_atom_numbers();
   int m = 0;
   std::string keyword, value;
   for (int k = 1; k <= key_file.key_line_count; ++k) {

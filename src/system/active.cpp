@@ -41,7 +41,7 @@ namespace {
 // sign), so every number lies within -n .. n.
 void collect(int line, Array1<int>& list, int& held, int n) {
   LineValues values("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
-  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
+  const ValueRange atoms = signed_atom_numbers();
   int last = held;
   while (last < n && values.integer(list(last + 1), atoms)) ++last;
   if (last == n) values.end();
@@ -107,7 +107,7 @@ void activeatoms() {
       if (radius == 0.0) {
         // Without a radius the line names no sphere.
         LineValues atom("ACTIVEATOMS", line, OnRefusal::stop_after_setup);
-        if (atom.integer(center, values_between(1, n).named("Atom Numbers"), Presence::required))
+        if (atom.integer(center, atom_numbers(), Presence::required))
           atom.real(radius, {}, Presence::required);
         atom.end();
         if (atom.refused()) continue;

@@ -16,6 +16,11 @@ const RunReset kRunReset([] {
 
 }  // namespace
 
+ValueRange atom_numbers() { return values_between(1, atom_table.atom_count).named("Atom Numbers"); }
+ValueRange signed_atom_numbers() {
+  return values_between(-atom_table.atom_count, atom_table.atom_count).named("Atom Numbers");
+}
+
 void AtomTable::resize(int n) {
   x.resize(n);
   y.resize(n);

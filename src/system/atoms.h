@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/arrays.h"
+#include "frame/line_values.h"
 
 namespace varnos {
 
@@ -24,5 +25,13 @@ struct StructureTitle {
   std::string title;  // leading blanks removed; empty when the file gives none
 };
 extern StructureTitle structure_title;
+
+// The numbers of the structure's atoms that a keyword may give, named in a
+// refusal ("Only Atom Numbers from 1 through 13 are Allowed"): an atom (1
+// through the atom count), or a signed atom (-atom count through the atom
+// count): an entry of an atom list, where a range is named by its first atom
+// negated and its last, or a frame atom whose sign chooses the frame.
+ValueRange atom_numbers();
+ValueRange signed_atom_numbers();
 
 }  // namespace varnos

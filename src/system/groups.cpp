@@ -51,8 +51,8 @@ ValueRange group_numbers() { return values_between(0, MAXGRP).named("Group Numbe
 // One GROUP line: the group number, then up to 20 entries, where a positive
 // entry names an atom and a negative entry with the next one names a range
 // (from the magnitude of the first through that of the second), so every
-// entry lies within -n .. n.
-void read_group_line(int line_number, int n, int& group_count) {
+// entry is a signed atom number.
+void read_group_line(int line_number, int& group_count) {
   AtomGroups& g = atom_groups;
   LineValues values("CLUSTER", line_number, OnRefusal::stop_now);
   int group = 0;
@@ -60,7 +60,7 @@ void read_group_line(int line_number, int n, int& group_count) {
   group_count = std::max(group_count, group);
 
   int entries[kGroupLineEntries + 1] = {};
-  const ValueRange atoms = values_between(-n, n).named("Atom Numbers");
+  const ValueRange atoms = signed_atom_numbers();
   for (int i = 1; i <= kGroupLineEntries; ++i)
     if (!values.integer(entries[i], atoms, i == 1 ? Presence::required : Presence::optional)) break;
   const std::string more = values.next_value();
@@ -102,7 +102,7 @@ void cluster() {
     auto no_value = [i] { LineValues("CLUSTER", i, OnRefusal::stop_now).end(); };
     if (keyword == "GROUP") {
       g.use_groups = true;
-      read_group_line(i, n, largest);
+      read_group_line(i, largest);
     } else if (keyword == "GROUP-MOLECULE") {
       no_value();
       g.use_groups = true;
