@@ -1,6 +1,7 @@
-// Keyword-file records of the valence terms: atom classes followed by real
-// values, and the torsion kinds, whose four classes are followed by
-// (amplitude, phase, fold) triples filed by fold number.
+// Records of the valence terms: atom classes followed by real values, and
+// the torsion kinds, whose four classes are followed by (amplitude, phase,
+// fold) triples filed by fold number.  The parts of a record are read alike
+// in the parameter file and the keyword file.
 #pragma once
 
 #include <initializer_list>
@@ -11,7 +12,20 @@
 
 namespace varnos {
 
-// Reads a record of classes and reals: every class is required and within
+// Reads the numbers that key a record, each required and within the range.
+void read_keys(LineValues& values, std::initializer_list<int*> keys, const ValueRange& range);
+
+// Reads reals in order: the first `required` must be there, the others keep
+// their presets where the line leaves them out.
+void read_reals(LineValues& values, std::initializer_list<double*> reals, int required = 0);
+
+// Reads up to `triples` (amplitude, phase, fold) triples, the first
+// `required` of them required and each one whole once begun, the phases
+// within torsion_phases(), and files the terms by fold into amplitude and
+// phase (cleared first); nothing is filed once a value is refused.
+void read_torsion_triples(LineValues& values, double amplitude[6], double phase[6], int triples, int required);
+
+// Reads a keyword-file record of classes and reals: every class is required and within
 // the range (atom_class_numbers() unless given), the first `required` reals
 // are required, the others keep their presets when the line ends before
 // them, and nothing may follow them.  False when the record is refused,

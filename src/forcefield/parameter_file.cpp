@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "forcefield/assignment_frame.h"
+#include "forcefield/fold_records.h"
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
-#include "forcefield/torsion_folds.h"
 #include "forcefield/tortor_grid.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
@@ -241,18 +241,6 @@ struct RunningNumbers {
 ValueRange table_numbers(int high, const char* what) { return values_between(0, high).named(what); }
 ValueRange vdw_key_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Classes or Types"); }
 
-// Reads the numbers that key a record, each required and within the range.
-void read_keys(LineValues& values, std::initializer_list<int*> keys, const ValueRange& range) {
-  for (int* key : keys) values.integer(*key, range, Presence::required);
-}
-
-// Reads reals in order: the first `required` must be there, the others
-// keep their presets where the line leaves them out.
-void read_reals(LineValues& values, std::initializer_list<double*> reals, int required = 0) {
-  int k = 0;
-  for (double* r : reals) values.real(*r, {}, k++ < required ? Presence::required : Presence::optional);
-}
-
 // Pair-keyed records with two values: BOND*, VDWPR, HBOND, PIBOND*, DIPOLE*;
 // the first value of VDWPR and HBOND is a van der Waals size.  Both values
 // are required but for a second value with a preset of its own (the position
@@ -284,20 +272,11 @@ void angle_record(LineValues& values, Running& running, Array1<double>& force, A
 }
 
 // Reads four classes and up to `triples` (amplitude, phase, fold) triples,
-// the first `required` of them required and each one whole once begun, then
-// files the terms by fold.
+// the first `required` of them required, filed by fold.
 void torsion_terms(LineValues& values, int c[4], double amplitude[6], double phase[6], int triples = 6,
                    int required = 1) {
-  int fold[6] = {0, 0, 0, 0, 0, 0};
-  for (int j = 0; j < 6; ++j) amplitude[j] = phase[j] = 0.0;
   read_keys(values, {&c[0], &c[1], &c[2], &c[3]}, atom_class_numbers());
-  for (int j = 0; j < triples; ++j) {
-    if (!values.real(amplitude[j], {}, j < required ? Presence::required : Presence::optional) ||
-        !values.real(phase[j], torsion_phases(), Presence::required))
-      break;
-    values.integer(fold[j], {}, Presence::required);
-  }
-  torsfolds(fold, amplitude, phase);
+  read_torsion_triples(values, amplitude, phase, triples, required);
 }
 
 void torsion_record(LineValues& values, Running& running, Array2<double>& (PrmTorsion::*fold)(int), int kept_folds,
