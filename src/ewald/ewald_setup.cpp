@@ -229,7 +229,7 @@ void print_parameters() {
 }
 
 // The values the Ewald keywords set, each starting from its preset.
-struct EwaldLineValues {
+struct EwaldKeywordValues {
   std::string fft_package;
   double alpha;
   std::string boundary;
@@ -239,7 +239,7 @@ struct EwaldLineValues {
 
 // Reads the Ewald keywords over the presets; a refused value keeps its preset
 // and stops the set-up at its end.
-void read_ewald_keywords(EwaldLineValues& v) {
+void read_ewald_keywords(EwaldKeywordValues& v) {
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
     keyword_and_value(key_file.key_lines(i), keyword, value);
@@ -316,7 +316,7 @@ void kewald() {
   for (int axis = 1; axis <= 3; ++axis)
     target(axis) = pme_grid_target(periodic_box.box_length(axis), density);
 
-  EwaldLineValues given{e.fft_package, e.ewald_alpha, e.ewald_boundary, target, order};
+  EwaldKeywordValues given{e.fft_package, e.ewald_alpha, e.ewald_boundary, target, order};
   read_ewald_keywords(given);
   e.fft_package = given.fft_package;
   e.ewald_alpha = given.alpha;
@@ -351,7 +351,7 @@ void ewald_setup_step() {
   }
   Fixed1<int, 3> target;
   target.fill(0);
-  EwaldLineValues unused{"", 0.0, "", target, 0};
+  EwaldKeywordValues unused{"", 0.0, "", target, 0};
   read_ewald_keywords(unused);
 }
 

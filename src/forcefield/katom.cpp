@@ -8,6 +8,7 @@
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -32,24 +33,17 @@ struct AtomRecord {
   bool refused = false;
 };
 
-// Reads the line of a structure of n atoms; a refused line has had its
-// message.  The type is 1 through MAXTYP, or minus an atom number; a class
+// Reads the line; a refused line has had its message.  The type is 1
+// through MAXTYP, or minus an atom number (read_type_or_atom); a class
 // of 0 (or none) takes the type or atom number, which must then be a class
 // itself.  The symbol and the description (in double quotes, when given)
 // are kept to their widths; the atomic number, the mass and the valence
 // follow them.
-AtomRecord read_atom_record(const KeyRecord& r, int n) {
+AtomRecord read_atom_record(const KeyRecord& r) {
   AtomRecord a;
   LineValues values("KATOM", r.line, OnRefusal::stop_after_setup);
   std::string number;
-  if (values.integer(a.number, {}, Presence::required)) {
-    number = values.written();
-    if (a.number < -n || a.number == 0 || a.number > MAXTYP)
-      values.refuse(number, "out of Range",
-                    "Only Atom Types from 1 through " + std::to_string(MAXTYP) +
-                        (n > 0 ? ", or Minus Atom Numbers from 1 through " + std::to_string(n) + "," : "") +
-                        " are Allowed");
-  }
+  if (read_type_or_atom(values, a.number)) number = values.written();
   values.integer(a.atom_class, values_between(0, MAXCLASS).named("Atom Classes"));
   if (a.atom_class == 0) {
     a.atom_class = a.number < 0 ? -a.number : a.number;
@@ -87,7 +81,7 @@ void katom() {
   const int n = at.atom_count;
   if (ap.atom_class.size() < n) ap.resize(n);
   std::vector<AtomRecord> read;
-  for (const KeyRecord& r : key_records({"ATOM"})) read.push_back(read_atom_record(r, n));
+  for (const KeyRecord& r : key_records({"ATOM"})) read.push_back(read_atom_record(r));
 
   // Type records: keyword-file ATOM lines with a positive type number.
   AdditionalListing types(" Additional Atom Type Parameters :", record_columns("Type"));

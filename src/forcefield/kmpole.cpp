@@ -12,6 +12,7 @@
 #include "forcefield/mechanic.h"
 #include "forcefield/mpole_frames.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
@@ -60,14 +61,10 @@ bool frame_atoms_distinct(const KeyRecord& r, const MultipoleRecord& m) {
 // or whose atom frame is degenerate is refused, and the set-up stops at its
 // end.
 void keyword_multipoles(std::vector<KeyMultipole>& by_type, std::vector<KeyMultipole>& by_atom) {
-  const int n = atom_table.atom_count;
   const RecordLines lines = keyword_file_lines("KMPOLE");
   // A type record names atom types; a record of a specific atom names atoms.
   const MultipoleNumbers numbers{
-      [n](int site) {
-        return site < 0 ? values_between(-n, -1).named("Minus Atom Numbers")
-                        : values_between(1, MAXTYP).named("Atom Types");
-      },
+      [](int site) { return site < 0 ? negative_atom_numbers() : atom_types_from_one(); },
       [](int site) { return site < 0 ? signed_atom_numbers() : atom_type_numbers(); }};
   for (const KeyRecord& r : key_records({"MULTIPOLE"})) {
     KeyMultipole k;

@@ -10,6 +10,7 @@
 #include "forcefield/assignment_frame.h"
 #include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
+#include "forcefield/type_or_atom.h"
 #include "frame/format.h"
 #include "frame/io.h"
 #include "frame/line_values.h"
@@ -44,7 +45,7 @@ void add_entry(int atom, int type0, int class0, int type1, int class1) {
 // A MUTATE line: the atom and its types at lambda 0 and at lambda 1.
 void mutate_record(const KeyRecord& r) {
   LineValues values("KMUTATE", r.line, OnRefusal::stop_after_setup);
-  const ValueRange types = values_between(1, MAXTYP).named("Atom Types");
+  const ValueRange types = atom_types_from_one();
   int atom = 0, type0 = 0, type1 = 0;
   if (values.integer(atom, atom_numbers(), Presence::required) && values.integer(type0, types, Presence::required))
     values.integer(type1, types, Presence::required);

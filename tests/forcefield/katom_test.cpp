@@ -38,11 +38,11 @@ TEST(KatomTest, KeywordTypeAndSpecificAtomRecordsAreStoredAndListed) {
   // A type beyond the tables and an atom beyond the structure are refused.
   const std::string expected =
       "\n"
-      " KATOM  --  ATOM 5001 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000, or Minus Atom "
-      "Numbers from 1 through 3, are Allowed\n"
+      " KATOM  --  ATOM 5001 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000 and Negative Atom "
+      "Numbers from -3 through -1 are Allowed\n"
       "\n"
-      " KATOM  --  ATOM -9 out of Range at Keyword Line 5; Only Atom Types from 1 through 5000, or Minus Atom "
-      "Numbers from 1 through 3, are Allowed\n"
+      " KATOM  --  ATOM -9 out of Range at Keyword Line 5; Only Atom Types from 1 through 5000 and Negative Atom "
+      "Numbers from -3 through -1 are Allowed\n"
       "\n"
       " Additional Atom Type Parameters :\n"
       "\n"
@@ -132,7 +132,7 @@ TEST(KatomTest, ValuesAreReadAsWrittenOrRefusedWithTheirLine) {
     const char* message;  // empty: type 5 is C, "Carbon", 6, 12.0, 4
   };
   const std::string type_range =
-      "; Only Atom Types from 1 through 5000, or Minus Atom Numbers from 1 through 1, are Allowed";
+      "; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -1 through -1 are Allowed";
   const Case cases[] = {
       {"atom  5  5  C  \"Carbon\"  6  12.0  4", ""},
       {"atom  +5  +5  C  \"Carbon\"  +6  1.2D1  +4", ""},

@@ -237,7 +237,7 @@ TEST(KmpoleTest, SpecificAtomsOverrideTheLookUpAndBadRecordsStopTheRun) {
   EXPECT_EQ(console.text(),
             "\n KMPOLE  --  MULTIPOLE 99 out of Range at Keyword Line 6; Only Atom Numbers from -4 through 4 are "
             "Allowed\n"
-            "\n KMPOLE  --  MULTIPOLE -9 out of Range at Keyword Line 11; Only Minus Atom Numbers from -4 through -1 "
+            "\n KMPOLE  --  MULTIPOLE -9 out of Range at Keyword Line 11; Only Negative Atom Numbers from -4 through -1 "
             "are Allowed\n"
             "\n KMPOLE  --  MULTIPOLE 7000 out of Range at Keyword Line 16; Only Atom Types from -5000 through 5000 "
             "are Allowed\n"
