@@ -36,36 +36,39 @@ constexpr double kLongestCellEdge = 1.0e6;
 // line), so that an edge too short for the cut-offs is named with its line.
 int edge_keyword_line[3] = {0, 0, 0};
 
-// Refuses a cell whose edges and angles span no volume: an edge that is not a
-// positive number, an angle outside (0, 180) degrees, or angles that no real
-// cell has (the height of the c axis above the a-b plane vanishes); and a cell
-// with an edge beyond the longest (from the coordinate file).
+// The keyword line that gave each cell angle (0: preset, or the coordinate
+// file), so that angles which open no cell are named with their lines.
+int angle_keyword_line[3] = {0, 0, 0};
+
+// The value of keyword-file line `line` as written.
+std::string keyword_value_written(int line) {
+  LineValues values("UNITCELL", line, OnRefusal::stop_now);
+  std::string written;
+  values.text(written);
+  return written;
+}
+
+// Refuses angles that each open a cell but together span no volume, naming
+// the keyword line that gave the last of them and the other two with their
+// lines: " UNITCELL  --  GAMMA 120 Defines No Cell with ALPHA 60 (Keyword Line
+// 4) and BETA 60 (Keyword Line 5) at Keyword Line 6; Only Angles ...".  Each
+// edge and angle was held to its range where it was read, and a cell from the
+// coordinate file was checked whole there.
 void check_cell_shape() {
   const PeriodicBox& b = periodic_box;
-  bool bad = false;
-  for (int k = 1; k <= 3; ++k) {
-    if (!(b.box_length(k) > 0.0) || !std::isfinite(b.box_length(k))) bad = true;
-    if (!(b.box_angle(k) > 0.0 && b.box_angle(k) < 180.0)) bad = true;
+  if (angles_define_cell(b.box_angle(1), b.box_angle(2), b.box_angle(3))) return;
+  static const char* const kNames[3] = {"ALPHA", "BETA", "GAMMA"};
+  const int last = static_cast<int>(std::max_element(angle_keyword_line, angle_keyword_line + 3) - angle_keyword_line);
+  std::string others;
+  for (int k = 0; k < 3; ++k) {
+    if (k == last) continue;
+    const int line = angle_keyword_line[k];
+    others += std::string(others.empty() ? " with " : " and ") + kNames[k] + " " +
+              (line != 0 ? keyword_value_written(line) + " (Keyword Line " + std::to_string(line) + ")"
+                         : fmt::shortest(b.box_angle(k + 1)) + " (Preset)");
   }
-  if (!bad) {
-    const double ca = std::cos(b.box_angle(1) * kRadiansPerDegree);
-    const double cb = std::cos(b.box_angle(2) * kRadiansPerDegree);
-    const double cg = std::cos(b.box_angle(3) * kRadiansPerDegree);
-    const double sb = std::sin(b.box_angle(2) * kRadiansPerDegree);
-    const double sg = std::sin(b.box_angle(3) * kRadiansPerDegree);
-    const double t5 = (ca - cb * cg) / sg;
-    if (!(sb * sb - t5 * t5 > 1.0e-12)) bad = true;
-  }
-  if (!bad) {
-    if (std::max({b.box_length(1), b.box_length(2), b.box_length(3)}) <= kLongestCellEdge) return;
-    write_message(" UNITCELL  --  Cell Edges beyond 1000000 Angstroms are not Allowed");
-  } else {
-    write_message(" UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell");
-  }
-  write_line(" Edges :" + fmt::F(b.box_length(1), 14, 4) + fmt::F(b.box_length(2), 14, 4) +
-             fmt::F(b.box_length(3), 14, 4) + "   Angles :" + fmt::F(b.box_angle(1), 10, 4) +
-             fmt::F(b.box_angle(2), 10, 4) + fmt::F(b.box_angle(3), 10, 4));
-  fatalstop();
+  refuse_keyword_value("UNITCELL", angle_keyword_line[last], "Defines No Cell" + others, cell_angles_statement(),
+                       OnRefusal::stop_now);
 }
 
 // The replica cells besides the central one that a cut-off needs, with the
@@ -115,6 +118,25 @@ double longest_replicated_cutoff(const double half[3]) {
 
 }  // namespace
 
+ValueRange cell_edges() { return ValueRange(0.0, true, kLongestCellEdge, false, "Edges", "Angstroms"); }
+ValueRange cell_angles() { return ValueRange(0.0, true, 180.0, true, "Angles", "Degrees"); }
+
+bool angles_define_cell(double alpha, double beta, double gamma) {
+  // The squared height of the c axis above the a-b plane, over c squared,
+  // times sin(gamma) squared: the Gram determinant of the unit axes.
+  const double ca = std::cos(alpha * kRadiansPerDegree);
+  const double cb = std::cos(beta * kRadiansPerDegree);
+  const double cg = std::cos(gamma * kRadiansPerDegree);
+  const double sb = std::sin(beta * kRadiansPerDegree);
+  const double sg = std::sin(gamma * kRadiansPerDegree);
+  const double t5 = (ca - cb * cg) / sg;
+  return sb * sb - t5 * t5 > 1.0e-12;
+}
+
+std::string cell_angles_statement() {
+  return "Only Angles Each below the Sum of the Other Two and Together below 360 Degrees are Allowed";
+}
+
 void cell_half_widths(double& ha, double& hb, double& hc) {
   const PeriodicBox& b = periodic_box;
   const double a = b.box_length(1), bb = b.box_length(2), c = b.box_length(3);
@@ -143,6 +165,7 @@ void unitcell() {
   b.box_orthogonal = b.box_monoclinic = b.box_triclinic = b.box_octahedron = false;
   bool no_symmetry = false;
   for (int& line : edge_keyword_line) line = 0;
+  for (int& line : angle_keyword_line) line = 0;
 
   std::string keyword, value;
   for (int i = 1; i <= key_file.key_line_count; ++i) {
@@ -171,14 +194,15 @@ void unitcell() {
     // An edge must span a cell a run can use, an angle must open one; a value
     // already given (by the coordinate file or an earlier line) stays.
     const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
-    const ValueRange range = edge ? ValueRange(0.0, true, kLongestCellEdge, false, "Edges", "Angstroms")
-                                  : ValueRange(0.0, true, 180.0, true, "Angles", "Degrees");
+    const ValueRange range = edge ? cell_edges() : cell_angles();
     LineValues values("UNITCELL", i, OnRefusal::stop_now);
     double v = 0.0;
     if (values.real(v, range, Presence::required) && *target == 0.0) {
       *target = v;
-      for (int k = 1; k <= 3; ++k)
+      for (int k = 1; k <= 3; ++k) {
         if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
+        if (target == &b.box_angle(k)) angle_keyword_line[k - 1] = i;
+      }
     }
     values.end();
   }

@@ -2,7 +2,23 @@
 // The image routines themselves are inline, in system/images.h.
 #pragma once
 
+#include <string>
+
+#include "frame/line_values.h"
+
 namespace varnos {
+
+// The edges and angles of a periodic cell, wherever it is given (the keywords
+// A-AXIS ... GAMMA, the box line of the coordinate file): edges above 0
+// through 1000000 Angstroms, angles above 0 below 180 degrees.
+ValueRange cell_edges();
+ValueRange cell_angles();
+// True when three angles, each within cell_angles(), open a cell of non-zero
+// volume: each below the sum of the other two, and the three together below
+// 360 degrees.
+bool angles_define_cell(double alpha, double beta, double gamma);
+// The sentence that states that rule in a refusal.
+std::string cell_angles_statement();
 
 // Takes the cell from the keyword file (or keeps the coordinate file's),
 // completes missing edges and angles and classifies its shape.

@@ -120,18 +120,38 @@ TEST_F(CellTest, TruncatedOctahedron) {
 }
 
 TEST_F(CellTest, DegenerateCellsAreRefused) {
-  // Angles that each open a cell but together span no volume.
-  struct Case {
-    double a, b, c, alpha, beta, gamma;
+  // Angles that each open a cell but together span no volume: the keyword
+  // line that gave the last of them is named, with the other two as written
+  // and their lines (or their preset).
+  const std::string allowed =
+      "; Only Angles Each below the Sum of the Other Two and Together below 360 Degrees are Allowed";
+  const struct {
+    std::initializer_list<std::string> keys;
+    std::string message;
+  } cases[] = {
+      // The three angles lie in one plane.
+      {{"A-AXIS 10", "ALPHA 60", "BETA 60.0", "GAMMA 120"},
+       " UNITCELL  --  GAMMA 120 Defines No Cell with ALPHA 60 (Keyword Line 2) and BETA 60.0 (Keyword Line 3) at "
+       "Keyword Line 4" + allowed},
+      // No real height of the c axis; the lines in another order.
+      {{"gamma 1.5e2", "A-AXIS 10", "alpha 30"},
+       " UNITCELL  --  ALPHA 30 Defines No Cell with BETA 90 (Preset) and GAMMA 1.5e2 (Keyword Line 1) at Keyword "
+       "Line 3" + allowed},
+      {{"BETA 100", "ALPHA 100", "GAMMA 170", "X-AXIS 10"},
+       " UNITCELL  --  GAMMA 170 Defines No Cell with ALPHA 100 (Keyword Line 2) and BETA 100 (Keyword Line 1) at "
+       "Keyword Line 3" + allowed},
   };
-  const Case cases[] = {
-      {10, 10, 10, 60, 60, 120},  // the three angles lie in one plane
-      {10, 10, 10, 30, 90, 150},  // no real height of the c axis
-  };
-  for (const Case& c : cases) {
-    const std::string text = stopped_output([&] { make_cell(c.a, c.b, c.c, c.alpha, c.beta, c.gamma); });
-    EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges and Angles do not Define a Periodic Cell\n"), std::string::npos)
-        << c.alpha << " " << c.beta << " " << c.gamma;
+  for (const auto& c : cases) {
+    fresh_state();
+    set_keys(c.keys);
+    const std::string text = stopped_output([] { unitcell(); });
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + c.message + "\n") << text;
+  }
+  // Angles close to a flat cell that still open one.
+  for (const double gamma : {119.9, 60.1}) {
+    fresh_state();
+    make_cell(10, 10, 10, 60, 60, gamma);
+    EXPECT_TRUE(periodic_box.box_triclinic) << gamma;
   }
 }
 
@@ -166,9 +186,8 @@ TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
   }
 }
 
-// An edge beyond 1e6 Angstroms is refused where it is read: a keyword with its
-// line named; a cell that comes whole (as from the coordinate file) by its
-// edges.  An edge of exactly 1e6 is a cell.
+// An edge beyond 1e6 Angstroms is refused where it is read, the keyword and
+// its line named.  An edge of exactly 1e6 is a cell.
 TEST_F(CellTest, AbsurdlyLongEdgesAreRefused) {
   const struct {
     std::vector<std::string> keys;
@@ -189,14 +208,6 @@ TEST_F(CellTest, AbsurdlyLongEdgesAreRefused) {
     const std::string text = stopped_output([] { unitcell(); });
     EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n") << text;
   }
-  fresh_state();
-  const std::string text = stopped_output([] {
-    periodic_box.box_length(1) = 2.0e6;
-    periodic_box.box_length(2) = periodic_box.box_length(3) = 10.0;
-    unitcell();
-  });
-  EXPECT_NE(text.find("\n UNITCELL  --  Cell Edges beyond 1000000 Angstroms are not Allowed\n"), std::string::npos)
-      << text;
   fresh_state();
   make_cell(1.0e6, 1.0e6, 1.0e6);
   EXPECT_TRUE(periodic_box.use_periodic);
