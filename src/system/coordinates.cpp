@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -47,7 +48,19 @@ bool blank_record(std::string_view record) { return firstchar(record) == 0; }
 std::string atom_number_field(long long value) { return fmt::I(value, value >= -99999 && value <= 999999 ? 6 : 12); }
 
 // The largest magnitude of a coordinate, in Angstrom (the longest cell edge).
+// A position beyond it is no structure a run can use: its distances lose
+// their digits and it does not fit the coordinate fields of the trial file.
 constexpr double kLongestCoordinate = 1.0e6;
+const ValueRange kCoordinates(-kLongestCoordinate, false, kLongestCoordinate, false, "Coordinates", "Angstroms");
+// Atom numbers are any positive numbers; atoms numbered otherwise than 1, 2,
+// 3 ... are renumbered.
+const ValueRange kAtomNumbers(1.0, false, HUGE_VAL, false, "Atom Numbers");
+const ValueRange kAtomCounts(1.0, false, MAXATM, false, "Atom Counts");
+
+// What an atom line gives, said where a line in another layout stands in an
+// atom's place (the comment line of a file of element symbols and
+// coordinates, or a symbol where the atom number stands).
+constexpr const char* kAtomLineLayout = "Atom Lines Give Number, Name, x, y, z, Atom Type and Bonded Atoms";
 
 ValueLine file_line(int line) { return ValueLine{ValueLine::File::coordinate, line}; }
 
@@ -56,10 +69,38 @@ ValueLine file_line(int line) { return ValueLine{ValueLine::File::coordinate, li
 // " READXYZ  --  Error in Coordinate File at Atom     2: 0,5 has a Decimal
 // Comma at Line 4".
 std::string atom_line_name(int atom) { return "Error in Coordinate File at Atom" + fmt::I(atom, 6) + ":"; }
+// The name under which the values of the periodic box line are refused.
+constexpr const char* kBoxLineName = "Error in Coordinate File at the Periodic Box:";
 
-// Stops the run with the message, the line it comes from, and the detail.
-[[noreturn]] void line_error(const std::string& message, int line, const std::string& detail = {}) {
-  write_message(message + file_line(line).where() + (detail.empty() ? "" : "; " + detail));
+// The columns of a line that are read.
+std::string_view read_columns(std::string_view record) {
+  return record.substr(0, std::min<std::size_t>(record.size(), LINE_LENGTH));
+}
+
+// True for a value, as written, that starts no integer: a word, a symbol, a
+// real (a comma or a number too large is refused by the reader itself).
+bool no_integer(const std::string& written) {
+  if (written.empty() || written == ",") return false;
+  ListReader reader(written);
+  long long value = 0;
+  return !reader.read(value) && reader.malformed();
+}
+
+// True for a line that reads as an atom line: an integer, a name that begins
+// with a letter and three coordinates (what follows is not looked at).  The
+// count line of a structure gives a count and a title, which is no such line.
+bool reads_as_atom_line(std::string_view read) {
+  ListReader reader(read);
+  long long number = 0;
+  std::string name;
+  double x = 0.0, y = 0.0, z = 0.0;
+  return reader.read(number) && reader.read(name) && !name.empty() &&
+         std::isalpha(static_cast<unsigned char>(name[0])) && reader.read(x) && reader.read(y) && reader.read(z);
+}
+
+// Stops the run with the message and the line it comes from.
+[[noreturn]] void line_error(const std::string& message, int line) {
+  write_message(message + file_line(line).where());
   fatalstop();
 }
 
@@ -105,7 +146,7 @@ void renumber_atoms(int n) {
 int read_count_line(const std::string& record, int line) {
   LineValues values("READXYZ", atom_line_name(0), file_line(line), record, OnRefusal::stop_now);
   int n = 0;
-  values.integer(n, {}, Presence::required);
+  values.integer(n, kAtomCounts, Presence::required);
   if (values.next_value() == ",") values.end();  // a comma with no title after it
   std::string rest = values.rest();
   if (!rest.empty() && rest[0] == ',') rest.erase(0, 1);
@@ -127,10 +168,10 @@ int read_count_line(const std::string& record, int line) {
 // refused.
 void read_atom_line(const std::string& record, int i, int line) {
   LineValues values("READXYZ", atom_line_name(i), file_line(line), record, OnRefusal::stop_now);
+  const std::string first = values.next_value();
+  if (no_integer(first)) values.refuse(first, "is not an Integer", kAtomLineLayout);
   int label = 0;
-  values.integer(label);
-  if (label < 1)
-    line_error(" READXYZ  --  Invalid Atom Number" + atom_number_field(label) + " at Atom" + fmt::I(i, 6), line);
+  values.integer(label, kAtomNumbers);
 
   // The name is a word that begins with a letter, of which three characters
   // are kept; a number in its place is no name (a line without one would
@@ -145,19 +186,18 @@ void read_atom_line(const std::string& record, int i, int line) {
       values.refuse(written, "is not an Atom Name", "Only Names without a Colon or Semicolon are Allowed");
   }
   double xyz[3] = {0.0, 0.0, 0.0};
-  for (double& v : xyz) {
-    // A position beyond the longest cell edge is no structure a run can use:
-    // its distances lose their digits and it does not fit the coordinate
-    // fields of the trial file.
-    if (values.real(v) && std::fabs(v) > kLongestCoordinate)
-      line_error(" READXYZ  --  Coordinate " + values.written() + " out of Range at Atom" + fmt::I(i, 6), line,
-                 "Only Coordinates from -1000000 through 1000000 Angstroms are Allowed");
-  }
+  for (double& v : xyz) values.real(v, kCoordinates);
   int type = 0;
   values.integer(type);
+  // A bonded atom listed twice would make two bonds between the same atoms.
+  // A 0 is no atom, and the connection check refuses it.
   int* bonded = connectivity.list_12.column(i);
   int j = 0;
-  while (j < MAXVAL && values.integer(bonded[j])) ++j;
+  while (j < MAXVAL && values.integer(bonded[j])) {
+    if (bonded[j] != 0 && std::find(bonded, bonded + j, bonded[j]) != bonded + j)
+      values.refuse(values.written(), "is Listed Twice as a Bonded Atom");
+    ++j;
+  }
   values.end();
 
   atom_table.file_atom_label(i) = label;
@@ -168,21 +208,24 @@ void read_atom_line(const std::string& record, int i, int line) {
   atom_table.atom_type(i) = type;
 }
 
-// A line without any letter from which six numbers can be read gives the
-// periodic cell: a, b, c and alpha, beta, gamma.  Once the line is known as
-// such, its values are read whole; a refusal names atom 1, whose line is
-// sought.
+// A line of numbers alone, six or more of them, gives the periodic cell: a,
+// b, c and alpha, beta, gamma (an atom line has a name).  Once the line is
+// known as such, its values are read whole, each within its range, and the
+// three angles must together open a cell.
 bool read_box_line(const std::string& record, int line) {
-  const std::string_view read = std::string_view(record).substr(0, std::min<std::size_t>(record.size(), LINE_LENGTH));
-  int next = 1;
-  if (!nextalpha(read, next, 3).empty()) return false;
+  const std::string_view read = read_columns(record);
+  if (!numbers_only_line(read)) return false;
   double cell[6];
-  ListReader reader(read);
-  if (reader.read_all(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]) != 6) return false;
+  if (ListReader(read).read_all(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]) != 6) return false;
 
-  LineValues values("READXYZ", atom_line_name(1), file_line(line), record, OnRefusal::stop_now);
-  for (double& v : cell) values.real(v, {}, Presence::required);
+  LineValues values("READXYZ", kBoxLineName, file_line(line), record, OnRefusal::stop_now);
+  std::string angles;  // as written
+  for (int k = 0; k < 6; ++k) {
+    values.real(cell[k], k < 3 ? cell_edges() : cell_angles(), Presence::required);
+    if (k >= 3) angles += (k > 3 ? " " : "") + values.written();
+  }
   values.end();
+  if (!angles_define_cell(cell[3], cell[4], cell[5])) values.refuse(angles, "Define No Cell", cell_angles_statement());
   PeriodicBox& box = periodic_box;
   for (int k = 1; k <= 3; ++k) {
     box.box_length(k) = cell[k - 1];
@@ -191,6 +234,29 @@ bool read_box_line(const std::string& record, int line) {
   box.use_periodic = true;
   cellsetup();
   return true;
+}
+
+// Refuses a line after the last of n atoms that reads as an atom line: an
+// atom beyond the count, which would otherwise be dropped.  Blank lines are
+// passed over; any other line (the count line of the next structure) is left
+// unread for the next call, the stream put back where the last atom ended.
+void refuse_atom_beyond_count(std::istream& in, int n, int line) {
+  if (!in.good()) return;
+  const std::istream::pos_type after_last = in.tellg();
+  if (after_last == std::istream::pos_type(-1)) return;
+  std::string record;
+  while (read_record(in, record, line)) {
+    if (blank_record(record)) continue;
+    const std::string_view read = read_columns(record);
+    if (reads_as_atom_line(read)) {
+      LineValues values("READXYZ", atom_line_name(n + 1), file_line(line), read, OnRefusal::stop_now);
+      values.refuse(values.values_text(), "Follows the Last Atom",
+                    "The Count Line Gives " + std::to_string(n) + (n == 1 ? " Atom" : " Atoms"));
+    }
+    break;
+  }
+  in.clear();
+  in.seekg(after_last);
 }
 
 }  // namespace
@@ -265,6 +331,7 @@ void readxyz(int unit) {
   int line = 0;
   bool found = false;
   while (read_record(in, record, line)) {
+    if (line == 1) drop_byte_order_mark(record);
     if (!blank_record(record)) {
       found = true;
       break;
@@ -278,9 +345,6 @@ void readxyz(int unit) {
   if (found) {
     output_control.abort_flag = false;
     n = read_count_line(record, count_line);
-    if (n < 1) line_error(" READXYZ  --  The Coordinate File Does Not Contain Any Atoms", count_line);
-    if (n > MAXATM)
-      line_error(" READXYZ  --  The Maximum of" + fmt::I(MAXATM, 8) + " Atoms has been Exceeded", count_line);
 
     at.resize(n);
     atom_properties.resize(n);
@@ -313,6 +377,7 @@ void readxyz(int unit) {
       atom_line[static_cast<std::size_t>(i)] = line;
       ++i;
     }
+    refuse_atom_beyond_count(in, n, line);
   }
   if (opened) close_unit(unit);
 

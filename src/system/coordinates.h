@@ -11,10 +11,14 @@ namespace varnos {
 void getxyz();
 // Reads one structure from the file open on the channel; when the channel is
 // not open, reads the base name's ".xyz" file itself.  Every value of a line
-// is read whole or refused, and the run stops with the atom, the value as
-// written and the line (counted from where the call starts reading):
+// is read whole or refused, and the run stops with the atom (or the periodic
+// box), the value as written and the line (counted from where the call starts
+// reading):
 //   " READXYZ  --  Error in Coordinate File at Atom     1: -1,847663 has a
 //    Decimal Comma at Line 3"
+// An atom line after the last atom that the count line gives is refused; any
+// other line after it (the count line of the next structure) is left for the
+// next call.  A byte-order mark before the first line read is passed over.
 void readxyz(int unit);
 // Writes the current structure to the file open on the channel; when the
 // channel is not open, writes the first free version of the base name's ".xyz".

@@ -74,10 +74,10 @@ row() {
 keys() { printf '%s\n' "$@" > argon13.key; }
 
 row "atom far away" 1 no \
-  " READXYZ  --  Coordinate 2147483648\.0 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  " READXYZ  --  Error in Coordinate File at Atom     2: 2147483648\.0 out of Range at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/2147483648.0/' argon13.xyz"
 row "coordinate near the double range" 1 no \
-  " READXYZ  --  Coordinate 1e300 out of Range at Atom     2 at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  " READXYZ  --  Error in Coordinate File at Atom     2: 1e300 out of Range at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
 row "atom mass near the double range" 1 no \
   " READPRM  --  ATOM 1e308 out of Range at Line 8; Only Masses from 0 through 1000000 amu are Allowed" \
@@ -397,6 +397,11 @@ row "decimal comma in a coordinate" 1 no \
 row "null value in a coordinate line" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: , is a Comma without a Value at Line 3" \
   "sed -i '3s/2.925685/,,/' argon13.xyz"
+row "atom line beyond the count" 1 no \
+  " READXYZ  --  Error in Coordinate File at Atom    13: 13  Ar      3.480952   -2.130986   -0.610437     1 Follows the Last Atom at Line 14; The Count Line Gives 12 Atoms" \
+  "sed -i '1s/13/12/' argon13.xyz"
+exact=no row "byte-order mark before the count" 0 yes " Global Energy Minimum for Trial   1 : +-10\.5542" \
+  "sed -i '1s/^/\xef\xbb\xbf/' argon13.xyz"
 blanks=$(printf '%112s' '')
 row "keyword line past column 120" 1 no \
   " UNITCELL  --  A-AXIS 56.4 Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read" \

@@ -189,42 +189,73 @@ TEST_F(CoordinateFileTest, MalformedFilesStopWithTheirMessage) {
     std::string message;
   };
   const std::string int_range = "; Only Values from -2147483648 through 2147483647 are Allowed";
+  const std::string counts = "; Only Atom Counts from 1 through 100000 are Allowed";
+  const std::string layout = "; Atom Lines Give Number, Name, x, y, z, Atom Type and Bonded Atoms";
+  const std::string box = " READXYZ  --  Error in Coordinate File at the Periodic Box: ";
+  const std::string edges = "; Only Edges above 0 through 1000000 Angstroms are Allowed";
   const std::string beyond(120, ' ');
   const Case cases[] = {
       {"Three atoms\n", " READXYZ  --  Error in Coordinate File at Atom     0: Three is not an Integer at Line 1"},
       {"\n99999999999 too many digits\n",
-       " READXYZ  --  Error in Coordinate File at Atom     0: 99999999999 out of Range at Line 2" + int_range},
+       " READXYZ  --  Error in Coordinate File at Atom     0: 99999999999 out of Range at Line 2" + counts},
       {"3,5 waters\n", " READXYZ  --  Error in Coordinate File at Atom     0: 3,5 has a Decimal Comma at Line 1"},
       {"3,\n", " READXYZ  --  Error in Coordinate File at Atom     0: , is a Comma without a Value at Line 1"},
       {"1 title" + beyond + "end\n1 C\n",
        " READXYZ  --  Error in Coordinate File at Atom     0: end Runs past Column 120 at Line 1; Only Columns "
        "through 120 are Read"},
-      {"0 nothing\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms at Line 1"},
-      {"\n-4\n", " READXYZ  --  The Coordinate File Does Not Contain Any Atoms at Line 2"},
-      {"100001\n", " READXYZ  --  The Maximum of  100000 Atoms has been Exceeded at Line 1"},
+      {"0 nothing\n", " READXYZ  --  Error in Coordinate File at Atom     0: 0 out of Range at Line 1" + counts},
+      {"\n-04\n", " READXYZ  --  Error in Coordinate File at Atom     0: -04 out of Range at Line 2" + counts},
+      {"100001\n", " READXYZ  --  Error in Coordinate File at Atom     0: 100001 out of Range at Line 1" + counts},
       {"5\n1 C\n2 C\n3 C\n4 C\n", " READXYZ  --  Error in Coordinate File at Atom     5: the File Ends after Line 5"},
       {"2\n1 C 0 0 0 1\nC 1.5 0 0 1\n",
-       " READXYZ  --  Error in Coordinate File at Atom     2: C is not an Integer at Line 3"},
-      {"1\n1.0E1 1.0E1 1.0E1 90.0 90.0 90.0\n1 C\n",
-       " READXYZ  --  Error in Coordinate File at Atom     1: 1.0E1 is not an Integer at Line 2"},
-      {"1\n10,5 10,5 10,5 90 90 90\n1 C\n",
-       " READXYZ  --  Error in Coordinate File at Atom     1: 10,5 has a Decimal Comma at Line 2"},
-      {"1\n10 10 10 90 90 90 5\n1 C\n",
-       " READXYZ  --  Error in Coordinate File at Atom     1: 5 is an Extra Value at Line 2"},
+       " READXYZ  --  Error in Coordinate File at Atom     2: C is not an Integer at Line 3" + layout},
+      // A file of element symbols and coordinates: its comment line, or its
+      // first symbol where the comment line is blank, stands for atom 1.
+      {"3\nargon trimer\nAr 0.0 0.0 0.0\nAr 3.8 0.0 0.0\nAr 0.0 3.8 0.0\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: argon is not an Integer at Line 2" + layout},
+      {"3\n\nAr 0.0 0.0 0.0\nAr 3.8 0.0 0.0\nAr 0.0 3.8 0.0\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: Ar is not an Integer at Line 3" + layout},
+      // The box line: each value within its range, the angles opening a cell.
+      {"1\n10,5 10,5 10,5 90 90 90\n1 C\n", box + "10,5 has a Decimal Comma at Line 2"},
+      {"1\n10 10 10 90 90 90 5\n1 C\n", box + "5 is an Extra Value at Line 2"},
+      {"1\n0 10 10 90 90 90\n1 C\n", box + "0 out of Range at Line 2" + edges},
+      {"1\n10 -10 10 90 90 90\n1 C\n", box + "-10 out of Range at Line 2" + edges},
+      {"1\n10 10 1.0e7 90 90 90\n1 C\n", box + "1.0e7 out of Range at Line 2" + edges},
+      {"1\n10 10 10 90 0 90\n1 C\n",
+       box + "0 out of Range at Line 2; Only Angles above 0 below 180 Degrees are Allowed"},
+      {"1\n10 10 10 90 90 180.0\n1 C\n",
+       box + "180.0 out of Range at Line 2; Only Angles above 0 below 180 Degrees are Allowed"},
+      {"1\n\n10 10 10 60 60 120.0\n1 C\n",
+       box + "60 60 120.0 Define No Cell at Line 3; Only Angles Each below the Sum of the Other Two and Together "
+             "below 360 Degrees are Allowed"},
+      {"1\n10 10 10 30 9.0e1 150\n1 C\n",
+       box + "30 9.0e1 150 Define No Cell at Line 2; Only Angles Each below the Sum of the Other Two and Together "
+             "below 360 Degrees are Allowed"},
+      // A nameless atom line of six numbers is a box line.
+      {"1\n1 0.0 0.0 0.0 1 2\n1 C\n", box + "0.0 out of Range at Line 2" + edges},
+      // An atom line after the last atom that the count line gives.
+      {"1\n1 He 0 0 0\n\n2 He 1.5 0 0\n",
+       " READXYZ  --  Error in Coordinate File at Atom     2: 2 He 1.5 0 0 Follows the Last Atom at Line 4; The "
+       "Count Line Gives 1 Atom"},
+      {"2 pair\n1 C 0 0 0 1 2\n2 C 1.5 0 0 1 1\n3,C,3.0,0.0,0.0,1 \n",
+       " READXYZ  --  Error in Coordinate File at Atom     3: 3,C,3.0,0.0,0.0,1 Follows the Last Atom at Line 4; The "
+       "Count Line Gives 2 Atoms"},
       {"1\n" + beyond + "x\n1 C\n",
        " READXYZ  --  Error in Coordinate File at Atom     1: x Runs past Column 120 at Line 2; Only Columns through "
        "120 are Read"},
       {"1\n99999999999 C 0 0 0 1\n",
-       " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2" + int_range},
+       " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2; Only Atom Numbers "
+       "from 1 through 2147483647 are Allowed"},
       {"2\n1 C 0 0 0 1 2\n2 C 1.5 inf 0 1 1\n",
        " READXYZ  --  Error in Coordinate File at Atom     2: inf is not a Finite Number at Line 3"},
       {"1\n1 C 0 0 0 1 99999999999\n",
        " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2" + int_range},
       {"1\n1 C 2147483648.0 0 0 1\n",
-       " READXYZ  --  Coordinate 2147483648.0 out of Range at Atom     1 at Line 2; Only Coordinates from -1000000 "
-       "through 1000000 Angstroms are Allowed"},
-      {"1\n0 C 0 0 0 1\n", " READXYZ  --  Invalid Atom Number     0 at Atom     1 at Line 2"},
-      {"2\n1 C 0 0 0 1 2\n\n-2 C 1 0 0 1 1\n", " READXYZ  --  Invalid Atom Number    -2 at Atom     2 at Line 4"},
+       " READXYZ  --  Error in Coordinate File at Atom     1: 2147483648.0 out of Range at Line 2; Only Coordinates "
+       "from -1000000 through 1000000 Angstroms are Allowed"},
+      {"1\n0 C 0 0 0 1\n",
+       " READXYZ  --  Error in Coordinate File at Atom     1: 0 out of Range at Line 2; Only Atom Numbers from 1 "
+       "through 2147483647 are Allowed"},
       {"2\n1 C 0 0 0 1 2\n2 C 1.5 0 0 1\n", " READXYZ  --  Check Connection of Atom     2 to Atom     1 at Line 2"},
       {"3\n1 C 0 0 0 1 5 0 7\n2 C 1 0 0 1\n3 C 2 0 0 1\n",
        " READXYZ  --  Check Connection of Atom     0 to Atom     1 at Line 2"},
@@ -258,6 +289,15 @@ TEST_F(CoordinateFileTest, MalformedAtomLinesNameAtomValueAndLine) {
       {"2 C 1.5 abc 0.0 1 1", "abc is not a Finite Number"},
       {"2 C 1.5 0.0 0.0-1 1 1", "0.0-1 is not a Finite Number"},
       {"2 C 1.5 0.0 0.0 1.0 1", "1.0 is not an Integer"},
+      {"-03 C 1.5 0.0 0.0 1 1",
+       "-03 out of Range at Line 4; Only Atom Numbers from 1 through 2147483647 are Allowed"},
+      {"2 C 1.5 0.0 -1.0e7 1 1",
+       "-1.0e7 out of Range at Line 4; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed"},
+      {"2 C 1.5 0.0 0.0 1 1 01", "01 is Listed Twice as a Bonded Atom"},
+      {"H 1.5 0.0 0.0", "H is not an Integer at Line 4; Atom Lines Give Number, Name, x, y, z, Atom Type and Bonded "
+                        "Atoms"},
+      {"2.0 C 1.5 0.0 0.0 1 1", "2.0 is not an Integer at Line 4; Atom Lines Give Number, Name, x, y, z, Atom Type "
+                                "and Bonded Atoms"},
       {"2 C 1.5 0.0 0.0 1 1 3 4 5 6 7 8 9 10", "10 is an Extra Value"},
       {"2 C 1.5 0.0 0.0 1 1" + std::string(110, ' ') + "7",
        "7 Runs past Column 120 at Line 4; Only Columns through 120 are Read"},
@@ -315,6 +355,25 @@ TEST_F(CoordinateFileTest, ValidFormsReadToTheSameStructure) {
       "1,O,0.0,0.0,0.1173,1,2,3\n"
       "2,H,0.0,0.7572,-0.4692,2,1\n"
       "3,H,0.0,-0.7572,-0.4692,2,1\n",
+      // A byte-order mark, exponents in the box line, a last line without
+      // its line end.
+      "\xEF\xBB\xBF"
+      "3  Water\n"
+      "1.8643e1 18.643 1.8643D+1 9.0e1 90.0 9E1\n"
+      "1 O 0.0 0.0 0.1173 1 2 3\n"
+      "2 H 0.0 0.7572 -0.4692 2 1\n"
+      "3 H 0.0 -0.7572 -0.4692 2 1",
+      // A byte-order mark before a blank line; blank lines after the last atom,
+      // then the next structure, which is left unread.
+      "\xEF\xBB\xBF\n"
+      "3  Water\n"
+      "18.643 18.643 18.643 90 90 90\n"
+      "1 O 0.0 0.0 0.1173 1 2 3\n"
+      "2 H 0.0 0.7572 -0.4692 2 1\n"
+      "3 H 0.0 -0.7572 -0.4692 2 1\n"
+      "\n  \n"
+      "2 argon dimer\n"
+      "1 Ar 0 0 0\n",
       // Commas with blanks beside them, and tabs.
       "3 , Water\n"
       "18.643, 18.643 ,18.643 , 90.0,\t90.0, 90.0\n"
@@ -368,23 +427,34 @@ TEST_F(CoordinateFileTest, ReadsLooseLayoutsBoxLinesAndDefaults) {
 }
 
 TEST_F(CoordinateFileTest, NamelessLineOfSixNumbersIsABoxLine) {
-  read_text("1 untitled\n1 0.0 0.0 0.0 1 2\n1 Ne 0 0 0\n");
+  read_text("1 untitled\n1 2.0 3.0 80 90 100\n1 Ne 0 0 0\n");
   EXPECT_TRUE(periodic_box.use_periodic);
   EXPECT_EQ(periodic_box.box_length(1), 1.0);
-  EXPECT_EQ(periodic_box.box_angle(3), 2.0);
+  EXPECT_EQ(periodic_box.box_angle(3), 100.0);
   EXPECT_EQ(atom_table.atom_name(1), "Ne");
   EXPECT_EQ(structure_title.title, "untitled");
 }
 
 TEST_F(CoordinateFileTest, OpenChannelReadsOneStructurePerCall) {
-  TempDir::write("two.xyz", "1 first\n1 He 0 0 0\n2 second\n1 He 1 0 0\n2 He 2 0 0\n");
-  ASSERT_TRUE(open_unit(4, "two.xyz", FileMode::Read));
+  // Each count line is left for the call that reads its structure, whether
+  // it follows the last atom at once or after blank lines, with a title or
+  // without one, or with a title that begins with a word.
+  TempDir::write("four.xyz",
+                 "1 first\n1 He 0 0 0\n2 second\n1 He 1 0 0\n2 He 2 0 0\n\n\n1\n1 Ne 3 0 0\n"
+                 "1 He 4.0 apart\n1 He 4 0 0\n\n");
+  ASSERT_TRUE(open_unit(4, "four.xyz", FileMode::Read));
   readxyz(4);
   EXPECT_EQ(atom_table.atom_count, 1);
   readxyz(4);
   EXPECT_EQ(atom_table.atom_count, 2);
   EXPECT_EQ(structure_title.title, "second");
   EXPECT_EQ(atom_table.x(2), 2.0);
+  readxyz(4);
+  EXPECT_EQ(atom_table.atom_count, 1);
+  EXPECT_EQ(atom_table.atom_name(1), "Ne");
+  readxyz(4);
+  EXPECT_EQ(structure_title.title, "He 4.0 apart");
+  EXPECT_EQ(atom_table.x(1), 4.0);
   readxyz(4);  // nothing left
   EXPECT_EQ(atom_table.atom_count, 0);
   EXPECT_TRUE(output_control.abort_flag);
