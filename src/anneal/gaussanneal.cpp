@@ -253,7 +253,7 @@ void report_rejected_attempts(int t, const RejectedAttempts& rejected, bool ende
 // outgrows a surface grid, the smoothed force field cannot be evaluated at the
 // state reached), the trial's annealing ends at the last accepted step with a
 // warning, and the trial goes on from there.  The attempts that the
-// integrator rejected are reported at the end.
+// integrator rejected are reported at the end (see report_rejected_attempts).
 void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
