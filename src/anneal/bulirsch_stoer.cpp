@@ -56,7 +56,8 @@ void build_order_tables(BsStepSaved& s, double eps) {
 
 }  // namespace
 
-void RejectedAttempts::add(const std::string& message) {
+void RejectedAttempts::add(const std::string& message, bool first_step) {
+  if (first_step) ++in_first_step;
   const std::size_t hyphens = message.find("--");
   std::string routine = message.substr(0, hyphens);
   while (!routine.empty() && routine.back() == ' ') routine.pop_back();
@@ -69,10 +70,18 @@ void RejectedAttempts::add(const std::string& message) {
   causes.push_back({routine, message, 1});
 }
 
+bool RejectedAttempts::all_in_first_step() const {
+  int count = 0;
+  for (const Cause& cause : causes) count += cause.count;
+  return count > 0 && count == in_first_step;
+}
+
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
             const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs,
             RejectedAttempts* rejected) {
   BsStepSaved& s = bs_step_saved;
+  // No size proposed before: the first step of an integration.
+  const bool first_step = std::isnan(hnext);
   if (eps != s.bs_eps_last) {
     hnext = -1.0e29;
     s.bs_expected_x = -1.0e29;
@@ -105,7 +114,7 @@ void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, 
       } catch (const RecoverableStop& stop) {
         // The substeps went where the derivatives cannot be evaluated: the
         // step is far too long, as when its error estimate is huge.
-        if (rejected) rejected->add(stop.message);
+        if (rejected) rejected->add(stop.message, first_step);
         red = kRedMax;
         break;
       }
@@ -242,7 +251,8 @@ void diffeq(int nvar, Array1<double>& y, double x1, double x2, double eps, doubl
   nbad = 0;
   int nstep = 0;
   // Not a number, so that the first step of every integration is a fresh
-  // start of the step routine whatever the previous integration left.
+  // start of the step routine whatever the previous integration left, and
+  // its rejected attempts are counted as the first step's.
   double hnext = std::numeric_limits<double>::quiet_NaN();
   double hdid = 0.0;
   Array1<double> dydx(nvar), yscal(nvar);

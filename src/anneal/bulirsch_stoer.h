@@ -44,16 +44,27 @@ struct RejectedAttempts {
     int count = 0;
   };
   std::vector<Cause> causes;  // in the order first met
-  void add(const std::string& message);
+  // How many of them fell in the first step of an integration, before the
+  // step routine had taken any step.  It tries that step at the caller's
+  // preset size, knowing nothing yet of how fast the state changes; where the
+  // derivatives are large, as at a random start, that size overshoots far
+  // enough for the substeps to overflow, and each such attempt is followed
+  // by one 10**5 times shorter.
+  int in_first_step = 0;
+  void add(const std::string& message, bool first_step = false);
+  // Whether there were rejected attempts and every one fell in a first step.
+  bool all_in_first_step() const;
 };
 
 // One step from x with trial size htry; x, y advance by the accepted step.
-// hnext is read on entry (the size the caller was proposed before) and set to
-// the proposed size of the next step.  An attempt whose substeps reach a state
+// hnext is read on entry (the size the caller was proposed before; not a
+// number when none was, at the first step of an integration) and set to the
+// proposed size of the next step.  An attempt whose substeps reach a state
 // where derivs raises a recoverable stop is rejected like one with a huge
-// error, and counted in rejected when one is given.  A step that shrinks until
-// x + h equals x is the recoverable stop " BSSTEP  --  Underflow of Step
-// Size", with x and y left at the start.
+// error, and counted in rejected when one is given (as one in the first step
+// when hnext was not a number).  A step that shrinks until x + h equals x is
+// the recoverable stop " BSSTEP  --  Underflow of Step Size", with x and y
+// left at the start.
 void bsstep(int nvar, double& x, const Array1<double>& dydx, Array1<double>& y, double htry, double eps,
             const Array1<double>& yscal, double& hdid, double& hnext, const DerivativeRoutine& derivs,
             RejectedAttempts* rejected = nullptr);

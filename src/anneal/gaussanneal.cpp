@@ -229,8 +229,16 @@ void report_hard_cutoff() {
 }
 
 // One line for each cause of the trial's rejected attempts: the count and the
-// first message.
-void report_rejected_attempts(int t, const RejectedAttempts& rejected) {
+// first message.  The annealing's first step is tried at a preset size that
+// doubles beta (0.01 to 0.02 by default); from a strained start (bonds
+// stretched over a random start) its substeps throw the atoms out by
+// thousands of Angstroms and more, until a quartic bond term overflows, and
+// the integrator tries again 10**5 times shorter.  Rejections in that first
+// step are expected and say nothing of the model: where the trial's annealing
+// then went on to its end and no later attempt was rejected, they are
+// reported in verbose output only.
+void report_rejected_attempts(int t, const RejectedAttempts& rejected, bool ended_early) {
+  if (!ended_early && rejected.all_in_first_step() && !output_control.verbose) return;
   for (const RejectedAttempts::Cause& cause : rejected.causes) {
     std::string message = cause.first_message;
     while (!message.empty() && message.front() == ' ') message.erase(0, 1);
@@ -245,7 +253,7 @@ void report_rejected_attempts(int t, const RejectedAttempts& rejected) {
 // outgrows a surface grid, the smoothed force field cannot be evaluated at the
 // state reached), the trial's annealing ends at the last accepted step with a
 // warning, and the trial goes on from there.  The attempts that the
-// integrator rejected are reported at the end.
+// integrator rejected are reported at the end (see report_rejected_attempts).
 void anneal_centres_and_widths(AnnealingRun& run, int t) {
   const int n = atom_table.atom_count;
   double beta_reached = run.beta_start;
@@ -265,18 +273,20 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
     }
   };
   RejectedAttempts rejected;
+  bool ended_early = false;
   try {
     RecoverableScope scope;
     gdastatus(0, run.beta_start, run.ode_state, "");
     diffeq(4 * n, run.ode_state, run.beta_start, run.beta_stop, 1.0e-8, 0.01, 0.0, run.steps_ok, run.steps_bad,
            gda1, report, gda_scale_floor(n), &rejected);
   } catch (const RecoverableStop& stop) {
+    ended_early = true;
     write_message(stop.message);
     if (stalled) report_hard_cutoff();
     write_message(" GAUSSANNEAL  --  Warning, Annealing of Trial" + fmt::I(t, 4) + " Ended at Beta" +
                   fmt::ES(beta_reached, 11, 4) + ", Log(Beta)" + fmt::F(std::log10(beta_reached), 8, 4));
   }
-  report_rejected_attempts(t, rejected);
+  report_rejected_attempts(t, rejected, ended_early);
 }
 
 // The trial's outcome line: its minimum, or, where the minimisation ended far

@@ -221,6 +221,56 @@ TEST_F(BulirschStoerTest, RejectedAttemptsAreCountedByTheRoutineThatFailed) {
   EXPECT_EQ(rejected.causes[1].count, 2);
 }
 
+TEST_F(BulirschStoerTest, RejectedAttemptsOfTheFirstStepAreCountedApart) {
+  // The growth y' = y over [0, 1] from a first step of 0.01, whose evaluation
+  // fails at chosen calls or once beyond a chosen x.  Call 1 is the driver's
+  // own at the start; calls 2 and 3 are the two substeps of the first
+  // attempt's first stage, so a failure at either rejects that attempt, and
+  // after a failure at call 2, call 3 is the first substep of the next,
+  // shorter attempt at the same first step.  A failure beyond x = 0.5 falls in
+  // a later step.
+  struct Case {
+    const char* name;
+    std::vector<int> calls;
+    double beyond_x;
+    int rejections, in_first_step;
+    bool all_in_first_step;
+  };
+  const Case cases[] = {{"first attempt, first substep", {2}, 2.0, 1, 1, true},
+                        {"first attempt, second substep", {3}, 2.0, 1, 1, true},
+                        {"first and second attempt at the first step", {2, 3}, 2.0, 2, 2, true},
+                        {"a later step", {}, 0.5, 1, 0, false},
+                        {"the first step and a later one", {2}, 0.5, 2, 1, false}};
+  for (const Case& c : cases) {
+    int call = 0;
+    bool beyond_failed = false;
+    const DerivativeRoutine failing = [&](double x, const Array1<double>& y, Array1<double>& d) {
+      ++call;
+      for (const int k : c.calls)
+        if (k == call) recoverable_stop(" GROWTH  --  Call " + std::to_string(call));
+      if (x > c.beyond_x && !beyond_failed) {
+        beyond_failed = true;
+        recoverable_stop(" GROWTH  --  Beyond");
+      }
+      d(1) = y(1);
+    };
+    testing::ConsoleCapture console;
+    RejectedAttempts rejected;
+    Array1<double> y(1, 1.0);
+    {
+      RecoverableScope scope;
+      diffeq(1, y, 0.0, 1.0, 1.0e-8, 0.01, 0.0, nok, nbad, failing,
+             [](int, double, const Array1<double>&, const std::string&) {}, Array1<double>(), &rejected);
+    }
+    EXPECT_NEAR(y(1), std::exp(1.0), 1.0e-7) << c.name;
+    ASSERT_EQ(rejected.causes.size(), 1u) << c.name;
+    EXPECT_EQ(rejected.causes[0].count, c.rejections) << c.name;
+    EXPECT_EQ(rejected.in_first_step, c.in_first_step) << c.name;
+    EXPECT_EQ(rejected.all_in_first_step(), c.all_in_first_step) << c.name;
+  }
+  EXPECT_FALSE(RejectedAttempts().all_in_first_step());
+}
+
 TEST_F(BulirschStoerTest, UnderflowInsideAScopeLeavesTheLastAcceptedState) {
   // y' = y^2 from y = 1 blows up at x = 1, like a collapse: the steps shrink
   // until they no longer change x.

@@ -4,10 +4,12 @@
 # that once stopped in their first step end with a minimum for every trial,
 # and the trial names the cause of its rejected attempts and their count
 # (the table of failed_evaluation_rows.bash; the multipole water box has a
-# script of its own).
+# script of its own).  Where the only rejected attempt is the annealing's
+# opening one, as in each of these runs, the line is printed in verbose output
+# only (rejected_attempts_report.sh): the two carbons run with -V.
 source "$(dirname "$0")/failed_evaluation_rows.bash"
 
-row "two carbons at width 5" 1 two 2 two_carbons two.xyz quartic.prm 5 1 N 0.01 1e10
+row "two carbons at width 5" 1 two 2 two_carbons two.xyz quartic.prm 5 1 N 0.01 1e10 -V
 # The rejected attempt is reported with its cause, once, after the end of the annealing.
 expected=" DIFFEQ  --  Normal Termination at Integration Limit
 
