@@ -688,6 +688,7 @@ void readprm() {
     } else if (keyword == "ECHO") {
       // The text as written after the keyword, with the blanks before it.
       const std::string text = values.rest();
+      if (values.refused()) continue;
       std::string name, after;
       keyword_and_value(parameter_file.parameter_lines(i), name, after);
       if (!echoed) write_line("");

@@ -303,7 +303,10 @@ TEST_F(ReadPrm, BadRecordsAreRefusedWithTheirMessage) {
        " READPRM  --  PIATOM 3.0 out of Range at Line 1; Only Pi Electrons from 0 through 2 are Allowed"},
       {{"PIATOM 3 -0.5 -11.16 11.13"},
        " READPRM  --  PIATOM -0.5 out of Range at Line 1; Only Pi Electrons from 0 through 2 are Allowed"},
-      // The settings of the file stop as its records do.
+      // A refused ECHO line prints nothing.
+      {{"ECHO " + std::string(115, 'x') + " tail"},
+       " READPRM  --  ECHO tail Runs past Column 120 at Line 1; Only Columns through 120 are Read"},
+      // The settings of the file are refused as its records are.
       {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 3"},
       // Sizes, masses and phases that no atom or torsion has.
       {{"VDW14 1 -1.5 0.2"},
