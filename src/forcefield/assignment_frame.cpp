@@ -34,6 +34,7 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
 
 ValueRange atom_class_numbers() { return values_between(-MAXCLASS, MAXCLASS).named("Atom Classes"); }
 ValueRange atom_type_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); }
+ValueRange pi_electron_counts() { return values_between(0, 2).named("Pi Electrons"); }
 
 void HeadingBlock::start() {
   if (started_) return;

@@ -35,6 +35,9 @@ std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywo
 // the structure's atoms are in system/atoms.h.
 ValueRange atom_class_numbers();
 ValueRange atom_type_numbers();
+// The pi electrons a PIATOM record may give an atom: 0 through 2, which keeps
+// the orbitals of every piece of the pi-system fillable.
+ValueRange pi_electron_counts();
 
 // A block of lines under a heading that is printed before the first line:
 // an empty line, the title, an empty line, the column headings, an empty line.

@@ -39,7 +39,7 @@ bool read_fold_record(std::string_view routine, const KeyRecord& record, int max
   f = FoldRecord();
   LineValues values(routine, record.line, OnRefusal::stop_after_setup);
   read_keys(values, {&f.c1, &f.c2, &f.c3, &f.c4}, atom_class_numbers());
-  read_torsion_triples(values, f.amplitude, f.phase, max_triples, 1);
+  read_torsion_triples(values, f.amplitude, f.phase, max_triples, 0);
   values.end();
   return !values.refused();
 }

@@ -42,10 +42,11 @@ struct FoldRecord {
 };
 
 // Reads the classes and up to max_triples triples and files them by fold.
-// The first triple is required, and a triple once begun must be whole.
-// False when the record is refused, after its message: a value that is no
-// number of its kind, a class outside the tables, a phase too large to be
-// wrapped, a triple cut short, a value beyond the last triple.
+// The triples may be left out (a torsion whose folds are all zero), but a
+// triple once begun must be whole.  False when the record is refused, after
+// its message: a value that is no number of its kind, a class outside the
+// tables, a phase too large to be wrapped, a triple cut short, a value beyond
+// the last triple.
 bool read_fold_record(std::string_view routine, const KeyRecord& record, int max_triples, FoldRecord& f);
 
 }  // namespace varnos

@@ -53,7 +53,8 @@ void kimprop() {
   for (const KeyRecord& r : key_records({"IMPROPER"})) {
     int ia = 0, ib = 0, ic = 0, id = 0;
     double dk = 0.0, vd = 0.0;
-    if (!read_valence_record("KIMPROP", r, {&ia, &ib, &ic, &id}, {&dk, &vd}, 2)) continue;
+    // Without an ideal angle the centre is planar (0).
+    if (!read_valence_record("KIMPROP", r, {&ia, &ib, &ic, &id}, {&dk, &vd}, 1)) continue;
     listing.line(fmt::X(4) + class_columns({ia, ib, ic, id}, 4) + fmt::X(10) + fmt::F(dk, 12, 3) + fmt::F(vd, 12, 3));
     const int slot = keys.store(written_key(ia, ib, ic, id));
     if (slot == 0) {

@@ -131,16 +131,14 @@ void ksolv() {
       values.real(d, {}, Presence::required);
       values.end();
       if (!values.refused()) dielectric_offset = std::abs(d);
-    } else {  // GKR: a type below 1 names no type and is passed over
-      long long k = 0;
+    } else {  // GKR: an atom type of the table and its radius
+      int k = 0;
       double radius = 0.0;
-      if (values.integer(k, {}, Presence::required) && k > SOLV_MAXTYPE)
-        values.refuse(values.written(), "out of Range",
-                      "Only Atom Types through " + std::to_string(SOLV_MAXTYPE) + " are Allowed");
-      values.real(radius, {}, Presence::required);
+      values.integer(k, values_between(1, SOLV_MAXTYPE).named("Atom Types"), Presence::required);
+      values.real(radius, values_from(0.0).named("Radii"), Presence::required);
       values.end();
-      if (values.refused() || k < 1) continue;
-      a.type_solvation_radius(k) = std::max(0.0, radius);
+      if (values.refused()) continue;
+      a.type_solvation_radius(k) = radius;
       listing.line(fmt::X(4) + fmt::I(k, 6) + fmt::X(8) + fmt::F(a.type_solvation_radius(k), 12, 4));
     }
   }

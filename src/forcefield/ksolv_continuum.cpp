@@ -11,7 +11,6 @@
 #include "forcefield/param_tables.h"
 #include "forcefield/pb_interface.h"
 #include "forcefield/solvation_tables.h"
-#include "frame/io.h"
 #include "frame/line_values.h"
 #include "frame/text.h"
 #include "system/atom_properties.h"
@@ -123,6 +122,11 @@ PoissonKeywords read_poisson_keywords() {
         values.refuse(values.written(), "out of Range", "Only Charges other than 0 are Allowed");
       if (values.real(ion.concentration, values_from(0.0))) values.real(ion.radius, values_from(0.0));
       values.end();
+      // The solver holds as many species as the settings have places.
+      const std::size_t places = pb_settings.pb_ion_charge.size();
+      if (!values.refused() && k.ions.size() == places)
+        values.refuse(values.values_text(), "is One Species too Many",
+                      "Only " + std::to_string(places) + " Ion Species are Allowed");
       if (!values.refused()) k.ions.push_back(ion);
     } else if (key == "DIME") {
       // Three sizes, stored only together.
@@ -177,10 +181,6 @@ void kpoisson() {
   p.pb_ion_conc.fill(0.0);
   p.pb_ion_radius.fill(2.0);
   for (const PoissonKeywords::Ion& ion : k.ions) {
-    if (p.pb_ion_count == 10) {
-      write_message(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored");
-      continue;
-    }
     p.pb_ion_charge[p.pb_ion_count] = ion.charge;
     p.pb_ion_conc[p.pb_ion_count] = ion.concentration;
     p.pb_ion_radius[p.pb_ion_count] = ion.radius;

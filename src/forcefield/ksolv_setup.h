@@ -63,7 +63,7 @@ struct PoissonKeywords {
     int charge;
     double concentration, radius;
   };
-  std::vector<Ion> ions;  // ION lines in file order
+  std::vector<Ion> ions;  // ION lines in file order, as many as the solver's settings hold
   // DIME and the grid spacings and centres, each given whole or not at all.
   std::optional<std::array<int, 3>> dime;
   std::optional<std::array<double, 3>> agrid, cgrid, fgrid, gcent, cgcent, fgcent;

@@ -108,15 +108,7 @@ void ktortor() {
       table_full(" KTORTOR  --  Too many Torsion-Torsion Parameters");
       continue;
     }
-    pt.prm_tortor_nx(slot) = g.nx;
-    pt.prm_tortor_ny(slot) = g.ny;
-    for (int k = 1; k <= MAXTGRD; ++k) {
-      pt.prm_tortor_x(k, slot) = k <= g.nx ? g.x[static_cast<std::size_t>(k - 1)] : 0.0;
-      pt.prm_tortor_y(k, slot) = k <= g.ny ? g.y[static_cast<std::size_t>(k - 1)] : 0.0;
-    }
-    const int n = g.nx * g.ny;
-    for (int k = 1; k <= MAXTGRD2; ++k)
-      pt.prm_tortor_energy(k, slot) = k <= n ? g.energy[static_cast<std::size_t>(k - 1)] : 0.0;
+    store_tortor_grid(g, slot);
   }
 
   // Spline derivatives of every grid in use.

@@ -52,6 +52,13 @@ void ffkeys() {
   getprm();
   for (int i = 1; i <= key_file.key_line_count; ++i)
     ffkeyline(key_line_as_written(i), ValueLine{ValueLine::File::keyword, i});
+  // A parameter file with refused values has had each named, with those of
+  // the force-field settings of the keyword file; no later step works on
+  // tables that lack its refused records.
+  if (file_refused(ValueLine::File::parameter)) {
+    write_message(" MECHANIC  --  Some Keyword or Parameter Values were Refused");
+    fatalstop();
+  }
 }
 
 void mechanic() {

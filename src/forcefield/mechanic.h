@@ -17,6 +17,9 @@ inline constexpr int kSetupStepCount = 5;
 void register_setup_step(SetupStep step, void (*routine)());
 
 void mechanic();
+// The term switches' defaults, the parameter file and the force-field
+// settings of the keyword file; stops the run, after the closing line of
+// refused values, when a value of the parameter file was refused.
 void ffkeys();
 
 void katom();

@@ -1,8 +1,10 @@
 #include "forcefield/parameter_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,8 +176,10 @@ void getprm() {
 }
 
 // ---------------------------------------------------------------------------
-// Records.  Every value is read through the values of its line, which stop
-// the run at the first value refused; the numbers that key or index a table
+// Records.  Every value is read through the values of its line; a refused
+// value is reported and marks the input refused, the record stores nothing,
+// and the reading goes on to the end of the file, so that the set-up names
+// every refused value before it stops.  The numbers that key or index a table
 // are read within their ranges.
 
 namespace {
@@ -236,6 +240,13 @@ struct RunningNumbers {
       pibond4{prm_pi.prm_pibond4_key, "MAXNPI4"};
 };
 
+// Refuses a value beyond those read; true when the record was read whole and
+// may be stored.
+bool record_read(LineValues& values) {
+  values.end();
+  return !values.refused();
+}
+
 // The numbers a record may give.  Records that index a table by one number
 // skip the number 0 (nothing is stored); keys of several numbers take a sign.
 ValueRange table_numbers(int high, const char* what) { return values_between(0, high).named(what); }
@@ -252,7 +263,7 @@ void pair_record(LineValues& values, Running& running, Array1<double>& first, Ar
   read_keys(values, {&c1, &c2}, numbers);
   values.real(a, radius_first ? vdw_radii() : ValueRange{}, Presence::required);
   values.real(b, {}, second_preset == 0.0 ? Presence::required : Presence::optional);
-  values.end();
+  if (!record_read(values)) return;
   const int entry = running.next(values);
   running.list().set(entry, pair_key(c1, c2));
   first(entry) = a;
@@ -264,7 +275,7 @@ void angle_record(LineValues& values, Running& running, Array1<double>& force, A
   double k = 0.0, a[3] = {0.0, 0.0, 0.0};
   read_keys(values, {&c1, &c2, &c3}, atom_class_numbers());
   read_reals(values, {&k, &a[0], &a[1], &a[2]}, 2);
-  values.end();
+  if (!record_read(values)) return;
   const int entry = running.next(values);
   running.list().set(entry, angle_key(c1, c2, c3));
   force(entry) = k;
@@ -272,9 +283,10 @@ void angle_record(LineValues& values, Running& running, Array1<double>& force, A
 }
 
 // Reads four classes and up to `triples` (amplitude, phase, fold) triples,
-// the first `required` of them required, filed by fold.
+// the first `required` of them required, filed by fold.  A torsion record
+// may leave out every triple: its folds are then all zero.
 void torsion_terms(LineValues& values, int c[4], double amplitude[6], double phase[6], int triples = 6,
-                   int required = 1) {
+                   int required = 0) {
   read_keys(values, {&c[0], &c[1], &c[2], &c[3]}, atom_class_numbers());
   read_torsion_triples(values, amplitude, phase, triples, required);
 }
@@ -284,7 +296,7 @@ void torsion_record(LineValues& values, Running& running, Array2<double>& (PrmTo
   int c[4] = {0, 0, 0, 0};
   double amplitude[6], phase[6];
   torsion_terms(values, c, amplitude, phase);
-  values.end();
+  if (!record_read(values)) return;
   const int entry = running.next(values);
   running.list().set(entry, torsion_rule ? torsion_key(c[0], c[1], c[2], c[3]) : written_key(c[0], c[1], c[2], c[3]));
   for (int k = 1; k <= kept_folds; ++k) {
@@ -294,15 +306,16 @@ void torsion_record(LineValues& values, Running& running, Array2<double>& (PrmTo
 }
 
 // Four classes as written and one value, or two with `second` (OPBEND,
-// OPDIST, IMPROPER, MMFFOPBEND).
+// OPDIST, IMPROPER, MMFFOPBEND).  The second value, the ideal angle of an
+// improper dihedral, may be left out: 0, the planar centre.
 void four_class_record(LineValues& values, Running& running, Array1<double>& first, Array1<double>* second,
                        bool last_pair = false) {
   int c1 = 0, c2 = 0, c3 = 0, c4 = 0;
   double a = 0.0, b = 0.0;
   read_keys(values, {&c1, &c2, &c3, &c4}, atom_class_numbers());
   values.real(a, {}, Presence::required);
-  if (second) values.real(b, {}, Presence::required);
-  values.end();
+  if (second) values.real(b);
+  if (!record_read(values)) return;
   const int entry = running.next(values);
   running.list().set(entry, last_pair ? last_pair_key(c1, c2, c3, c4) : written_key(c1, c2, c3, c4));
   first(entry) = a;
@@ -323,15 +336,15 @@ std::string kept(const std::string& text, std::size_t width) {
 }
 
 void atom_record(LineValues& values) {
-  // Types from 1 through 4999 and classes from 1 through 999 (a class of 0
-  // is the type's number); a type of 0 stores nothing.
+  // Types from 1 through 4999 and classes from 1 through 999 (a class of 0,
+  // or none, is the type's number); a type of 0 stores nothing.
   int t = 0, c = 0, atomic_number = 0, valence = 0;
   double mass = 0.0;
   std::string symbol, description;
   const ValueRange classes = table_numbers(MAXCLASS - 1, "Atom Classes");
   values.integer(t, table_numbers(MAXTYP - 1, "Atom Types"), Presence::required);
   const std::string type_written = values.written();
-  values.integer(c, classes, Presence::required);
+  values.integer(c, classes);
   if (c == 0 && !classes.contains(t))
     values.refuse(type_written, "out of Range", classes.statement() + ", and a Class of 0 Takes the Type's Number");
   values.text(symbol);
@@ -339,8 +352,7 @@ void atom_record(LineValues& values) {
   values.integer(atomic_number);
   values.real(mass, atom_masses());
   values.integer(valence);
-  values.end();
-  if (t == 0) return;
+  if (!record_read(values) || t == 0) return;
   PrmAtomTypes& a = prm_atom_types;
   a.type_class(t) = c == 0 ? t : c;
   a.type_symbol(t) = kept(symbol, 3);
@@ -357,44 +369,34 @@ void biotype_record(LineValues& values) {
   values.text(name);
   quoted_text(values, description);
   values.integer(t, table_numbers(MAXTYP, "Atom Types"));
-  values.end();
-  if (number != 0) prm_biotypes.biotype_type(number) = t;
+  if (record_read(values) && number != 0) prm_biotypes.biotype_type(number) = t;
 }
 
 // The lines of the parameter file, for the records that span several.
 RecordLines parameter_lines() {
   return RecordLines{"READPRM", ValueLine::File::parameter, parameter_file.parameter_line_count,
-                     parameter_line_as_written, OnRefusal::stop_now};
+                     parameter_line_as_written, OnRefusal::stop_after_setup};
 }
 
-// Returns the index of the last line consumed.
+// Returns the index of the last line the record takes (its own line when its
+// grid sizes were not read).
 int tortors_record(const LineValues& record, Running& running) {
-  const int i = record.line().number;
   TortorGrid g;
-  read_tortor_grid(parameter_lines(), i, g);
-  const int entry = running.next(record);
-  PrmTortor& t = prm_tortor;
-  t.prm_tortor_key.set(entry, written_key(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]));
-  t.prm_tortor_nx(entry) = g.nx;
-  t.prm_tortor_ny(entry) = g.ny;
-  for (int k = 1; k <= MAXTGRD; ++k) {
-    t.prm_tortor_x(k, entry) = k <= g.nx ? g.x[static_cast<std::size_t>(k - 1)] : 0.0;
-    t.prm_tortor_y(k, entry) = k <= g.ny ? g.y[static_cast<std::size_t>(k - 1)] : 0.0;
+  if (read_tortor_grid(parameter_lines(), record.line().number, g)) {
+    const int entry = running.next(record);
+    prm_tortor.prm_tortor_key.set(entry, written_key(g.c[0], g.c[1], g.c[2], g.c[3], g.c[4]));
+    store_tortor_grid(g, entry);
   }
-  const int n = g.nx * g.ny;
-  for (int k = 1; k <= MAXTGRD2; ++k) {
-    t.prm_tortor_energy(k, entry) = k <= n ? g.energy[static_cast<std::size_t>(k - 1)] : 0.0;
-    t.prm_tortor_dx(k, entry) = t.prm_tortor_dy(k, entry) = t.prm_tortor_dxy(k, entry) = 0.0;
-  }
-  return i + n;
+  return g.last_line;
 }
 
-// Returns the index of the last line consumed.
+// Returns the index of the last line the record takes, whether or not it was
+// refused.
 int multipole_record(const LineValues& record, Running& running) {
   const int i = record.line().number;
   MultipoleRecord m;
   const auto types = [](int) { return atom_type_numbers(); };
-  read_multipole(parameter_lines(), i, MultipoleNumbers{types, types}, m);
+  if (!read_multipole(parameter_lines(), i, MultipoleNumbers{types, types}, m)) return i + 4;
   const int entry = running.next(record);
   prm_mpole.prm_mpole_key.set(entry, written_key(m.site, std::abs(m.z), std::abs(m.x), std::abs(m.y)));
   for (int k = 1; k <= MPOLE_VALUES; ++k) prm_mpole.prm_mpole_values(k, entry) = m.values[k - 1];
@@ -402,10 +404,12 @@ int multipole_record(const LineValues& record, Running& running) {
   return i + 4;
 }
 
-// The MMFF94 records.  Numbers that index a table are checked against it;
-// records whose kind, bond, angle, stretch-bend or torsion type lies outside
-// their tables store nothing, and their numbers are checked only when the
-// record is stored.
+// The MMFF94 records.  Numbers that index a table are checked against it,
+// and the type of a bond, angle, stretch-bend, torsion or bond charge
+// increment must be one that the tables hold.  An angle whose ideal angle is
+// 0, a stretch-bend or bond charge increment whose first class is 0 and an
+// aromatic type change of no table store nothing; the numbers of such a
+// record are checked only when it is stored.
 
 // Reads a required integer and returns it as written.
 std::string integer_as_written(LineValues& values, int& value) {
@@ -419,14 +423,36 @@ void check_stored(LineValues& values, int value, const std::string& written, int
   if (!range.contains(value)) values.refuse(written, "out of Range", range.statement());
 }
 
+// Reads the type of an MMFF94 record: required, and one of `allowed`
+// (ascending), which the refusal names as a range ("Only Angle Types from 0
+// through 8 are Allowed") or one by one ("Only Bond Types 0 and 1 are
+// Allowed").
+void read_mmff_type(LineValues& values, int& type, const std::vector<int>& types, const std::string& noun) {
+  std::string statement;
+  if (types.size() > 2 && types.back() - types.front() + 1 == static_cast<int>(types.size())) {
+    statement = values_between(types.front(), types.back()).named(noun).statement();
+  } else {
+    std::vector<std::string> numbers;
+    for (const int t : types) numbers.push_back(std::to_string(t));
+    statement = words_statement(std::vector<std::string_view>(numbers.begin(), numbers.end()));
+    statement.insert(std::string_view("Only ").size(), noun + " ");
+  }
+  if (!values.integer(type)) {
+    if (!values.refused()) values.refuse_missing(statement);
+    return;
+  }
+  if (std::find(types.begin(), types.end(), type) == types.end())
+    values.refuse(values.written(), "out of Range", statement);
+}
+
 void mmff_torsion_record(LineValues& values, RunningNumbers& run) {
   int c[4] = {0, 0, 0, 0};
   double amplitude[6], phase[6];
   int type = 3;
   torsion_terms(values, c, amplitude, phase, 3, 3);
-  values.integer(type);
-  values.end();
+  read_mmff_type(values, type, {0, 1, 2, 4, 5}, "Torsion Types");
   run.torsion.advance();
+  if (!record_read(values)) return;
   const ParamKey key = torsion_key(c[0], c[1], c[2], c[3]);
   auto write = [&](KeyList& keys, auto&& fold_of, int entry) {
     keys.set(entry, key);
@@ -452,19 +478,40 @@ void mmff_torsion_record(LineValues& values, RunningNumbers& run) {
       write(prm_torsion.prm_torsion4_key, [](int k) -> Array2<double>& { return prm_torsion.torsion4_fold(k); },
             run.torsion4.next(values));
       break;
-    case 5:
+    default:  // 5
       write(prm_torsion.prm_torsion5_key, [](int k) -> Array2<double>& { return prm_torsion.torsion5_fold(k); },
             run.torsion5.next(values));
       break;
-    default:
-      break;
   }
+}
+
+// MMFFANGLE and MMFFSTRBND: three classes, two values and the type (0
+// through `highest_type`), all required.  True when the record is to be
+// stored: it was read whole, the tables hold it (`held`, given the classes
+// and values read), and its classes lie within the tables (the centre from
+// 1, the ends from `end_low`).
+template <class Held>
+bool mmff_triple_record(LineValues& values, int c[3], double v[2], int& type, int highest_type,
+                        const std::string& noun, int end_low, Held held) {
+  std::string written[3];
+  for (int k = 0; k < 3; ++k) written[k] = integer_as_written(values, c[k]);
+  read_reals(values, {&v[0], &v[1]}, 2);
+  std::vector<int> types(static_cast<std::size_t>(highest_type + 1));
+  std::iota(types.begin(), types.end(), 0);
+  read_mmff_type(values, type, types, noun);
+  if (!record_read(values) || !held()) return false;
+  for (int k = 0; k < 3; ++k)
+    check_stored(values, c[k], written[k], k == 1 ? 1 : end_low, MMFF_CLASSES, "Atom Classes");
+  if (values.refused()) return false;
+  prm_mmff.allocate_dense();
+  return true;
 }
 
 void mmff_record(LineValues& values, RunningNumbers& run) {
   const std::string& kw = values.name();
   PrmMmff& m = prm_mmff;
   const ValueRange elements = values_between(1, MMFF_CLASSES).named("Atomic Numbers");
+  const ValueRange classes = values_between(1, MMFF_CLASSES).named("Atom Classes");
   if (kw == "MMFFVDW") {
     int c = 0;
     double v[4] = {0, 0, 0, 0};
@@ -472,8 +519,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
     read_reals(values, {&v[0], &v[1], &v[2], &v[3]}, 4);
     values.text(letter);
-    values.end();
-    if (c == 0) return;
+    if (!record_read(values) || c == 0) return;
     m.allocate_dense();
     prm_vdw_types.prm_vdw_radius(c) = v[0];
     m.mmff_vdw_n(c) = v[1];
@@ -483,14 +529,11 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
   } else if (kw == "MMFFBOND") {
     int c1 = 0, c2 = 0, type = 2;
     double k = 0.0, length = 0.0;
-    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
+    read_keys(values, {&c1, &c2}, classes);
     read_reals(values, {&k, &length}, 2);
-    values.integer(type);
-    values.end();
+    read_mmff_type(values, type, {0, 1}, "Bond Types");
     run.bond.advance();
-    if (type != 0 && type != 1) return;
-    check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
-    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
+    if (!record_read(values)) return;
     m.allocate_dense();
     m.mmff_bond_k(c1, c2, type) = m.mmff_bond_k(c2, c1, type) = k;
     m.mmff_bond_length(c1, c2, type) = m.mmff_bond_length(c2, c1, type) = length;
@@ -499,41 +542,23 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double length = 0.0, k = 0.0;
     read_keys(values, {&e1, &e2}, elements);
     read_reals(values, {&length, &k}, 2);
-    values.end();
+    if (!record_read(values)) return;
     m.allocate_dense();
     m.mmff_bonder_length(e1, e2) = m.mmff_bonder_length(e2, e1) = length;
     m.mmff_bonder_k(e1, e2) = m.mmff_bonder_k(e2, e1) = k;
   } else if (kw == "MMFFANGLE") {
-    int c1 = 0, c2 = 0, c3 = 0, type = 3;
-    double k = 0.0, ideal = 0.0;
-    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
-                      w3 = integer_as_written(values, c3);
-    read_reals(values, {&k, &ideal}, 2);
-    values.integer(type);
-    values.end();
+    int c[3] = {0, 0, 0}, type = 3;
+    double v[2] = {0.0, 0.0};  // force constant, ideal angle
     run.angle.advance();
-    if (ideal == 0.0 || type < 0 || type > 8) return;
-    check_stored(values, c1, w1, 0, MMFF_CLASSES, "Atom Classes");
-    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
-    check_stored(values, c3, w3, 0, MMFF_CLASSES, "Atom Classes");
-    m.allocate_dense();
-    m.mmff_angle[PrmMmff::angle_index(type, c1, c2, c3)] = {k, ideal};
-    m.mmff_angle[PrmMmff::angle_index(type, c3, c2, c1)] = {k, ideal};
+    if (!mmff_triple_record(values, c, v, type, 8, "Angle Types", 0, [&v] { return v[1] != 0.0; })) return;
+    m.mmff_angle[PrmMmff::angle_index(type, c[0], c[1], c[2])] = {v[0], v[1]};
+    m.mmff_angle[PrmMmff::angle_index(type, c[2], c[1], c[0])] = {v[0], v[1]};
   } else if (kw == "MMFFSTRBND") {
-    int c1 = 0, c2 = 0, c3 = 0, type = 4;
-    double k1 = 0.0, k2 = 0.0;
-    const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2),
-                      w3 = integer_as_written(values, c3);
-    read_reals(values, {&k1, &k2}, 2);
-    values.integer(type);
-    values.end();
-    if (c1 == 0 || type < 0 || type > 11) return;
-    check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
-    check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
-    check_stored(values, c3, w3, 1, MMFF_CLASSES, "Atom Classes");
-    m.allocate_dense();
-    m.mmff_strbnd[PrmMmff::strbnd_index(type, c1, c2, c3)] = {k1, k2};
-    if (c3 != c1) m.mmff_strbnd[PrmMmff::strbnd_index(type, c3, c2, c1)] = {k2, k1};
+    int c[3] = {0, 0, 0}, type = 4;
+    double v[2] = {0.0, 0.0};  // the constants of the first and the second bond
+    if (!mmff_triple_record(values, c, v, type, 11, "Stretch-Bend Types", 1, [&c] { return c[0] != 0; })) return;
+    m.mmff_strbnd[PrmMmff::strbnd_index(type, c[0], c[1], c[2])] = {v[0], v[1]};
+    if (c[2] != c[0]) m.mmff_strbnd[PrmMmff::strbnd_index(type, c[2], c[1], c[0])] = {v[1], v[0]};
   } else if (kw == "MMFFOPBEND") {
     four_class_record(values, run.opbend, prm_angle.prm_opbend_k, nullptr, true);
   } else if (kw == "MMFFTORSION") {
@@ -543,11 +568,11 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double increment = MMFF_MISSING;
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
     values.real(increment, {}, Presence::required);
-    values.integer(type);
-    values.end();
-    if (c1 == 0 || (type != 0 && type != 1)) return;
+    read_mmff_type(values, type, {0, 1}, "Bond Types");
+    if (!record_read(values) || c1 == 0) return;
     check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
     check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
+    if (values.refused()) return;
     m.allocate_dense();
     m.mmff_bci(c1, c2, type) = increment;
     m.mmff_bci(c2, c1, type) = -increment;
@@ -556,8 +581,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double p = 0.0, u = 0.0;
     values.integer(c, table_numbers(MMFF_WIDE_CLASSES, "Atom Classes"), Presence::required);
     read_reals(values, {&p, &u}, 2);
-    values.end();
-    if (c == 0) return;
+    if (!record_read(values) || c == 0) return;
     m.allocate_dense();
     m.mmff_pbci(c) = p;
     m.mmff_pbci_adjust(c) = u;
@@ -566,7 +590,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int row = 0;
     for (int& l : level) values.integer(l, {}, Presence::required);
     values.integer(row, values_between(1, MAXMMFFEQUIV).named("Equivalence Rows"), Presence::required);
-    values.end();
+    if (!record_read(values)) return;
     m.allocate_dense();
     for (int l = 1; l <= 5; ++l) m.mmff_equiv(l, row) = level[l - 1];
   } else if (kw == "MMFFDEFSTBN") {
@@ -574,7 +598,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double k1 = 0.0, k2 = 0.0;
     read_keys(values, {&r1, &r2, &r3}, values_between(0, 4).named("Periodic Table Rows"));
     read_reals(values, {&k1, &k2}, 2);
-    values.end();
+    if (!record_read(values)) return;
     m.allocate_dense();
     m.mmff_defstbn1(r1, r2, r3) = k1;
     m.mmff_defstbn2(r1, r2, r3) = k2;
@@ -585,7 +609,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     double radius = 0.0, chi = 0.0;
     values.integer(e, elements, Presence::required);
     read_reals(values, {&radius, &chi}, 2);
-    values.end();
+    if (!record_read(values)) return;
     m.allocate_dense();
     m.mmff_covrad(e) = radius;
     m.mmff_electroneg(e) = chi;
@@ -593,14 +617,14 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     int n[9] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     values.integer(n[0], values_between(1, MMFF_CLASSES).named("Atom Types"), Presence::required);
     for (int p = 1; p < 9; ++p) values.integer(n[p], {}, Presence::required);
-    values.end();
+    if (!record_read(values)) return;
     m.allocate_dense();
     for (int p = 1; p <= 7; ++p) m.mmff_prop(p, n[0]) = n[p + 1];
   } else if (kw == "MMFFAROM") {
     int n[6] = {0, 0, 0, 0, 0, 0};
     std::string written[6];
     for (int p = 0; p < 6; ++p) written[p] = integer_as_written(values, n[p]);
-    values.end();
+    if (!record_read(values)) return;
     int table = 0;
     if (n[3] == 0 && n[4] == 0) table = 1;
     else if (n[3] == 1) table = 2;
@@ -608,6 +632,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     if (table == 0) return;
     check_stored(values, n[0], written[0], 1, MAXMMFFAROM, "Atom Types");
     check_stored(values, n[5], written[5], 1, 6, "Columns");
+    if (values.refused()) return;
     m.mmff_arom[PrmMmff::arom_index(table, n[0], n[5])] = n[2];
   }
 }
@@ -649,7 +674,7 @@ void readprm() {
   for (int i = 1; i <= count; ++i) {
     const std::string_view written = parameter_line_as_written(i);
     ffkeyline(written, ValueLine{ValueLine::File::parameter, i});
-    LineValues values("READPRM", ValueLine{ValueLine::File::parameter, i}, written, OnRefusal::stop_now);
+    LineValues values("READPRM", ValueLine{ValueLine::File::parameter, i}, written, OnRefusal::stop_after_setup);
     const std::string& keyword = values.name();
     if (keyword.empty()) continue;
 
@@ -663,6 +688,7 @@ void readprm() {
     } else if (keyword == "ECHO") {
       // The text as written after the keyword, with the blanks before it.
       const std::string text = values.rest();
+      if (values.refused()) continue;
       std::string name, after;
       keyword_and_value(parameter_file.parameter_lines(i), name, after);
       if (!echoed) write_line("");
@@ -677,8 +703,7 @@ void readprm() {
       values.real(radius, vdw_radii());
       values.real(epsilon);
       if (keyword == "VDW") values.real(reduction);
-      values.end();
-      if (c == 0) continue;
+      if (!record_read(values) || c == 0) continue;
       if (keyword == "VDW") {
         prm_vdw_types.prm_vdw_radius(c) = radius;
         prm_vdw_types.prm_vdw_epsilon(c) = epsilon;
@@ -692,7 +717,7 @@ void readprm() {
       double correction = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
       values.real(correction, {}, Presence::required);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.electneg.next(values);
       prm_bond.prm_electneg_key.set(entry, angle_key(c1, c2, c3));
       prm_bond.prm_electneg_value(entry) = correction;
@@ -709,7 +734,7 @@ void readprm() {
       double k = 0.0, ideal = 0.0, periodicity = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
       read_reals(values, {&k, &ideal, &periodicity}, 2);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.anglef.next(values);
       prm_angle.prm_anglef_key.set(entry, angle_key(c1, c2, c3));
       prm_angle.prm_anglef_k(entry) = k;
@@ -720,7 +745,7 @@ void readprm() {
       double k1 = 0.0, k2 = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
       read_reals(values, {&k1, &k2}, 1);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.strbnd.next(values);
       prm_strbnd.prm_strbnd_key.set(entry, angle_key(c1, c2, c3));
       const bool reversed = angle_key_reversed(c1, c3);
@@ -731,7 +756,7 @@ void readprm() {
       double k = 0.0, distance = 0.0;
       read_keys(values, {&c1, &c2, &c3}, classes);
       read_reals(values, {&k, &distance}, 2);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.urey.next(values);
       prm_urey.prm_urey_key.set(entry, angle_key(c1, c2, c3));
       prm_urey.prm_urey_k(entry) = k;
@@ -741,8 +766,7 @@ void readprm() {
       double k[3] = {0.0, 0.0, 0.0};
       values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
       read_reals(values, {&k[0], &k[1], &k[2]}, 3);
-      values.end();
-      if (c == 0) continue;
+      if (!record_read(values) || c == 0) continue;
       for (int j = 1; j <= 3; ++j) prm_angang.prm_angang_k(j, c) = k[j - 1];
     } else if (keyword == "OPBEND") {
       four_class_record(values, run.opbend, prm_angle.prm_opbend_k, nullptr);
@@ -763,7 +787,7 @@ void readprm() {
       double k = 0.0;
       read_keys(values, {&c1, &c2}, classes);
       values.real(k, {}, Presence::required);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.pitors.next(values);
       prm_pitors.prm_pitors_key.set(entry, pair_key(c1, c2));
       prm_pitors.prm_pitors_k(entry) = k;
@@ -772,7 +796,7 @@ void readprm() {
       double v[3] = {0.0, 0.0, 0.0};
       read_keys(values, {&c1, &c2, &c3, &c4}, classes);
       read_reals(values, {&v[0], &v[1], &v[2]}, 3);
-      values.end();
+      if (!record_read(values)) continue;
       const int entry = run.strtors.next(values);
       prm_strtors.prm_strtors_key.set(entry, torsion_key(c1, c2, c3, c4));
       for (int j = 1; j <= 3; ++j) prm_strtors.prm_strtors_values(j, entry) = v[j - 1];
@@ -783,8 +807,7 @@ void readprm() {
       double charge = 0.0;
       values.integer(t, table_numbers(MAXTYP, "Atom Types"), Presence::required);
       values.real(charge, {}, Presence::required);
-      values.end();
-      if (t == 0) continue;
+      if (!record_read(values) || t == 0) continue;
       prm_charge.type_charge(t) = charge;
     } else if (keyword == "MULTIPOLE") {
       i = multipole_record(values, run.mpole);
@@ -796,8 +819,7 @@ void readprm() {
       values.integer(t, polarize_types, Presence::required);
       read_reals(values, {&alpha, &damp}, 1);
       for (int& g : group) values.integer(g, polarize_types);
-      values.end();
-      if (t == 0) continue;
+      if (!record_read(values) || t == 0) continue;
       prm_polarize.prm_polarize_alpha(t) = alpha;
       prm_polarize.prm_polarize_damp(t) = damp;
       for (int j = 1; j <= MAXPOLGRP; ++j) prm_polarize.prm_polarize_group_types(j, t) = group[j - 1];
@@ -805,9 +827,9 @@ void readprm() {
       int c = 0;
       double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
       values.integer(c, table_numbers(MAXCLASS, "Atom Classes"), Presence::required);
-      read_reals(values, {&electrons, &ionization, &repulsion}, 3);
-      values.end();
-      if (c == 0) continue;
+      values.real(electrons, pi_electron_counts(), Presence::required);
+      read_reals(values, {&ionization, &repulsion}, 2);
+      if (!record_read(values) || c == 0) continue;
       prm_pi.prm_piatom_electrons(c) = electrons;
       prm_pi.prm_piatom_ionization(c) = ionization;
       prm_pi.prm_piatom_repulsion(c) = repulsion;

@@ -26,7 +26,9 @@ void getprm();
 // term switches are left alone.
 void ffdefaults();
 // Parses the stored lines into the parameter tables, passing each line
-// through ffkeyline() first.
+// through ffkeyline() first.  A refused value is named and marks the input
+// refused; its record stores nothing and the file is read to its end
+// (ffkeys() then stops the run).  A full table stops the run at once.
 void readprm();
 
 }  // namespace varnos

@@ -1,5 +1,6 @@
 #include "forcefield/tortor_grid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -51,12 +52,11 @@ std::string expected_point(int k, const TortorGrid& g, const std::vector<double>
 
 bool read_tortor_grid(const RecordLines& lines, int first, TortorGrid& g) {
   g = TortorGrid{};
-  // After a refusal the lines of numbers that follow the header are taken as
-  // its grid lines, however many its sizes ask for.
-  auto refused = [&lines, first] {
-    int last = first;
-    while (last < lines.count && numbers_only_line(lines.line(last + 1).substr(0, LINE_LENGTH))) ++last;
-    lines.pass_over("TORTORS", first + 1, last);
+  g.last_line = first;
+  // After a refusal the grid lines that the sizes ask for, and the lines of
+  // numbers that follow them, are taken as the record's.
+  auto refused = [&lines, first, &g] {
+    lines.pass_over("TORTORS", first + 1, g.last_line);
     return false;
   };
   LineValues head = lines.first(first);
@@ -67,6 +67,7 @@ bool read_tortor_grid(const RecordLines& lines, int first, TortorGrid& g) {
   head.end();
   if (head.refused()) return refused();
   const int n = g.nx * g.ny;
+  g.last_line = std::min(first + n, lines.count);
   if (first + n > lines.count) {
     head.refuse("", "Record Cut Off by the End of the File",
                 "Only " + std::to_string(lines.count - first) + " of Its " + std::to_string(n) +
@@ -97,6 +98,21 @@ bool read_tortor_grid(const RecordLines& lines, int first, TortorGrid& g) {
   g.x = xs;
   g.y = ys;
   return true;
+}
+
+void store_tortor_grid(const TortorGrid& g, int entry) {
+  PrmTortor& t = prm_tortor;
+  t.prm_tortor_nx(entry) = g.nx;
+  t.prm_tortor_ny(entry) = g.ny;
+  for (int k = 1; k <= MAXTGRD; ++k) {
+    t.prm_tortor_x(k, entry) = k <= g.nx ? g.x[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_y(k, entry) = k <= g.ny ? g.y[static_cast<std::size_t>(k - 1)] : 0.0;
+  }
+  const int n = g.nx * g.ny;
+  for (int k = 1; k <= MAXTGRD2; ++k) {
+    t.prm_tortor_energy(k, entry) = k <= n ? g.energy[static_cast<std::size_t>(k - 1)] : 0.0;
+    t.prm_tortor_dx(k, entry) = t.prm_tortor_dy(k, entry) = t.prm_tortor_dxy(k, entry) = 0.0;
+  }
 }
 
 }  // namespace varnos

@@ -14,6 +14,8 @@ struct TortorGrid {
   int nx = 0, ny = 0;          // grid sizes along the first and the second angle
   std::vector<double> x, y;    // the distinct angles, ascending: nx and ny of them
   std::vector<double> energy;  // nx * ny, in line order: the first angle runs fastest
+  int last_line = 0;           // the record's last line: its last grid line, or its own line
+                               // when its sizes were not read
 };
 
 // Reads the TORTORS record whose line is `first`: five classes and the two
@@ -24,7 +26,14 @@ struct TortorGrid {
 // in ascending order, so that a header whose sizes are smaller than its grid,
 // a line out of place or a line repeated is refused on the line that breaks
 // the order.  A record cut off by the end of the file is refused on its first
-// line.  Returns false when a line was refused.
+// line.  Returns false when a line was refused; the lines of numbers of a
+// refused record (its grid lines, and those that follow them) are then
+// passed over.
 bool read_tortor_grid(const RecordLines& lines, int first, TortorGrid& grid);
+
+// Stores a grid as read at an entry of the torsion-torsion table (its key
+// aside): the sizes, the angles and the energies, the places beyond them and
+// the spline derivatives, which KTORTOR computes, cleared.
+void store_tortor_grid(const TortorGrid& grid, int entry);
 
 }  // namespace varnos

@@ -153,6 +153,13 @@ bool line_taken(ValueLine line) {
          m[static_cast<std::size_t>(line.number)] != 0;
 }
 
+bool file_refused(ValueLine::File file) {
+  const int slot = marks_of(file);
+  if (slot < 0) return false;
+  const std::vector<std::string>& m = line_marks.refused[slot];
+  return std::any_of(m.begin(), m.end(), [](const std::string& message) { return !message.empty(); });
+}
+
 void forget_line_marks(ValueLine::File file) {
   const int slot = marks_of(file);
   if (slot < 0) return;
@@ -192,7 +199,9 @@ bool RecordLines::untaken_number_line(int k) const {
 }
 
 void RecordLines::pass_over(std::string_view name, int from, int to) const {
-  for (int k = std::max(from, 1); k <= std::min(to, count); ++k)
+  int last = std::min(to, count);
+  while (last < count && numbers_only_line(line(last + 1).substr(0, LINE_LENGTH))) ++last;
+  for (int k = std::max(from, 1); k <= last; ++k)
     if (untaken_number_line(k)) continuation(name, k).rest();
 }
 

@@ -108,6 +108,9 @@ bool input_refused();
 // (when the file is read).
 bool line_taken(ValueLine line);
 void forget_line_marks(ValueLine::File file);
+// True when a line of the keyword or parameter file was refused since the
+// file's marks were last forgotten.
+bool file_refused(ValueLine::File file);
 
 // True for a line whose every value is a number (at least one): the values
 // of a record that spans several lines, which no other line holds.  Prose
@@ -220,9 +223,10 @@ struct RecordLines {
   LineValues first(int k) const;
   // The values of line k, whose whole text continues the named record.
   LineValues continuation(std::string_view name, int k) const;
-  // Takes the lines of numbers among lines from..to without reading their
-  // values: the rest of a record that was refused, which are then not refused
-  // a second time as lines that no record took.
+  // Takes the lines of numbers among lines from..to, and those that follow
+  // line `to` with no other line between, without reading their values: the
+  // rest of a record that was refused, which are then not refused a second
+  // time as lines that no record took.
   void pass_over(std::string_view name, int from, int to) const;
   // Refuses every line that no reader has taken and that holds only numbers:
   // its record, misspelt or cut short, took none of them.

@@ -51,7 +51,8 @@ void read_piatom_records() {
     int t = 0;
     double electrons = 0.0, ionization = 0.0, repulsion = 0.0;
     if (values.integer(t, values_between(1, MAXCLASS).named("Atom Types"), Presence::required) &&
-        values.real(electrons, {}, Presence::required) && values.real(ionization, {}, Presence::required))
+        values.real(electrons, pi_electron_counts(), Presence::required) &&
+        values.real(ionization, {}, Presence::required))
       values.real(repulsion, {}, Presence::required);
     values.end();
     if (values.refused()) continue;
@@ -83,15 +84,10 @@ void read_pibond_records(PibondTable (&tables)[3]) {
   }
 }
 
-// The electron count must leave the piece's orbitals fillable (0 to 2 per
-// atom) and the atom needs a Slater exponent for its overlaps.
+// The atom needs a Slater exponent for its overlaps.  (Its electron count,
+// read within pi_electron_counts() from every PIATOM record, keeps the
+// piece's orbitals fillable.)
 void check_pi_atom(int atom) {
-  const double q = pi_orbital_params.pi_electrons(atom);
-  if (!(q >= 0.0 && q <= 2.0)) {
-    write_message(" KORBIT  --  Pi-System Atom" + fmt::I(atom, 6) + " has" + fmt::F(q, 8, 3) +
-                  " Pi Electrons, outside 0 to 2");
-    mark_input_refused();
-  }
   const int z = atom_properties.atomic_number(atom);
   if (slater_exponent(z) == 0.0) {
     write_message(" KORBIT  --  Pi-System Atom" + fmt::I(atom, 6) + " of Atomic Number" + fmt::I(z, 4) +

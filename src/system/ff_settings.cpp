@@ -175,12 +175,12 @@ void noterms() {
 
 void ffkeyline(std::string_view line, ValueLine where) {
   // Numbers are read from the line as written, so that a refused value is
-  // named as the user wrote it.  A setting of the parameter file stops the
-  // run as its records do; one of the keyword file stops the set-up once
-  // every keyword is read.
+  // named as the user wrote it.  A refused setting is named and marks the
+  // input refused, as a refused record does: the set-up stops once the
+  // parameter file and the keyword file's settings are read (a refusal in
+  // the parameter file), or at its end.
   const bool parameter_file = where.file == ValueLine::File::parameter;
-  LineValues values(parameter_file ? "READPRM" : "FFKEYLINE", where, line,
-                    parameter_file ? OnRefusal::stop_now : OnRefusal::stop_after_setup);
+  LineValues values(parameter_file ? "READPRM" : "FFKEYLINE", where, line, OnRefusal::stop_after_setup);
   const KeywordRule* rule = nullptr;
   for (const KeywordRule& r : keyword_rules()) {
     if (values.name() == r.keyword) {

@@ -114,8 +114,7 @@ void noterms();
 
 // Interprets one line (at most 120 characters) as a force-field keyword; a
 // line whose first word is no such keyword changes nothing.  A value that is
-// refused names the line where: a keyword-file line marks the set-up as
-// refused, a setting of the parameter file stops the run at once.
+// refused names the line where and marks the set-up as refused.
 void ffkeyline(std::string_view line, ValueLine where = {});
 
 }  // namespace varnos

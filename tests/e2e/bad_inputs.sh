@@ -79,7 +79,7 @@ row "atom far away" 1 no \
 row "coordinate near the double range" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: 1e300 out of Range at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
   "sed -i '3s/2.925685/1e300/' argon13.xyz"
-row "atom mass near the double range" 1 no \
+close=$refused row "atom mass near the double range" 1 no \
   " READPRM  --  ATOM 1e308 out of Range at Line 8; Only Masses from 0 through 1000000 amu are Allowed" \
   "sed -i 's/39.948/1e308/' argon.prm"
 row "thread count beyond the machine" 0 yes \
@@ -109,9 +109,9 @@ if [ "$(id -u)" != 0 ]; then  # the superuser reads any file
   row "parameter file without read permission" 1 no " GETPRM  --  Unable to Open the File argon.prm" \
     "chmod a-r argon.prm"
 fi
-row "atom type beyond 32 bits" 1 no " READPRM  --  ATOM 2147483648 out of Range at Line 8; Only Atom Types from 0 through 4999 are Allowed" \
+close=$refused row "atom type beyond 32 bits" 1 no " READPRM  --  ATOM 2147483648 out of Range at Line 8; Only Atom Types from 0 through 4999 are Allowed" \
   "sed -i 's/^atom      1 /atom 2147483648 /' argon.prm"
-row "van der Waals class beyond 32 bits" 1 no \
+close=$refused row "van der Waals class beyond 32 bits" 1 no \
   " READPRM  --  VDW 99999999999 out of Range at Line 9; Only Atom Classes or Types from 0 through 5000 are Allowed" \
   "sed -i 's/^vdw       1 /vdw 99999999999 /' argon.prm"
 close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
@@ -147,9 +147,9 @@ close=$refused row "van der Waals coupling below 0" 1 no \
 close=$refused row "van der Waals coupling above 1" 1 no \
   " KMUTATE  --  VDW-LAMBDA 2 out of Range at Keyword Line 1; Only Values from 0 through 1 are Allowed" \
   "keys 'VDW-LAMBDA 2'"
-row "malformed number in a parameter record" 1 no " READPRM  --  VDW abc is not a Finite Number at Line 9" \
+close=$refused row "malformed number in a parameter record" 1 no " READPRM  --  VDW abc is not a Finite Number at Line 9" \
   "sed -i 's/^vdw       1 .*/vdw       1               abc/' argon.prm"
-row "absurd van der Waals radius" 1 no \
+close=$refused row "absurd van der Waals radius" 1 no \
   " READPRM  --  VDW 1e10 out of Range at Line 9; Only Van der Waals Radii from 0 through 1000 Angstroms are Allowed" \
   "sed -i 's/3.4050/1e10/' argon.prm"
 row "absurd cell with Ewald summation" 1 no \
@@ -218,16 +218,16 @@ close=$refused row "wall radius below 0" 1 no \
   " KGEOM  --  WALL -1 out of Range at Keyword Line 2; Only Radii from 0 are Allowed" "keys 'WALL 6' 'WALL -1'"
 close=$refused row "basin width below 0" 1 no \
   " KGEOM  --  BASIN -1 out of Range at Keyword Line 1; Only Widths from 0 are Allowed" "keys 'BASIN 0.8 -1'"
-row "parameter setting that is no number" 1 no \
+close=$refused row "parameter setting that is no number" 1 no \
   " READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 3" \
   "sed -i '3s/.*/bond-quartic  2.3333x/' argon.prm"
-row "decimal comma in a parameter record" 1 no " READPRM  --  VDW 3,4050 has a Decimal Comma at Line 9" \
+close=$refused row "decimal comma in a parameter record" 1 no " READPRM  --  VDW 3,4050 has a Decimal Comma at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3,4050 0,2381/' argon.prm"
 # A parameter file without van der Waals records: the atoms' classes are
 # reported as undefined parameters, as for the valence terms.
 close=" MECHANIC  --  Some Required Potential Energy Parameters are Undefined" row "no van der Waals records" 1 no \
   " VDW           13-Ar            1" "sed -i '/^vdw /d' argon.prm"
-row "more numbers than a record has fields" 1 no " READPRM  --  VDW 1.0 is an Extra Value at Line 9" \
+close=$refused row "more numbers than a record has fields" 1 no " READPRM  --  VDW 1.0 is an Extra Value at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 0.2381 0.0 1.0/' argon.prm"
 
 # probe_row NAME STATUS MESSAGE XYZ PRM KEY-LINES [PROBE-OPTIONS...]: the
@@ -316,30 +316,30 @@ close=$refused water "comment line inside a multipole record" \
 # charge left out cannot make the last frame atom the charge), and the later
 # lines and TORTORS grid lines take no decimal comma and no value too many.
 # Values that only a typing error gives are refused where they are read.
-edit="sed -i '24s/-0.50000/abc/' mpole_water_dimer.prm" water "multipole value that is no number" \
+close=$refused edit="sed -i '24s/-0.50000/abc/' mpole_water_dimer.prm" water "multipole value that is no number" \
   " READPRM  --  MULTIPOLE abc is not a Finite Number at Line 24" ""
 methanol() { probe_row "$1" 1 "$2" gk_methanol_dimer.xyz gk_methanol_dimer.prm ""; }
-edit="sed -i '49s/0.05000//' gk_methanol_dimer.prm" methanol "multipole charge left out" \
+close=$refused edit="sed -i '49s/0.05000//' gk_methanol_dimer.prm" methanol "multipole charge left out" \
   " READPRM  --  MULTIPOLE 2 is a Charge without a Decimal Point at Line 49"
-edit="sed -i '49s/0.05000/0,05/' gk_methanol_dimer.prm" methanol "multipole charge with a decimal comma" \
+close=$refused edit="sed -i '49s/0.05000/0,05/' gk_methanol_dimer.prm" methanol "multipole charge with a decimal comma" \
   " READPRM  --  MULTIPOLE 0,05 has a Decimal Comma at Line 49"
-edit="sed -i '31s/0.00000 *$/1e8/' mpole_ions.prm" probe_row "dipole component of no molecule" 1 \
+close=$refused edit="sed -i '31s/0.00000 *$/1e8/' mpole_ions.prm" probe_row "dipole component of no molecule" 1 \
   " READPRM  --  MULTIPOLE 1e8 out of Range at Line 31; Only Dipole Components from -100 through 100 e Bohr are Allowed" \
   mpole_ions.xyz mpole_ions.prm ""
 close=$refused edit="sed -i '3s/-0.52000/abc/' mpole_water_dimer.key" water "keyword multipole value that is no number" \
   " KMPOLE  --  MULTIPOLE abc is not a Finite Number at Keyword Line 3" ""
 close=$refused edit="sed -i '3s/-0.52000/-0,52/' mpole_water_dimer.key" water "keyword multipole decimal comma" \
   " KMPOLE  --  MULTIPOLE -0,52 has a Decimal Comma at Keyword Line 3" ""
-edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid line with a decimal comma" 1 \
+close=$refused edit="sed -i '68s/-180.0 /-180,0 /' probe_molecule.prm" probe_row "torsion grid line with a decimal comma" 1 \
   " READPRM  --  TORTORS -180,0 has a Decimal Comma at Line 68" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 close=$refused row "keyword van der Waals class that is no number" 1 no \
   " KVDW  --  VDW 1x is not an Integer at Keyword Line 1" "keys 'vdw 1x 3.4 0.2'"
 close=$refused row "keyword van der Waals class 0" 1 no \
   " KVDW  --  VDW 0 out of Range at Keyword Line 1; Only Atom Classes from 1 through 1000 are Allowed" "keys 'vdw 0 3.4 0.2'"
-row "atom type that is no number" 1 no " READPRM  --  ATOM abc is not an Integer at Line 8" \
+close=$refused row "atom type that is no number" 1 no " READPRM  --  ATOM abc is not an Integer at Line 8" \
   "sed -i 's/^atom      1 /atom      abc /' argon.prm"
-row "atom class that is no integer" 1 no " READPRM  --  ATOM 1.5 is not an Integer at Line 8" \
+close=$refused row "atom class that is no integer" 1 no " READPRM  --  ATOM 1.5 is not an Integer at Line 8" \
   "sed -i 's/^atom      1    1 /atom      1    1.5 /' argon.prm"
 
 # Finite values too large for the probe's listing end it as a total that is
@@ -384,7 +384,7 @@ close=$refused row "value beyond a basin's fields" 1 no \
 close=$refused row "value beyond a restraint's fields" 1 no \
   " KGEOM  --  RESTRAIN-DISTANCE 9 is an Extra Value at Keyword Line 1" \
   "keys 'RESTRAIN-DISTANCE 1 2 50 3.0 4.0 9'"
-row "null value in a parameter record" 1 no " READPRM  --  VDW , is a Comma without a Value at Line 9" \
+close=$refused row "null value in a parameter record" 1 no " READPRM  --  VDW , is a Comma without a Value at Line 9" \
   "sed -i 's/^vdw .*/vdw 1 3.4050 ,/' argon.prm"
 width=, row "width argument that is a null value" 1 no \
   " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width , is a Comma without a Value" ":"
@@ -406,9 +406,31 @@ blanks=$(printf '%112s' '')
 row "keyword line past column 120" 1 no \
   " UNITCELL  --  A-AXIS 56.4 Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
   "keys 'a-axis${blanks}56.4'"
-row "parameter line past column 120" 1 no \
+close=$refused row "parameter line past column 120" 1 no \
   " READPRM  --  VDW 0.2381 Runs past Column 120 at Line 9; Only Columns through 120 are Read" \
   "sed -i 's/0.2381/${blanks}0.2381/' argon.prm"
+# A parameter file with several refused values names each, with its line, in
+# file order (a setting among the records too), and the set-up then stops with
+# MECHANIC's closing line: before any later step, so that no parameter is
+# reported missing for a record that was refused.
+dir="$scratch/several refused records"; mkdir -p "$dir" && cd "$dir" || exit 1
+cp "$examples/argon13.xyz" . && write_prm
+sed -i 's/^vdw       1 .*/vdw       1               3.4050     abc/' argon.prm
+printf '%s\n' 'bond 1 1 abc 1.5' 'torsion 1 1 1 1 0.5 0.0' 'mmffbond 1 1 5.0 1.4 3' 'dielectric 4,5' >> argon.prm
+out=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1); rc=$?
+expected=" READPRM  --  VDW abc is not a Finite Number at Line 9
+ READPRM  --  BOND abc is not a Finite Number at Line 10
+ READPRM  --  TORSION 1 1 1 1 0.5 0.0 Lacks a Required Value at Line 11
+ READPRM  --  MMFFBOND 3 out of Range at Line 12; Only Bond Types 0 and 1 are Allowed
+ READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 13
+$refused
+$termination"
+got=$(grep -E '^ [A-Z]+  --  |^ VARNOS' <<<"$out")
+if [ "$rc" != 1 ]; then fail "several refused records: exit status $rc"$'\n'"$out"
+elif [ "$got" != "$expected" ]; then fail "several refused records: messages"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
+elif [ -e argon13.001 ]; then fail "several refused records: a trial file"
+else passed=$((passed + 1)); fi
+cd "$scratch" || exit 1
 row "coordinate line past column 120" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: 1 Runs past Column 120 at Line 3; Only Columns through 120 are Read" \
   "sed -i '3s/\$/${blanks}1/' argon13.xyz"
@@ -436,7 +458,7 @@ close=$refused water "keyword polarizability type that is no number" \
 close=$refused water "keyword polarizability type 0" \
   " KPOLAR  --  POLARIZE 0 out of Range at Keyword Line 15; Only Atom Types from 1 through 5000 and Negative Atom Numbers from -6 through -1 are Allowed" "polarize 0 0.9 0.39"
 # A TORTORS header without its grid sizes cannot say how many grid lines follow.
-edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
+close=$refused edit="sed -i '66s/13   13\$//' probe_molecule.prm" probe_row "torsion grid without its sizes" 1 \
   " READPRM  --  TORTORS 4    2    1    2    2 Lacks a Required Value at Line 66" probe_molecule.xyz probe_molecule.prm ""
 edit=""
 

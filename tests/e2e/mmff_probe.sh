@@ -40,6 +40,15 @@ check_stop() {
 line=$(grep -n '^mmffbond     1    6 ' "$data/mmff_probe.prm" | cut -d: -f1)
 check_stop 's/^mmffbond     1    6 /mmffbond     1  150 /' \
   " READPRM  --  MMFFBOND 150 out of Range at Line $line; Only Atom Classes from 1 through 100 are Allowed"
+# An MMFF94 record whose type is left out or lies outside the set the tables
+# hold is refused, not passed over for another parameter.
+check_stop 's/^\(mmffbond     1    6     5.050    1.418\)    0$/\1/' \
+  " READPRM  --  MMFFBOND 1    6     5.050    1.418 Lacks a Required Value at Line $line; Only Bond Types 0 and 1 are Allowed"
+angle_line=$(grep -n '^mmffangle    6    1   15 ' "$data/mmff_probe.prm" | cut -d: -f1)
+check_stop 's/^\(mmffangle    6    1   15     0.900    110.00\)    0$/\1    9/' \
+  " READPRM  --  MMFFANGLE 9 out of Range at Line $angle_line; Only Angle Types from 0 through 8 are Allowed"
+check_stop 's/^\(mmffbond     1    6 .*\)    0$/\1    2/' \
+  " MECHANIC  --  Some Keyword or Parameter Values were Refused"
 check_stop 's/^atom     15   15 /atom     15  150 /' \
   " MECHANIC  --  Atom     8-S   is outside the MMFF94 Tables:  Class   150  Atomic Number    16  Type    15"
 check_stop '/^mmffcovrad   1 /d' " Bond            1-C       9-H             1    5"

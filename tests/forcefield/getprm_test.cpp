@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "forcefield/ff_input_support.h"
+#include "forcefield/mechanic.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -176,10 +178,49 @@ TEST_F(GetPrm, OnlyLinesThatAreReadAreRefusedPastColumn120) {
 
   testing::TempDir::write("mol.prm", prose + "\nvdw 1 3.405" + std::string(112, ' ') + "0.238\n");
   testing::ConsoleCapture console;
-  EXPECT_THROW(getprm(), FatalStop);
-  EXPECT_TRUE(console.text().starts_with(
-      "\n READPRM  --  VDW 0.238 Runs past Column 120 at Line 2; Only Columns through 120 are Read\n"))
-      << console.text();
+  getprm();
+  EXPECT_EQ(console.text(),
+            "\n READPRM  --  VDW 0.238 Runs past Column 120 at Line 2; Only Columns through 120 are Read\n");
+  EXPECT_TRUE(input_refused());
+}
+
+// A parameter file with refused values names each, in file order, and the
+// refused settings of the keyword file after them; then the set-up stops with
+// its closing line, before any later step reads tables that lack the refused
+// records.  Refused keyword-file settings alone let the set-up go on, so that
+// it names the refusals of later keywords too.
+TEST_F(GetPrm, RefusedParameterValuesStopTheSetUpOnceTheSettingsAreRead) {
+  testing::TempDir dir;
+  testing::TempDir::write("mol.prm",
+                          "vdwtype LENNARD-JONES\n"
+                          "bond 1 2 abc 1.5\n"
+                          "bond 1 3 300.0 1.5\n"
+                          "angle 1 2 3 50.0\n"
+                          "torsion 1 2 3 4 0.5\n"
+                          "vdw 1 3.4 0.2\n");
+  run_of("mol", {}, {"radiusrule arithmetric", "cutoff abc"});
+  const std::string radius_rule =
+      "\n FFKEYLINE  --  RADIUSRULE arithmetric is an Unknown Radius Rule at Keyword Line 1; Only ARITHMETIC, "
+      "GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n";
+  {
+    testing::ConsoleCapture console;
+    EXPECT_THROW(ffkeys(), FatalStop);
+    const std::string expected = "\n READPRM  --  BOND abc is not a Finite Number at Line 2\n"
+                                 "\n READPRM  --  ANGLE 1 2 3 50.0 Lacks a Required Value at Line 4\n"
+                                 "\n READPRM  --  TORSION 1 2 3 4 0.5 Lacks a Required Value at Line 5\n" +
+                                 radius_rule + "\n MECHANIC  --  Some Keyword or Parameter Values were Refused\n";
+    EXPECT_EQ(console.text().substr(0, expected.size()), expected) << console.text();
+    // The file was read to its end.
+    EXPECT_EQ(prm_bond.prm_bond_key.stored(), 1);
+    EXPECT_EQ(prm_vdw_types.prm_vdw_radius(1), 3.4);
+  }
+  reset_run_state();
+  testing::TempDir::write("mol.prm", "bond 1 3 300.0 1.5\n");
+  run_of("mol", {}, {"radiusrule arithmetric"});
+  testing::ConsoleCapture console;
+  ffkeys();
+  EXPECT_EQ(console.text(), radius_rule);
+  EXPECT_TRUE(input_refused());
 }
 
 // The PARAMETERS keyword names one file: a name with blanks is quoted.

@@ -75,9 +75,10 @@ TEST(KimpropTest, OrderingsSymmetryFactorsAndWildcards) {
 
 TEST(KimpropTest, ListingAndCentresWithFourNeighbours) {
   ConsoleCapture console;
-  // Atom 1 has four neighbours: never a centre, whatever the table holds.
+  // Atom 1 has four neighbours: never a centre, whatever the table holds.  A
+  // record without its ideal angle has the planar one, 0.
   testing::set_up_force_field(console, testing::structure_xyz({1, 2, 2, 2, 2}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}}),
-                              testing::generic_atom_types(), {"improper 1 0 0 0 6.0 12.5", "improper 1 2 2 2 6.0 0.0"});
+                              testing::generic_atom_types(), {"improper 1 0 0 0 6.0 12.5", "improper 1 2 2 2 6.0"});
   kimprop();
   const std::string expected =
       "\n"
@@ -95,9 +96,10 @@ TEST(KimpropTest, ListingAndCentresWithFourNeighbours) {
 TEST(KimptorTest, ExactOrderWildcardsAndPhases) {
   ConsoleCapture console;
   // Neighbours p, q, r of classes 2, 3, 4: the record written p q x r serves
-  // the centre with the full amplitudes; a phase of 540 files as 180.
+  // the centre with the full amplitudes; a phase of 540 files as 180.  A
+  // record without triples has every term zero.
   testing::set_up_force_field(console, star(2, 3, 4), testing::generic_atom_types(),
-                              {"imptors 2 3 1 4  1.5 540 1  0.5 0 3"});
+                              {"imptors 2 3 1 4  1.5 540 1  0.5 0 3", "imptors 2 3 1 5"});
   kimptor();
   const std::string expected =
       "\n"
@@ -105,8 +107,10 @@ TEST(KimptorTest, ExactOrderWildcardsAndPhases) {
       "\n"
       "     Atom Classes               1-Fold            2-Fold            3-Fold\n"
       "\n"
-      "       2   3   1   4        1.500  180.0      0.000    0.0      0.500    0.0\n";
+      "       2   3   1   4        1.500  180.0      0.000    0.0      0.500    0.0\n"
+      "       2   3   1   5        0.000    0.0      0.000    0.0      0.000    0.0\n";
   EXPECT_EQ(console.text(), expected);
+  EXPECT_EQ(prm_torsion.prm_imptors_key.count(), 2);
   ASSERT_EQ(imptor_terms.imptor_count, 1);
   EXPECT_EQ(imptor_terms.imptor_list(1, 1), 2);
   EXPECT_EQ(imptor_terms.imptor_list(2, 1), 3);

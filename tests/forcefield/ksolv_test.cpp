@@ -142,15 +142,20 @@ TEST_F(Ksolv, DielectricOffsetTakesTheAbsoluteValue) {
   EXPECT_DOUBLE_EQ(solvation_settings.dielectric_offset, 0.05);
 }
 
-TEST_F(Ksolv, GkrStoresClampedRadiiAndRefusesLargeTypes) {
-  set_up({1}, {}, {"gkr 12 -1.5", "gkr 0 3.0", "gkr 13 2.25", "gkr 5001 2.0"});
+// A GKR type outside the table and a negative radius are refused, named with
+// their lines; the records between them are listed and stored.
+TEST_F(Ksolv, GkrTypesAndRadiiOutsideTheirRangesAreRefused) {
+  set_up({1}, {}, {"gkr 12 1.5", "gkr 0 3.0", "gkr 13 -2.25", "gkr 5001 2.0", "gkr 5000 0"});
   ksolv();
-  EXPECT_EQ(a.type_solvation_radius(12), 0.0);
-  EXPECT_EQ(a.type_solvation_radius(13), 2.25);
+  EXPECT_EQ(a.type_solvation_radius(12), 1.5);
+  EXPECT_EQ(a.type_solvation_radius(13), 0.0);
   EXPECT_EQ(console.text(),
             "\n Additional Implicit Solvation Parameters:\n\n     Atom Type          Radius\n\n"
-            "        12              0.0000\n        13              2.2500\n"
-            "\n KSOLV  --  GKR 5001 out of Range at Keyword Line 4; Only Atom Types through 5000 are Allowed\n");
+            "        12              1.5000\n"
+            "\n KSOLV  --  GKR 0 out of Range at Keyword Line 2; Only Atom Types from 1 through 5000 are Allowed\n"
+            "\n KSOLV  --  GKR -2.25 out of Range at Keyword Line 3; Only Radii from 0 are Allowed\n"
+            "\n KSOLV  --  GKR 5001 out of Range at Keyword Line 4; Only Atom Types from 1 through 5000 are Allowed\n"
+            "      5000              0.0000\n");
   EXPECT_TRUE(output_control.input_refused);
 }
 
@@ -464,16 +469,25 @@ TEST_F(Ksolv, UnknownPoissonBoltzmannWordsAreRefused) {
   EXPECT_NE(solver.got_agrid, agrid);
 }
 
-TEST_F(Ksolv, IonsBeyondTheTenthAreIgnoredWithAWarning) {
+// The solver holds ten ion species: an eleventh ION line is refused, named
+// with its line and its values as written, once, though the keywords are read
+// both to check them and to hand them to the solver.
+TEST_F(Ksolv, AnEleventhIonSpeciesIsRefused) {
   std::vector<std::string> keys{"solvate pb"};
-  for (int k = 1; k <= 11; ++k) keys.push_back("ion 1 0.1 " + std::to_string(k));
+  for (int k = 1; k <= 11; ++k) keys.push_back("ion 1 0.1 " + std::to_string(k) + ".0");
   RecordingSolver solver;
   install_poisson_solver(&solver);
   set_up({1}, {}, keys);
   ksolv();
   EXPECT_EQ(solver.got_ions, 10);
   EXPECT_DOUBLE_EQ(pb_settings.pb_ion_radius[9], 10.0);
-  EXPECT_NE(console.text().find(" KPOISSON  --  Only 10 Ion Species are Allowed; Line Ignored"), std::string::npos);
+  const std::string message =
+      "\n KPOISSON  --  ION 1 0.1 11.0 is One Species too Many at Keyword Line 12; Only 10 Ion Species are Allowed\n";
+  const std::string text = console.text();
+  const std::size_t at = text.find(message);
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(message, at + 1), std::string::npos) << text;
+  EXPECT_TRUE(output_control.input_refused);
 }
 
 }  // namespace

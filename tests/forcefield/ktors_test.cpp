@@ -2,8 +2,13 @@
 // keyword-file records by fold and the report of undefined torsions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "energy/energy.h"
+#include "energy/terms.h"
 #include "forcefield/mechanic.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
@@ -50,7 +55,7 @@ TEST(KtorsTest, KeywordRecordsAreListedByFoldAndFiledWithWrappedPhases) {
   ConsoleCapture console;
   assign_torsion(console, {1, 2, 3, 4},
                  {"torsion  4  3  2  1   0.5 0 1   1.2 540 3", "TORSION5 1 1 1 1", "torsion4 1 2 3 4 0.25 -90.5 2",
-                  "torsion 1 1 1 1 1.0 1e7 1"});
+                  "torsion 1 1 1 1 1.0 1e7 1", "torsion 1 1 1 2 0.5 0.0"});
   const std::string expected =
       "\n"
       " Additional Torsional Parameters :\n"
@@ -58,12 +63,13 @@ TEST(KtorsTest, KeywordRecordsAreListedByFoldAndFiledWithWrappedPhases) {
       "     Atom Classes    1-Fold    2-Fold    3-Fold    4-Fold    5-Fold    6-Fold\n"
       "\n"
       "    4   3   2   1   0.50   0  0.00   0  1.20 180  0.00   0  0.00   0  0.00   0\n"
-      "\n"
-      " KTORS  --  TORSION5 1 1 1 1 Lacks a Required Value at Keyword Line 2\n"
+      "    1   1   1   1   0.00   0  0.00   0  0.00   0  0.00   0  0.00   0  0.00   0   5-Ring\n"
       "    1   2   3   4   0.00   0  0.25 -91  0.00   0  0.00   0  0.00   0  0.00   0   4-Ring\n"
       "\n"
       " KTORS  --  TORSION 1e7 out of Range at Keyword Line 4; Only Torsion Phases from -1000000 through 1000000 "
-      "Degrees are Allowed\n";
+      "Degrees are Allowed\n"
+      "\n"
+      " KTORS  --  TORSION 1 1 1 2 0.5 0.0 Lacks a Required Value at Keyword Line 5\n";
   EXPECT_EQ(console.text(), expected);
   // The reversed record serves torsion 1-2-3-4; folds not given stay zero.
   const double amplitude[6] = {0.5, 0.0, 1.2, 0.0, 0.0, 0.0};
@@ -74,6 +80,54 @@ TEST(KtorsTest, KeywordRecordsAreListedByFoldAndFiledWithWrappedPhases) {
     EXPECT_DOUBLE_EQ(torsion_params.fold(k)(2, 1), phase[k - 1]);
     EXPECT_DOUBLE_EQ(torsion_params.fold(k)(3, 1), std::cos(phase[k - 1] * 0.017453292519943295));
     EXPECT_DOUBLE_EQ(torsion_params.fold(k)(4, 1), std::sin(phase[k - 1] * 0.017453292519943295));
+  }
+}
+
+// A torsion record that gives its classes alone, in either file, defines the
+// torsion with every fold zero: it is no undefined torsion, and it adds no
+// energy and no gradient where a record with a term does.
+TEST(KtorsTest, RecordsWithoutTriplesDefineTorsionsWithoutEnergy) {
+  const std::string xyz =
+      "4  twisted chain\n"
+      "1  X1  0.0  1.0  0.0  1  2\n"
+      "2  X2  0.0  0.0  0.0  2  1  3\n"
+      "3  X3  1.5  0.0  0.0  3  2  4\n"
+      "4  X4  1.5  0.5  0.8  4  3\n";
+  struct Case {
+    const char* record;
+    bool keyword_file;
+    bool energy;
+  };
+  const Case cases[] = {
+      {"torsion 1 2 3 4", false, false},
+      {"torsion 4 3 2 1", true, false},
+      {"torsion 1 2 3 4 0.5 0.0 1", false, true},
+      {"torsion 1 2 3 4 0.5 0.0 1", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + (c.keyword_file ? " in the keyword file" : " in the parameter file"));
+    ConsoleCapture console;
+    const std::vector<std::string> keys = c.keyword_file ? std::vector<std::string>{c.record} : std::vector<std::string>{};
+    testing::set_up_force_field(console, xyz,
+                                testing::generic_atom_types() + (c.keyword_file ? "" : std::string(c.record) + "\n"),
+                                keys);
+    ktors();
+    EXPECT_FALSE(output_control.abort_flag);
+    EXPECT_FALSE(output_control.input_refused);
+    ASSERT_TRUE(term_switches.torsionterm);
+    EXPECT_EQ(torsion_params.torsion_fold1(1, 1), c.energy ? 0.5 : 0.0);
+    for (int k = 2; k <= 6; ++k) EXPECT_EQ(torsion_params.fold(k)(1, 1), 0.0) << k;
+    etors1();
+    double largest = 0.0;
+    for (int i = 1; i <= 4; ++i)
+      for (int d = 1; d <= 3; ++d) largest = std::max(largest, std::abs(energy_gradient.gradient_tors(d, i)));
+    if (c.energy) {
+      EXPECT_GT(energy_components.energy_tors, 0.1);
+      EXPECT_GT(largest, 0.01);
+    } else {
+      EXPECT_EQ(energy_components.energy_tors, 0.0);
+      EXPECT_EQ(largest, 0.0);
+    }
   }
 }
 

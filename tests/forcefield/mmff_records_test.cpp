@@ -1,6 +1,6 @@
 // The MMFF94 parameter records: what each stores, the running entry numbers
-// they share with the BOND, ANGLE and TORSION lists, and the stop on numbers
-// outside their tables.
+// they share with the BOND, ANGLE and TORSION lists, and the refusal of
+// numbers and types outside their tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,8 @@
 #include "forcefield/mmff_tables.h"
 #include "forcefield/parameter_file.h"
 #include "forcefield/param_tables.h"
-#include "frame/fatal.h"
+#include "frame/line_values.h"
+#include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "valence_setup_support.h"
 
@@ -27,15 +28,15 @@ class MmffRecords : public ::testing::Test {
 };
 
 TEST_F(MmffRecords, BondTablesAndSharedBondNumbers) {
-  parse("mmffbond 1 5 4.0 1.5 1\nmmffbond 2 6 3.0 1.2 3\nbond 7 8 300.0 1.1\n");
+  parse("mmffbond 1 5 4.0 1.5 1\nmmffbond 2 6 3.0 1.2 0\nbond 7 8 300.0 1.1\n");
   const PrmMmff& m = prm_mmff;
   EXPECT_EQ(m.bond_k(1, 5, 1), 4.0);
   EXPECT_EQ(m.bond_k(5, 1, 1), 4.0);
   EXPECT_EQ(m.bond_length(5, 1, 1), 1.5);
   EXPECT_EQ(m.bond_k(1, 5, 0), MMFF_MISSING);
-  // Type 3 stores nothing, yet both MMFF records took a BOND entry number.
-  EXPECT_EQ(m.bond_k(2, 6, 0), MMFF_MISSING);
+  EXPECT_EQ(m.bond_k(6, 2, 0), 3.0);
   EXPECT_EQ(m.bond_k(2, 6, 1), MMFF_MISSING);
+  // Both MMFF records took a BOND entry number without writing there.
   const KeyList& keys = prm_bond.prm_bond_key;
   EXPECT_TRUE(keys.blank(1));
   EXPECT_TRUE(keys.blank(2));
@@ -48,7 +49,7 @@ TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
       "mmffbci 1 5 0.2 0\n"
       "mmffangle 1 2 3 0.5 0.0 0\n"
       "mmffangle 0 2 4 0.6 118.0 8\n"
-      "mmffstrbnd 1 2 1 0.1 0.2\n"
+      "mmffstrbnd 1 2 1 0.1 0.2 4\n"
       "mmffstrbnd 3 2 4 0.3 0.4 11\n"
       "mmffpbci 9 0.0 0.0\n");
   const PrmMmff& m = prm_mmff;
@@ -74,7 +75,7 @@ TEST_F(MmffRecords, TorsionTypesAndTheTorsionList) {
   parse(
       "mmfftorsion 1 2 3 4  0.1 0 1  0.2 180 2  0.3 0 3  1\n"
       "torsion 5 6 7 8  1.0 0 1\n"
-      "mmfftorsion 1 2 3 5  0.1 0 1  0.2 180 2  0.3 0 3\n"
+      "mmfftorsion 1 2 3 5  0.1 0 1  0.2 180 2  0.3 0 3  2\n"
       "mmfftorsion 4 3 2 1  0.4 0 1  0.5 180 2  0.6 0 3  0\n"
       "mmfftorsion 1 2 3 4  0.7 0 1  0.8 180 2  0.9 0 3  5\n"
       "mmfftorsion 1 2 3 4  1.1 0 1  1.2 180 2  1.3 0 3  4\n");
@@ -87,7 +88,8 @@ TEST_F(MmffRecords, TorsionTypesAndTheTorsionList) {
   EXPECT_TRUE(t.prm_torsion_key.blank(1));
   EXPECT_EQ(t.prm_torsion_key(2), "0005000600070008");
   EXPECT_EQ(t.prm_torsion_key.count(), 0);  // the later TORSION record is hidden
-  // No torsion type: type 3, nothing stored, the number still advances.
+  // Type 2 takes entry 3 of its list, leaving TORSION entry 3 blank.
+  EXPECT_EQ(m.mmff_torsion2_key(3), "0001000200030005");
   EXPECT_TRUE(t.prm_torsion_key.blank(3));
   EXPECT_EQ(t.prm_torsion_key(4), "0001000200030004");
   EXPECT_EQ(t.torsion_fold(3)(1, 4), 0.6);
@@ -146,12 +148,15 @@ TEST_F(MmffRecords, RunsWithoutMmffRecordsHoldNoTables) {
   EXPECT_EQ(m.equiv(1, 1), 1000);
 }
 
-TEST_F(MmffRecords, NumbersOutsideTheTablesStop) {
-  struct Case {
-    const char* line;
-    const char* message;
-  };
-  const Case cases[] = {
+// A number outside its table, a type the tables do not hold and a type left
+// out are refused with the record, the value as written and its line, and
+// what is allowed; the record stores nothing (no table is written at the
+// refused index), and the file is read on.
+TEST_F(MmffRecords, NumbersAndTypesOutsideTheTablesAreRefused) {
+  const char* const bond_types = "Only Bond Types 0 and 1 are Allowed";
+  const std::string torsion_types = "; Only Torsion Types 0, 1, 2, 4 and 5 are Allowed";
+  const std::string triples = "mmfftorsion 1 2 3 4 0.1 0 1 0.2 180 2 0.3 0 3";
+  const std::vector<std::pair<std::string, std::string>> cases = {
       {"mmffbond 1 150 4.0 1.5 0",
        " READPRM  --  MMFFBOND 150 out of Range at Line 1; Only Atom Classes from 1 through 100 are Allowed"},
       {"mmffbci 0 5 0.2 0\nmmffbci 101 5 0.2 1",
@@ -175,18 +180,51 @@ TEST_F(MmffRecords, NumbersOutsideTheTablesStop) {
       {"mmffequiv 1 1 1 1 0 501",
        " READPRM  --  MMFFEQUIV 501 out of Range at Line 1; Only Equivalence Rows from 1 through 500 are Allowed"},
       {"mmffprop", " READPRM  --  MMFFPROP Lacks a Required Value at Line 1"},
+      {"mmffprop 101 6 4 4 0 0 0 0 0",
+       " READPRM  --  MMFFPROP 101 out of Range at Line 1; Only Atom Types from 1 through 100 are Allowed"},
       {"mmffarom 5001 0 1 0 0 1",
        " READPRM  --  MMFFAROM 5001 out of Range at Line 1; Only Atom Types from 1 through 5000 are Allowed"},
       {"mmffarom 12 0 1 1 0 7",
        " READPRM  --  MMFFAROM 7 out of Range at Line 1; Only Columns from 1 through 6 are Allowed"},
       {"mmfftorsion 1 2 3 4 nan 0 1", " READPRM  --  MMFFTORSION nan is not a Finite Number at Line 1"},
+      // The types: left out, or outside the set that the tables hold.
+      {"mmffbond 1 6 5.050 1.418",
+       std::string(" READPRM  --  MMFFBOND 1 6 5.050 1.418 Lacks a Required Value at Line 1; ") + bond_types},
+      {"mmffbond 1 6 5.050 1.418 2", std::string(" READPRM  --  MMFFBOND 2 out of Range at Line 1; ") + bond_types},
+      {"mmffbci 1 5 0.2", std::string(" READPRM  --  MMFFBCI 1 5 0.2 Lacks a Required Value at Line 1; ") + bond_types},
+      {"mmffbci 1 5 0.2 -1", std::string(" READPRM  --  MMFFBCI -1 out of Range at Line 1; ") + bond_types},
+      {"mmffangle 1 1 1 0.851 109.608 9",
+       " READPRM  --  MMFFANGLE 9 out of Range at Line 1; Only Angle Types from 0 through 8 are Allowed"},
+      {"mmffangle 1 1 1 0.851 0.0",  // stores nothing, but says what it is
+       " READPRM  --  MMFFANGLE 1 1 1 0.851 0.0 Lacks a Required Value at Line 1; Only Angle Types from 0 through 8 are "
+       "Allowed"},
+      {"mmffstrbnd 1 1 1 0.206 0.206 12",
+       " READPRM  --  MMFFSTRBND 12 out of Range at Line 1; Only Stretch-Bend Types from 0 through 11 are Allowed"},
+      {"mmffstrbnd 1 1 1 0.206 0.206",
+       " READPRM  --  MMFFSTRBND 1 1 1 0.206 0.206 Lacks a Required Value at Line 1; Only Stretch-Bend Types from 0 "
+       "through 11 are Allowed"},
+      {triples + " 3", " READPRM  --  MMFFTORSION 3 out of Range at Line 1" + torsion_types},
+      {triples + " 6", " READPRM  --  MMFFTORSION 6 out of Range at Line 1" + torsion_types},
+      {triples, " READPRM  --  MMFFTORSION 1 2 3 4 0.1 0 1 0.2 180 2 0.3 0 3 Lacks a Required Value at Line 1" +
+                    torsion_types},
+      {"mmfftorsion 1 2 3 4 0.1 0 1 0.2 180 2 1",
+       " READPRM  --  MMFFTORSION 1 2 3 4 0.1 0 1 0.2 180 2 1 Lacks a Required Value at Line 1"},
   };
-  for (const Case& c : cases) {
+  for (const auto& [lines, message] : cases) {
+    SCOPED_TRACE(lines);
     testing::ConsoleCapture console;
-    EXPECT_THROW(parse(c.line), FatalStop) << c.line;
-    const std::string expected = "\n" + std::string(c.message) + "\n";
-    EXPECT_EQ(console.text().substr(0, expected.size()), expected) << console.text();
+    output_control.input_refused = false;
+    parse(lines);
+    EXPECT_EQ(console.text(), "\n" + message + "\n");
+    EXPECT_TRUE(input_refused());
+    EXPECT_FALSE(prm_mmff.dense());
+    EXPECT_TRUE(prm_mmff.mmff_arom.empty());
+    EXPECT_EQ(prm_torsion.prm_torsion_key.stored() + prm_mmff.mmff_torsion1_key.stored() +
+                  prm_mmff.mmff_torsion2_key.stored() + prm_torsion.prm_torsion4_key.stored() +
+                  prm_torsion.prm_torsion5_key.stored(),
+              0);
   }
+  output_control.input_refused = false;
 }
 
 }  // namespace

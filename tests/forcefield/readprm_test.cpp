@@ -8,6 +8,8 @@
 #include "forcefield/param_tables.h"
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
+#include "frame/line_values.h"
+#include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "system/ff_settings.h"
 #include "system/term_switches.h"
@@ -21,6 +23,7 @@ namespace {
 void parse(const std::vector<std::string>& lines) {
   ffdefaults();
   term_switches = TermSwitches{};
+  output_control.input_refused = false;
   const int n = static_cast<int>(lines.size());
   parameter_file.parameter_lines.allocate(1, n);
   parameter_file.parameter_written.allocate(1, n);
@@ -42,6 +45,17 @@ void expect_stop_message(const std::vector<std::string>& lines, const std::strin
   EXPECT_EQ(console.text().substr(0, message.size() + 2), "\n" + message + "\n") << console.text();
 }
 
+// The file is read to its end: the console holds the message alone, once, as
+// one line after an empty line, and the input is marked refused (the set-up
+// then stops).
+void expect_refused(const std::vector<std::string>& lines, const std::string& message) {
+  testing::ConsoleCapture console;
+  parse(lines);
+  EXPECT_EQ(console.text(), "\n" + message + "\n");
+  EXPECT_TRUE(file_refused(ValueLine::File::parameter)) << message;
+  EXPECT_TRUE(input_refused()) << message;
+}
+
 class ReadPrm : public ::testing::Test {
  protected:
   void SetUp() override { testing::reset_shared_tables(); }
@@ -49,7 +63,7 @@ class ReadPrm : public ::testing::Test {
 };
 
 TEST_F(ReadPrm, AtomRecords) {
-  parse({"atom 7 0 C \"Methyl Carbon\" 6 12.011 4", "ATOM 999 999 Hx \"Last\"", "ATOM 12 3 cL"});
+  parse({"atom 7 0 C \"Methyl Carbon\" 6 12.011 4", "ATOM 999 999 Hx \"Last\"", "ATOM 12 3 cL", "ATOM 5"});
   const PrmAtomTypes& a = prm_atom_types;
   EXPECT_EQ(a.type_class(7), 7);
   EXPECT_EQ(a.type_symbol(7), "C");
@@ -61,6 +75,7 @@ TEST_F(ReadPrm, AtomRecords) {
   EXPECT_EQ(a.type_atomic_number(999), 0);
   EXPECT_EQ(a.type_symbol(12), "cL");  // case kept
   EXPECT_EQ(a.type_class(12), 3);
+  EXPECT_EQ(a.type_class(5), 5);  // no class: the type's number
 }
 
 TEST_F(ReadPrm, KeyedRecordsAndTheirValues) {
@@ -178,14 +193,17 @@ TEST_F(ReadPrm, TortorsGridsOutOfOrderAreRefusedOnTheLineThatBreaksIt) {
     for (int i = 0; i < 13; ++i)
       grid.push_back(std::to_string(-180 + 30 * i) + " " + std::to_string(-180 + 30 * j) + " " +
                      std::to_string(i + 13 * j) + ".5");
-  expect_stop_message(grid,
+  expect_refused(grid,
                       " READPRM  --  TORTORS 180 -180 12.5 is out of Place at Line 14; Expected Angles -180 and -150, "
                       "Point 1, 2 of the 12 by 13 Grid with the First Angle Running Fastest");
-  // Its surplus lines, had the grid been in order, follow no record.
+  // Its surplus lines, had the grid been in order, follow no record: each is
+  // named.
   grid = {"TORTORS 1 2 3 4 5 2 1", "-180 0 1.0", "180 0 2.0", "-180 90 3.0", "180 90 4.0"};
-  expect_stop_message(grid,
-                      " READPRM  --  Line of Numbers -180 90 3.0 Follows No Record that Reads It at Line 4; Line 1 "
-                      "before It Begins with TORTORS");
+  expect_refused(grid,
+                 " READPRM  --  Line of Numbers -180 90 3.0 Follows No Record that Reads It at Line 4; Line 1 before "
+                 "It Begins with TORTORS\n"
+                 "\n READPRM  --  Line of Numbers 180 90 4.0 Follows No Record that Reads It at Line 5; Line 1 before "
+                 "It Begins with TORTORS");
   const std::string header = "TORTORS 1 2 3 4 5 2 2";
   struct Case {
     std::vector<std::string> lines;
@@ -202,7 +220,7 @@ TEST_F(ReadPrm, TortorsGridsOutOfOrderAreRefusedOnTheLineThatBreaksIt) {
        " READPRM  --  TORTORS 0 0 3.0 is out of Place at Line 4; Expected Point 3, 1 of the 3 by 1 Grid, but Its "
        "Lines Give Only 2 Distinct First Angles"},
   };
-  for (const Case& c : cases) expect_stop_message(c.lines, c.message);
+  for (const Case& c : cases) expect_refused(c.lines, c.message);
 }
 
 TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
@@ -219,9 +237,9 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   EXPECT_EQ(prm_torsion.prm_torsion_key(1), "0001000200030004");
 }
 
-// Bad records stop the run with a message naming the record, the value as
+// Bad records are refused with a message naming the record, the value as
 // written and its line, and for a number out of range the numbers allowed.
-TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
+TEST_F(ReadPrm, BadRecordsAreRefusedWithTheirMessage) {
   struct Case {
     std::vector<std::string> lines;
     std::string message;
@@ -275,7 +293,20 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
       {{"atom 1 '' Ar \"Argon\" 18 39.948 0"}, " READPRM  --  ATOM '' is not an Integer at Line 1"},
       {{"BOND 1"}, " READPRM  --  BOND 1 Lacks a Required Value at Line 1"},
       {{"TORTORS 1 2 3 4 5 2"}, " READPRM  --  TORTORS 1 2 3 4 5 2 Lacks a Required Value at Line 1"},
-      // The settings of the file stop as its records do.
+      // A torsion may leave out its triples, but not a part of one.
+      {{"TORSION 1 2 3 4 0.5"}, " READPRM  --  TORSION 1 2 3 4 0.5 Lacks a Required Value at Line 1"},
+      {{"TORSION4 1 2 3 4 0.5 0.0 1 0.2 180.0"},
+       " READPRM  --  TORSION4 1 2 3 4 0.5 0.0 1 0.2 180.0 Lacks a Required Value at Line 1"},
+      {{"IMPTORS 1 2 3 4 0.5 180.0"}, " READPRM  --  IMPTORS 1 2 3 4 0.5 180.0 Lacks a Required Value at Line 1"},
+      // Pi electrons that no orbital holds.
+      {{"PIATOM 3 3.0 -11.16 11.13"},
+       " READPRM  --  PIATOM 3.0 out of Range at Line 1; Only Pi Electrons from 0 through 2 are Allowed"},
+      {{"PIATOM 3 -0.5 -11.16 11.13"},
+       " READPRM  --  PIATOM -0.5 out of Range at Line 1; Only Pi Electrons from 0 through 2 are Allowed"},
+      // A refused ECHO line prints nothing.
+      {{"ECHO " + std::string(115, 'x') + " tail"},
+       " READPRM  --  ECHO tail Runs past Column 120 at Line 1; Only Columns through 120 are Read"},
+      // The settings of the file are refused as its records are.
       {{"", "", "dielectric 4,5"}, " READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 3"},
       // Sizes, masses and phases that no atom or torsion has.
       {{"VDW14 1 -1.5 0.2"},
@@ -322,7 +353,7 @@ TEST_F(ReadPrm, BadRecordsStopWithTheirMessage) {
        " READPRM  --  MULTIPOLE -1000.5 out of Range at Line 5; Only Quadrupole Components from -1000 through 1000 e "
        "Bohr^2 are Allowed"},
   };
-  for (const Case& c : cases) expect_stop_message(c.lines, c.message);
+  for (const Case& c : cases) expect_refused(c.lines, c.message);
 }
 
 // Every record kind, every line of the records over several lines included,
@@ -435,7 +466,7 @@ TEST_F(ReadPrm, EveryRecordRefusesMalformedValuesOnItsLine) {
         line.insert(pos, std::string(119 - pos, ' '));  // the value starts in column 120
       else
         line.replace(pos, value.size(), f.replaced_by);
-      expect_stop_message(lines, " READPRM  --  " + std::string(k.name) + " " + f.message);
+      expect_refused(lines, " READPRM  --  " + std::string(k.name) + " " + f.message);
     }
   }
 }
@@ -481,9 +512,96 @@ TEST_F(ReadPrm, ValidFormsReadToTheSameTablesAsTheCleanForm) {
 TEST_F(ReadPrm, LinesOfNumbersThatNoRecordTakesAreRefused) {
   parse({"3 waters in a box, see the reference", "Each multipole is written on five lines", "BOND 1 2 3.0 4.0"});
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
-  expect_stop_message({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"},
-                      " READPRM  --  Line of Numbers 0.1 0.2 0.3 Follows No Record that Reads It at Line 3; Line 2 "
-                      "before It Begins with multipol");
+  std::string named;
+  for (const char* line : {"3 0.1 0.2 0.3", "4 1.25", "5 2.0 3.0", "6 4.0 5.0 6.5"}) {
+    const std::string number(line, 1), values(line + 2);
+    named += std::string(named.empty() ? "" : "\n\n") + " READPRM  --  Line of Numbers " + values +
+             " Follows No Record that Reads It at Line " + number + "; Line 2 before It Begins with multipol";
+  }
+  expect_refused({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"},
+                 named);
+}
+
+// A torsion record that gives its classes alone is a torsion whose folds are
+// all zero, and an IMPROPER record may leave out its ideal angle (0, the
+// planar centre).
+TEST_F(ReadPrm, TorsionsWithoutTriplesAndImpropersWithoutIdealAngle) {
+  parse({"TORSION 1 2 3 4", "TORSION5 1 2 3 5", "torsion4 1 2 3 6", "IMPTORS 1 2 3 7", "TORSION 1 2 3 8 0.5 0.0 1",
+         "IMPROPER 2 0 0 0 12.0"});
+  PrmTorsion& t = prm_torsion;
+  EXPECT_EQ(t.prm_torsion_key(1), "0001000200030004");
+  EXPECT_EQ(t.prm_torsion_key(2), "0001000200030008");
+  EXPECT_EQ(t.prm_torsion5_key(1), "0001000200030005");
+  EXPECT_EQ(t.prm_torsion4_key(1), "0001000200030006");
+  EXPECT_EQ(t.prm_imptors_key(1), "0001000200030007");
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    for (int v = 1; v <= 2; ++v) {
+      EXPECT_EQ(t.torsion_fold(k)(v, 1), 0.0);
+      EXPECT_EQ(t.torsion5_fold(k)(v, 1), 0.0);
+      EXPECT_EQ(t.torsion4_fold(k)(v, 1), 0.0);
+      if (k <= 3) {
+        EXPECT_EQ(t.imptors_fold(k)(v, 1), 0.0);
+      }
+    }
+  }
+  // The folds of a record before it are not carried over.
+  EXPECT_EQ(t.torsion_fold(1)(1, 2), 0.5);
+  EXPECT_EQ(prm_improper.prm_improper_key(1), "0002000000000000");
+  EXPECT_EQ(prm_improper.prm_improper_k(1), 12.0);
+  EXPECT_EQ(prm_improper.prm_improper_ideal(1), 0.0);
+  EXPECT_FALSE(input_refused());
+}
+
+// A file with several refused values names each once, with its line, in file
+// order, and is read to its end: the records that are whole are stored, the
+// refused ones store nothing, and the lines of a refused record over several
+// lines are not refused again as lines of numbers that no record took.
+TEST_F(ReadPrm, EveryRefusedValueIsNamedOnceAndTheFileIsReadToItsEnd) {
+  testing::ConsoleCapture console;
+  parse({
+      "BOND 1 2 340.0 1.09",            // 1
+      "BOND 1 3 abc 1.5",               // 2
+      "dielectric 4,5",                 // 3
+      "TORTORS 1 2 3 4 5 2 2",          // 4
+      "-180 -180 1.0",                  // 5
+      "180 -180 x",                     // 6
+      "-180 180 3.0",                   // 7
+      "180 180 4.0",                    // 8
+      "MULTIPOLE 6000 1 2 0.5",         // 9
+      "0 0 0",                          // 10
+      "0",                              // 11
+      "0 0",                            // 12
+      "0 0 0",                          // 13
+      "ANGLE 1 2 3 40.0 109.5",         // 14
+      "PIATOM 3 2.5 -11.16 11.13",      // 15
+      "mmffbond 1 6 5.050 1.418",       // 16
+      "mmffangle 1 150 1 0.5 110.0 0",  // 17
+      "VDW 1 3.4 0.2",                  // 18
+  });
+  EXPECT_EQ(console.text(),
+            "\n READPRM  --  BOND abc is not a Finite Number at Line 2\n"
+            "\n READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 3\n"
+            "\n READPRM  --  TORTORS x is not a Finite Number at Line 6\n"
+            "\n READPRM  --  MULTIPOLE 6000 out of Range at Line 9; Only Atom Types from -5000 through 5000 are "
+            "Allowed\n"
+            "\n READPRM  --  PIATOM 2.5 out of Range at Line 15; Only Pi Electrons from 0 through 2 are Allowed\n"
+            "\n READPRM  --  MMFFBOND 1 6 5.050 1.418 Lacks a Required Value at Line 16; Only Bond Types 0 and 1 are "
+            "Allowed\n"
+            "\n READPRM  --  MMFFANGLE 150 out of Range at Line 17; Only Atom Classes from 1 through 100 are "
+            "Allowed\n");
+  EXPECT_TRUE(input_refused());
+  // The whole records, before and after the refused ones.
+  EXPECT_EQ(prm_bond.prm_bond_key.stored(), 1);
+  EXPECT_EQ(prm_bond.prm_bond_key(1), "00010002");
+  EXPECT_EQ(prm_angle.prm_angle_key(1), "000100020003");
+  EXPECT_EQ(prm_vdw_types.prm_vdw_radius(1), 3.4);
+  // The refused ones left their tables as they were.
+  EXPECT_EQ(charge_settings.dielectric, 1.0);
+  EXPECT_EQ(prm_tortor.prm_tortor_key.stored(), 0);
+  EXPECT_EQ(prm_mpole.prm_mpole_key.stored(), 0);
+  EXPECT_EQ(prm_pi.prm_piatom_electrons(3), 0.0);
+  EXPECT_FALSE(prm_mmff.dense());
 }
 
 TEST_F(ReadPrm, CapacityOfListsAndGrids) {

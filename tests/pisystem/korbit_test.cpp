@@ -104,6 +104,9 @@ TEST_F(Korbit, PositiveIonizationPotentialsAreWarnedOnce) {
   }
 }
 
+// Pi electrons outside 0 to 2 are refused at their record (the orbitals of a
+// piece could not hold them), and the atoms keep none; an atom without a
+// Slater exponent is a missing parameter.
 TEST_F(Korbit, UnusablePiAtomsStopTheSetUp) {
   struct Case {
     std::string piatom;
@@ -112,9 +115,9 @@ TEST_F(Korbit, UnusablePiAtomsStopTheSetUp) {
   };
   const Case cases[] = {
       {"PIATOM 1 3.0 -11.0 11.0", 1,
-       "\n KORBIT  --  Pi-System Atom     1 has   3.000 Pi Electrons, outside 0 to 2\n"},
+       "\n KORBIT  --  PIATOM 3.0 out of Range at Keyword Line 2; Only Pi Electrons from 0 through 2 are Allowed\n"},
       {"PIATOM 1 -0.5 -11.0 11.0", 1,
-       "\n KORBIT  --  Pi-System Atom     1 has  -0.500 Pi Electrons, outside 0 to 2\n"},
+       "\n KORBIT  --  PIATOM -0.5 out of Range at Keyword Line 2; Only Pi Electrons from 0 through 2 are Allowed\n"},
       {"PIATOM 1 1.0 -11.0 11.0", 8, "\n KORBIT  --  Pi-System Atom     2 of Atomic Number  19 has no Slater Exponent\n"},
   };
   for (const Case& c : cases) {
@@ -123,11 +126,13 @@ TEST_F(Korbit, UnusablePiAtomsStopTheSetUp) {
                 "atom  8  8  K  \"Potassium\"  19  39.1  3\n");
     output_control.suppress_listings = true;
     korbit();
-    EXPECT_NE(console_.text().find(c.message), std::string::npos) << console_.text();
-    // Electrons outside 0..2 are a refused value; no exponent is a missing parameter.
+    EXPECT_EQ(console_.text(), c.message);
     const bool refused = c.second_type == 1;
     EXPECT_EQ(output_control.input_refused, refused);
     EXPECT_EQ(output_control.abort_flag, !refused);
+    if (refused) {
+      EXPECT_EQ(pi_orbital_params.pi_electrons(1), 0.0);
+    }
     output_control.input_refused = output_control.abort_flag = false;
   }
 }

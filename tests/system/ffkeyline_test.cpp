@@ -115,10 +115,13 @@ TEST(FfKeyLine, ValuesThatAreNoNumbersOfTheirKindAreRefused) {
     EXPECT_EQ(charge_settings.dielectric, 1.0);
     EXPECT_EQ(polar_solver_settings.polar_iter, 500);
   }
-  // In the parameter file the same value ends the run, as a bad record does.
+  // In the parameter file the same value is refused, as a bad record is.
+  output_control.input_refused = false;
   testing::ConsoleCapture console;
-  EXPECT_THROW(ffkeyline("bond-quartic 2.3333x", ValueLine{ValueLine::File::parameter, 12}), FatalStop);
-  EXPECT_EQ(console.text().rfind("\n READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 12\n", 0), 0u);
+  ffkeyline("bond-quartic 2.3333x", ValueLine{ValueLine::File::parameter, 12});
+  EXPECT_EQ(console.text(), "\n READPRM  --  BOND-QUARTIC 2.3333x is not a Finite Number at Line 12\n");
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_EQ(valence_units.bond_quartic, 0.0);
   output_control.input_refused = false;
   reset_settings();
 }
@@ -228,13 +231,13 @@ TEST(FfKeyLine, WordsOutsideTheirSetAreRefused) {
     refused(keyword + " " + last + " 2", start + " 2 is an Extra Value at Keyword Line 4");
     EXPECT_EQ(*c.field, c.words.front()) << keyword;
   }
-  // In the parameter file an unknown word ends the run, as a bad record does.
+  // In the parameter file an unknown word is refused, as a bad record is.
+  output_control.input_refused = false;
   testing::ConsoleCapture console;
-  EXPECT_THROW(ffkeyline("radiusrule arithmetric", ValueLine{ValueLine::File::parameter, 5}), FatalStop);
-  EXPECT_EQ(console.text().rfind("\n READPRM  --  RADIUSRULE arithmetric is an Unknown Radius Rule at Line 5; Only "
-                                 "ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n",
-                                 0),
-            0u);
+  ffkeyline("radiusrule arithmetric", ValueLine{ValueLine::File::parameter, 5});
+  EXPECT_EQ(console.text(), "\n READPRM  --  RADIUSRULE arithmetric is an Unknown Radius Rule at Line 5; Only "
+                            "ARITHMETIC, GEOMETRIC, CUBIC-MEAN and MMFF94 are Allowed\n");
+  EXPECT_TRUE(output_control.input_refused);
   output_control.input_refused = false;
   reset_settings();
 }
@@ -286,13 +289,15 @@ TEST(FfKeyLine, TermSwitchWordsOtherThanNoneAndOnlyAreRefused) {
       }
     }
   }
-  // In the parameter file it ends the run, as a bad record does.
+  // In the parameter file it is refused, as a bad record is.
   reset_settings();
+  output_control.input_refused = false;
   testing::ConsoleCapture console;
-  EXPECT_THROW(ffkeyline("vdwterm off", ValueLine{ValueLine::File::parameter, 2}), FatalStop);
-  EXPECT_EQ(console.text().rfind(
-                "\n READPRM  --  VDWTERM off is an Unknown Term Switch Word at Line 2; Only NONE and ONLY are Allowed\n", 0),
-            0u);
+  ffkeyline("vdwterm off", ValueLine{ValueLine::File::parameter, 2});
+  EXPECT_EQ(console.text(),
+            "\n READPRM  --  VDWTERM off is an Unknown Term Switch Word at Line 2; Only NONE and ONLY are Allowed\n");
+  EXPECT_TRUE(output_control.input_refused);
+  EXPECT_TRUE(term_switches.vdwterm);
   output_control.input_refused = false;
   reset_settings();
 }
