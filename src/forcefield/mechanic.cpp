@@ -50,8 +50,8 @@ void ffkeys() {
   t.restrainterm = true;
   t.extraterm = true;
   getprm();
-  for (int i = 1; i <= key_file.key_line_count; ++i)
-    ffkeyline(key_line_as_written(i), ValueLine{ValueLine::File::keyword, i});
+  for (const KeyRecord& r : key_records(ff_setting_names()))
+    ffkeyline(key_line_as_written(r.line), ValueLine{ValueLine::File::keyword, r.line});
 }
 
 void mechanic() {

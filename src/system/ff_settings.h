@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/arrays.h"
 #include "frame/line_values.h"
@@ -117,5 +118,7 @@ void noterms();
 // refused names the line where: a keyword-file line marks the set-up as
 // refused, a setting of the parameter file stops the run at once.
 void ffkeyline(std::string_view line, ValueLine where = {});
+// The keywords that ffkeyline() reads.
+std::vector<std::string_view> ff_setting_names();
 
 }  // namespace varnos
