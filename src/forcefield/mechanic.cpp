@@ -5,6 +5,7 @@
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/keyword_names.h"
 #include "frame/line_values.h"
 #include "frame/registered_routine.h"
 #include "frame/run_control.h"
@@ -115,9 +116,12 @@ void mechanic() {
   kgeom();
   if (t.extraterm) kextra();
   kmutate();
+  // The first words of the lines that no reader took: a keyword joined to
+  // other text, one that only the parameter file reads, or one misspelt.
   // A keyword-file line made only of numbers belongs to a MULTIPOLE or
   // TORTORS record; one that no record took follows a misspelt record, or
   // one whose grid is smaller than its lines.
+  check_line_names(keyword_file_lines("MECHANIC"));
   keyword_file_lines("MECHANIC").refuse_untaken_number_lines();
 
   // The closing line names the cause: parameters that the structure needs

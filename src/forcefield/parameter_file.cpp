@@ -16,6 +16,7 @@
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/io.h"
+#include "frame/keyword_names.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -822,8 +823,11 @@ void readprm() {
       mmff_record(values, run);
     }
   }
-  // A line of numbers that no record took: the values of a misspelt record,
+  // The first words of the lines that no reader took (a record joined to
+  // other text, a keyword of the keyword file, a misspelt record); then a
+  // line of numbers that no record took: the values of a misspelt record,
   // or grid lines beyond those a TORTORS header asks for.
+  check_line_names(parameter_lines());
   parameter_lines().refuse_untaken_number_lines();
 }
 

@@ -209,7 +209,10 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   testing::ConsoleCapture console;
   parse({"ECHO  Test Force Field", "VDWTYPE BUCKINGHAM", "echo", "BIOTYPE 12 CA \"Glycine\" 7",
          "MMFFBOND 1 5 4.0 1.5 1", "MMFFTORSION 1 2 3 4 1.0 0 1 0 0 2 0 0 3 0", "PARAMETERS x"});
-  EXPECT_EQ(console.text(), "\n  Test Force Field\n\n");
+  // PARAMETERS is read from the keyword file alone.
+  EXPECT_EQ(console.text(),
+            "\n  Test Force Field\n\n\n READPRM  --  Warning, PARAMETERS at Line 7 Takes Effect Only in the Keyword "
+            "File and is Ignored\n");
   EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_biotypes.biotype_type(12), 7);
   // MMFFBOND fills the MMFF tables only; a type-0 MMFFTORSION takes a TORSION entry.
@@ -481,9 +484,14 @@ TEST_F(ReadPrm, ValidFormsReadToTheSameTablesAsTheCleanForm) {
 TEST_F(ReadPrm, LinesOfNumbersThatNoRecordTakesAreRefused) {
   parse({"3 waters in a box, see the reference", "Each multipole is written on five lines", "BOND 1 2 3.0 4.0"});
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
-  expect_stop_message({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"},
-                      " READPRM  --  Line of Numbers 0.1 0.2 0.3 Follows No Record that Reads It at Line 3; Line 2 "
-                      "before It Begins with multipol");
+  // The misspelt name is named first, with the record it is nearest to.
+  testing::ConsoleCapture console;
+  EXPECT_THROW(parse({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"}),
+               FatalStop);
+  EXPECT_EQ(console.text(),
+            "\n READPRM  --  Warning, multipol at Line 2 is No Record and is Ignored; the Nearest Record is MULTIPOLE\n"
+            "\n READPRM  --  Line of Numbers 0.1 0.2 0.3 Follows No Record that Reads It at Line 3; Line 2 before It "
+            "Begins with multipol\n\n VARNOS is Unable to Continue; Terminating the Current Calculation\n\n");
 }
 
 TEST_F(ReadPrm, CapacityOfListsAndGrids) {
