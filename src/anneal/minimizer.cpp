@@ -10,7 +10,6 @@
 #include "frame/io.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
-#include "frame/text.h"
 #include "pisystem/pisystem.h"
 #include "system/term_switches.h"
 
@@ -46,34 +45,31 @@ void clear_hessian(SparseHessian& h, int m) {
 // Settings of the minimiser from the keyword file, in file order; a value
 // that is no number of its kind stops the run.
 void read_minimizer_keywords(int& newhess, bool& negtest) {
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    LineValues values("TNCG", i, OnRefusal::stop_now);
-    if (keyword == "FCTMIN") {
+  for (const KeyRecord& r : key_records({"FCTMIN", "MAXITER", "NEXTITER", "NEWHESS", "SADDLEPOINT", "STEPMIN",
+                                          "STEPMAX", "CAPPA", "SLOPEMAX", "ANGMAX", "INTMAX"})) {
+    LineValues values("TNCG", r.line, OnRefusal::stop_now);
+    if (r.keyword == "FCTMIN") {
       values.real(optimizer_control.fctmin, {}, Presence::required);
-    } else if (keyword == "MAXITER") {
+    } else if (r.keyword == "MAXITER") {
       values.integer(optimizer_control.maxiter, {}, Presence::required);
-    } else if (keyword == "NEXTITER") {
+    } else if (r.keyword == "NEXTITER") {
       values.integer(optimizer_control.nextiter, {}, Presence::required);
-    } else if (keyword == "NEWHESS") {
+    } else if (r.keyword == "NEWHESS") {
       values.integer(newhess, {}, Presence::required);
-    } else if (keyword == "SADDLEPOINT") {
+    } else if (r.keyword == "SADDLEPOINT") {
       negtest = false;
-    } else if (keyword == "STEPMIN") {
+    } else if (r.keyword == "STEPMIN") {
       values.real(line_search_settings.stepmin, {}, Presence::required);
-    } else if (keyword == "STEPMAX") {
+    } else if (r.keyword == "STEPMAX") {
       values.real(line_search_settings.stepmax, {}, Presence::required);
-    } else if (keyword == "CAPPA") {
+    } else if (r.keyword == "CAPPA") {
       values.real(line_search_settings.cappa, {}, Presence::required);
-    } else if (keyword == "SLOPEMAX") {
+    } else if (r.keyword == "SLOPEMAX") {
       values.real(line_search_settings.slopemax, {}, Presence::required);
-    } else if (keyword == "ANGMAX") {
+    } else if (r.keyword == "ANGMAX") {
       values.real(line_search_settings.angmax, {}, Presence::required);
-    } else if (keyword == "INTMAX") {
+    } else if (r.keyword == "INTMAX") {
       values.integer(line_search_settings.intmax, {}, Presence::required);
-    } else {
-      continue;
     }
     values.end();
   }

@@ -21,7 +21,6 @@
 #include "frame/io.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
-#include "frame/text.h"
 #include "system/active.h"
 #include "system/atoms.h"
 #include "system/cell.h"
@@ -422,11 +421,8 @@ std::int64_t concurrent_hessian(SparseHessian& h, int threads, bool every_atom, 
 
 void hessian_keys() {
   hessian_rows.hessian_cutoff = 0.0;
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword != "HESS-CUTOFF") continue;
-    LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
+  for (const KeyRecord& r : key_records({"HESS-CUTOFF"})) {
+    LineValues values("CUTOFFKEYS", r.line, OnRefusal::stop_after_setup);
     values.real(hessian_rows.hessian_cutoff, {}, Presence::required);
     values.end();
   }

@@ -11,7 +11,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/special_functions.h"
-#include "frame/text.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/cutoffs.h"
@@ -240,21 +239,20 @@ struct EwaldKeywordValues {
 // Reads the Ewald keywords over the presets; a refused value keeps its preset
 // and stops the set-up at its end.
 void read_ewald_keywords(EwaldKeywordValues& v) {
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword == "FFT-PACKAGE") {
+  for (const KeyRecord& r : key_records({"FFT-PACKAGE", "EWALD-ALPHA", "EWALD-BOUNDARY", "PME-GRID", "PME-ORDER"})) {
+    const int i = r.line;
+    if (r.keyword == "FFT-PACKAGE") {
       // Without a word, the program's own transforms.
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       std::string package;
       values.word(package, {"FFTW", "FFTPACK"}, "FFT Package", Presence::optional);
       values.end();
       if (!values.refused()) v.fft_package = package;
-    } else if (keyword == "EWALD-ALPHA") {
+    } else if (r.keyword == "EWALD-ALPHA") {
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       values.real(v.alpha, ValueRange(0.0, true, kLargestEwaldAlpha, false), Presence::required);
       values.end();
-    } else if (keyword == "EWALD-BOUNDARY") {
+    } else if (r.keyword == "EWALD-BOUNDARY") {
       // The keyword selects the vacuum boundary; the word may name it, and
       // any other ("TINFOIL") would not be what the run does.
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
@@ -262,7 +260,7 @@ void read_ewald_keywords(EwaldKeywordValues& v) {
       values.word(boundary, {"VACUUM"}, "Ewald Boundary", Presence::optional);
       values.end();
       if (!values.refused()) v.boundary = "VACUUM";
-    } else if (keyword == "PME-GRID") {
+    } else if (r.keyword == "PME-GRID") {
       // One size gives all three axes, two leave the third to the first.
       LineValues values("KEWALD", i, OnRefusal::stop_after_setup);
       Fixed1<int, 3> given;
@@ -275,7 +273,7 @@ void read_ewald_keywords(EwaldKeywordValues& v) {
         v.target(2) = given(2) != 0 ? given(2) : given(1);
         v.target(3) = given(3) != 0 ? given(3) : given(1);
       }
-    } else if (keyword == "PME-ORDER") {
+    } else if (r.keyword == "PME-ORDER") {
       // Below these orders the recursion never fills the derivative rows
       // that the spreading, the gradients and the multipole terms read;
       // the B-spline tables hold orders through MAXORDER.

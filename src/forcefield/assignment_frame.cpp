@@ -7,7 +7,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/active.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -15,22 +14,6 @@
 #include "system/topology.h"
 
 namespace varnos {
-
-std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords) {
-  std::vector<KeyRecord> records;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    const std::string& line = key_file.key_lines(i);
-    int next = 1;
-    std::string word = nextword(line, next, 20);
-    uppercase(word);
-    if (std::find(keywords.begin(), keywords.end(), std::string_view(word)) == keywords.end()) continue;
-    KeyRecord r;
-    r.line = i;
-    r.keyword = word;
-    records.push_back(std::move(r));
-  }
-  return records;
-}
 
 ValueRange atom_class_numbers() { return values_between(-MAXCLASS, MAXCLASS).named("Atom Classes"); }
 ValueRange atom_type_numbers() { return values_between(-MAXTYP, MAXTYP).named("Atom Types"); }

@@ -1,5 +1,5 @@
 // The frame shared by the valence parameter assignment routines: keyword-file
-// parameter records found, read and listed; heading blocks printed once per
+// parameter records (found by key_records()) read and listed; heading blocks printed once per
 // call; undefined items reported with the abort flag; the bond between two
 // atoms; term lists grown as terms are made.
 #pragma once
@@ -15,18 +15,9 @@
 #include "frame/arrays.h"
 #include "frame/line_values.h"
 #include "frame/list_read.h"
+#include "frame/run_control.h"
 
 namespace varnos {
-
-// One keyword-file line whose first word is a record keyword of the caller.
-struct KeyRecord {
-  int line = 0;         // number of the line in the keyword file
-  std::string keyword;  // the first word, upper-cased
-};
-
-// The keyword-file lines, in file order, whose upper-cased first word equals
-// one of the keywords in full.
-std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords);
 
 // The numbers a record may give for an atom class or an atom type (a sign is
 // allowed where it chooses a frame or a direction: -MAXCLASS through

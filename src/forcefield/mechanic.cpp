@@ -5,6 +5,7 @@
 #include "forcefield/parameter_file.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/keyword_names.h"
 #include "frame/line_values.h"
 #include "frame/registered_routine.h"
 #include "frame/run_control.h"
@@ -50,8 +51,8 @@ void ffkeys() {
   t.restrainterm = true;
   t.extraterm = true;
   getprm();
-  for (int i = 1; i <= key_file.key_line_count; ++i)
-    ffkeyline(key_line_as_written(i), ValueLine{ValueLine::File::keyword, i});
+  for (const KeyRecord& r : key_records(ff_setting_names()))
+    ffkeyline(key_line_as_written(r.line), ValueLine{ValueLine::File::keyword, r.line});
   // A parameter file with refused values has had each named, with those of
   // the force-field settings of the keyword file; no later step works on
   // tables that lack its refused records.
@@ -122,9 +123,12 @@ void mechanic() {
   kgeom();
   if (t.extraterm) kextra();
   kmutate();
+  // The first words of the lines that no reader took: a keyword joined to
+  // other text, one that only the parameter file reads, or one misspelt.
   // A keyword-file line made only of numbers belongs to a MULTIPOLE or
   // TORTORS record; one that no record took follows a misspelt record, or
   // one whose grid is smaller than its lines.
+  check_line_names(keyword_file_lines("MECHANIC"));
   keyword_file_lines("MECHANIC").refuse_untaken_number_lines();
 
   // The closing line names the cause: parameters that the structure needs

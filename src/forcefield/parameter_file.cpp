@@ -14,9 +14,11 @@
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/tortor_grid.h"
+#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/io.h"
+#include "frame/keyword_names.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
@@ -84,10 +86,8 @@ void getprm() {
                          0, static_cast<std::size_t>(std::max(0, file_names.base_name_length))) +
                      ".prm";
   bool named = false;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    LineValues values("GETPRM", i, OnRefusal::stop_now);
-    const std::string& keyword = values.name();
-    if (keyword != "PARAMETERS") continue;
+  for (const KeyRecord& r : key_records({"PARAMETERS"})) {
+    LineValues values("GETPRM", r.line, OnRefusal::stop_now);
     // The file name as written; a quoted name may hold blanks.
     std::string given;
     values.text(given, Presence::required);
@@ -155,6 +155,7 @@ void getprm() {
   std::string text;
   while (std::getline(file, text)) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (lines.empty()) drop_byte_order_mark(text);
     lines.push_back(stored_line(text));
     written.push_back(text);
     if (static_cast<int>(lines.size()) >= MAXPRM) {
@@ -844,8 +845,11 @@ void readprm() {
       mmff_record(values, run);
     }
   }
-  // A line of numbers that no record took: the values of a misspelt record,
+  // The first words of the lines that no reader took (a record joined to
+  // other text, a keyword of the keyword file, a misspelt record); then a
+  // line of numbers that no record took: the values of a misspelt record,
   // or grid lines beyond those a TORTORS header asks for.
+  check_line_names(parameter_lines());
   parameter_lines().refuse_untaken_number_lines();
 }
 

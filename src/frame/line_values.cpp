@@ -214,8 +214,7 @@ void RecordLines::refuse_untaken_number_lines() const {
     for (int j = k - 1; j >= 1; --j) {
       const std::string_view above = line(j);
       if (trimmed(above).empty() || numbers_only_line(above)) continue;
-      int next = 1;
-      detail = "Line " + std::to_string(j) + " before It Begins with " + nextword(above, next, 20);
+      detail = "Line " + std::to_string(j) + " before It Begins with " + first_word(above).written.substr(0, 20);
       break;
     }
     LineValues values = continuation("Line of Numbers", k);
@@ -243,10 +242,9 @@ LineValues::LineValues(std::string_view routine, int keyword_line, OnRefusal on_
 
 LineValues::LineValues(std::string_view routine, ValueLine where, std::string_view line, OnRefusal on_refusal)
     : routine_(routine), line_(where), on_refusal_(on_refusal), reader_(std::string_view()) {
-  const std::string_view read = line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH));
-  std::string value;
-  keyword_and_value(read, name_, value);
-  start(line, read.size() - value.size());
+  const FirstWord first = first_word(line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)));
+  name_ = first.keyword;
+  start(line, first.values_from);
 }
 
 LineValues::LineValues(std::string_view routine, std::string_view name, ValueLine where, std::string_view line,

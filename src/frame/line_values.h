@@ -15,7 +15,8 @@
 //   " GAUSSANNEAL  --  Number of Annealing Trials 1.5 is not an Integer"
 // The rule, the same for every line:
 //  - values are separated by blanks or tabs, or by one comma with or without
-//    blanks beside it;
+//    blanks beside it; so is the name from the first value of a line that
+//    begins with one (first_word() finds the name);
 //  - a value that is no number of its kind is refused: a word, a quoted
 //    number, "inf", "nan", a number beyond the double range, "1.5" or "1e3"
 //    for an integer, an exponent without its letter ("9-1"), a repeat count

@@ -4,9 +4,7 @@
 
 #include "frame/format.h"
 #include "frame/io.h"
-#include "frame/line_values.h"
 #include "frame/run_control.h"
-#include "frame/text.h"
 
 namespace varnos {
 
@@ -28,24 +26,17 @@ inline void step_stream2(int& s) {
   if (s < 0) s += 2147483399;
 }
 
-// Seeds the generator from the clock, or from RANDOMSEED lines of the keyword
-// file, and fills the shuffle table.
+// Seeds the generator from RANDOMSEED, read by controlkeys(), or from the
+// clock, and fills the shuffle table.
 void seed_generator() {
   RandomState& rs = random_state;
   rs.random_unseeded = false;
-  int year, month, day, hour, minute, second;
-  datetime(year, month, day, hour, minute, second);
-  int seed = 141803398 + 32140800 * (year % 10) + 2678400 * (month - 1) + 86400 * (day - 1) + 3600 * hour +
-             60 * minute + second;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword != "RANDOMSEED") continue;
-    // The set-up has refused a seed that is no integer or below 1; the
-    // generator takes every seed below 1 as 1 all the same.
-    LineValues values("CONTROLKEYS", i, OnRefusal::stop_after_setup);
-    values.integer(seed);
-    if (seed < 1) seed = 1;
+  int seed = rs.keyword_seed;
+  if (seed < 1) {
+    int year, month, day, hour, minute, second;
+    datetime(year, month, day, hour, minute, second);
+    seed = 141803398 + 32140800 * (year % 10) + 2678400 * (month - 1) + 86400 * (day - 1) + 3600 * hour +
+           60 * minute + second;
   }
   if (output_control.verbose) {
     write_message(" Random Number Generator Initialized with SEED :   " + fmt::I(seed, 12));

@@ -1,6 +1,6 @@
 // One stream of uniform random numbers for the whole run (combined
 // multiplicative congruential generator with a 32-entry shuffle), seeded on
-// the first request from the clock or from RANDOMSEED.
+// the first request from the seed of RANDOMSEED, or from the clock without one.
 #pragma once
 
 #include "frame/arrays.h"
@@ -8,6 +8,7 @@
 namespace varnos {
 
 struct RandomState {
+  int keyword_seed = 0;  // RANDOMSEED as the keyword file gives it (from 1); 0: none
   bool random_unseeded = true;
   Fixed1<int, 32> random_shuffle;
   int random_seed = 0;

@@ -4,14 +4,14 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <charconv>
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <utility>
 #include <vector>
 
+#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -275,6 +275,7 @@ void read_keyfile(const std::string& name) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (key_file.key_line_count == 0) drop_byte_order_mark(line);
     ++key_file.key_line_count;
     if (key_file.key_lines.size() < key_file.key_line_count) {
       const long size = key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size();
@@ -308,6 +309,21 @@ RecordLines keyword_file_lines(std::string routine) {
                      OnRefusal::stop_after_setup};
 }
 
+std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords) {
+  return key_records(std::vector<std::string_view>(keywords));
+}
+
+std::vector<KeyRecord> key_records(const std::vector<std::string_view>& keywords) {
+  std::vector<KeyRecord> records;
+  for (int i = 1; i <= key_file.key_line_count; ++i) {
+    const std::string_view line = key_line_as_written(i);
+    std::string keyword = first_word(line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH))).keyword;
+    if (std::find(keywords.begin(), keywords.end(), std::string_view(keyword)) == keywords.end()) continue;
+    records.push_back(KeyRecord{i, std::move(keyword)});
+  }
+  return records;
+}
+
 void refuse_keyword_value(std::string_view routine, int line, std::string_view problem, std::string_view detail,
                           OnRefusal on_refusal) {
   LineValues values(routine, line, on_refusal);
@@ -315,19 +331,6 @@ void refuse_keyword_value(std::string_view routine, int line, std::string_view p
   values.text(written);
   values.refuse(written, problem, detail);
 }
-
-namespace {
-
-// True for an integer written beyond the 64-bit range (digits and a sign):
-// a count no machine runs.
-bool beyond_64_bits(std::string_view written) {
-  if (!written.empty() && written[0] == '+') written.remove_prefix(1);
-  if (written.empty() || written.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  long long v = 0;
-  return std::from_chars(written.data(), written.data() + written.size(), v).ec == std::errc::result_out_of_range;
-}
-
-}  // namespace
 
 void getkey() {
   std::string keyfile = keyfile_from_command_line();
@@ -340,43 +343,29 @@ void getkey() {
   if (!keyfile.empty()) read_keyfile(keyfile);
 
   bool echo_started = false;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
+  for (const KeyRecord& r : key_records({"ECHO"})) {
     std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword != "ECHO") continue;
+    keyword_and_value(key_file.key_lines(r.line), keyword, value);
     if (!echo_started) write_line("");
     echo_started = true;
     write_line(std::string_view(value).substr(0, static_cast<std::size_t>(trimlen(value))));
   }
 
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword != "OPENMP-THREADS") continue;
-    // A count below one would leave the parallel regions without threads; a
-    // count beyond 64 bits is taken as the largest count: it is capped below.
-    LineValues values("GETKEY", i, OnRefusal::stop_now);
-    long long count = openmp_settings.thread_count;
-    const std::string written = values.next_value();
-    if (beyond_64_bits(written)) {
-      std::string taken;
-      values.text(taken);
-      count = LLONG_MAX;
-    } else if (!values.integer(count, values_from(1), Presence::required)) {
-      values.end();
-      continue;
-    }
+  for (const KeyRecord& r : key_records({"OPENMP-THREADS"})) {
+    // A count below one would leave the parallel regions without threads.
+    LineValues values("GETKEY", r.line, OnRefusal::stop_now);
+    int count = openmp_settings.thread_count;
+    values.integer(count, values_from(1), Presence::required);
     values.end();
     // A count above the limit is more than the machine can run.
     const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
     if (count > limit) {
-      write_message(" GETKEY  --  OPENMP-THREADS " + written +
-                    " Exceeds the Limit of " + std::to_string(limit) + " (" +
-                    std::to_string(MAX_THREADS_PER_PROCESSOR) + " per Processor); Using " + std::to_string(limit) +
-                    " Threads");
+      write_message(" GETKEY  --  OPENMP-THREADS " + values.written() + " Exceeds the Limit of " +
+                    std::to_string(limit) + " (" + std::to_string(MAX_THREADS_PER_PROCESSOR) +
+                    " per Processor); Using " + std::to_string(limit) + " Threads");
       count = limit;
     }
-    openmp_settings.thread_count = static_cast<int>(count);
+    openmp_settings.thread_count = count;
     tell_runtime_thread_count(openmp_settings.thread_count);
   }
 }
@@ -391,6 +380,7 @@ void controlkeys() {
   save_options.archive = false;
   save_options.no_version = false;
   save_options.save_cycle = false;
+  random_state.keyword_seed = 0;
 
   for (int i = 1; i <= command_line.argument_count; ++i) {
     const std::string option = upper(command_line.arguments(i)).substr(0, 2);
@@ -401,39 +391,30 @@ void controlkeys() {
     }
   }
 
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    LineValues values("CONTROLKEYS", i, OnRefusal::stop_now);
-    if (keyword == "DIGITS") {
+  for (const KeyRecord& r : key_records({"DIGITS", "RANDOMSEED", "VERBOSE", "DEBUG", "EXIT-PAUSE", "ARCHIVE",
+                                          "NOVERSION", "SAVE-CYCLE"})) {
+    LineValues values("CONTROLKEYS", r.line, OnRefusal::stop_now);
+    if (r.keyword == "DIGITS") {
       values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS), Presence::required);
-      values.end();
-    } else if (keyword == "RANDOMSEED") {
-      // A run asked to repeat a sequence must not fall back to the clock, and
-      // the generator takes every seed below 1 as 1.
-      int seed = 0;
-      values.integer(seed, values_from(1), Presence::required);
-      values.end();
-    } else if (keyword == "VERBOSE") {
+    } else if (r.keyword == "RANDOMSEED") {
+      // A run asked to repeat a sequence must not fall back to the clock;
+      // the generator takes this seed.
+      values.integer(random_state.keyword_seed, values_from(1), Presence::required);
+    } else if (r.keyword == "VERBOSE") {
       output_control.verbose = true;
-      values.end();
-    } else if (keyword == "DEBUG") {
+    } else if (r.keyword == "DEBUG") {
       output_control.debug = true;
       output_control.verbose = true;
-      values.end();
-    } else if (keyword == "EXIT-PAUSE") {
+    } else if (r.keyword == "EXIT-PAUSE") {
       output_control.exit_pause = true;
-      values.end();
-    } else if (keyword == "ARCHIVE") {
+    } else if (r.keyword == "ARCHIVE") {
       save_options.archive = true;
-      values.end();
-    } else if (keyword == "NOVERSION") {
+    } else if (r.keyword == "NOVERSION") {
       save_options.no_version = true;
-      values.end();
-    } else if (keyword == "SAVE-CYCLE") {
+    } else if (r.keyword == "SAVE-CYCLE") {
       save_options.save_cycle = true;
-      values.end();
     }
+    values.end();
   }
 }
 

@@ -3,7 +3,10 @@
 // run end.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/arrays.h"
 #include "frame/io.h"
@@ -57,6 +60,18 @@ std::string_view key_line_as_written(int i);
 // The keyword file's lines as written, for the routine's records that span
 // several lines; a refused record stops the set-up at its end.
 RecordLines keyword_file_lines(std::string routine);
+
+// One keyword-file line whose first word is a keyword or record of the caller.
+struct KeyRecord {
+  int line = 0;         // number of the line in the keyword file
+  std::string keyword;  // the first word, upper-cased
+};
+
+// The keyword-file lines, in file order, whose first word (upper-cased, as
+// first_word() finds it) equals one of the keywords in full.  Every reader of
+// the keyword file finds its lines here.
+std::vector<KeyRecord> key_records(std::initializer_list<std::string_view> keywords);
+std::vector<KeyRecord> key_records(const std::vector<std::string_view>& keywords);
 
 // The largest DIGITS: 10 decimals are the most that coordinate files carry,
 // and with the widest coordinate fields it gives (18 columns) an atom line

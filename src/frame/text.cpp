@@ -1,5 +1,6 @@
 #include "frame/text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frame/io.h"
@@ -16,6 +17,8 @@ inline int length_of(std::string_view text) { return static_cast<int>(text.size(
 inline bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Characters that end the first word of a line.
+inline bool is_word_end(char c) { return is_blank_or_tab(c) || c == ','; }
 // Characters after which a word begun by a letter ends and the scan moves past them.
 inline bool is_list_separator(char c) { return c == '\t' || c == ',' || c == ':' || c == ';'; }
 
@@ -28,18 +31,6 @@ std::string result_text(std::string_view item, int width) {
 }
 
 }  // namespace
-
-std::string nextword(std::string_view text, int& next, int width) {
-  const int length = length_of(text);
-  int start = next < 1 ? 1 : next;
-  while (start <= length && is_blank_or_tab(at(text, start))) ++start;
-  if (start > length) return {};
-  int stop = start;
-  while (stop <= length && !is_blank_or_tab(at(text, stop))) ++stop;
-  next = stop;  // the blank or tab that ended the word, or L + 1
-  return result_text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(stop - start)),
-                     width);
-}
 
 std::string nextalpha(std::string_view text, int& next, int width) {
   const int length = length_of(text);
@@ -56,50 +47,6 @@ std::string nextalpha(std::string_view text, int& next, int width) {
   next = stop;
   if (stop <= length && is_list_separator(at(text, stop))) ++next;
   return word;
-}
-
-int nextint(std::string_view text, int& next) {
-  const int last = trimlen(text);
-  int pos = next < 1 ? 1 : next;
-  while (pos <= last && is_blank_or_tab(at(text, pos))) ++pos;
-  bool negative = false;
-  if (pos <= last && at(text, pos) == '-') {
-    negative = true;
-    ++pos;
-  }
-  const int first_digit = pos;
-  std::int64_t value = 0;
-  int digits = 0;
-  while (pos <= last && is_digit(at(text, pos))) {
-    if (digits < 10) value = value * 10 + (at(text, pos) - '0');
-    ++digits;
-    ++pos;
-  }
-  if (pos == first_digit) return 0;  // no digits (also a lone or doubled "-")
-  if (pos <= last) {
-    const char c = at(text, pos);
-    if (!(is_blank_or_tab(c) || c == ',' || c == ':' || c == ';' || c == '_')) return 0;
-  }
-  if (negative) value = -value;
-  // A value outside the 32-bit range is taken as the nearest 32-bit value,
-  // never wrapped: the caller's range check then rejects it like any other
-  // number too large for its table.
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < INT32_MIN) value = INT32_MIN;
-  next = pos;
-  return static_cast<int>(value);
-}
-
-std::string nextquote(std::string_view text, int& next, int width) {
-  const int length = length_of(text);
-  int open = next < 1 ? 1 : next;
-  while (open <= length && at(text, open) != '"') ++open;
-  if (open > length) return {};
-  int close = open + 1;
-  while (close <= length && at(text, close) != '"') ++close;
-  if (close > length) return {};
-  next = close + 1;
-  return result_text(text.substr(static_cast<std::size_t>(open), static_cast<std::size_t>(close - open - 1)), width);
 }
 
 int firstchar(std::string_view text) {
@@ -185,10 +132,29 @@ std::string inttotext(int& number, int text_length, int& size) {
   return std::string(static_cast<std::size_t>(text_length - used), ' ') + numeral;
 }
 
+FirstWord first_word(std::string_view line) {
+  FirstWord w;
+  const std::size_t start = std::min(line.find_first_not_of(" \t"), line.size());
+  std::size_t end = start;
+  // A comma that begins the line begins its word as well.
+  if (end < line.size() && line[end] == ',') ++end;
+  while (end < line.size() && !is_word_end(line[end])) ++end;
+  w.written = std::string(line.substr(start, end - start));
+  w.keyword = upper(w.written.substr(0, 20));
+  w.end = w.values_from = end;
+  if (w.written.empty()) return w;
+  const std::size_t comma = line.find_first_not_of(" \t\r", end);
+  if (comma == std::string_view::npos || line[comma] != ',') return w;
+  const std::size_t value = line.find_first_not_of(" \t\r", comma + 1);
+  if (value != std::string_view::npos && line[value] != ',') w.values_from = comma + 1;
+  return w;
+}
+
 void keyword_and_value(std::string_view line, std::string& keyword, std::string& value) {
-  int next = 1;
-  keyword = upper(nextword(line, next, 20));
-  value = std::string(line.substr(static_cast<std::size_t>(next - 1)));
+  const FirstWord w = first_word(line);
+  keyword = w.keyword;
+  value = std::string(line.substr(w.end));
+  if (w.values_from > w.end) value[w.values_from - 1 - w.end] = ' ';
 }
 
 }  // namespace varnos

@@ -8,16 +8,8 @@
 
 namespace varnos {
 
-// Next word delimited by blanks or tabs, cut to width characters.
-std::string nextword(std::string_view text, int& next, int width = 120);
 // Next word that starts with a letter, ended by a blank, tab, comma, colon or semicolon.
 std::string nextalpha(std::string_view text, int& next, int width = 120);
-// Next integer (0 and next unchanged when the text holds none there); of more
-// than ten digits only the first ten count, and a value beyond the 32-bit
-// range becomes the nearest 32-bit value.
-int nextint(std::string_view text, int& next);
-// Next string in double quotes.
-std::string nextquote(std::string_view text, int& next, int width = 120);
 // Position of the first character whose code exceeds 32, 0 when none.
 int firstchar(std::string_view text);
 // Length without trailing blanks and control characters (cut at a NUL first).
@@ -33,9 +25,22 @@ int number(std::string_view text);
 // text_length returned).  Only the last digits that fit are kept; number is
 // replaced by its absolute value, size by the number of digits written.
 std::string inttotext(int& number, int text_length, int& size);
+// The first word of a keyword-file or parameter-file line, which names its
+// keyword or record.  It ends at a blank, a tab or a comma; one comma after
+// it, with or without blanks beside it, separates it from the values as a
+// blank would, but only where a value follows that comma ("CUTOFF, 9.0" is
+// "CUTOFF 9.0", while in "CUTOFF ," and "CUTOFF,,9.0" the comma stays a
+// comma without a value).
+struct FirstWord {
+  std::string written;          // the word as written
+  std::string keyword;          // the word upper-cased, first 20 characters
+  std::size_t end = 0;          // the offset of the character after the word
+  std::size_t values_from = 0;  // the offset of the values: after the separating comma, if any
+};
+FirstWord first_word(std::string_view line);
 // The rest of a keyword line after its first word: the keyword (upper-cased,
-// first 20 characters) and the value text starting at the character that
-// ended the keyword.
+// first 20 characters) and the value text from the character that ended the
+// keyword on, a comma that separates them read as a blank.
 void keyword_and_value(std::string_view line, std::string& keyword, std::string& value);
 
 }  // namespace varnos

@@ -12,7 +12,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "pisystem/pisystem.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
@@ -42,12 +41,9 @@ std::vector<int> pisystem_list(int n) {
   std::vector<int> list(static_cast<std::size_t>(n) + 1, 0);  // slots 1..n
   const ValueRange atoms = signed_atom_numbers();
   int m = 0;
-  std::string keyword, value;
-  for (int k = 1; k <= key_file.key_line_count; ++k) {
-    keyword_and_value(key_file.key_lines(k), keyword, value);
-    if (keyword != "PISYSTEM") continue;
+  for (const KeyRecord& r : key_records({"PISYSTEM"})) {
     // A refused number stops the set-up: the list would end there.
-    LineValues values("PISETUP", k, OnRefusal::stop_after_setup);
+    LineValues values("PISETUP", r.line, OnRefusal::stop_after_setup);
     int slot = m + 1;
     for (; slot <= n; ++slot)
       if (!values.integer(list[static_cast<std::size_t>(slot)], atoms)) break;

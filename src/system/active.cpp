@@ -9,7 +9,6 @@
 #include "frame/io.h"
 #include "frame/line_values.h"
 #include "frame/run_control.h"
-#include "frame/text.h"
 #include "system/atoms.h"
 
 namespace varnos {
@@ -88,14 +87,13 @@ void activeatoms() {
   int active_held = 0, inactive_held = 0;
   bool sphere_seen = false;
 
-  for (int line = 1; line <= key_file.key_line_count; ++line) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(line), keyword, value);
-    if (keyword == "ACTIVE") {
+  for (const KeyRecord& r : key_records({"ACTIVE", "INACTIVE", "SPHERE"})) {
+    const int line = r.line;
+    if (r.keyword == "ACTIVE") {
       collect(line, active_numbers, active_held, n);
-    } else if (keyword == "INACTIVE") {
+    } else if (r.keyword == "INACTIVE") {
       collect(line, inactive_numbers, inactive_held, n);
-    } else if (keyword == "SPHERE") {
+    } else if (r.keyword == "SPHERE") {
       double xcenter = 0.0, ycenter = 0.0, zcenter = 0.0, radius = 0.0;
       int center = 0;
       // A centre and a radius, or an atom and a radius.

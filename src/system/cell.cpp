@@ -10,7 +10,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
 #include "system/images.h"
@@ -167,9 +166,10 @@ void unitcell() {
   for (int& line : edge_keyword_line) line = 0;
   for (int& line : angle_keyword_line) line = 0;
 
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
+  for (const KeyRecord& r : key_records({"X-AXIS", "A-AXIS", "Y-AXIS", "B-AXIS", "Z-AXIS", "C-AXIS", "ALPHA", "BETA",
+                                          "GAMMA", "OCTAHEDRON", "NO-SYMMETRY"})) {
+    const int i = r.line;
+    const std::string& keyword = r.keyword;
     double* target = nullptr;
     if (keyword == "X-AXIS" || keyword == "A-AXIS") {
       target = &b.box_length(1);
@@ -327,13 +327,10 @@ void polymer() {
   b.use_polymer = false;
   b.polymer_cutoff = kDefaultPolymerCutoff;
 
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword != "POLYMER-CUTOFF") continue;
+  for (const KeyRecord& r : key_records({"POLYMER-CUTOFF"})) {
     // A distance: the image search uses its square, so that a negative one
     // would act as its size.
-    LineValues values("POLYMER", i, OnRefusal::stop_now);
+    LineValues values("POLYMER", r.line, OnRefusal::stop_now);
     values.real(b.polymer_cutoff, values_above(0.0), Presence::required);
     values.end();
   }

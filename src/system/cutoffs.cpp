@@ -8,7 +8,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/atoms.h"
 #include "system/cell.h"
 #include "system/ff_settings.h"
@@ -39,6 +38,9 @@ constexpr double kNoCutoff = 1.0e12;
 // 4 per Angstrom) asks for a charge grid finer than any cell of useful size
 // can hold.
 constexpr double kShortestEwaldCutoff = 1.0;
+ValueRange ewald_cutoffs() {
+  return ValueRange(kShortestEwaldCutoff, false, HUGE_VAL, false, "Ewald Cut-offs", "Angstrom");
+}
 // Rows of a fresh list start this long; the builds lengthen them as needed.
 constexpr int kInitialListRow = 8;
 
@@ -75,19 +77,22 @@ void cutoffkeys() {
   s.use_vdw_list = s.use_charge_list = s.use_mpole_list = s.use_usolve_list = false;
   for (int k = 1; k <= 4; ++k) nl.list_rebuild_needed(k) = true;
   bool truncate = false;
-  bool set_by_ewald_cutoff = false;  // the Ewald cut-off's line is an EWALD-CUTOFF line
 
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
+  for (const KeyRecord& r : key_records({"EWALD", "EWALD-CUTOFF", "USOLVE-CUTOFF", "TRUNCATE", "LIGHTS",
+                                          "NEIGHBOR-LIST", "VDW-LIST", "CHG-LIST", "MPOLE-LIST", "CUTOFF",
+                                          "VDW-CUTOFF", "CHG-CUTOFF", "DPL-CUTOFF", "MPOLE-CUTOFF", "TAPER",
+                                          "VDW-TAPER", "CHG-TAPER", "DPL-TAPER", "MPOLE-TAPER", "LIST-BUFFER",
+                                          "USOLVE-BUFFER"})) {
+    const int i = r.line;
+    const std::string& keyword = r.keyword;
     LineValues values("CUTOFFKEYS", i, OnRefusal::stop_after_setup);
     // A taper start is a fraction of its cut-off (below 1) or a distance:
     // a negative one lies outside every cut-off.
     auto taper = [&](double& target) { return values.real(target, values_from(0.0), Presence::required); };
     // A cut-off distance must be positive: zero would switch its interactions
     // off and a negative one acts through its square with a wrong taper.
-    auto distance = [&](double& target, int& line) {
-      if (!values.real(target, values_above(0.0), Presence::required)) return false;
+    auto distance = [&](double& target, int& line, const ValueRange& range = values_above(0.0)) {
+      if (!values.real(target, range, Presence::required)) return false;
       line = i;
       return true;
     };
@@ -97,7 +102,7 @@ void cutoffkeys() {
     if (keyword == "EWALD") {
       s.use_ewald = true;
     } else if (keyword == "EWALD-CUTOFF") {
-      if (distance(s.ewald_cutoff, s.ewald_cutoff_line)) set_by_ewald_cutoff = true;
+      distance(s.ewald_cutoff, s.ewald_cutoff_line, ewald_cutoffs());
     } else if (keyword == "USOLVE-CUTOFF") {
       // Zero leaves the preconditioner its diagonal blocks alone; a negative
       // cut-off would act through its square.
@@ -121,7 +126,6 @@ void cutoffkeys() {
         s.vdw_cutoff = s.charge_cutoff = s.dipole_cutoff = s.mpole_cutoff = s.ewald_cutoff = v;
         s.vdw_cutoff_line = s.charge_cutoff_line = s.dipole_cutoff_line = s.mpole_cutoff_line =
             s.ewald_cutoff_line = line;
-        set_by_ewald_cutoff = false;
       }
     } else if (keyword == "VDW-CUTOFF") {
       distance(s.vdw_cutoff, s.vdw_cutoff_line);
@@ -146,18 +150,15 @@ void cutoffkeys() {
       buffer(nl.list_buffer);
     } else if (keyword == "USOLVE-BUFFER") {
       buffer(nl.usolve_buffer);
-    } else {
-      continue;
     }
     values.end();
   }
 
-  // Without EWALD the Ewald cut-off is not used, but a value that EWALD would
-  // refuse is refused all the same; CUTOFF alone sets the other cut-offs,
-  // which may be shorter.
-  if ((s.use_ewald || set_by_ewald_cutoff) && s.ewald_cutoff_line != 0 && s.ewald_cutoff < kShortestEwaldCutoff)
-    refuse_keyword_value("CUTOFFKEYS", s.ewald_cutoff_line, "out of Range",
-                         "Only Ewald Cut-offs from 1 Angstrom are Allowed", OnRefusal::stop_after_setup);
+  // CUTOFF sets the Ewald cut-off with the others, which may be shorter:
+  // under EWALD its value is the Ewald cut-off and is held to that range.
+  if (s.use_ewald && s.ewald_cutoff_line != 0 && !ewald_cutoffs().contains(s.ewald_cutoff))
+    refuse_keyword_value("CUTOFFKEYS", s.ewald_cutoff_line, "out of Range", ewald_cutoffs().statement(),
+                         OnRefusal::stop_after_setup);
 
   const bool mutual = polar_solver_settings.polarization_type == "MUTUAL";
   if (!mutual) s.use_usolve_list = false;

@@ -173,6 +173,12 @@ void noterms() {
   for (int k = 1; k <= 24; ++k) term_switches.slot(k) = false;
 }
 
+std::vector<std::string_view> ff_setting_names() {
+  std::vector<std::string_view> names;
+  for (const KeywordRule& r : keyword_rules()) names.push_back(r.keyword);
+  return names;
+}
+
 void ffkeyline(std::string_view line, ValueLine where) {
   // Numbers are read from the line as written, so that a refused value is
   // named as the user wrote it.  A refused setting is named and marks the

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/arrays.h"
 #include "frame/line_values.h"
@@ -116,5 +117,7 @@ void noterms();
 // line whose first word is no such keyword changes nothing.  A value that is
 // refused names the line where and marks the set-up as refused.
 void ffkeyline(std::string_view line, ValueLine where = {});
+// The keywords that ffkeyline() reads.
+std::vector<std::string_view> ff_setting_names();
 
 }  // namespace varnos

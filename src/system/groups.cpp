@@ -11,7 +11,6 @@
 #include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "frame/sizes.h"
-#include "frame/text.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cutoffs.h"
@@ -95,9 +94,9 @@ void cluster() {
 
   std::vector<GroupSelection> selections;
   int largest = 0;  // largest group number named anywhere
-  std::string keyword, value;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    keyword_and_value(key_file.key_lines(i), keyword, value);
+  for (const KeyRecord& r : key_records({"GROUP", "GROUP-MOLECULE", "GROUP-SELECT", "GROUP-INTRA", "GROUP-INTER"})) {
+    const int i = r.line;
+    const std::string& keyword = r.keyword;
     // The switches below take no value.
     auto no_value = [i] { LineValues("CLUSTER", i, OnRefusal::stop_now).end(); };
     if (keyword == "GROUP") {

@@ -1,6 +1,7 @@
 #include "system/smoothing.h"
 
 #include <string>
+#include <vector>
 
 #include "frame/io.h"
 #include "frame/line_values.h"
@@ -23,13 +24,8 @@ const RunReset kRunReset([] {
 }  // namespace
 
 int smoothing_keyword_line() {
-  int line = 0;
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
-    if (keyword == "SMOOTHING") line = i;
-  }
-  return line;
+  const std::vector<KeyRecord> lines = key_records({"SMOOTHING"});
+  return lines.empty() ? 0 : lines.back().line;
 }
 
 void smoothkeys() {
@@ -41,9 +37,9 @@ void smoothkeys() {
   bool ask = true;
   int deform_line = 0;
 
-  for (int i = 1; i <= key_file.key_line_count; ++i) {
-    std::string keyword, value;
-    keyword_and_value(key_file.key_lines(i), keyword, value);
+  for (const KeyRecord& r : key_records({"SMOOTHING", "DEFORM", "DIFFUSE-TORSION", "DIFFUSE-VDW", "DIFFUSE-CHARGE"})) {
+    const int i = r.line;
+    const std::string& keyword = r.keyword;
     if (keyword == "SMOOTHING") {
       // The method word may be absent (smoothing without a method); any
       // other word, or a value after the method, is refused and the method
@@ -65,7 +61,7 @@ void smoothkeys() {
       if (values.real(s.deform)) deform_line = i;
       values.end();
       if (deform_line == i || values.refused()) ask = false;
-    } else if (keyword == "DIFFUSE-TORSION" || keyword == "DIFFUSE-VDW" || keyword == "DIFFUSE-CHARGE") {
+    } else {
       double& field = keyword == "DIFFUSE-TORSION" ? s.diffuse_torsion
                       : keyword == "DIFFUSE-VDW"   ? s.diffuse_vdw
                                                    : s.diffuse_charge;

@@ -85,8 +85,8 @@ close=$refused row "atom mass near the double range" 1 no \
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
   "keys 'OPENMP-THREADS 100000' NEIGHBOR-LIST"
-row "thread count beyond 64 bits" 0 yes \
-  " GETKEY  --  OPENMP-THREADS 99999999999999999999 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
+row "thread count beyond 64 bits" 1 no \
+  " GETKEY  --  OPENMP-THREADS 99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS 99999999999999999999'"
 row "digits beyond 32 bits" 1 no \
   " CONTROLKEYS  --  DIGITS 2147483648 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed" \
@@ -136,10 +136,10 @@ row "random seed below 1" 1 no \
 row "random seed that is no number" 1 no " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2" \
   "keys NEIGHBOR-LIST 'RANDOMSEED abc'"
 row "no threads" 1 no \
-  " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 are Allowed" \
+  " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS 0'"
 row "negative thread count" 1 no \
-  " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 1; Only Values from 1 are Allowed" \
+  " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS -5'"
 close=$refused row "van der Waals coupling below 0" 1 no \
   " KMUTATE  --  VDW-LAMBDA -1 out of Range at Keyword Line 1; Only Values from 0 through 1 are Allowed" \

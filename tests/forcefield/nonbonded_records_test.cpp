@@ -252,8 +252,9 @@ TEST(NonbondedRecords, MalformedValuesAreRefusedWithRecordValueAndLine) {
     const std::string comma = value.find('.') != std::string::npos
                                   ? std::string(value).replace(value.find('.'), 1, ",")
                                   : value + ",5";
-    // A null value: a comma before the first value, two in a row before any other.
-    std::string null = r.field == 1 ? key + " ," + joined(w, 1, w.size(), " ")
+    // A null value: two commas before the first value (one after the name
+    // separates it, as a blank does), two in a row before any other.
+    std::string null = r.field == 1 ? key + " ,," + joined(w, 1, w.size(), " ")
                                     : joined(w, 0, static_cast<std::size_t>(r.field), " ") + ",," +
                                           joined(w, static_cast<std::size_t>(r.field), w.size(), " ");
     struct Form {
@@ -294,7 +295,9 @@ TEST(NonbondedRecords, ValidFormsStoreWhatTheCleanFormStores) {
     const std::vector<std::string> w = words(r.clean);
     const std::string value = w[static_cast<std::size_t>(r.field)];
     std::vector<std::string> lines = {w[0] + " " + joined(w, 1, w.size(), ","),  // commas alone
-                                      w[0] + "\t" + joined(w, 1, w.size(), " , ")};
+                                      w[0] + "\t" + joined(w, 1, w.size(), " , "),
+                                      w[0] + "," + joined(w, 1, w.size(), ","),  // a comma after the name
+                                      w[0] + " , " + joined(w, 1, w.size(), " ")};
     if (value[0] != '-') lines.push_back(with_value(r, "+" + value));
     if (r.kind == 'r') {
       lines.push_back(with_value(r, value + "D0"));

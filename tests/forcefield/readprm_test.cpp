@@ -227,7 +227,10 @@ TEST_F(ReadPrm, EchoKeywordLinesBiotypesAndMmffRecords) {
   testing::ConsoleCapture console;
   parse({"ECHO  Test Force Field", "VDWTYPE BUCKINGHAM", "echo", "BIOTYPE 12 CA \"Glycine\" 7",
          "MMFFBOND 1 5 4.0 1.5 1", "MMFFTORSION 1 2 3 4 1.0 0 1 0 0 2 0 0 3 0", "PARAMETERS x"});
-  EXPECT_EQ(console.text(), "\n  Test Force Field\n\n");
+  // PARAMETERS is read from the keyword file alone.
+  EXPECT_EQ(console.text(),
+            "\n  Test Force Field\n\n\n READPRM  --  Warning, PARAMETERS at Line 7 Takes Effect Only in the Keyword "
+            "File and is Ignored\n");
   EXPECT_EQ(vdw_settings.vdwtype, VdwForm::buckingham);
   EXPECT_EQ(prm_biotypes.biotype_type(12), 7);
   // MMFFBOND fills the MMFF tables only; a type-0 MMFFTORSION takes a TORSION entry.
@@ -512,10 +515,12 @@ TEST_F(ReadPrm, ValidFormsReadToTheSameTablesAsTheCleanForm) {
 TEST_F(ReadPrm, LinesOfNumbersThatNoRecordTakesAreRefused) {
   parse({"3 waters in a box, see the reference", "Each multipole is written on five lines", "BOND 1 2 3.0 4.0"});
   EXPECT_EQ(prm_bond.prm_bond_key.count(), 1);
-  std::string named;
+  // The misspelt name is named first, with the record it is nearest to.
+  std::string named =
+      " READPRM  --  Warning, multipol at Line 2 is No Record and is Ignored; the Nearest Record is MULTIPOLE";
   for (const char* line : {"3 0.1 0.2 0.3", "4 1.25", "5 2.0 3.0", "6 4.0 5.0 6.5"}) {
     const std::string number(line, 1), values(line + 2);
-    named += std::string(named.empty() ? "" : "\n\n") + " READPRM  --  Line of Numbers " + values +
+    named += "\n\n READPRM  --  Line of Numbers " + values +
              " Follows No Record that Reads It at Line " + number + "; Line 2 before It Begins with multipol";
   }
   expect_refused({"BOND 1 2 3.0 4.0", "multipol 11 2 3 4 -0.5", "0.1 0.2 0.3", "1.25", "2.0 3.0", "4.0 5.0 6.5"},

@@ -96,9 +96,17 @@ TEST(LineValues, EveryValueIsReadAsWrittenOrRefusedWithNameValueAndLine) {
       // Commas without a value.
       {"CUTOFF 9,", "r", "TEST  --  CUTOFF , is a Comma without a Value at Keyword Line 3"},
       {"CUTOFF 9 ,", "r", "TEST  --  CUTOFF , is a Comma without a Value at Keyword Line 3"},
-      {"CUTOFF ,9", "r", "TEST  --  CUTOFF , is a Comma without a Value at Keyword Line 3"},
+      {"CUTOFF ,,9", "r", "TEST  --  CUTOFF , is a Comma without a Value at Keyword Line 3"},
+      {"CUTOFF,", "r", "TEST  --  CUTOFF , is a Comma without a Value at Keyword Line 3"},
       {"BASIN 2,,5", "rr", "TEST  --  BASIN , is a Comma without a Value at Keyword Line 3"},
-      {"SOLVATE ,GK", "w", "TEST  --  SOLVATE , is a Comma without a Value at Keyword Line 3"},
+      {"SOLVATE , ,GK", "w", "TEST  --  SOLVATE , is a Comma without a Value at Keyword Line 3"},
+      // One comma after the name separates it from the values, as a blank.
+      {"CUTOFF ,9", "r", "9"},
+      {"CUTOFF,9", "r", "9"},
+      {"SOLVATE ,GK", "w", "GK"},
+      {"BASIN, 2 5", "rr", "2 5"},
+      {"BASIN,2,5", "rr", "2 5"},
+      {"CUTOFF,9,5", "r", "TEST  --  CUTOFF 9,5 has a Decimal Comma at Keyword Line 3"},
       // Decimal commas: among blanks, or joining the one value of a line to
       // another.
       {"CUTOFF 9,5", "r", "TEST  --  CUTOFF 9,5 has a Decimal Comma at Keyword Line 3"},

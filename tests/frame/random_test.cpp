@@ -42,7 +42,7 @@ class ReferenceGenerator {
   std::int64_t table_[32] = {};
 };
 
-void use_keywords(const std::vector<std::string>& lines) {
+void store_keywords(const std::vector<std::string>& lines) {
   key_file.key_line_count = static_cast<int>(lines.size());
   key_file.key_lines.resize(key_file.key_line_count);
   for (int i = 1; i <= key_file.key_line_count; ++i) {
@@ -50,6 +50,12 @@ void use_keywords(const std::vector<std::string>& lines) {
     line.resize(120, ' ');
     key_file.key_lines(i) = line;
   }
+}
+
+// The keyword file as the run reads it: controlkeys() takes the seed.
+void use_keywords(const std::vector<std::string>& lines) {
+  store_keywords(lines);
+  controlkeys();
 }
 
 std::vector<double> draws(int count) {
@@ -78,19 +84,14 @@ TEST_F(RandomTest, StreamMatchesExactCongruentialArithmetic) {
   }
 }
 
-TEST_F(RandomTest, SeedsBelowOneActAsOne) {
-  std::vector<std::vector<double>> sequences;
-  for (const char* value : {"1", "0", "-5"}) {
-    reset_run_state();
-    use_keywords({std::string("randomseed ") + value});
-    sequences.push_back(draws(50));
-  }
-  EXPECT_EQ(sequences[0], sequences[1]);
-  EXPECT_EQ(sequences[0], sequences[2]);
-  // The last readable RANDOMSEED line decides; an unreadable one keeps the seed.
-  reset_run_state();
-  use_keywords({"RANDOMSEED 7", "RANDOMSEED 1", "RANDOMSEED none"});
-  EXPECT_EQ(draws(50), sequences[0]);
+// The seed is read once, with the other control keywords: the generator takes
+// the last RANDOMSEED line's seed as it was read, and reads no line itself.
+TEST_F(RandomTest, GeneratorTakesTheSeedThatControlKeysRead) {
+  use_keywords({"RANDOMSEED 7", "RANDOMSEED 12345"});
+  EXPECT_EQ(random_state.keyword_seed, 12345);
+  store_keywords({"RANDOMSEED 99", "RANDOMSEED abc"});
+  ReferenceGenerator reference(12345);
+  for (int i = 0; i < 50; ++i) ASSERT_NEAR(random(), reference.next(), 1e-15) << "draw " << i;
 }
 
 TEST_F(RandomTest, SeedFromTheCalendarClock) {
@@ -116,8 +117,8 @@ TEST_F(RandomTest, SeedFromTheCalendarClock) {
 }
 
 TEST_F(RandomTest, VerboseSeedLineOnceAtTheFirstDraw) {
-  output_control.verbose = true;
   use_keywords({"RANDOMSEED 42"});
+  output_control.verbose = true;
   testing::ConsoleCapture console;
   draws(3);
   EXPECT_EQ(console.text(), "\n Random Number Generator Initialized with SEED :   " + fmt::I(42, 12) + "\n");

@@ -307,9 +307,8 @@ TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
   const Case cases[] = {
       {"8", 8, ""},
       {"9", 8, "\n GETKEY  --  OPENMP-THREADS 9 Exceeds the Limit of 8 (4 per Processor); Using 8 Threads\n"},
-      {"99999999999999999999", 8,
-       "\n GETKEY  --  OPENMP-THREADS 99999999999999999999 Exceeds the Limit of 8 (4 per Processor); Using 8 "
-       "Threads\n"},
+      {"+2147483647", 8,
+       "\n GETKEY  --  OPENMP-THREADS +2147483647 Exceeds the Limit of 8 (4 per Processor); Using 8 Threads\n"},
   };
   for (const Case& c : cases) {
     testing::TempDir::write("m.key", std::string("OPENMP-THREADS ") + c.value + "\n");
@@ -334,12 +333,23 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"OPENMP-THREADS 0\n", " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 are Allowed"},
-      {"ECHO\nopenmp-threads -5\n",
-       " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 2; Only Values from 1 are Allowed"},
-      {"OPENMP-THREADS -99999999999999999999\n",
-       " GETKEY  --  OPENMP-THREADS -99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 are "
+      {"OPENMP-THREADS 0\n",
+       " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are "
        "Allowed"},
+      {"ECHO\nopenmp-threads -5\n",
+       " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 2; Only Values from 1 through 2147483647 are "
+       "Allowed"},
+      {"OPENMP-THREADS -99999999999999999999\n",
+       " GETKEY  --  OPENMP-THREADS -99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 "
+       "through 2147483647 are Allowed"},
+      // A count beyond 32 bits is refused as every integer is, not taken as
+      // the largest count.
+      {"OPENMP-THREADS 2147483648\n",
+       " GETKEY  --  OPENMP-THREADS 2147483648 out of Range at Keyword Line 1; Only Values from 1 through "
+       "2147483647 are Allowed"},
+      {"OPENMP-THREADS 99999999999999999999\n",
+       " GETKEY  --  OPENMP-THREADS 99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 "
+       "through 2147483647 are Allowed"},
       {"OPENMP-THREADS x\n", " GETKEY  --  OPENMP-THREADS x is not an Integer at Keyword Line 1"},
       {"OPENMP-THREADS nan\n", " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 1"},
       {"OPENMP-THREADS 1.5\n", " GETKEY  --  OPENMP-THREADS 1.5 is not an Integer at Keyword Line 1"},

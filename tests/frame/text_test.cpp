@@ -18,24 +18,6 @@ struct WordCase {
   int next_out;
 };
 
-TEST(TextScannerTest, NextWordTakesBlankOrTabDelimitedWords) {
-  const WordCase cases[] = {
-      {"ATOM\t1", 1, 20, "ATOM", 5},                  // the tab that ended the word
-      {"  VDW-CUTOFF  9.0", 1, 20, "VDW-CUTOFF", 13},  // leading blanks skipped
-      {"  VDW-CUTOFF  9.0", 13, 20, "9.0", 18},        // the word ends the text: L + 1
-      {"word", 1, 20, "word", 5},
-      {"abc   ", 4, 20, "", 4},                        // only blanks remain: next unchanged
-      {"", 1, 20, "", 1},
-      {"PARAMETERS-FILE-NAME-TOO-LONG x", 1, 20, "PARAMETERS-FILE-NAME", 30},  // cut to the width
-      {"a,b;c d", 1, 20, "a,b;c", 6},                  // punctuation belongs to the word
-  };
-  for (const auto& c : cases) {
-    int next = c.next_in;
-    EXPECT_EQ(nextword(c.text, next, c.width), c.word) << '"' << c.text << '"';
-    EXPECT_EQ(next, c.next_out) << '"' << c.text << '"';
-  }
-}
-
 TEST(TextScannerTest, NextAlphaSkipsToWordsStartingWithALetter) {
   const WordCase cases[] = {
       {"12 C3,H", 1, 20, "C3", 7},    // next moves past the comma
@@ -50,58 +32,6 @@ TEST(TextScannerTest, NextAlphaSkipsToWordsStartingWithALetter) {
     int next = c.next_in;
     EXPECT_EQ(nextalpha(c.text, next, c.width), c.word) << '"' << c.text << "\" from " << c.next_in;
     EXPECT_EQ(next, c.next_out) << '"' << c.text << "\" from " << c.next_in;
-  }
-}
-
-TEST(TextScannerTest, NextIntAcceptsOnlyWholeIntegers) {
-  struct Case {
-    std::string text;
-    int next_in;
-    int number;
-    int next_out;
-  };
-  const Case cases[] = {
-      {"  -12, 3", 1, -12, 6},         // next at the comma
-      {"  -12, 3", 6, 0, 6},           // the comma is no integer
-      {"  -12, 3", 7, 3, 9},           // digits to the end: position after the last
-      {"- 12", 1, 0, 1},               // "-" not followed by a digit
-      {"1-2", 1, 0, 1},                // "-" after the digits
-      {"--3", 1, 0, 1},
-      {"7_", 1, 7, 2},
-      {"12a", 1, 0, 1},
-      {"1.5", 1, 0, 1},
-      {"\t42;", 1, 42, 4},
-      {"8:9", 1, 8, 2},
-      {"55   ", 1, 55, 3},             // trailing blanks lie outside the scanned part
-      {"12345678901", 1, 1234567890, 12},  // only the first ten digits count
-      {"2147483647", 1, 2147483647, 11},
-      {"-2147483648", 1, -2147483648, 12},
-      {"2147483648 5", 1, 2147483647, 11},  // beyond 32 bits: the nearest 32-bit value, not wrapped
-      {"9999999999", 1, 2147483647, 11},
-      {"-9999999999", 1, -2147483648, 12},
-      {"", 1, 0, 1},
-      {"   ", 1, 0, 1},
-  };
-  for (const auto& c : cases) {
-    int next = c.next_in;
-    EXPECT_EQ(nextint(c.text, next), c.number) << '"' << c.text << "\" from " << c.next_in;
-    EXPECT_EQ(next, c.next_out) << '"' << c.text << "\" from " << c.next_in;
-  }
-}
-
-TEST(TextScannerTest, NextQuoteTakesTheTextBetweenDoubleQuotes) {
-  const WordCase cases[] = {
-      {R"(TITLE "Water Box" 3)", 1, 120, "Water Box", 18},
-      {R"(a "" b)", 1, 120, "", 5},          // an empty string is found
-      {R"(only "one quote)", 1, 120, "", 1},  // no closing quote: next unchanged
-      {R"(no quotes)", 1, 120, "", 1},
-      {R"("abcdef")", 1, 3, "abc", 9},
-      {R"("x" "y")", 4, 120, "y", 8},
-  };
-  for (const auto& c : cases) {
-    int next = c.next_in;
-    EXPECT_EQ(nextquote(c.text, next, c.width), c.word) << c.text;
-    EXPECT_EQ(next, c.next_out) << c.text;
   }
 }
 
@@ -183,17 +113,41 @@ TEST(TextRoutinesTest, IntToTextFieldRules) {
   }
 }
 
+// The first word ends at a blank, a tab or a comma; one comma after it is a
+// separator, as a blank would be, where a value follows it.
 TEST(TextRoutinesTest, KeywordAndValueSplitAKeywordLine) {
-  std::string keyword, value;
-  keyword_and_value("  randomseed\t 42  ", keyword, value);
-  EXPECT_EQ(keyword, "RANDOMSEED");
-  EXPECT_EQ(value, "\t 42  ");
-  keyword_and_value("a-very-long-keyword-indeed 1", keyword, value);
-  EXPECT_EQ(keyword, "A-VERY-LONG-KEYWORD-");
-  EXPECT_EQ(value, " 1");
-  keyword_and_value("", keyword, value);
-  EXPECT_EQ(keyword, "");
-  EXPECT_EQ(value, "");
+  struct Case {
+    std::string line;
+    std::string written, keyword, value;
+    std::size_t values_from;
+  };
+  const Case cases[] = {
+      {"  randomseed\t 42  ", "randomseed", "RANDOMSEED", "\t 42  ", 12},
+      {"a-very-long-keyword-indeed 1", "a-very-long-keyword-indeed", "A-VERY-LONG-KEYWORD-", " 1", 26},
+      {"", "", "", "", 0},
+      {"CUTOFF,5.0", "CUTOFF", "CUTOFF", " 5.0", 7},
+      {"cutoff , 5.0", "cutoff", "CUTOFF", "   5.0", 8},
+      {"BOND,\t1 2", "BOND", "BOND", " \t1 2", 5},
+      {"ECHO, two words", "ECHO", "ECHO", "  two words", 5},
+      // A comma that no value follows stays in the values, to be refused.
+      {"CUTOFF ,", "CUTOFF", "CUTOFF", " ,", 6},
+      {"CUTOFF,,5.0", "CUTOFF", "CUTOFF", ",,5.0", 6},
+      {"CUTOFF, ,5.0", "CUTOFF", "CUTOFF", ", ,5.0", 6},
+      // Other punctuation belongs to the word.
+      {"CUTOFF=9.0 x", "CUTOFF=9.0", "CUTOFF=9.0", " x", 10},
+      {"bond'\t1", "bond'", "BOND'", "\t1", 5},
+      {", 5", ",", ",", " 5", 1},
+  };
+  for (const Case& c : cases) {
+    const FirstWord w = first_word(c.line);
+    EXPECT_EQ(w.written, c.written) << c.line;
+    EXPECT_EQ(w.keyword, c.keyword) << c.line;
+    EXPECT_EQ(w.values_from, c.values_from) << c.line;
+    std::string keyword, value;
+    keyword_and_value(c.line, keyword, value);
+    EXPECT_EQ(keyword, c.keyword) << c.line;
+    EXPECT_EQ(value, c.value) << c.line;
+  }
 }
 
 }  // namespace

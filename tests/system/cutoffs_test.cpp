@@ -94,7 +94,7 @@ TEST_F(CutoffTest, KeywordsInFileOrder) {
 TEST_F(CutoffTest, CutoffsThatAreNotPositiveAreRefused) {
   // Each line is reported and leaves the cut-offs at their defaults.
   for (const char* line : {"CUTOFF 0", "CUTOFF -5", "VDW-CUTOFF -3", "VDW-CUTOFF 0.0", "CHG-CUTOFF -1",
-                           "DPL-CUTOFF 0", "MPOLE-CUTOFF -2", "EWALD-CUTOFF 0"}) {
+                           "DPL-CUTOFF 0", "MPOLE-CUTOFF -2"}) {
     fresh_state();
     testing::ConsoleCapture console;
     periodic_keys({line});
@@ -122,10 +122,12 @@ TEST_F(CutoffTest, CutoffsThatAreNotPositiveAreRefused) {
   }
 }
 
-// With Ewald summation the real-space cut-off, from EWALD-CUTOFF or CUTOFF
-// (the later line wins), is at least 1 Angstrom; the line that set it is
-// named.  Without Ewald summation a short CUTOFF is a van der Waals matter,
-// but a short EWALD-CUTOFF is refused all the same.
+// An Ewald cut-off is at least 1 Angstrom: EWALD-CUTOFF is read within that
+// range, whether or not EWALD is given, and states it in one sentence for
+// every value below it.  CUTOFF sets the Ewald cut-off with the others, and
+// under EWALD (wherever it stands) a CUTOFF line whose value became the Ewald
+// cut-off is held to the same range; without it a short CUTOFF is a van der
+// Waals matter.
 TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
   struct Case {
     std::vector<std::string> keys;
@@ -135,6 +137,12 @@ TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
       {{"EWALD", "EWALD-CUTOFF 1e-6"},
        "\n CUTOFFKEYS  --  EWALD-CUTOFF 1e-6 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
        "Allowed\n"},
+      {{"EWALD-CUTOFF -3.0"},
+       "\n CUTOFFKEYS  --  EWALD-CUTOFF -3.0 out of Range at Keyword Line 1; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
+      {{"EWALD-CUTOFF 0"},
+       "\n CUTOFFKEYS  --  EWALD-CUTOFF 0 out of Range at Keyword Line 1; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
       {{"EWALD-CUTOFF 8", "CUTOFF 0.5", "EWALD"},
        "\n CUTOFFKEYS  --  CUTOFF 0.5 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
        "Allowed\n"},
@@ -143,8 +151,10 @@ TEST_F(CutoffTest, EwaldCutoffBelowOneAngstromIsRefused) {
       {{"VERBOSE", "EWALD-CUTOFF 0.5"},
        "\n CUTOFFKEYS  --  EWALD-CUTOFF 0.5 out of Range at Keyword Line 2; Only Ewald Cut-offs from 1 Angstrom are "
        "Allowed\n"},
-      {{"EWALD-CUTOFF 0.5", "CUTOFF 0.5"}, ""},
-      {{"EWALD-CUTOFF 0.5", "EWALD-CUTOFF 8"}, ""},
+      // Each line's value is its own: a later line does not excuse it.
+      {{"EWALD-CUTOFF 0.5", "EWALD-CUTOFF 8"},
+       "\n CUTOFFKEYS  --  EWALD-CUTOFF 0.5 out of Range at Keyword Line 1; Only Ewald Cut-offs from 1 Angstrom are "
+       "Allowed\n"},
   };
   for (const Case& c : cases) {
     fresh_state();

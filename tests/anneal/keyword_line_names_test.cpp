@@ -1,0 +1,219 @@
+// The first word of a keyword-file or parameter-file line, through the run's
+// whole set-up of a small molecule: a keyword or record joined to its values
+// by a comma, or preceded by a byte-order mark, reads as the plain line does;
+// a keyword joined to other text is refused; a misspelt keyword before a
+// number, and a keyword written in the file that does not read it, draw a
+// warning that names the line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anneal/gaussanneal.h"
+#include "energy/energy.h"
+#include "frame/arrays.h"
+#include "frame/fatal.h"
+#include "frame/io.h"
+#include "frame/run_control.h"
+#include "system/atoms.h"
+#include "support/console_capture.h"
+#include "support/temp_dir.h"
+
+namespace varnos {
+namespace {
+
+enum class File { keyword, parameter };
+
+std::string probe(const char* name) {
+  return testing::TempDir::read(std::string(VARNOS_TEST_DATA) + "/reference_forms/" + name);
+}
+
+struct Outcome {
+  bool stopped = false;
+  std::string output;
+  double annealing_energy = 0.0, energy = 0.0;
+};
+
+// The probe molecule's set-up with the lines at the start of the keyword file
+// or of the parameter file, and its energy on the smoothed and on the plain
+// surface.
+Outcome set_up(File file, const std::vector<std::string>& lines) {
+  testing::TempDir dir;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  testing::TempDir::write("probe.xyz", probe("probe.xyz"));
+  testing::TempDir::write("probe.prm", (file == File::parameter ? text : std::string()) + probe("probe.prm"));
+  testing::TempDir::write("probe.key", file == File::keyword ? text : std::string());
+  Outcome run;
+  testing::ConsoleCapture console;
+  const char* argv[] = {"gda", "probe.xyz", "probe.prm", "5", nullptr};
+  try {
+    startup(4, const_cast<char**>(argv));
+    setup_annealing_force_field();
+    Array2<double> g(3, atom_table.atom_count);
+    set_annealing_phase(true);
+    gradient(run.annealing_energy, g);
+    set_annealing_phase(false);
+    gradient(run.energy, g);
+  } catch (const FatalStop&) {
+    run.stopped = true;
+  }
+  close_all_units();
+  run.output = console.text();
+  return run;
+}
+
+const char* file_name(File file) { return file == File::keyword ? "keyword file" : "parameter file"; }
+
+// The message lines of a set-up's output (those with a routine's name).
+std::vector<std::string> messages(const std::string& output) {
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.find("  --  ") != std::string::npos && line.find("VARNOS") == std::string::npos) found.push_back(line);
+  return found;
+}
+
+// A line as written with a comma after its keyword or record, or a
+// byte-order mark before it, is the plain line: the same model to the bit.
+// Each plain line changes the model, so that a form read as prose fails.
+TEST(KeywordLineNames, ACommaAfterTheNameOrAByteOrderMarkReadsAsTheBlankSeparatedLine) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    File file;
+    std::vector<std::string> plain;
+    std::vector<std::vector<std::string>> forms;
+  };
+  const std::vector<std::string> multipole_rest = {"0.0 0.0 0.3", "0.1", "0.0 0.1", "0.0 0.0 -0.2"};
+  auto multipole = [&](const std::string& first) {
+    std::vector<std::string> l = {first};
+    l.insert(l.end(), multipole_rest.begin(), multipole_rest.end());
+    return l;
+  };
+  const Case cases[] = {
+      {File::keyword,
+       {"CUTOFF 3.0"},
+       {{"CUTOFF, 3.0"}, {"CUTOFF,3.0"}, {"CUTOFF ,3.0"}, {"cutoff\t,\t3.0"}, {mark + "CUTOFF 3.0"}}},
+      {File::keyword, {"VDW-14-SCALE 2.0"}, {{"VDW-14-SCALE,2.0"}, {"vdw-14-scale , 2.0"}}},
+      {File::keyword, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"BOND,2,4,700.0,1.25"}}},
+      {File::keyword, {"CHARGE 4 -0.5"}, {{"charge,4 -0.5"}, {mark + "CHARGE 4 -0.5"}}},
+      {File::keyword, {"RESTRAIN-DISTANCE 1 5 50.0 2.0 2.5"}, {{"RESTRAIN-DISTANCE, 1 5 50.0 2.0 2.5"}}},
+      {File::keyword, {"BASIN 2 5"}, {{"BASIN,2 5"}, {mark + "basin 2 5"}}},
+      {File::keyword, multipole("MULTIPOLE 4 2 1 -0.45"), {multipole("MULTIPOLE, 4 2 1 -0.45")}},
+      {File::parameter, {"vdw-14-scale 2.0"}, {{"vdw-14-scale,2.0"}, {mark + "vdw-14-scale 2.0"}}},
+      {File::parameter, {"vdwtype BUFFERED-14-7"}, {{"vdwtype, BUFFERED-14-7"}, {mark + "vdwtype BUFFERED-14-7"}}},
+      {File::parameter, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"bond ,2 4 700.0 1.25"}}},
+      {File::parameter, {"ANGLE 4 2 1 90.0 120.0"}, {{"ANGLE,4,2,1,90.0,120.0"}, {mark + "ANGLE 4 2 1 90.0 120.0"}}},
+      {File::parameter, multipole("multipole 4 2 1 -0.45"), {multipole("multipole , 4 2 1 -0.45")}},
+  };
+  const Outcome none_key = set_up(File::keyword, {});
+  ASSERT_FALSE(none_key.stopped) << none_key.output;
+  for (const Case& c : cases) {
+    const Outcome plain = set_up(c.file, c.plain);
+    ASSERT_FALSE(plain.stopped) << c.plain[0] << "\n" << plain.output;
+    EXPECT_TRUE(plain.annealing_energy != none_key.annealing_energy || plain.energy != none_key.energy)
+        << c.plain[0] << " changes nothing in the " << file_name(c.file);
+    for (const std::vector<std::string>& form : c.forms) {
+      const Outcome run = set_up(c.file, form);
+      EXPECT_FALSE(run.stopped) << form[0] << "\n" << run.output;
+      EXPECT_EQ(messages(run.output), messages(plain.output)) << form[0];
+      EXPECT_EQ(run.annealing_energy, plain.annealing_energy) << form[0] << " in the " << file_name(c.file);
+      EXPECT_EQ(run.energy, plain.energy) << form[0] << " in the " << file_name(c.file);
+    }
+  }
+}
+
+// The first words that are no name the file reads, each with its message: a
+// refusal stops the set-up at its end, a warning lets it go on and changes
+// nothing.
+TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
+  const std::string refused = " MECHANIC  --  Some Keyword or Parameter Values were Refused";
+  struct Case {
+    File file;
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;  // exactly these, in order; the closing line when refused
+  };
+  const Case cases[] = {
+      // A name joined to other text.
+      {File::keyword,
+       {"VERBOSE", "CUTOFF=9.0"},
+       {" MECHANIC  --  CUTOFF=9.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or "
+        "a Comma may Follow a Keyword",
+        refused}},
+      {File::keyword,
+       {"cutoff;9", "CUTOFF:", "VDW-CUTOFF=8"},
+       {" MECHANIC  --  cutoff;9 Joins the Keyword CUTOFF to Other Text at Keyword Line 1; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        " MECHANIC  --  CUTOFF: Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        " MECHANIC  --  VDW-CUTOFF=8 Joins the Keyword VDW-CUTOFF to Other Text at Keyword Line 3; Only a Blank, a "
+        "Tab or a Comma may Follow a Keyword",
+        refused}},
+      {File::keyword,
+       {"BOND' 2 4 700.0 1.25", "vdw14:3 1.3 0.015"},
+       {" MECHANIC  --  BOND' Joins the Record BOND to Other Text at Keyword Line 1; Only a Blank, a Tab or a Comma "
+        "may Follow a Record",
+        " MECHANIC  --  vdw14:3 Joins the Record VDW14 to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
+        "Comma may Follow a Record",
+        refused}},
+      {File::parameter,
+       {"bond' 2 4 700.0 1.25", "vdwtype=GAUSSIAN"},
+       {" READPRM  --  bond' Joins the Record BOND to Other Text at Line 1; Only a Blank, a Tab or a Comma may "
+        "Follow a Record",
+        " READPRM  --  vdwtype=GAUSSIAN Joins the Keyword VDWTYPE to Other Text at Line 2; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        refused}},
+      // A comma that no value follows is no separator.
+      {File::keyword,
+       {"CUTOFF ,", "CUTOFF,,5.0"},
+       {" CUTOFFKEYS  --  CUTOFF , is a Comma without a Value at Keyword Line 1",
+        " CUTOFFKEYS  --  CUTOFF , is a Comma without a Value at Keyword Line 2", refused}},
+      // A misspelt name before a number.
+      {File::keyword,
+       {"cutof 9.0", "pole-14-scale 0.4", "VDW-TYPE 5", "ctuoff 9.0"},
+       {" MECHANIC  --  Warning, cutof at Keyword Line 1 is No Keyword and is Ignored; the Nearest Keyword is CUTOFF",
+        " MECHANIC  --  Warning, pole-14-scale at Keyword Line 2 is No Keyword and is Ignored; the Nearest Keyword "
+        "is MPOLE-14-SCALE",
+        " MECHANIC  --  Warning, VDW-TYPE at Keyword Line 3 is No Keyword and is Ignored; the Nearest Keyword is "
+        "VDWTYPE",
+        " MECHANIC  --  Warning, ctuoff at Keyword Line 4 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF"}},
+      {File::keyword,
+       {"bnd 2 4 700.0 1.25"},
+       {" MECHANIC  --  Warning, bnd at Keyword Line 1 is No Record and is Ignored; the Nearest Record is BOND"}},
+      {File::parameter,
+       {"bnd 2 4 700.0 1.25", "chg-14-scal 0.5"},
+       {" READPRM  --  Warning, bnd at Line 1 is No Record and is Ignored; the Nearest Record is BOND",
+        " READPRM  --  Warning, chg-14-scal at Line 2 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CHG-14-SCALE"}},
+      // Prose: no number after the word, a word near no name, a short word,
+      // a word two letters from a name of five, and the words after the first.
+      {File::keyword, {"cutof abc", "Hello 9.0", "the 3 waters", "bas 2 5", "see cutof 9.0", "3 cutof 9.0"}, {}},
+      // A name that the other file reads.
+      {File::parameter,
+       {"cutoff 3.0", "openmp-threads abc", "RANDOMSEED"},
+       {" READPRM  --  Warning, cutoff at Line 1 Takes Effect Only in the Keyword File and is Ignored",
+        " READPRM  --  Warning, openmp-threads at Line 2 Takes Effect Only in the Keyword File and is Ignored",
+        " READPRM  --  Warning, RANDOMSEED at Line 3 Takes Effect Only in the Keyword File and is Ignored"}},
+      {File::keyword,
+       {"MMFFBOND 1 6 5.050 1.418 0", "biotype 1 N \"Glycine N\" 4", "METAL:1"},
+       {" MECHANIC  --  Warning, MMFFBOND at Keyword Line 1 Takes Effect Only in the Parameter File and is Ignored",
+        " MECHANIC  --  Warning, biotype at Keyword Line 2 Takes Effect Only in the Parameter File and is Ignored",
+        " MECHANIC  --  Warning, METAL:1 at Keyword Line 3 Takes Effect Only in the Parameter File and is Ignored"}},
+  };
+  const Outcome plain = set_up(File::keyword, {});
+  for (const Case& c : cases) {
+    const Outcome run = set_up(c.file, c.lines);
+    const bool stops = !c.messages.empty() && c.messages.back() == refused;
+    EXPECT_EQ(run.stopped, stops) << c.lines[0] << "\n" << run.output;
+    EXPECT_EQ(messages(run.output), c.messages) << c.lines[0] << " in the " << file_name(c.file);
+    if (stops) continue;
+    EXPECT_EQ(run.annealing_energy, plain.annealing_energy) << c.lines[0];
+    EXPECT_EQ(run.energy, plain.energy) << c.lines[0];
+  }
+}
+
+}  // namespace
+}  // namespace varnos
