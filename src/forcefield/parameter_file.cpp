@@ -323,15 +323,15 @@ std::string kept(const std::string& text, std::size_t width) {
 }
 
 void atom_record(LineValues& values) {
-  // Types from 1 through 4999 and classes from 1 through 999 (a class of 0
-  // is the type's number); a type of 0 stores nothing.
+  // Types from 1 through 4999 and classes from 1 through 999 (a class of 0,
+  // or none, is the type's number); a type of 0 stores nothing.
   int t = 0, c = 0, atomic_number = 0, valence = 0;
   double mass = 0.0;
   std::string symbol, description;
   const ValueRange classes = table_numbers(MAXCLASS - 1, "Atom Classes");
   values.integer(t, table_numbers(MAXTYP - 1, "Atom Types"), Presence::required);
   const std::string type_written = values.written();
-  values.integer(c, classes, Presence::required);
+  values.integer(c, classes);
   if (c == 0 && !classes.contains(t))
     values.refuse(type_written, "out of Range", classes.statement() + ", and a Class of 0 Takes the Type's Number");
   values.text(symbol);
