@@ -77,14 +77,16 @@ void read_minimizer_keywords(int& newhess, bool& negtest) {
 
 }  // namespace
 
-void check_minimizer_keywords() {
+MinimizerKeywords check_minimizer_keywords() {
   const OptimizerControl control = optimizer_control;
   const LineSearchSettings search = line_search_settings;
-  int newhess = 1;
-  bool negtest = true;
-  read_minimizer_keywords(newhess, negtest);
+  MinimizerKeywords read;
+  read_minimizer_keywords(read.newhess, read.negtest);
+  read.control = optimizer_control;
+  read.search = line_search_settings;
   optimizer_control = control;
   line_search_settings = search;
+  return read;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "anneal/optimizer_settings.h"
 #include "energy/hessian.h"
 #include "frame/arrays.h"
 
@@ -22,9 +23,20 @@ using HessianRoutine = std::function<void(const std::string& mode, const Array1<
 // Saves the point reached by an iteration.
 using SaveRoutine = std::function<void(int iteration, double f, const Array1<double>& x)>;
 
+// The minimiser's keywords of the keyword file, as tncg reads them over the
+// settings it starts from: FCTMIN, MAXITER, NEXTITER, the line-search
+// keywords, NEWHESS and SADDLEPOINT (negtest false).
+struct MinimizerKeywords {
+  OptimizerControl control;
+  LineSearchSettings search;
+  int newhess = 1;
+  bool negtest = true;
+};
+
 // Reads the minimiser's keywords as tncg will, so that a value that is no
-// number of its kind stops the run at set-up; the settings stay as they are.
-void check_minimizer_keywords();
+// number of its kind stops the run at set-up; the settings stay as they are,
+// and the values read are returned.
+MinimizerKeywords check_minimizer_keywords();
 
 // An RMS gradient above this value (kcal/mol/Angstrom for the force field)
 // lies far from any stationary point.  Reaching the function criterion FCTMIN

@@ -1,15 +1,28 @@
 // Every keyword and record kind of the keyword reference (docs/keywords.md),
 // tried in the forms a user may write: each row's example (its last column)
 // is written into a small molecule's keyword or parameter file, and the run's
-// whole set-up reads it.  The clean example must be taken; each malformed form
-// of it (a word, a quoted number, a letterless exponent, a decimal comma, a
-// null value, an extra value, a missing required value, text across column
-// 120, on every line of a record that spans several) must stop the set-up with
-// a message that names the keyword or record, the value as written and the
-// line; each valid form (signs, D and Q exponents, commas alone as separators,
-// tabs, lower case) must read to the same model: the same annealing and
-// minimisation energies and gradients, to the bit.  The cases are generated
-// from the reference, so a row added later is tried without a new test.
+// whole set-up reads it.  What a set-up shows is its outcome: the annealing
+// and minimisation energies and gradients, and what the readers stored for
+// the row's keyword or record (the observers below).
+//  - The clean example must be taken.
+//  - Each malformed form of it (a word, a quoted number, a letterless
+//    exponent, a decimal comma, a null value, an extra value, a missing
+//    required value, a word that the page does not list, text across column
+//    120, on every line of a record that spans several) must stop the set-up
+//    with a message that names the keyword or record, the value as written
+//    and the line (its number followed by the end of the message or "; ").
+//  - Each valid form (signs, D and Q exponents, commas as separators, a comma
+//    after the name, tabs, lower case) must give the same outcome, to the
+//    bit; the example with its bracketed values left out must be taken.
+//  - Each value of the example changed to another valid value must change the
+//    outcome, so that a reader that drops a value, stores it in another place
+//    or reads it as another number fails its row.  A value that changes
+//    neither the energies nor what an observer shows fails its row until it
+//    runs on a host where it matters (the example's classes present in the
+//    molecule, context lines that switch its term on) or its stored setting
+//    is observed.
+// The cases are generated from the reference, so a row added later is tried
+// without a new test.
 //
 // The notation of an example: one code span per line of the file; lines
 // before the one that starts with the row's name set up what it needs (a cell
@@ -19,20 +32,45 @@
 // every value is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "anneal/gaussanneal.h"
+#include "anneal/minimizer.h"
 #include "energy/energy.h"
+#include "energy/energy_state.h"
+#include "ewald/ewald_setup.h"
+#include "forcefield/ksolv_setup.h"
+#include "forcefield/mmff_tables.h"
+#include "forcefield/param_tables.h"
+#include "forcefield/solvation_tables.h"
 #include "frame/arrays.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/random.h"
 #include "frame/run_control.h"
+#include "pisystem/pisystem.h"
+#include "system/active.h"
 #include "system/atoms.h"
+#include "system/cutoffs.h"
+#include "system/ff_settings.h"
+#include "system/groups.h"
+#include "system/neighbor_lists.h"
+#include "system/nonbonded_sites.h"
+#include "system/periodic_box.h"
+#include "system/smoothing.h"
+#include "system/term_switches.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
 
@@ -47,7 +85,7 @@ enum class Kind { integer, real, word };
 struct Token {
   std::string text;
   Kind kind = Kind::word;
-  bool optional = false;
+  int group = 0;  // 0: required; k: in the k-th pair of square brackets of its line
 };
 
 struct ExampleLine {
@@ -62,6 +100,7 @@ struct Row {
   bool keyword_file = true;     // read from the keyword file
   bool parameter_file = false;  // read from the parameter file
   bool free_text = false;       // its value is any text (ECHO)
+  std::vector<std::string> words;    // the words its Value column lists, where it lists them
   std::vector<std::string> context;  // lines before the keyword line
   ExampleLine line;                  // the keyword or record line
   std::vector<ExampleLine> continued;  // lines that continue the record
@@ -124,6 +163,22 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
+// The words that a Value cell lists ("`NONE`, `ONLY` or none", "as above"
+// for the row above's), or none where it names something else ("file name,
+// or `NONE`", "integer").
+std::vector<std::string> listed_words(const std::string& cell, const std::vector<std::string>& above) {
+  if (cell == "as above") return above;
+  std::string rest;
+  bool in_span = false;
+  for (const char c : cell) {
+    if (c == '`') in_span = !in_span;
+    else if (!in_span) rest += c == ',' ? ' ' : c;
+  }
+  for (const std::string& w : words_of(rest))
+    if (w != "or" && w != "none") return {};
+  return code_spans(cell);
+}
+
 Kind kind_of(const std::string& t) {
   std::size_t i = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
   if (i >= t.size()) return Kind::word;
@@ -140,11 +195,11 @@ Kind kind_of(const std::string& t) {
 
 ExampleLine parse_values(const std::vector<std::string>& words, std::size_t from) {
   ExampleLine line;
-  bool optional = false;
+  int groups = 0, group = 0;
   for (std::size_t k = from; k < words.size(); ++k) {
     std::string w = words[k];
     if (!w.empty() && w.front() == '[') {
-      optional = true;
+      group = ++groups;
       w.erase(0, 1);
     }
     bool closes = false;
@@ -155,8 +210,8 @@ ExampleLine parse_values(const std::vector<std::string>& words, std::size_t from
     if (w == "...")
       line.open_list = true;
     else if (!w.empty())
-      line.values.push_back({w, kind_of(w), optional});
-    if (closes) optional = false;
+      line.values.push_back({w, kind_of(w), group});
+    if (closes) group = 0;
   }
   return line;
 }
@@ -165,6 +220,7 @@ std::vector<Row> reference_rows() {
   std::ifstream page(VARNOS_KEYWORD_REFERENCE);
   std::vector<Row> rows;
   bool records = false, settings = false;
+  std::vector<std::string> words_above;
   std::string text;
   while (std::getline(page, text)) {
     if (text.rfind("## Parameter-file records", 0) == 0) records = true;
@@ -178,6 +234,7 @@ std::vector<Row> reference_rows() {
     row.parameter_file = records || settings;
     row.keyword_file = !records || (cells.size() > 3 && cells[3] == "yes");
     row.free_text = cells[1] == "text";
+    if (!records) row.words = words_above = listed_words(cells[1], words_above);
     const std::vector<std::string> spans = code_spans(cells.back());
     if (cells.size() < 6 || spans.empty()) {
       row.problem = "has no example in its last column";
@@ -214,18 +271,514 @@ std::string test_name(const ::testing::TestParamInfo<Row>& info) {
 }
 
 // ---------------------------------------------------------------------------
+// What the readers stored, by keyword or record name.  Each observer formats
+// the settings fields or the parameter table that its names write (a setting
+// field by field, so that a value stored into its neighbour's field fails
+// its row), so that a value read into another place, or not at all, changes
+// what the row compares even where the fixture's energies do not depend on
+// it.  A name may have several observers.
+
+// The values of a table that differ from its preset, each after its place.
+template <class T>
+void entries(std::ostream& s, const T* p, long n, const T& preset = T{}) {
+  for (long i = 0; i < n; ++i)
+    if (!(p[i] == preset)) s << i << ':' << p[i] << ' ';
+  s << "| ";
+}
+
+template <class T>
+void show(std::ostream& s, const T& v) {
+  if constexpr (std::is_enum_v<T>)
+    s << static_cast<int>(v) << ' ';
+  else if constexpr (std::is_arithmetic_v<T> || std::is_convertible_v<T, std::string_view>)
+    s << v << ' ';
+  else if constexpr (requires { v.v; })  // Fixed1, Fixed2
+    entries(s, v.v, static_cast<long>(std::size(v.v)));
+  else if constexpr (requires { v.has_value(); })
+    v.has_value() ? show(s, *v) : void(s << "none ");
+  else  // Array1, Array2, Array3, std::array
+    entries(s, v.data(), static_cast<long>(v.size()));
+}
+
+// The values given, exact to the bit.
+template <class... T>
+std::string fields(const T&... v) {
+  std::ostringstream s;
+  s << std::setprecision(17);
+  (show(s, v), ...);
+  return s.str();
+}
+
+template <class T>
+void column(std::ostream& s, const Array1<T>& a, int entry) {
+  s << a(entry) << ' ';
+}
+template <class T>
+void column(std::ostream& s, const Array2<T>& a, int entry) {
+  for (long k = a.lower1(); k <= a.upper1(); ++k) s << a(k, entry) << ' ';
+}
+
+// The entries of a keyed list: each key with its values.
+template <class... C>
+std::string keyed(const KeyList& keys, const C&... columns) {
+  std::ostringstream s;
+  s << std::setprecision(17);
+  for (int i = 1; i <= keys.stored(); ++i) {
+    if (keys.blank(i)) continue;
+    s << keys(i) << ' ';
+    (column(s, columns, i), ...);
+  }
+  return s.str() + "| ";
+}
+
+// A hashed table, in the order of its keys.
+template <class M>
+std::string sorted(const M& table) {
+  std::map<typename M::key_type, typename M::mapped_type> in_order(table.begin(), table.end());
+  std::ostringstream s;
+  s << std::setprecision(17);
+  for (const auto& [key, value] : in_order) {
+    s << key << ':';
+    if constexpr (requires { value.first; })
+      s << value.first << ',' << value.second << ' ';
+    else
+      s << value << ' ';
+  }
+  return s.str() + "| ";
+}
+
+// An MMFF94 table that the first MMFF record allocates: the entries that
+// differ from the table's preset (MMFF_MISSING or 0).
+template <class A>
+std::string mmff_dense(const A& table, double preset = 0.0) {
+  if (!prm_mmff.dense()) return "| ";
+  std::ostringstream s;
+  s << std::setprecision(17);
+  using T = std::remove_cvref_t<decltype(*table.data())>;
+  entries(s, table.data(), static_cast<long>(table.size()), static_cast<T>(preset));
+  return s.str();
+}
+
+// An observer formats, after the set-up, what its names write: settings
+// fields, parameter tables, or (for lines that the set-up only checks and
+// their users read again later) what their reader returns when it reads
+// them again; for PARAMETERS and ECHO the run's output.
+using Observer = std::function<std::string(const std::string& output)>;
+
+struct Observation {
+  std::vector<std::string> names;
+  Observer observe;
+};
+
+// The observer of settings fields, which live for the whole run.
+template <class... T>
+Observation setting(std::vector<std::string> names, const T&... v) {
+  return {std::move(names), [&v...](const std::string&) { return fields(v...); }};
+}
+
+// The observer of what a reader returns, field by field.
+template <class Reader, class Field>
+Observation read_again(std::vector<std::string> names, Reader reader, Field field) {
+  return {std::move(names), [reader, field](const std::string&) { return fields(field(reader())); }};
+}
+
+// The observer of a parameter table.
+template <class Format>
+Observation table(std::vector<std::string> names, Format format) {
+  return {std::move(names), [format](const std::string&) { return format(); }};
+}
+
+const std::vector<Observation>& observations() {
+  const CutoffSettings& c = cutoff_settings;
+  const ValenceUnits& vu = valence_units;
+  const AngleUnits& au = angle_units;
+  const VdwSettings& vs = vdw_settings;
+  const ChargeSettings& cs = charge_settings;
+  const MpoleScales& ms = mpole_scales;
+  const PolarScales& ps = polar_scales;
+  const PolarSolverSettings& pss = polar_solver_settings;
+  const PotentialSmoothing& sm = potential_smoothing;
+  const PeriodicBox& box = periodic_box;
+  const TermSwitches& ts = term_switches;
+  const Restraints& r = restraints;
+  const FreeEnergy& fe = free_energy;
+  const PrmPi& pp = prm_pi;
+  auto minimizer = [](auto field) { return [field](const std::string&) { return field(check_minimizer_keywords()); }; };
+  static const std::vector<Observation> kObservations = {
+      // Run control: the output (the parameter file named, the text), the
+      // threads, the first number of the seeded random stream.
+      {{"PARAMETERS", "ECHO"}, [](const std::string& output) { return output; }},
+      setting({"OPENMP-THREADS"}, openmp_settings.thread_count),
+      {{"RANDOMSEED"}, [](const std::string&) { return fields(varnos::random()); }},
+      setting({"DIGITS"}, output_control.output_digits),
+      setting({"VERBOSE"}, output_control.verbose),
+      setting({"DEBUG"}, output_control.debug, output_control.verbose),
+      setting({"EXIT-PAUSE"}, output_control.exit_pause),
+      setting({"NOVERSION"}, save_options.no_version),
+      setting({"SAVE-CYCLE"}, save_options.save_cycle),
+      setting({"ARCHIVE"}, save_options.archive),
+      setting({"SMOOTHING"}, sm.use_gda),
+      setting({"DEFORM"}, sm.deform),
+      setting({"DIFFUSE-VDW"}, sm.diffuse_vdw),
+      setting({"DIFFUSE-CHARGE"}, sm.diffuse_charge),
+      setting({"DIFFUSE-TORSION"}, sm.diffuse_torsion),
+      // The minimiser reads its keywords at each trial; the set-up checks them.
+      {{"FCTMIN"}, minimizer([](const MinimizerKeywords& k) { return fields(k.control.fctmin); })},
+      {{"MAXITER"}, minimizer([](const MinimizerKeywords& k) { return fields(k.control.maxiter); })},
+      {{"NEXTITER"}, minimizer([](const MinimizerKeywords& k) { return fields(k.control.nextiter); })},
+      {{"NEWHESS"}, minimizer([](const MinimizerKeywords& k) { return fields(k.newhess); })},
+      {{"SADDLEPOINT"}, minimizer([](const MinimizerKeywords& k) { return fields(k.negtest); })},
+      {{"STEPMAX"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.stepmax); })},
+      {{"STEPMIN"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.stepmin); })},
+      {{"CAPPA"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.cappa); })},
+      {{"SLOPEMAX"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.slopemax); })},
+      {{"ANGMAX"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.angmax); })},
+      {{"INTMAX"}, minimizer([](const MinimizerKeywords& k) { return fields(k.search.intmax); })},
+      setting({"HESS-CUTOFF"}, hessian_rows.hessian_cutoff),
+      // The cell.
+      setting({"A-AXIS", "X-AXIS"}, box.use_periodic, box.box_length(1)),
+      setting({"B-AXIS", "Y-AXIS"}, box.box_length(2)),
+      setting({"C-AXIS", "Z-AXIS"}, box.box_length(3)),
+      setting({"ALPHA"}, box.box_angle(1)),
+      setting({"BETA"}, box.box_angle(2)),
+      setting({"GAMMA"}, box.box_angle(3)),
+      setting({"OCTAHEDRON"}, box.box_octahedron),
+      setting({"NO-SYMMETRY"}, box.box_triclinic),
+      setting({"POLYMER-CUTOFF"}, box.polymer_cutoff),
+      // Cut-offs and lists (tapers below 1 are stored times their cut-offs).
+      setting({"CUTOFF"}, c.vdw_cutoff, c.charge_cutoff, c.dipole_cutoff, c.mpole_cutoff, c.ewald_cutoff),
+      setting({"VDW-CUTOFF"}, c.vdw_cutoff),
+      setting({"CHG-CUTOFF"}, c.charge_cutoff),
+      setting({"DPL-CUTOFF"}, c.dipole_cutoff),
+      setting({"MPOLE-CUTOFF"}, c.mpole_cutoff),
+      setting({"EWALD-CUTOFF"}, c.ewald_cutoff),
+      setting({"USOLVE-CUTOFF"}, c.usolve_cutoff),
+      setting({"TAPER", "TRUNCATE"}, c.vdw_taper, c.charge_taper, c.dipole_taper, c.mpole_taper),
+      setting({"VDW-TAPER"}, c.vdw_taper),
+      setting({"CHG-TAPER"}, c.charge_taper),
+      setting({"DPL-TAPER"}, c.dipole_taper),
+      setting({"MPOLE-TAPER"}, c.mpole_taper),
+      setting({"NEIGHBOR-LIST"}, c.use_lists, c.use_vdw_list, c.use_charge_list, c.use_mpole_list),
+      setting({"VDW-LIST"}, c.use_lists, c.use_vdw_list),
+      setting({"CHG-LIST"}, c.use_lists, c.use_charge_list),
+      setting({"MPOLE-LIST"}, c.use_lists, c.use_mpole_list),
+      setting({"LIST-BUFFER"}, neighbor_lists.list_buffer),
+      setting({"USOLVE-BUFFER"}, neighbor_lists.usolve_buffer),
+      setting({"LIGHTS"}, c.use_lights),
+      // Ewald summation (read under EWALD only).
+      setting({"EWALD"}, c.use_ewald),
+      setting({"EWALD-ALPHA"}, ewald_settings.ewald_alpha),
+      setting({"PME-GRID"}, pme_state.pme_grid_size),
+      setting({"PME-ORDER"}, pme_state.pme_order),
+      setting({"EWALD-BOUNDARY"}, ewald_settings.ewald_boundary),
+      setting({"FFT-PACKAGE"}, ewald_settings.fft_package),
+      // Active atoms, groups, restraints.
+      setting({"ACTIVE", "INACTIVE", "SPHERE"}, active_atoms.active_count, active_atoms.active_list),
+      {{"GROUP", "GROUP-SELECT"},
+       [](const std::string&) {
+         const AtomGroups& g = atom_groups;
+         std::string s = fields(g.group_count, g.atom_group);
+         for (int i = 0; i <= g.group_count; ++i)
+           for (int j = 0; j <= g.group_count; ++j) s += fields(g.group_weight(i, j));
+         return s;
+       }},
+      setting({"GROUP-MOLECULE"}, atom_groups.use_groups, atom_groups.use_inter_groups),
+      setting({"GROUP-INTRA"}, atom_groups.use_intra_groups),
+      setting({"GROUP-INTER"}, atom_groups.use_inter_groups),
+      setting({"RESTRAIN-POSITION"}, r.respos_count, r.respos_atom, r.respos_flags, r.respos_x, r.respos_y, r.respos_z,
+              r.respos_values),
+      setting({"RESTRAIN-DISTANCE"}, r.resdist_count, r.resdist_atoms, r.resdist_values),
+      setting({"RESTRAIN-ANGLE"}, r.resangle_count, r.resangle_atoms, r.resangle_values),
+      setting({"RESTRAIN-TORSION"}, r.restors_count, r.restors_atoms, r.restors_values),
+      setting({"RESTRAIN-GROUPS"}, r.resgroup_count, r.resgroup_groups, r.resgroup_values),
+      setting({"ENFORCE-CHIRALITY"}, r.chiral_count, r.chiral_atoms, r.chiral_values),
+      setting({"BASIN"}, r.use_basin, r.basin_value1, r.basin_value2),
+      setting({"WALL"}, r.use_wall, r.wall_value),
+      // Force-field settings.
+      setting({"BONDTERM"}, ts.bondterm),
+      setting({"ANGLETERM"}, ts.angleterm),
+      setting({"STRBNDTERM"}, ts.strbndterm),
+      setting({"UREYTERM"}, ts.ureyterm),
+      setting({"ANGANGTERM"}, ts.angangterm),
+      setting({"OPBENDTERM"}, ts.opbendterm),
+      setting({"OPDISTTERM"}, ts.opdistterm),
+      setting({"IMPROPTERM"}, ts.impropterm),
+      setting({"IMPTORSTERM"}, ts.imptorsterm),
+      setting({"TORSIONTERM"}, ts.torsionterm),
+      setting({"PITORSTERM"}, ts.pitorsterm),
+      setting({"STRTORTERM"}, ts.strtorterm),
+      setting({"TORTORTERM"}, ts.tortorterm),
+      setting({"VDWTERM"}, ts.vdwterm),
+      setting({"CHARGETERM"}, ts.chargeterm),
+      setting({"CHGDPLTERM"}, ts.chgdplterm),
+      setting({"DIPOLETERM"}, ts.dipoleterm),
+      setting({"MPOLETERM"}, ts.mpoleterm),
+      setting({"POLARIZETERM"}, ts.polarizeterm),
+      setting({"RXNFIELDTERM"}, ts.rxnfieldterm),
+      setting({"SOLVATETERM"}, ts.solvateterm),
+      setting({"METALTERM"}, ts.metalterm),
+      setting({"RESTRAINTERM"}, ts.restrainterm),
+      setting({"EXTRATERM"}, ts.extraterm),
+      setting({"FORCEFIELD"}, forcefield_name.forcefield),
+      setting({"BONDTYPE"}, vu.bondtype),
+      setting({"BONDUNIT"}, vu.bondunit),
+      setting({"BOND-CUBIC"}, vu.bond_cubic),
+      setting({"BOND-QUARTIC"}, vu.bond_quartic),
+      setting({"UREYUNIT"}, vu.ureyunit),
+      setting({"UREY-CUBIC"}, vu.urey_cubic),
+      setting({"UREY-QUARTIC"}, vu.urey_quartic),
+      setting({"IMPROPUNIT"}, vu.impropunit),
+      setting({"IMPTORUNIT"}, vu.imptorunit),
+      setting({"TORSIONUNIT"}, vu.torsionunit),
+      setting({"PITORSUNIT"}, vu.pitorsunit),
+      setting({"STRTORUNIT"}, vu.strtorunit),
+      setting({"TORTORUNIT"}, vu.tortorunit),
+      setting({"ANGLEUNIT"}, au.angleunit),
+      setting({"ANGLE-CUBIC"}, au.angle_cubic),
+      setting({"ANGLE-QUARTIC"}, au.angle_quartic),
+      setting({"ANGLE-PENTIC"}, au.angle_pentic),
+      setting({"ANGLE-SEXTIC"}, au.angle_sextic),
+      setting({"STRBNDUNIT"}, au.strbndunit),
+      setting({"OPBENDTYPE"}, au.opbendtype),
+      setting({"OPBENDUNIT"}, au.opbendunit),
+      setting({"OPBEND-CUBIC"}, au.opbend_cubic),
+      setting({"OPBEND-QUARTIC"}, au.opbend_quartic),
+      setting({"OPBEND-PENTIC"}, au.opbend_pentic),
+      setting({"OPBEND-SEXTIC"}, au.opbend_sextic),
+      setting({"OPDISTUNIT"}, au.opdistunit),
+      setting({"OPDIST-CUBIC"}, au.opdist_cubic),
+      setting({"OPDIST-QUARTIC"}, au.opdist_quartic),
+      setting({"OPDIST-PENTIC"}, au.opdist_pentic),
+      setting({"OPDIST-SEXTIC"}, au.opdist_sextic),
+      setting({"ANGANGUNIT"}, au.angangunit),
+      setting({"VDWTYPE"}, vs.vdwtype),
+      setting({"GAUSSTYPE"}, vs.gausstype, vs.gauss_term_count, vs.gauss_terms),
+      setting({"VDWINDEX"}, vs.vdwindex),
+      setting({"RADIUSTYPE"}, vs.radiustype),
+      setting({"RADIUSSIZE"}, vs.radiussize),
+      setting({"RADIUSRULE"}, vs.radiusrule),
+      setting({"EPSILONRULE"}, vs.epsilonrule),
+      setting({"A-EXPTERM"}, vs.a_expterm),
+      setting({"B-EXPTERM"}, vs.b_expterm),
+      setting({"C-EXPTERM"}, vs.c_expterm),
+      setting({"GAMMA-HALGREN"}, vs.gamma_halgren),
+      setting({"DELTA-HALGREN"}, vs.delta_halgren),
+      setting({"VDW-12-SCALE"}, vs.vdw_12_scale),
+      setting({"VDW-13-SCALE"}, vs.vdw_13_scale),
+      setting({"VDW-14-SCALE"}, vs.vdw_14_scale),
+      setting({"VDW-15-SCALE"}, vs.vdw_15_scale),
+      setting({"VDW-CORRECTION"}, vs.vdw_correction),
+      setting({"ELECTRIC"}, cs.electric),
+      setting({"DIELECTRIC"}, cs.dielectric),
+      setting({"CHG-BUFFER"}, cs.chg_buffer),
+      setting({"CHG-12-SCALE"}, cs.chg_12_scale),
+      setting({"CHG-13-SCALE"}, cs.chg_13_scale),
+      setting({"CHG-14-SCALE"}, cs.chg_14_scale),
+      setting({"CHG-15-SCALE"}, cs.chg_15_scale),
+      setting({"NEIGHBOR-GROUPS"}, cs.neighbor_groups),
+      setting({"NEUTRAL-GROUPS"}, cs.neutral_groups),
+      setting({"MPOLE-12-SCALE"}, ms.mpole_12_scale),
+      setting({"MPOLE-13-SCALE"}, ms.mpole_13_scale),
+      setting({"MPOLE-14-SCALE"}, ms.mpole_14_scale),
+      setting({"MPOLE-15-SCALE"}, ms.mpole_15_scale),
+      setting({"POLAR-12-SCALE"}, ps.polar_12_scale),
+      setting({"POLAR-13-SCALE"}, ps.polar_13_scale),
+      setting({"POLAR-14-SCALE"}, ps.polar_14_scale),
+      setting({"POLAR-15-SCALE"}, ps.polar_15_scale),
+      setting({"POLAR-14-INTRA"}, ps.polar_14_intra),
+      setting({"DIRECT-11-SCALE"}, ps.direct_11_scale),
+      setting({"DIRECT-12-SCALE"}, ps.direct_12_scale),
+      setting({"DIRECT-13-SCALE"}, ps.direct_13_scale),
+      setting({"DIRECT-14-SCALE"}, ps.direct_14_scale),
+      setting({"MUTUAL-11-SCALE"}, ps.mutual_11_scale),
+      setting({"MUTUAL-12-SCALE"}, ps.mutual_12_scale),
+      setting({"MUTUAL-13-SCALE"}, ps.mutual_13_scale),
+      setting({"MUTUAL-14-SCALE"}, ps.mutual_14_scale),
+      setting({"POLARIZATION"}, pss.polarization_type),
+      setting({"POLAR-ITER"}, pss.polar_iter),
+      setting({"POLAR-EPS"}, pss.polar_eps),
+      setting({"USOLVE-DIAG"}, pss.usolve_diag),
+      setting({"REACTIONFIELD"}, reaction_field.reactionfield_radius, reaction_field.reactionfield_dielectric,
+              reaction_field.reactionfield_terms),
+      // Implicit solvation; the models' own keywords are read by their set-ups.
+      setting({"SOLVATE"}, solvation_settings.solvation_type),
+      setting({"BORN-RADIUS"}, solvation_settings.born_radius_type),
+      setting({"DIELECTRIC-OFFSET"}, solvation_settings.dielectric_offset),
+      setting({"GKR"}, solvation_atoms.type_solvation_radius),
+      read_again({"GKC"}, read_kirkwood_keywords, [](const KirkwoodKeywords& k) { return k.gk_mixing; }),
+      read_again({"GK-RADIUS"}, read_kirkwood_keywords, [](const KirkwoodKeywords& k) { return k.radius_set; }),
+      read_again({"SOLVENT-PRESSURE"}, read_nonpolar_keywords,
+                 [](const NonpolarKeywords& k) { return k.solvent_pressure; }),
+      read_again({"SURFACE-TENSION"}, read_nonpolar_keywords, [](const NonpolarKeywords& k) { return k.surface_tension; }),
+      read_again({"MG-AUTO", "MG-MANUAL"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.solution; }),
+      read_again({"APBS-GRID"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.grid_sizes; }),
+      read_again({"DIME"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.dime; }),
+      read_again({"AGRID"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.agrid; }),
+      read_again({"CGRID"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.cgrid; }),
+      read_again({"FGRID"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.fgrid; }),
+      read_again({"GCENT"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.gcent; }),
+      read_again({"CGCENT"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.cgcent; }),
+      read_again({"FGCENT"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.fgcent; }),
+      read_again({"PB-RADIUS"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.radius_set; }),
+      read_again({"PDIE"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.pdie; }),
+      read_again({"SDIE"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.sdie; }),
+      read_again({"SRAD"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.srad; }),
+      read_again({"SWIN"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.swin; }),
+      read_again({"SDENS"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.sdens; }),
+      read_again({"SMIN"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.smin; }),
+      read_again({"SRFM"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.surface_method; }),
+      read_again({"BCFL"}, read_poisson_keywords, [](const PoissonKeywords& k) { return k.boundary; }),
+      {{"ION"}, [](const std::string&) {
+         std::string s;
+         for (const PoissonKeywords::Ion& ion : read_poisson_keywords().ions)
+           s += fields(ion.charge, ion.concentration, ion.radius);
+         return s;
+       }},
+      // Pi-system, free-energy coupling.
+      setting({"PISYSTEM"}, pi_system.is_pi_atom),
+      setting({"MUTATE", "LIGAND"}, fe.mutate_count, fe.mutate_atom, fe.mutate_type0, fe.mutate_class0,
+              fe.mutate_type1, fe.mutate_class1, fe.mutated),
+      setting({"VDW-LAMBDA"}, fe.vdw_lambda),
+      setting({"ELE-LAMBDA"}, fe.ele_lambda),
+      setting({"LAMBDA"}, fe.lambda),
+      // Parameter-file records, by the table they fill.
+      setting({"ATOM"}, prm_atom_types.type_class, prm_atom_types.type_symbol, prm_atom_types.type_description,
+              prm_atom_types.type_atomic_number, prm_atom_types.type_mass, prm_atom_types.type_valence),
+      setting({"BIOTYPE"}, prm_biotypes.biotype_type),
+      setting({"VDW", "MMFFVDW"}, prm_vdw_types.prm_vdw_radius, prm_vdw_types.prm_vdw_epsilon,
+              prm_vdw_types.prm_vdw_reduction),
+      setting({"VDW14"}, prm_vdw_types.prm_vdw14_radius, prm_vdw_types.prm_vdw14_epsilon),
+      table({"VDWPR"}, [] { return keyed(prm_vdw_pairs.prm_vdwpr_key, prm_vdw_pairs.prm_vdwpr_radius, prm_vdw_pairs.prm_vdwpr_epsilon); }),
+      table({"HBOND"}, [] { return keyed(prm_vdw_pairs.prm_hbond_key, prm_vdw_pairs.prm_hbond_radius, prm_vdw_pairs.prm_hbond_epsilon); }),
+      table({"BOND"}, [] { return keyed(prm_bond.prm_bond_key, prm_bond.prm_bond_k, prm_bond.prm_bond_length); }),
+      table({"BOND5"}, [] { return keyed(prm_bond.prm_bond5_key, prm_bond.prm_bond5_k, prm_bond.prm_bond5_length); }),
+      table({"BOND4"}, [] { return keyed(prm_bond.prm_bond4_key, prm_bond.prm_bond4_k, prm_bond.prm_bond4_length); }),
+      table({"BOND3"}, [] { return keyed(prm_bond.prm_bond3_key, prm_bond.prm_bond3_k, prm_bond.prm_bond3_length); }),
+      table({"ELECTNEG"}, [] { return keyed(prm_bond.prm_electneg_key, prm_bond.prm_electneg_value); }),
+      table({"ANGLE"}, [] { return keyed(prm_angle.prm_angle_key, prm_angle.prm_angle_k, prm_angle.prm_angle_ideal); }),
+      table({"ANGLE5"}, [] { return keyed(prm_angle.prm_angle5_key, prm_angle.prm_angle5_k, prm_angle.prm_angle5_ideal); }),
+      table({"ANGLE4"}, [] { return keyed(prm_angle.prm_angle4_key, prm_angle.prm_angle4_k, prm_angle.prm_angle4_ideal); }),
+      table({"ANGLE3"}, [] { return keyed(prm_angle.prm_angle3_key, prm_angle.prm_angle3_k, prm_angle.prm_angle3_ideal); }),
+      table({"ANGLEF"}, [] { return keyed(prm_angle.prm_anglef_key, prm_angle.prm_anglef_k, prm_angle.prm_anglef_values); }),
+      table({"OPBEND", "MMFFOPBEND"}, [] { return keyed(prm_angle.prm_opbend_key, prm_angle.prm_opbend_k); }),
+      table({"STRBND"}, [] { return keyed(prm_strbnd.prm_strbnd_key, prm_strbnd.prm_strbnd_k); }),
+      table({"UREYBRAD"}, [] { return keyed(prm_urey.prm_urey_key, prm_urey.prm_urey_k, prm_urey.prm_urey_distance); }),
+      setting({"ANGANG"}, prm_angang.prm_angang_k),
+      table({"OPDIST"}, [] { return keyed(prm_opdist.prm_opdist_key, prm_opdist.prm_opdist_k); }),
+      table({"IMPROPER"},
+            [] { return keyed(prm_improper.prm_improper_key, prm_improper.prm_improper_k, prm_improper.prm_improper_ideal); }),
+      table({"TORSION", "MMFFTORSION"},
+            [] {
+              const PrmTorsion& t = prm_torsion;
+              return keyed(t.prm_torsion_key, t.prm_torsion_fold1, t.prm_torsion_fold2, t.prm_torsion_fold3,
+                           t.prm_torsion_fold4, t.prm_torsion_fold5, t.prm_torsion_fold6);
+            }),
+      table({"TORSION5"},
+            [] {
+              const PrmTorsion& t = prm_torsion;
+              return keyed(t.prm_torsion5_key, t.prm_torsion5_fold1, t.prm_torsion5_fold2, t.prm_torsion5_fold3,
+                           t.prm_torsion5_fold4, t.prm_torsion5_fold5, t.prm_torsion5_fold6);
+            }),
+      table({"TORSION4"},
+            [] {
+              const PrmTorsion& t = prm_torsion;
+              return keyed(t.prm_torsion4_key, t.prm_torsion4_fold1, t.prm_torsion4_fold2, t.prm_torsion4_fold3,
+                           t.prm_torsion4_fold4, t.prm_torsion4_fold5, t.prm_torsion4_fold6);
+            }),
+      table({"IMPTORS"},
+            [] {
+              const PrmTorsion& t = prm_torsion;
+              return keyed(t.prm_imptors_key, t.prm_imptors_fold1, t.prm_imptors_fold2, t.prm_imptors_fold3);
+            }),
+      table({"PITORS"}, [] { return keyed(prm_pitors.prm_pitors_key, prm_pitors.prm_pitors_k); }),
+      table({"STRTORS"}, [] { return keyed(prm_strtors.prm_strtors_key, prm_strtors.prm_strtors_values); }),
+      table({"TORTORS"},
+            [] {
+              const PrmTortor& t = prm_tortor;
+              return keyed(t.prm_tortor_key, t.prm_tortor_nx, t.prm_tortor_ny, t.prm_tortor_x, t.prm_tortor_y,
+                           t.prm_tortor_energy);
+            }),
+      setting({"CHARGE"}, prm_charge.type_charge),
+      table({"DIPOLE"}, [] { return keyed(prm_dipole.prm_dipole_key, prm_dipole.prm_dipole_moment, prm_dipole.prm_dipole_position); }),
+      table({"DIPOLE5"}, [] { return keyed(prm_dipole.prm_dipole5_key, prm_dipole.prm_dipole5_moment, prm_dipole.prm_dipole5_position); }),
+      table({"DIPOLE4"}, [] { return keyed(prm_dipole.prm_dipole4_key, prm_dipole.prm_dipole4_moment, prm_dipole.prm_dipole4_position); }),
+      table({"DIPOLE3"}, [] { return keyed(prm_dipole.prm_dipole3_key, prm_dipole.prm_dipole3_moment, prm_dipole.prm_dipole3_position); }),
+      table({"MULTIPOLE"},
+            [] { return keyed(prm_mpole.prm_mpole_key, prm_mpole.prm_mpole_values, prm_mpole.prm_mpole_frame_kind); }),
+      setting({"POLARIZE"}, prm_polarize.prm_polarize_alpha, prm_polarize.prm_polarize_damp,
+              prm_polarize.prm_polarize_group_types),
+      setting({"PIATOM"}, pp.prm_piatom_electrons, pp.prm_piatom_ionization, pp.prm_piatom_repulsion),
+      table({"PIBOND"}, [] { return keyed(prm_pi.prm_pibond_key, prm_pi.prm_pibond_dforce, prm_pi.prm_pibond_dlength); }),
+      table({"PIBOND5"}, [] { return keyed(prm_pi.prm_pibond5_key, prm_pi.prm_pibond5_dforce, prm_pi.prm_pibond5_dlength); }),
+      table({"PIBOND4"}, [] { return keyed(prm_pi.prm_pibond4_key, prm_pi.prm_pibond4_dforce, prm_pi.prm_pibond4_dlength); }),
+      // The MMFF94 tables, and the pi-bond pairs of MMFF-PIBOND.
+      table({"MMFF-PIBOND"},
+            [] {
+              const PrmMmff& m = prm_mmff;
+              return fields(m.mmff_pibond_count, m.mmff_pibond_first, m.mmff_pibond_second);
+            }),
+      table({"MMFFVDW"},
+            [] {
+              const PrmMmff& m = prm_mmff;
+              return m.dense() ? fields(m.mmff_vdw_n, m.mmff_vdw_a, m.mmff_vdw_alpha, m.mmff_vdw_da) : "";
+            }),
+      table({"MMFFBOND"},
+            [] {
+              return mmff_dense(prm_mmff.mmff_bond_k, MMFF_MISSING) + mmff_dense(prm_mmff.mmff_bond_length, MMFF_MISSING);
+            }),
+      table({"MMFFBCI"}, [] { return mmff_dense(prm_mmff.mmff_bci, MMFF_MISSING); }),
+      table({"MMFFBONDER"}, [] { return mmff_dense(prm_mmff.mmff_bonder_length) + mmff_dense(prm_mmff.mmff_bonder_k); }),
+      table({"MMFFCOVRAD"}, [] { return mmff_dense(prm_mmff.mmff_covrad) + mmff_dense(prm_mmff.mmff_electroneg); }),
+      table({"MMFFPBCI"}, [] { return mmff_dense(prm_mmff.mmff_pbci) + mmff_dense(prm_mmff.mmff_pbci_adjust); }),
+      table({"MMFFDEFSTBN"}, [] { return mmff_dense(prm_mmff.mmff_defstbn1) + mmff_dense(prm_mmff.mmff_defstbn2); }),
+      table({"MMFFEQUIV"}, [] { return mmff_dense(prm_mmff.mmff_equiv, MMFF_MISSING); }),
+      table({"MMFFPROP"}, [] { return mmff_dense(prm_mmff.mmff_prop); }),
+      table({"MMFFANGLE"}, [] { return sorted(prm_mmff.mmff_angle); }),
+      table({"MMFFSTRBND"}, [] { return sorted(prm_mmff.mmff_strbnd); }),
+      table({"MMFFAROM"}, [] { return sorted(prm_mmff.mmff_arom); }),
+      table({"MMFFTORSION"},
+            [] {
+              PrmMmff& m = prm_mmff;
+              std::string s;
+              for (const int type : {1, 2})
+                s += keyed(m.torsion_key(type), m.torsion_fold(type, 1), m.torsion_fold(type, 2),
+                           m.torsion_fold(type, 3));
+              return s;
+            }),
+  };
+  return kObservations;
+}
+
+// What the observers of a name show; empty for a name without one.
+std::string observed(const std::string& name, const std::string& output) {
+  const std::string n = upper_case(name);
+  std::string s;
+  for (const Observation& o : observations())
+    for (const std::string& m : o.names)
+      if (m == n) s += o.observe(output);
+  return s;
+}
+
+// ---------------------------------------------------------------------------
 // One set-up of the fixture with given keyword and parameter files.
 
 struct Outcome {
-  bool stopped = false;
+  bool refused = false;  // the set-up stopped
+  bool failed = false;   // the energies could not be evaluated (induced dipoles not converged)
   std::string output;
   double annealing_energy = 0.0, energy = 0.0;
   std::vector<double> gradients;
+  std::string stored;  // what the row's observer shows
 };
+
+bool same(const Outcome& a, const Outcome& b) {
+  return a.failed == b.failed && a.annealing_energy == b.annealing_energy && a.energy == b.energy &&
+         a.gradients == b.gradients && a.stored == b.stored;
+}
 
 std::string fixture(const char* name) { return testing::TempDir::read(std::string(VARNOS_TEST_DATA) + "/reference_forms/" + name); }
 
-Outcome set_up(const std::string& keys, const std::string& parameters) {
+Outcome set_up(const std::string& keys, const std::string& parameters, const std::string& name) {
   testing::TempDir::write("probe.xyz", fixture("probe.xyz"));
   testing::TempDir::write("probe.prm", parameters);
   testing::TempDir::write("probe.key", keys);
@@ -235,33 +788,39 @@ Outcome set_up(const std::string& keys, const std::string& parameters) {
   try {
     startup(4, const_cast<char**>(argv));
     setup_annealing_force_field();
-    const int n = atom_table.atom_count;
-    for (const bool annealing : {true, false}) {
-      set_annealing_phase(annealing);
-      Array2<double> g(3, n);
-      double e = 0.0;
-      gradient(e, g);
-      (annealing ? outcome.annealing_energy : outcome.energy) = e;
-      for (int i = 1; i <= n; ++i)
-        for (int j = 1; j <= 3; ++j) outcome.gradients.push_back(g(j, i));
-    }
   } catch (const FatalStop&) {
-    outcome.stopped = true;
+    outcome.refused = true;
+  }
+  if (!outcome.refused) {
+    try {
+      const int n = atom_table.atom_count;
+      for (const bool annealing : {true, false}) {
+        set_annealing_phase(annealing);
+        Array2<double> g(3, n);
+        double e = 0.0;
+        gradient(e, g);
+        (annealing ? outcome.annealing_energy : outcome.energy) = e;
+        for (int i = 1; i <= n; ++i)
+          for (int j = 1; j <= 3; ++j) outcome.gradients.push_back(g(j, i));
+      }
+    } catch (const FatalStop&) {
+      outcome.failed = true;
+    }
+    outcome.stored = observed(name, console.text());
   }
   close_all_units();
   outcome.output = console.text();
   return outcome;
 }
 
+// The tail of a set-up's output: its messages after the banner.
+std::string messages(const Outcome& o) {
+  const std::size_t at = o.output.rfind("####\n\n");
+  return at == std::string::npos ? o.output : o.output.substr(at);
+}
+
 // ---------------------------------------------------------------------------
 // Forms of a line.
-
-struct Form {
-  std::string what;
-  std::vector<std::string> lines;  // the example's lines (context, keyword line, continuation)
-  std::size_t line = 0;            // which of them carries the form
-  std::string value;               // a value the refusal must name, as written
-};
 
 std::string joined(const std::string& name, const std::vector<std::string>& values, const std::string& sep = " ") {
   std::string s = name;
@@ -275,21 +834,38 @@ std::vector<std::string> texts(const std::vector<Token>& values) {
   return t;
 }
 
-// The malformed forms of one line; name is empty for a continuation line.
-std::vector<std::pair<std::string, std::string>> malformed(const ExampleLine& l, const std::string& name,
-                                                          std::vector<std::string>& named) {
-  std::vector<std::pair<std::string, std::string>> forms;  // (what, line)
-  named.clear();
+// A malformed form of a line and what its refusal must say: the value as
+// written right after the name, or (for a value too many or too few, whose
+// wording the reader chooses) the whole of the sentence before the line.
+struct Malformed {
+  std::string what;
+  std::string text;
+  std::string value;   // named right after the name
+  std::string phrase;  // or: " NAME ... fault", ending where the line is named
+};
+
+// The malformed forms of one line; name is empty for a continuation line,
+// record is the name that the refusal names.
+std::vector<Malformed> malformed(const ExampleLine& l, const std::string& name, const std::string& record,
+                                 const std::vector<std::string>& words) {
+  std::vector<Malformed> forms;
   const std::vector<std::string> v = texts(l.values);
   auto with = [&](std::size_t k, const std::string& t, const std::string& what) {
     std::vector<std::string> w = v;
     w[k] = t;
-    forms.emplace_back(what + " (value " + std::to_string(k + 1) + ")", joined(name, w));
-    named.push_back(t);
+    forms.push_back({what + " (value " + std::to_string(k + 1) + ")", joined(name, w), t, ""});
   };
   for (std::size_t k = 0; k < v.size(); ++k) {
     const Kind kind = l.values[k].kind;
-    if (kind == Kind::word) continue;
+    if (kind == Kind::word) {
+      // A word that the page does not list.
+      for (const std::string& w : words)
+        if (upper_case(v[k]) == w) {
+          with(k, "Nosuch", "an unknown word");
+          break;
+        }
+      continue;
+    }
     with(k, "abc", "a word");
     with(k, "\"" + v[k] + "\"", "a quoted number");
     with(k, "nan", "nan");
@@ -305,33 +881,29 @@ std::vector<std::pair<std::string, std::string>> malformed(const ExampleLine& l,
       with(k, c, "a decimal comma");
     }
   }
-  // Null values: a leading comma, two in a row, a comma that ends the line.
+  // Null values: two commas after the name (one joins the name to its first
+  // value), a leading comma of a line that continues a record, two commas in
+  // a row, a comma that ends the line.
   if (!v.empty()) {
     std::vector<std::string> w = v;
-    w[0] = ", " + w[0];
-    forms.emplace_back("a leading comma", joined(name, w));
-    named.push_back(",");
+    w[0] = (name.empty() ? ", " : ",, ") + w[0];
+    forms.push_back({name.empty() ? "a leading comma" : "two commas after the name", joined(name, w), ",", ""});
   }
-  if (v.size() >= 2) {
-    forms.emplace_back("two commas in a row", joined(name, v, ",,"));
-    named.push_back(",");
-  }
-  forms.emplace_back("a comma that ends the line", joined(name, v) + " ,");
-  named.push_back(",");
+  if (v.size() >= 2) forms.push_back({"two commas in a row", joined(name, v, ",,"), ",", ""});
+  forms.push_back({"a comma that ends the line", joined(name, v) + " ,", ",", ""});
   // A value beyond the line's.
   if (!l.open_list) {
     const std::string extra = !v.empty() && l.values.back().kind == Kind::real ? "7.0" : "7";
-    forms.emplace_back("an extra value", joined(name, v) + " " + extra);
-    named.push_back(extra);
+    forms.push_back({"an extra value", joined(name, v) + " " + extra, "", " " + record + " " + extra + " is an Extra Value"});
   }
   // A required value left out (with the optional ones after it).
   std::size_t last_required = v.size();
   for (std::size_t k = 0; k < v.size(); ++k)
-    if (!l.values[k].optional) last_required = k;
+    if (l.values[k].group == 0) last_required = k;
   if (last_required < v.size()) {
     const std::vector<std::string> w(v.begin(), v.begin() + static_cast<long>(last_required));
-    forms.emplace_back("a missing required value", joined(name, w));
-    named.push_back(w.empty() ? name : w.back());
+    forms.push_back({"a missing required value", joined(name, w), "",
+                     " " + joined(record, w) + " Lacks a Required Value"});
   }
   // The last value written across column 120.
   {
@@ -340,8 +912,7 @@ std::vector<std::pair<std::string, std::string>> malformed(const ExampleLine& l,
     const std::size_t start = 120 - std::min<std::size_t>(last.size() / 2 + 1, last.size() - 1);
     if (head.size() + 1 < start) {
       head += std::string(start - head.size() - 1, ' ');
-      forms.emplace_back("the last value across column 120", head + " " + last);
-      named.push_back(last);
+      forms.push_back({"the last value across column 120", head + " " + last, last, ""});
     }
   }
   return forms;
@@ -373,22 +944,151 @@ std::vector<std::pair<std::string, std::string>> valid(const ExampleLine& l, con
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     forms.emplace_back("the name in lower case", joined(lower, v));
+    if (!v.empty()) {
+      forms.emplace_back("a comma after the name", name + " , " + joined("", v));
+      forms.emplace_back("a comma joined to the name", name + "," + joined("", v));
+      forms.emplace_back("a comma joined to the name, a blank after it", name + ", " + joined("", v));
+    }
   }
   return forms;
 }
 
-// True when the output holds a message that names the keyword or record, the
-// value as written (or, for a value too many or too few, whose place in the
-// line another value may take, one of the line's values) and the line.
-bool refused_with(const Outcome& o, const std::string& name, const std::vector<std::string>& values,
-                  const std::string& where) {
+// The line with its bracketed values left out, group by group from the last.
+std::vector<std::pair<std::string, std::string>> shortened(const ExampleLine& l, const std::string& name) {
+  std::vector<std::pair<std::string, std::string>> forms;
+  int groups = 0;
+  for (const Token& t : l.values) groups = std::max(groups, t.group);
+  for (int g = groups; g >= 1; --g) {
+    std::vector<std::string> w;
+    for (const Token& t : l.values)
+      if (t.group == 0 || t.group < g) w.push_back(t.text);
+    forms.emplace_back("bracketed group " + std::to_string(g) + " and those after it left out", joined(name, w));
+  }
+  return forms;
+}
+
+// True when a message of the output refuses the line named by where (the
+// line number followed by the message's end or by "; "), and names the
+// keyword or record with the value as written after it, or says the phrase
+// right before the line.
+bool refused_with(const Outcome& o, const std::string& name, const Malformed& form, const std::string& where) {
   std::istringstream lines(o.output);
   std::string m;
   while (std::getline(lines, m)) {
-    if (m.find("  --  ") == std::string::npos || m.find(where) == std::string::npos) continue;
-    if (m.find(" " + name) == std::string::npos && m.find(name + " ") == std::string::npos) continue;
-    for (const std::string& v : values)
-      if (m.find(v) != std::string::npos) return true;
+    if (m.find("  --  ") == std::string::npos) continue;
+    for (std::size_t p = m.find(where); p != std::string::npos; p = m.find(where, p + 1)) {
+      const std::size_t after = p + where.size();
+      if (after != m.size() && m[after] != ';') continue;
+      if (!form.phrase.empty()) {
+        if (p >= form.phrase.size() && m.compare(p - form.phrase.size(), form.phrase.size(), form.phrase) == 0)
+          return true;
+        continue;
+      }
+      const std::string named = " " + name + " " + form.value + " ";
+      const std::size_t a = m.find(named);
+      if (a != std::string::npos && a + named.size() <= p + 1) return true;
+    }
+  }
+  return false;
+}
+
+// Other valid values for a value of an example, in the order they are tried:
+// nearby integers, reals scaled and shifted, the other words the page lists
+// (none where it lists one), another text or name.
+std::vector<std::string> other_values(const Token& t, const std::vector<std::string>& words) {
+  std::vector<std::string> c;
+  if (t.kind == Kind::integer) {
+    const long long v = std::stoll(t.text);
+    for (const long long d : {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}) c.push_back(std::to_string(v + d));
+  } else if (t.kind == Kind::real) {
+    const double v = std::stod(t.text);
+    for (const double x : {v * 1.25, v + 0.5, v - 0.5, v * 0.8, v + 2.0, v - 2.0}) {
+      if (x == v) continue;
+      std::ostringstream s;
+      s << std::setprecision(12) << x;
+      std::string r = s.str();
+      if (r.find_first_of(".e") == std::string::npos) r += ".0";
+      c.push_back(r);
+    }
+  } else {
+    bool listed = false;
+    for (const std::string& w : words) {
+      if (w == upper_case(t.text)) listed = true;
+      else c.push_back(w);
+    }
+    if (!listed && t.text.front() == '"') c.push_back("\"Other Text\"");
+    if (!listed && t.text.front() != '"') {
+      // A name, symbol or letter: its first letter the next in the alphabet.
+      std::string w = t.text;
+      char& first = w[0];
+      if (std::isalpha(static_cast<unsigned char>(first)))
+        first = first == 'z' ? 'a' : first == 'Z' ? 'A' : static_cast<char>(first + 1);
+      else
+        w = "X" + w;
+      c.push_back(w);
+    }
+  }
+  return c;
+}
+
+// Values whose change the outcome cannot show, each with its reason (a
+// value that the readers take and do not keep, as the page says or as the
+// record's layout has it, or that no other value can replace alone): the
+// row's name, the line of the example (0 for the line with the name, k for
+// the k-th line that continues it) and the places of the values on it.
+constexpr std::size_t kEveryLine = 1000;  // every line that continues the record
+struct Unobservable {
+  const char* name;
+  std::size_t line;
+  std::vector<std::size_t> values;
+  const char* why;
+};
+const Unobservable kUnobservable[] = {
+    {"METAL", 0, {1}, "the page: read and ignored"},
+    {"BIOTYPE", 0, {2, 3}, "the page: not used; the atom name and description are read as words, not kept"},
+    {"MMFFPROP", 0, {2}, "the atomic number of a type comes from its ATOM record; read as an integer, not kept"},
+    {"MMFFAROM", 0, {2}, "the aromatic type's symbolic number; read as an integer, not kept"},
+    // A grid's sizes and angles fix its shape: one of them changed alone
+    // leaves lines out of their place, which the record refuses.
+    {"TORTORS", 0, {6, 7}, "the grid sizes must match the grid lines"},
+    {"TORTORS", kEveryLine, {1, 2}, "the grid angles must lie on the regular grid"},
+};
+
+bool unobservable(const std::string& name, std::size_t line, std::size_t value) {
+  for (const Unobservable& u : kUnobservable)
+    if (upper_case(name) == u.name && (line == u.line || (line > 0 && u.line == kEveryLine)) &&
+        std::find(u.values.begin(), u.values.end(), value) != u.values.end())
+      return true;
+  return false;
+}
+
+// Lines whose count of values chooses their layout (the first line of
+// MULTIPOLE, SPHERE) or whose values come in groups (MMFF-PIBOND's pairs,
+// the parameter file's IMPTORS triples, which may run to six): a value more
+// or a value less is read in another layout and refused by its rule.  The
+// sentence that each such form must give before the line; "{values}" stands
+// for the values of the form as written.
+struct OtherLayout {
+  const char* name;
+  const char* file;  // "keyword file", "parameter file" or "" for both
+  const char* what;
+  const char* phrase;
+};
+const OtherLayout kOtherLayouts[] = {
+    {"MULTIPOLE", "", "an extra value", " MULTIPOLE -0.45 is not an Integer"},
+    {"MULTIPOLE", "", "a missing required value", " MULTIPOLE 1 is a Charge without a Decimal Point"},
+    {"SPHERE", "", "a missing required value", " SPHERE 1.5 is not an Integer"},
+    {"MMFF-PIBOND", "", "an extra value", " MMFF-PIBOND {values} Lacks a Required Value"},
+    {"IMPTORS", "parameter file", "an extra value", " IMPTORS {values} Lacks a Required Value"},
+};
+
+// True when a line of the file text starts with the keyword or record name.
+bool holds_kind(const std::string& file, const std::string& name) {
+  std::istringstream lines(file);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> w = words_of(line);
+    if (!w.empty() && upper_case(w[0]) == upper_case(name)) return true;
   }
   return false;
 }
@@ -411,15 +1111,29 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
       const std::size_t at = lines.size();
       lines.push_back(joined(name, texts(row.line.values)));
       for (const ExampleLine& c : row.continued) lines.push_back(joined("", texts(c.values)));
-      const int first = in_keyword_file ? 1 : base_lines + 1;
-      auto run = [&](const std::vector<std::string>& l) {
-        std::string text;
-        for (const std::string& s : l) text += s + "\n";
-        return in_keyword_file ? set_up(text, base) : set_up("", base + text);
+      // A record of a kind that the fixture's parameter file holds stands
+      // both before and after the fixture's records: a keyed table takes the
+      // first record of a key, an indexed table the last, and the example
+      // must be the one that counts.
+      const bool twice = !in_keyword_file && row.record && holds_kind(base, name);
+      const int first = in_keyword_file || twice ? 1 : base_lines + 1;
+      auto file_of = [&](std::size_t k, const std::string& text) {
+        std::string file;
+        for (std::size_t j = 0; j < lines.size(); ++j) file += (j == k ? text : lines[j]) + "\n";
+        return file;
+      };
+      // The example with line k written as text; a malformed text only in
+      // the first copy, whose line the refusal must name.
+      auto run = [&](std::size_t k, const std::string& text, bool malformed = false) {
+        const std::string changed = file_of(k, text);
+        if (in_keyword_file) return set_up(changed, base, name);
+        if (!twice) return set_up("", base + changed, name);
+        return set_up("", changed + base + (malformed ? file_of(lines.size(), "") : changed), name);
       };
       const std::string where_file = in_keyword_file ? "keyword file" : "parameter file";
-      const Outcome clean = run(lines);
-      ASSERT_FALSE(clean.stopped) << name << " in the " << where_file << ": the example is refused\n" << clean.output;
+      const Outcome clean = run(lines.size(), "");
+      ASSERT_FALSE(clean.refused || clean.failed)
+          << name << " in the " << where_file << ": the example is refused\n" << clean.output;
 
       // Each line that the keyword or record reads, in its forms.
       for (std::size_t k = at; k < lines.size(); ++k) {
@@ -427,35 +1141,65 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
         const std::string line_name = k == at ? name : "";
         const std::string where =
             (in_keyword_file ? " at Keyword Line " : " at Line ") + std::to_string(first + static_cast<int>(k));
+        const std::string said = name + " in the " + where_file + (k == at ? "" : ", line " + std::to_string(k - at + 1));
         if (!row.free_text) {
-          std::vector<std::string> named;
-          const auto forms = malformed(l, line_name, named);
-          for (std::size_t f = 0; f < forms.size(); ++f) {
-            std::vector<std::string> changed = lines;
-            changed[k] = forms[f].second;
-            const Outcome o = run(changed);
-            std::vector<std::string> values = {named[f]};
-            if (forms[f].first == "an extra value" || forms[f].first == "a missing required value")
-              for (const std::string& w : words_of(forms[f].second)) values.push_back(w);
-            EXPECT_TRUE(o.stopped && refused_with(o, upper_case(name), values, where))
-                << name << " in the " << where_file << ", " << forms[f].first << ": \"" << forms[f].second
-                << "\" is not refused with its name, the value " << named[f] << " and its line\n"
-                << o.output.substr(o.output.find("####\n\n") == std::string::npos ? 0 : o.output.rfind("####\n\n"));
+          for (Malformed form : malformed(l, line_name, upper_case(name), row.words)) {
+            for (const OtherLayout& other : kOtherLayouts) {
+              if (k != at || row.names[0] != other.name || form.what != other.what) continue;
+              if (*other.file != '\0' && where_file != other.file) continue;
+              form.phrase = other.phrase;
+              const std::size_t p = form.phrase.find("{values}");
+              if (p != std::string::npos) form.phrase.replace(p, 8, form.text.substr(line_name.size() + 1));
+            }
+            const Outcome o = run(k, form.text, true);
+            EXPECT_TRUE(o.refused && refused_with(o, upper_case(name), form, where))
+                << said << ", " << form.what << ": \"" << form.text << "\" is not refused with "
+                << (form.phrase.empty() ? "its name, the value " + form.value + " and its line"
+                                        : "\"" + form.phrase + where + "\"")
+                << "\n"
+                << messages(o);
           }
         }
         for (const auto& [what, text] : valid(l, line_name)) {
           // A form must fit the columns that are read.
           if (text.size() > 120 || (row.free_text && what != "the name in lower case")) continue;
-          std::vector<std::string> changed = lines;
-          changed[k] = text;
-          const Outcome o = run(changed);
-          EXPECT_FALSE(o.stopped) << name << " in the " << where_file << ", " << what << ": \"" << text
-                                  << "\" is refused\n"
-                                  << o.output;
-          if (o.stopped) continue;
-          EXPECT_EQ(o.annealing_energy, clean.annealing_energy) << name << ", " << what << ": \"" << text << "\"";
-          EXPECT_EQ(o.energy, clean.energy) << name << ", " << what << ": \"" << text << "\"";
-          EXPECT_EQ(o.gradients, clean.gradients) << name << ", " << what << ": \"" << text << "\"";
+          const Outcome o = run(k, text);
+          EXPECT_FALSE(o.refused) << said << ", " << what << ": \"" << text << "\" is refused\n" << messages(o);
+          if (o.refused) continue;
+          EXPECT_EQ(o.failed, clean.failed) << said << ", " << what << ": \"" << text << "\"";
+          EXPECT_EQ(o.annealing_energy, clean.annealing_energy) << said << ", " << what << ": \"" << text << "\"";
+          EXPECT_EQ(o.energy, clean.energy) << said << ", " << what << ": \"" << text << "\"";
+          EXPECT_EQ(o.gradients, clean.gradients) << said << ", " << what << ": \"" << text << "\"";
+          EXPECT_EQ(o.stored, clean.stored) << said << ", " << what << ": \"" << text << "\"";
+        }
+        for (const auto& [what, text] : shortened(l, line_name)) {
+          const Outcome o = run(k, text);
+          EXPECT_FALSE(o.refused) << said << ", " << what << ": \"" << text << "\" is refused\n" << messages(o);
+        }
+        // Each value changed to another valid value changes the outcome (a
+        // word that is the only one its keyword allows has no other value).
+        for (std::size_t v = 0; v < l.values.size(); ++v) {
+          if (unobservable(name, k - at, v + 1)) continue;
+          const std::vector<std::string> others = other_values(l.values[v], row.words);
+          if (others.empty()) continue;
+          std::string tried, taken;
+          bool changed = false;
+          for (const std::string& other : others) {
+            std::vector<std::string> w = texts(l.values);
+            w[v] = other;
+            const std::string text = joined(line_name, w);
+            tried += " \"" + text + "\"";
+            const Outcome o = run(k, text);
+            if (o.refused) continue;
+            taken = text;
+            changed = !same(o, clean);
+            break;
+          }
+          const std::string value = said + ", value " + std::to_string(v + 1) + " (" + l.values[v].text + ")";
+          EXPECT_FALSE(taken.empty()) << value << ": no other value of it is taken, tried" << tried;
+          EXPECT_TRUE(taken.empty() || changed)
+              << value << " changes nothing the test observes (tried \"" << taken
+              << "\"): run it on a host where it matters or observe what it stores";
         }
       }
     }
