@@ -186,6 +186,26 @@ int edit_distance(std::string_view a, std::string_view b) {
 
 void check_line_names(const RecordLines& lines) {
   const bool keyword_file = lines.file == ValueLine::File::keyword;
+  // A warning is written once for each word, at its first line, with the
+  // count of the later lines that begin with the same word: a force field
+  // converted from elsewhere may hold a hundred records of a kind that this
+  // program does not read.
+  struct Warning {
+    std::string word;  // upper-cased
+    std::string head;     // up to the line
+    std::string verdict;  // what becomes of the line
+    std::string detail;   // the nearest name, if any
+    int later = 0;        // later lines that begin with the word
+  };
+  std::vector<Warning> warnings;
+  auto warn = [&](const std::string& word, std::string head, std::string verdict, std::string detail = {}) {
+    for (Warning& w : warnings)
+      if (w.word == word) {
+        ++w.later;
+        return;
+      }
+    warnings.push_back({word, std::move(head), std::move(verdict), std::move(detail)});
+  };
   for (int k = 1; k <= lines.count; ++k) {
     const ValueLine where{lines.file, k};
     if (line_taken(where)) continue;
@@ -194,13 +214,13 @@ void check_line_names(const RecordLines& lines) {
     const FirstWord first = first_word(text);
     if (first.written.empty() || !is_letter(first.written[0])) continue;
     const std::string word = upper(first.written);
-    const std::string warning = " " + lines.routine + "  --  Warning, " + first.written + where.where();
+    const std::string head = " " + lines.routine + "  --  Warning, " + first.written + where.where();
 
     const KnownName* name = known_name(word);
     if (name == nullptr) name = joined_name(word);
     if (name != nullptr && !name->read_from(lines.file)) {
-      write_message(warning + " Takes Effect Only in the " + (keyword_file ? "Parameter" : "Keyword") +
-                    " File and is Ignored");
+      warn(word, head,
+           std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored");
     } else if (name != nullptr && name->name != word) {
       const std::string kind = noun(name->kind);
       LineValues(lines.routine, first.written, where, text, OnRefusal::stop_after_setup)
@@ -210,9 +230,15 @@ void check_line_names(const RecordLines& lines) {
       const KnownName* nearest = nearest_name(word, lines.file);
       if (nearest == nullptr) continue;
       const std::string kind = noun(nearest->kind);
-      write_message(warning + " is No " + kind + " and is Ignored; the Nearest " + kind + " is " +
-                    std::string(nearest->name));
+      warn(word, head, " is No " + kind + " and is Ignored", "; the Nearest " + kind + " is " + std::string(nearest->name));
     }
+  }
+  for (const Warning& w : warnings) {
+    std::string text = w.head + w.verdict;
+    if (w.later > 0)
+      text += w.later == 1 ? std::string(", as is 1 Later Line that Begins with It")
+                           : ", as are " + std::to_string(w.later) + " Later Lines that Begin with It";
+    write_message(text + w.detail);
   }
 }
 

@@ -15,6 +15,8 @@
 //    nearest name that the file reads, when it lies within one letter of a
 //    name of up to four letters or two of a longer one (a transposition
 //    counts as one), and within a third of the name's length.
+// A warning is written once for each word, at its first line, with the count
+// of the later lines that begin with the same word.
 // The reference page, this table and the names that the readers compare are
 // kept equal by a test of the source.
 #pragma once

@@ -188,6 +188,16 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
        {" READPRM  --  Warning, bnd at Line 1 is No Record and is Ignored; the Nearest Record is BOND",
         " READPRM  --  Warning, chg-14-scal at Line 2 is No Keyword and is Ignored; the Nearest Keyword is "
         "CHG-14-SCALE"}},
+      // One warning for each word, at its first line, counting the later
+      // lines that begin with it (a record kind that this program does not
+      // read, written many times).
+      {File::parameter,
+       {"anglep 1 2 3 40.0 110.0", "cutoff 3.0", "ANGLEP 2 1 2 40.0 110.0", "anglep 3 1 3 40.0 110.0",
+        "Cutoff 4.0"},
+       {" READPRM  --  Warning, anglep at Line 1 is No Record and is Ignored, as are 2 Later Lines that Begin with "
+        "It; the Nearest Record is ANGLE",
+        " READPRM  --  Warning, cutoff at Line 2 Takes Effect Only in the Keyword File and is Ignored, as is 1 "
+        "Later Line that Begins with It"}},
       // Prose: no number after the word, a word near no name, a short word,
       // a word two letters from a name of five, and the words after the first.
       {File::keyword, {"cutof abc", "Hello 9.0", "the 3 waters", "bas 2 5", "see cutof 9.0", "3 cutof 9.0"}, {}},
