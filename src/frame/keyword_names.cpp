@@ -186,59 +186,73 @@ int edit_distance(std::string_view a, std::string_view b) {
 
 void check_line_names(const RecordLines& lines) {
   const bool keyword_file = lines.file == ValueLine::File::keyword;
-  // A warning is written once for each word, at its first line, with the
-  // count of the later lines that begin with the same word: a force field
-  // converted from elsewhere may hold a hundred records of a kind that this
-  // program does not read.
-  struct Warning {
-    std::string word;  // upper-cased
-    std::string head;     // up to the line
-    std::string verdict;  // what becomes of the line
-    std::string detail;   // the nearest name, if any
-    int later = 0;        // later lines that begin with the word
+  // What each checked line draws, in line order.  A warning is written once
+  // for each word, at its first line, with the count of the later lines that
+  // begin with the same word: a force field converted from elsewhere may hold
+  // a hundred records of a kind that this program does not read.
+  struct Finding {
+    int line = 0;
+    std::string written;  // the first word as written
+    std::string word;     // upper-cased
+    const KnownName* joined = nullptr;  // a refusal: the name the word begins with
+    std::string verdict;  // a warning: what becomes of the line
+    std::string detail;   // a warning: the nearest name, if any
   };
-  std::vector<Warning> warnings;
-  auto warn = [&](const std::string& word, std::string head, std::string verdict, std::string detail = {}) {
-    for (Warning& w : warnings)
-      if (w.word == word) {
-        ++w.later;
-        return;
-      }
-    warnings.push_back({word, std::move(head), std::move(verdict), std::move(detail)});
-  };
+  std::vector<Finding> findings;
   for (int k = 1; k <= lines.count; ++k) {
-    const ValueLine where{lines.file, k};
-    if (line_taken(where)) continue;
+    if (line_taken(ValueLine{lines.file, k})) continue;
     const std::string_view line = lines.line(k);
     const std::string_view text = line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH));
     const FirstWord first = first_word(text);
     if (first.written.empty() || !is_letter(first.written[0])) continue;
-    const std::string word = upper(first.written);
-    const std::string head = " " + lines.routine + "  --  Warning, " + first.written + where.where();
-
-    const KnownName* name = known_name(word);
-    if (name == nullptr) name = joined_name(word);
+    Finding f;
+    f.line = k;
+    f.written = std::string(first.written);
+    f.word = upper(first.written);
+    const KnownName* name = known_name(f.word);
+    if (name == nullptr) name = joined_name(f.word);
     if (name != nullptr && !name->read_from(lines.file)) {
-      warn(word, head,
-           std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored");
-    } else if (name != nullptr && name->name != word) {
-      const std::string kind = noun(name->kind);
-      LineValues(lines.routine, first.written, where, text, OnRefusal::stop_after_setup)
-          .refuse({}, "Joins the " + kind + " " + std::string(name->name) + " to Other Text",
-                  "Only a Blank, a Tab or a Comma may Follow a " + kind);
+      f.verdict =
+          std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored";
+    } else if (name != nullptr && name->name != f.word) {
+      f.joined = name;
     } else if (name == nullptr && number_first(text.substr(first.values_from))) {
-      const KnownName* nearest = nearest_name(word, lines.file);
+      const KnownName* nearest = nearest_name(f.word, lines.file);
       if (nearest == nullptr) continue;
       const std::string kind = noun(nearest->kind);
-      warn(word, head, " is No " + kind + " and is Ignored", "; the Nearest " + kind + " is " + std::string(nearest->name));
+      f.verdict = " is No " + kind + " and is Ignored";
+      f.detail = "; the Nearest " + kind + " is " + std::string(nearest->name);
+    } else {
+      continue;
     }
+    findings.push_back(std::move(f));
   }
-  for (const Warning& w : warnings) {
-    std::string text = w.head + w.verdict;
-    if (w.later > 0)
-      text += w.later == 1 ? std::string(", as is 1 Later Line that Begins with It")
-                           : ", as are " + std::to_string(w.later) + " Later Lines that Begin with It";
-    write_message(text + w.detail);
+
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    const ValueLine where{lines.file, f.line};
+    if (f.joined != nullptr) {
+      const std::string kind = noun(f.joined->kind);
+      const std::string_view line = lines.line(f.line);
+      LineValues(lines.routine, f.written, where, line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)),
+                 OnRefusal::stop_after_setup)
+          .refuse({}, "Joins the " + kind + " " + std::string(f.joined->name) + " to Other Text",
+                  "Only a Blank, a Tab or a Comma may Follow a " + kind);
+      continue;
+    }
+    bool seen = false;
+    int later = 0;
+    for (std::size_t j = 0; j < findings.size(); ++j) {
+      if (findings[j].joined != nullptr || findings[j].word != f.word) continue;
+      seen = seen || j < i;
+      later += j > i;
+    }
+    if (seen) continue;
+    std::string text = " " + lines.routine + "  --  Warning, " + f.written + where.where() + f.verdict;
+    if (later > 0)
+      text += later == 1 ? std::string(", as is 1 Later Line that Begins with It")
+                         : ", as are " + std::to_string(later) + " Later Lines that Begin with It";
+    write_message(text + f.detail);
   }
 }
 
