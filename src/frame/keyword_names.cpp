@@ -157,8 +157,6 @@ bool KnownName::read_from(ValueLine::File file) const {
   return file == ValueLine::File::keyword ? keyword_file : file == ValueLine::File::parameter && parameter_file;
 }
 
-std::span<const KnownName> known_names() { return kKnownNames; }
-
 const KnownName* known_name(std::string_view name) {
   for (const KnownName& n : kKnownNames)
     if (n.name == name) return &n;

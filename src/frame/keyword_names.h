@@ -21,7 +21,6 @@
 // kept equal by a test of the source.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "frame/line_values.h"
@@ -39,8 +38,6 @@ struct KnownName {
   bool read_from(ValueLine::File file) const;
 };
 
-// Every name, in the order of the reference page.
-std::span<const KnownName> known_names();
 // The name written in full (upper case), or nullptr when it is none.
 const KnownName* known_name(std::string_view name);
 

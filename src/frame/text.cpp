@@ -15,39 +15,11 @@ inline char at(std::string_view text, int pos) { return text[static_cast<std::si
 inline int length_of(std::string_view text) { return static_cast<int>(text.size()); }
 
 inline bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
-inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Characters that end the first word of a line.
 inline bool is_word_end(char c) { return is_blank_or_tab(c) || c == ','; }
-// Characters after which a word begun by a letter ends and the scan moves past them.
-inline bool is_list_separator(char c) { return c == '\t' || c == ',' || c == ':' || c == ';'; }
-
-// A result text: the item cut to the result's width, stored without trailing blanks.
-std::string result_text(std::string_view item, int width) {
-  if (width < 0) width = 0;
-  if (length_of(item) > width) item = item.substr(0, static_cast<std::size_t>(width));
-  std::size_t end = item.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(item.substr(0, end + 1));
-}
 
 }  // namespace
-
-std::string nextalpha(std::string_view text, int& next, int width) {
-  const int length = length_of(text);
-  int start = next < 1 ? 1 : next;
-  while (start <= length && !is_letter(at(text, start))) ++start;
-  if (start > length) {
-    if (next >= 1 && next <= length && is_list_separator(at(text, next))) ++next;
-    return {};
-  }
-  int stop = start;
-  while (stop <= length && at(text, stop) != ' ' && !is_list_separator(at(text, stop))) ++stop;
-  std::string word =
-      result_text(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(stop - start)), width);
-  next = stop;
-  if (stop <= length && is_list_separator(at(text, stop))) ++next;
-  return word;
-}
 
 int firstchar(std::string_view text) {
   for (int i = 1; i <= length_of(text); ++i) {

@@ -8,8 +8,6 @@
 
 namespace varnos {
 
-// Next word that starts with a letter, ended by a blank, tab, comma, colon or semicolon.
-std::string nextalpha(std::string_view text, int& next, int width = 120);
 // Position of the first character whose code exceeds 32, 0 when none.
 int firstchar(std::string_view text);
 // Length without trailing blanks and control characters (cut at a NUL first).

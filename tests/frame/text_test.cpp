@@ -10,31 +10,6 @@
 namespace varnos {
 namespace {
 
-struct WordCase {
-  std::string text;
-  int next_in;
-  int width;
-  std::string word;
-  int next_out;
-};
-
-TEST(TextScannerTest, NextAlphaSkipsToWordsStartingWithALetter) {
-  const WordCase cases[] = {
-      {"12 C3,H", 1, 20, "C3", 7},    // next moves past the comma
-      {"12 C3,H", 7, 20, "H", 8},
-      {"12 C3 H", 1, 20, "C3", 6},    // a blank ends the word and next stays on it
-      {"x:y", 1, 20, "x", 3},
-      {"1;2", 2, 20, "", 3},          // no letter: next moves past a separator at next
-      {"1 2", 2, 20, "", 2},          // ... but not past a blank
-      {"Ca2+;", 1, 3, "Ca2", 6},      // digits and signs may follow the first letter
-  };
-  for (const auto& c : cases) {
-    int next = c.next_in;
-    EXPECT_EQ(nextalpha(c.text, next, c.width), c.word) << '"' << c.text << "\" from " << c.next_in;
-    EXPECT_EQ(next, c.next_out) << '"' << c.text << "\" from " << c.next_in;
-  }
-}
-
 TEST(TextRoutinesTest, TrimLengthAndFirstCharacter) {
   EXPECT_EQ(trimlen(std::string("abc\0def", 7)), 3);
   EXPECT_EQ(trimlen("abc \t\r\n"), 3);
