@@ -1,6 +1,7 @@
 #include "frame/keyword_names.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,12 @@ void check_line_names(const RecordLines& lines) {
     findings.push_back(std::move(f));
   }
 
-  for (std::size_t i = 0; i < findings.size(); ++i) {
-    const Finding& f = findings[i];
+  // The lines of each warned word; a word's warning is written at its first
+  // line, which then takes the count.
+  std::map<std::string, int> warned_lines;
+  for (const Finding& f : findings)
+    if (f.joined == nullptr) ++warned_lines[f.word];
+  for (const Finding& f : findings) {
     const ValueLine where{lines.file, f.line};
     if (f.joined != nullptr) {
       const std::string kind = noun(f.joined->kind);
@@ -238,14 +243,10 @@ void check_line_names(const RecordLines& lines) {
                   "Only a Blank, a Tab or a Comma may Follow a " + kind);
       continue;
     }
-    bool seen = false;
-    int later = 0;
-    for (std::size_t j = 0; j < findings.size(); ++j) {
-      if (findings[j].joined != nullptr || findings[j].word != f.word) continue;
-      seen = seen || j < i;
-      later += j > i;
-    }
-    if (seen) continue;
+    int& count = warned_lines[f.word];
+    if (count == 0) continue;  // warned at an earlier line
+    const int later = count - 1;
+    count = 0;
     std::string text = " " + lines.routine + "  --  Warning, " + f.written + where.where() + f.verdict;
     if (later > 0)
       text += later == 1 ? std::string(", as is 1 Later Line that Begins with It")
