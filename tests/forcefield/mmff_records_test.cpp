@@ -47,6 +47,8 @@ TEST_F(MmffRecords, BondTablesAndSharedBondNumbers) {
 TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
   parse(
       "mmffbci 1 5 0.2 0\n"
+      "mmffbci 1 5 -0.45 4\n"
+      "mmffbci 1 7 -0.45 4\n"
       "mmffangle 1 2 3 0.5 0.0 0\n"
       "mmffangle 0 2 4 0.6 118.0 8\n"
       "mmffstrbnd 1 2 1 0.1 0.2 4\n"
@@ -56,6 +58,9 @@ TEST_F(MmffRecords, IncrementsAnglesAndStretchBend) {
   EXPECT_EQ(m.bci(1, 5, 0), 0.2);
   EXPECT_EQ(m.bci(5, 1, 0), -0.2);
   EXPECT_EQ(m.bci(1, 5, 1), MMFF_MISSING);
+  // Rows of bond type 4, as the published table has, are read and not kept.
+  EXPECT_EQ(m.bci(1, 7, 0), MMFF_MISSING);
+  EXPECT_EQ(m.bci(1, 7, 1), MMFF_MISSING);
   // An ideal angle of 0 stores nothing; others go in both end orders.
   EXPECT_EQ(m.angle(0, 1, 2, 3).first, MMFF_MISSING);
   EXPECT_EQ(m.angle(8, 4, 2, 0), std::make_pair(0.6, 118.0));
@@ -154,6 +159,7 @@ TEST_F(MmffRecords, RunsWithoutMmffRecordsHoldNoTables) {
 // refused index), and the file is read on.
 TEST_F(MmffRecords, NumbersAndTypesOutsideTheTablesAreRefused) {
   const char* const bond_types = "Only Bond Types 0 and 1 are Allowed";
+  const char* const increment_types = "Only Bond Types 0, 1 and 4 are Allowed";
   const std::string torsion_types = "; Only Torsion Types 0, 1, 2, 4 and 5 are Allowed";
   const std::string triples = "mmfftorsion 1 2 3 4 0.1 0 1 0.2 180 2 0.3 0 3";
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -191,8 +197,10 @@ TEST_F(MmffRecords, NumbersAndTypesOutsideTheTablesAreRefused) {
       {"mmffbond 1 6 5.050 1.418",
        std::string(" READPRM  --  MMFFBOND 1 6 5.050 1.418 Lacks a Required Value at Line 1; ") + bond_types},
       {"mmffbond 1 6 5.050 1.418 2", std::string(" READPRM  --  MMFFBOND 2 out of Range at Line 1; ") + bond_types},
-      {"mmffbci 1 5 0.2", std::string(" READPRM  --  MMFFBCI 1 5 0.2 Lacks a Required Value at Line 1; ") + bond_types},
-      {"mmffbci 1 5 0.2 -1", std::string(" READPRM  --  MMFFBCI -1 out of Range at Line 1; ") + bond_types},
+      {"mmffbci 1 5 0.2",
+       std::string(" READPRM  --  MMFFBCI 1 5 0.2 Lacks a Required Value at Line 1; ") + increment_types},
+      {"mmffbci 1 5 0.2 -1", std::string(" READPRM  --  MMFFBCI -1 out of Range at Line 1; ") + increment_types},
+      {"mmffbci 1 5 0.2 2", std::string(" READPRM  --  MMFFBCI 2 out of Range at Line 1; ") + increment_types},
       {"mmffangle 1 1 1 0.851 109.608 9",
        " READPRM  --  MMFFANGLE 9 out of Range at Line 1; Only Angle Types from 0 through 8 are Allowed"},
       {"mmffangle 1 1 1 0.851 0.0",  // stores nothing, but says what it is
