@@ -16,146 +16,340 @@ namespace {
 
 // A keyword of the keyword file alone; a force-field setting, which both
 // files read; a record of both files; a record of the parameter file alone.
-constexpr KnownName keyword(std::string_view name) { return {name, NameKind::keyword, true, false}; }
-constexpr KnownName setting(std::string_view name) { return {name, NameKind::keyword, true, true}; }
-constexpr KnownName record(std::string_view name) { return {name, NameKind::record, true, true}; }
-constexpr KnownName parameter_record(std::string_view name) { return {name, NameKind::record, false, true}; }
+constexpr KnownName keyword(std::string_view name, std::string_view values) {
+  return {name, NameKind::keyword, true, false, values};
+}
+constexpr KnownName setting(std::string_view name, std::string_view values) {
+  return {name, NameKind::keyword, true, true, values};
+}
+constexpr KnownName record(std::string_view name, std::string_view values) {
+  return {name, NameKind::record, true, true, values};
+}
+constexpr KnownName parameter_record(std::string_view name, std::string_view values) {
+  return {name, NameKind::record, false, true, values};
+}
 
 constexpr KnownName kKnownNames[] = {
     // Run control and output
-    keyword("PARAMETERS"), keyword("OPENMP-THREADS"), keyword("RANDOMSEED"), keyword("DIGITS"), keyword("VERBOSE"),
-    keyword("DEBUG"), keyword("EXIT-PAUSE"), keyword("NOVERSION"), keyword("SAVE-CYCLE"), keyword("ARCHIVE"),
+    keyword("PARAMETERS", "w"), keyword("OPENMP-THREADS", "i"), keyword("RANDOMSEED", "i"), keyword("DIGITS", "i"), keyword("VERBOSE", ""),
+    keyword("DEBUG", ""), keyword("EXIT-PAUSE", ""), keyword("NOVERSION", ""), keyword("SAVE-CYCLE", ""), keyword("ARCHIVE", ""),
     // Annealing and potential smoothing
-    keyword("SMOOTHING"), keyword("DEFORM"), keyword("DIFFUSE-VDW"), keyword("DIFFUSE-CHARGE"),
-    keyword("DIFFUSE-TORSION"),
+    keyword("SMOOTHING", "w"), keyword("DEFORM", "[r]"), keyword("DIFFUSE-VDW", "r"), keyword("DIFFUSE-CHARGE", "r"),
+    keyword("DIFFUSE-TORSION", "r"),
     // Final minimisation of each trial
-    keyword("MAXITER"), keyword("FCTMIN"), keyword("NEXTITER"), keyword("NEWHESS"), keyword("HESS-CUTOFF"),
-    keyword("SADDLEPOINT"), keyword("STEPMAX"), keyword("STEPMIN"), keyword("CAPPA"), keyword("SLOPEMAX"),
-    keyword("ANGMAX"), keyword("INTMAX"),
+    keyword("MAXITER", "i"), keyword("FCTMIN", "r"), keyword("NEXTITER", "i"), keyword("NEWHESS", "i"), keyword("HESS-CUTOFF", "r"),
+    keyword("SADDLEPOINT", ""), keyword("STEPMAX", "r"), keyword("STEPMIN", "r"), keyword("CAPPA", "r"), keyword("SLOPEMAX", "r"),
+    keyword("ANGMAX", "r"), keyword("INTMAX", "i"),
     // Periodic cell
-    keyword("A-AXIS"), keyword("X-AXIS"), keyword("B-AXIS"), keyword("Y-AXIS"), keyword("C-AXIS"), keyword("Z-AXIS"),
-    keyword("ALPHA"), keyword("BETA"), keyword("GAMMA"), keyword("OCTAHEDRON"), keyword("NO-SYMMETRY"),
-    keyword("POLYMER-CUTOFF"),
+    keyword("A-AXIS", "r"), keyword("X-AXIS", "r"), keyword("B-AXIS", "r"), keyword("Y-AXIS", "r"), keyword("C-AXIS", "r"), keyword("Z-AXIS", "r"),
+    keyword("ALPHA", "r"), keyword("BETA", "r"), keyword("GAMMA", "r"), keyword("OCTAHEDRON", ""), keyword("NO-SYMMETRY", ""),
+    keyword("POLYMER-CUTOFF", "r"),
     // Cut-offs and neighbour lists
-    keyword("CUTOFF"), keyword("VDW-CUTOFF"), keyword("CHG-CUTOFF"), keyword("DPL-CUTOFF"), keyword("MPOLE-CUTOFF"),
-    keyword("EWALD-CUTOFF"), keyword("USOLVE-CUTOFF"), keyword("TAPER"), keyword("VDW-TAPER"), keyword("CHG-TAPER"),
-    keyword("DPL-TAPER"), keyword("MPOLE-TAPER"), keyword("TRUNCATE"), keyword("NEIGHBOR-LIST"), keyword("VDW-LIST"),
-    keyword("CHG-LIST"), keyword("MPOLE-LIST"), keyword("LIST-BUFFER"), keyword("USOLVE-BUFFER"), keyword("LIGHTS"),
+    keyword("CUTOFF", "r"), keyword("VDW-CUTOFF", "r"), keyword("CHG-CUTOFF", "r"), keyword("DPL-CUTOFF", "r"), keyword("MPOLE-CUTOFF", "r"),
+    keyword("EWALD-CUTOFF", "r"), keyword("USOLVE-CUTOFF", "r"), keyword("TAPER", "r"), keyword("VDW-TAPER", "r"), keyword("CHG-TAPER", "r"),
+    keyword("DPL-TAPER", "r"), keyword("MPOLE-TAPER", "r"), keyword("TRUNCATE", ""), keyword("NEIGHBOR-LIST", ""), keyword("VDW-LIST", ""),
+    keyword("CHG-LIST", ""), keyword("MPOLE-LIST", ""), keyword("LIST-BUFFER", "r"), keyword("USOLVE-BUFFER", "r"), keyword("LIGHTS", ""),
     // Ewald summation
-    keyword("EWALD"), keyword("EWALD-ALPHA"), keyword("PME-GRID"), keyword("PME-ORDER"), keyword("EWALD-BOUNDARY"),
-    keyword("FFT-PACKAGE"),
+    keyword("EWALD", ""), keyword("EWALD-ALPHA", "r"), keyword("PME-GRID", "i [i [i]]"), keyword("PME-ORDER", "i"), keyword("EWALD-BOUNDARY", "[{VACUUM}]"),
+    keyword("FFT-PACKAGE", "[{FFTW|FFTPACK}]"),
     // Active atoms and groups
-    keyword("ACTIVE"), keyword("INACTIVE"), keyword("SPHERE"), keyword("GROUP"), keyword("GROUP-MOLECULE"),
-    keyword("GROUP-SELECT"), keyword("GROUP-INTRA"), keyword("GROUP-INTER"),
+    keyword("ACTIVE", "i..."), keyword("INACTIVE", "i..."), keyword("SPHERE", "r r r r / i r"), keyword("GROUP", "i i i..."), keyword("GROUP-MOLECULE", ""),
+    keyword("GROUP-SELECT", "i i [r]"), keyword("GROUP-INTRA", ""), keyword("GROUP-INTER", ""),
     // Restraints
-    keyword("RESTRAIN-POSITION"), keyword("RESTRAIN-DISTANCE"), keyword("RESTRAIN-ANGLE"),
-    keyword("RESTRAIN-TORSION"), keyword("RESTRAIN-GROUPS"), keyword("ENFORCE-CHIRALITY"), keyword("BASIN"),
-    keyword("WALL"),
+    keyword("RESTRAIN-POSITION", "i r r r [r [r]] / i {X|Y|Z} r [r [r]]"), keyword("RESTRAIN-DISTANCE", "i i [r [r [r]]]"), keyword("RESTRAIN-ANGLE", "i i i [r [r [r]]]"),
+    keyword("RESTRAIN-TORSION", "i i i i [r [r [r]]]"), keyword("RESTRAIN-GROUPS", "i i [r [r [r]]]"), keyword("ENFORCE-CHIRALITY", ""), keyword("BASIN", "r r"),
+    keyword("WALL", "r"),
     // Force-field settings
-    setting("BONDTERM"), setting("ANGLETERM"), setting("STRBNDTERM"), setting("UREYTERM"), setting("ANGANGTERM"),
-    setting("OPBENDTERM"), setting("OPDISTTERM"), setting("IMPROPTERM"), setting("IMPTORSTERM"),
-    setting("TORSIONTERM"), setting("PITORSTERM"), setting("STRTORTERM"), setting("TORTORTERM"), setting("VDWTERM"),
-    setting("CHARGETERM"), setting("CHGDPLTERM"), setting("DIPOLETERM"), setting("MPOLETERM"),
-    setting("POLARIZETERM"), setting("RXNFIELDTERM"), setting("SOLVATETERM"), setting("METALTERM"),
-    setting("RESTRAINTERM"), setting("EXTRATERM"), setting("FORCEFIELD"), setting("BONDTYPE"), setting("BONDUNIT"),
-    setting("BOND-CUBIC"), setting("BOND-QUARTIC"), setting("ANGLEUNIT"), setting("ANGLE-CUBIC"),
-    setting("ANGLE-QUARTIC"), setting("ANGLE-PENTIC"), setting("ANGLE-SEXTIC"), setting("STRBNDUNIT"),
-    setting("UREYUNIT"), setting("UREY-CUBIC"), setting("UREY-QUARTIC"), setting("OPBENDTYPE"), setting("OPBENDUNIT"),
-    setting("OPBEND-CUBIC"), setting("OPBEND-QUARTIC"), setting("OPBEND-PENTIC"), setting("OPBEND-SEXTIC"),
-    setting("OPDISTUNIT"), setting("OPDIST-CUBIC"), setting("OPDIST-QUARTIC"), setting("OPDIST-PENTIC"),
-    setting("OPDIST-SEXTIC"), setting("ANGANGUNIT"), setting("IMPROPUNIT"), setting("IMPTORUNIT"),
-    setting("TORSIONUNIT"), setting("PITORSUNIT"), setting("STRTORUNIT"), setting("TORTORUNIT"), setting("VDWTYPE"),
-    setting("GAUSSTYPE"), setting("VDWINDEX"), setting("RADIUSTYPE"), setting("RADIUSSIZE"), setting("RADIUSRULE"),
-    setting("EPSILONRULE"), setting("A-EXPTERM"), setting("B-EXPTERM"), setting("C-EXPTERM"),
-    setting("GAMMA-HALGREN"), setting("DELTA-HALGREN"), setting("VDW-12-SCALE"), setting("VDW-13-SCALE"),
-    setting("VDW-14-SCALE"), setting("VDW-15-SCALE"), setting("VDW-CORRECTION"), setting("ELECTRIC"),
-    setting("DIELECTRIC"), setting("CHG-BUFFER"), setting("CHG-12-SCALE"), setting("CHG-13-SCALE"),
-    setting("CHG-14-SCALE"), setting("CHG-15-SCALE"), setting("NEIGHBOR-GROUPS"), setting("NEUTRAL-GROUPS"),
-    setting("MPOLE-12-SCALE"), setting("MPOLE-13-SCALE"), setting("MPOLE-14-SCALE"), setting("MPOLE-15-SCALE"),
-    setting("POLARIZATION"), setting("POLAR-ITER"), setting("POLAR-EPS"), setting("USOLVE-DIAG"),
-    setting("POLAR-12-SCALE"), setting("POLAR-13-SCALE"), setting("POLAR-14-SCALE"), setting("POLAR-15-SCALE"),
-    setting("POLAR-14-INTRA"), setting("DIRECT-11-SCALE"), setting("DIRECT-12-SCALE"), setting("DIRECT-13-SCALE"),
-    setting("DIRECT-14-SCALE"), setting("MUTUAL-11-SCALE"), setting("MUTUAL-12-SCALE"), setting("MUTUAL-13-SCALE"),
-    setting("MUTUAL-14-SCALE"), setting("REACTIONFIELD"),
+    setting("BONDTERM", "[{NONE|ONLY}]"), setting("ANGLETERM", "[{NONE|ONLY}]"), setting("STRBNDTERM", "[{NONE|ONLY}]"), setting("UREYTERM", "[{NONE|ONLY}]"), setting("ANGANGTERM", "[{NONE|ONLY}]"),
+    setting("OPBENDTERM", "[{NONE|ONLY}]"), setting("OPDISTTERM", "[{NONE|ONLY}]"), setting("IMPROPTERM", "[{NONE|ONLY}]"), setting("IMPTORSTERM", "[{NONE|ONLY}]"),
+    setting("TORSIONTERM", "[{NONE|ONLY}]"), setting("PITORSTERM", "[{NONE|ONLY}]"), setting("STRTORTERM", "[{NONE|ONLY}]"), setting("TORTORTERM", "[{NONE|ONLY}]"), setting("VDWTERM", "[{NONE|ONLY}]"),
+    setting("CHARGETERM", "[{NONE|ONLY}]"), setting("CHGDPLTERM", "[{NONE|ONLY}]"), setting("DIPOLETERM", "[{NONE|ONLY}]"), setting("MPOLETERM", "[{NONE|ONLY}]"),
+    setting("POLARIZETERM", "[{NONE|ONLY}]"), setting("RXNFIELDTERM", "[{NONE|ONLY}]"), setting("SOLVATETERM", "[{NONE|ONLY}]"), setting("METALTERM", "[{NONE|ONLY}]"),
+    setting("RESTRAINTERM", "[{NONE|ONLY}]"), setting("EXTRATERM", "[{NONE|ONLY}]"), setting("FORCEFIELD", "w"), setting("BONDTYPE", "{HARMONIC|MORSE}"), setting("BONDUNIT", "r"),
+    setting("BOND-CUBIC", "r"), setting("BOND-QUARTIC", "r"), setting("ANGLEUNIT", "r"), setting("ANGLE-CUBIC", "r"),
+    setting("ANGLE-QUARTIC", "r"), setting("ANGLE-PENTIC", "r"), setting("ANGLE-SEXTIC", "r"), setting("STRBNDUNIT", "r"),
+    setting("UREYUNIT", "r"), setting("UREY-CUBIC", "r"), setting("UREY-QUARTIC", "r"), setting("OPBENDTYPE", "{W-D-C|ALLINGER}"), setting("OPBENDUNIT", "r"),
+    setting("OPBEND-CUBIC", "r"), setting("OPBEND-QUARTIC", "r"), setting("OPBEND-PENTIC", "r"), setting("OPBEND-SEXTIC", "r"),
+    setting("OPDISTUNIT", "r"), setting("OPDIST-CUBIC", "r"), setting("OPDIST-QUARTIC", "r"), setting("OPDIST-PENTIC", "r"),
+    setting("OPDIST-SEXTIC", "r"), setting("ANGANGUNIT", "r"), setting("IMPROPUNIT", "r"), setting("IMPTORUNIT", "r"),
+    setting("TORSIONUNIT", "r"), setting("PITORSUNIT", "r"), setting("STRTORUNIT", "r"), setting("TORTORUNIT", "r"), setting("VDWTYPE", "{LENNARD-JONES|BUCKINGHAM|MM3-HBOND|BUFFERED-14-7|GAUSSIAN}"),
+    setting("GAUSSTYPE", "{LJ-4|LJ-2|MM3-2|MM2-2|IN-PLACE|NONE}"), setting("VDWINDEX", "{CLASS|TYPE}"), setting("RADIUSTYPE", "{R-MIN|SIGMA}"), setting("RADIUSSIZE", "{RADIUS|DIAMETER}"), setting("RADIUSRULE", "{ARITHMETIC|GEOMETRIC|CUBIC-MEAN|MMFF94}"),
+    setting("EPSILONRULE", "{GEOMETRIC|ARITHMETIC|HARMONIC|HHG|MMFF94}"), setting("A-EXPTERM", "r"), setting("B-EXPTERM", "r"), setting("C-EXPTERM", "r"),
+    setting("GAMMA-HALGREN", "r"), setting("DELTA-HALGREN", "r"), setting("VDW-12-SCALE", "r"), setting("VDW-13-SCALE", "r"),
+    setting("VDW-14-SCALE", "r"), setting("VDW-15-SCALE", "r"), setting("VDW-CORRECTION", ""), setting("ELECTRIC", "r"),
+    setting("DIELECTRIC", "r"), setting("CHG-BUFFER", "r"), setting("CHG-12-SCALE", "r"), setting("CHG-13-SCALE", "r"),
+    setting("CHG-14-SCALE", "r"), setting("CHG-15-SCALE", "r"), setting("NEIGHBOR-GROUPS", ""), setting("NEUTRAL-GROUPS", ""),
+    setting("MPOLE-12-SCALE", "r"), setting("MPOLE-13-SCALE", "r"), setting("MPOLE-14-SCALE", "r"), setting("MPOLE-15-SCALE", "r"),
+    setting("POLARIZATION", "{MUTUAL|DIRECT}"), setting("POLAR-ITER", "i"), setting("POLAR-EPS", "r"), setting("USOLVE-DIAG", "r"),
+    setting("POLAR-12-SCALE", "r"), setting("POLAR-13-SCALE", "r"), setting("POLAR-14-SCALE", "r"), setting("POLAR-15-SCALE", "r"),
+    setting("POLAR-14-INTRA", "r"), setting("DIRECT-11-SCALE", "r"), setting("DIRECT-12-SCALE", "r"), setting("DIRECT-13-SCALE", "r"),
+    setting("DIRECT-14-SCALE", "r"), setting("MUTUAL-11-SCALE", "r"), setting("MUTUAL-12-SCALE", "r"), setting("MUTUAL-13-SCALE", "r"),
+    setting("MUTUAL-14-SCALE", "r"), setting("REACTIONFIELD", "[r [r [i]]]"),
     // Implicit solvation
-    keyword("SOLVATE"), keyword("BORN-RADIUS"), keyword("DIELECTRIC-OFFSET"), keyword("GKR"), keyword("GKC"),
-    keyword("GK-RADIUS"), keyword("SOLVENT-PRESSURE"), keyword("SURFACE-TENSION"), keyword("MG-AUTO"),
-    keyword("MG-MANUAL"), keyword("APBS-GRID"), keyword("DIME"), keyword("AGRID"), keyword("CGRID"), keyword("FGRID"),
-    keyword("GCENT"), keyword("CGCENT"), keyword("FGCENT"), keyword("PB-RADIUS"), keyword("PDIE"), keyword("SDIE"),
-    keyword("SRAD"), keyword("SWIN"), keyword("SDENS"), keyword("SMIN"), keyword("SRFM"), keyword("BCFL"),
-    keyword("ION"),
+    keyword("SOLVATE", "[{ASP|SASA|GBSA|STILL|HCT|OBC|ACE|ONION|GB-HPMF|GK|GK-HPMF|PB|PB-HPMF}]"), keyword("BORN-RADIUS", "{ONION|STILL|HCT|OBC|ACE|GRYCUK|PERFECT}"), keyword("DIELECTRIC-OFFSET", "r"), keyword("GKR", "i r"), keyword("GKC", "r"),
+    keyword("GK-RADIUS", "{BONDI|TOMASI|VDW|MACROMODEL|AMOEBA}"), keyword("SOLVENT-PRESSURE", "r"), keyword("SURFACE-TENSION", "r"), keyword("MG-AUTO", ""),
+    keyword("MG-MANUAL", ""), keyword("APBS-GRID", "i [i [i]]"), keyword("DIME", "i i i"), keyword("AGRID", "r r r"), keyword("CGRID", "r r r"), keyword("FGRID", "r r r"),
+    keyword("GCENT", "r r r"), keyword("CGCENT", "r r r"), keyword("FGCENT", "r r r"), keyword("PB-RADIUS", "{BONDI|TOMASI|VDW|MACROMODEL}"), keyword("PDIE", "r"), keyword("SDIE", "r"),
+    keyword("SRAD", "r"), keyword("SWIN", "r"), keyword("SDENS", "r"), keyword("SMIN", "r"), keyword("SRFM", "{MOL|SMOL|SPL2|SPL4}"), keyword("BCFL", "{ZERO|MDH|SDH}"),
+    keyword("ION", "[i [r [r]]]"),
     // Pi-system
-    keyword("PISYSTEM"),
+    keyword("PISYSTEM", "i..."),
     // Free-energy coupling
-    keyword("MUTATE"), keyword("LIGAND"), keyword("VDW-LAMBDA"), keyword("ELE-LAMBDA"), keyword("LAMBDA"),
+    keyword("MUTATE", "i i i"), keyword("LIGAND", "i..."), keyword("VDW-LAMBDA", "r"), keyword("ELE-LAMBDA", "r"), keyword("LAMBDA", "r"),
     // MMFF94
-    keyword("MMFF-PIBOND"),
+    keyword("MMFF-PIBOND", "i i (i i)..."),
     // Records
-    record("ATOM"), parameter_record("BIOTYPE"), parameter_record("METAL"), record("ECHO"), record("VDW"),
-    record("VDW14"), record("VDWPR"), record("HBOND"), record("BOND"), record("BOND5"), record("BOND4"),
-    record("BOND3"), record("ELECTNEG"), record("ANGLE"), record("ANGLE5"), record("ANGLE4"), record("ANGLE3"),
-    record("ANGLEF"), record("STRBND"), record("UREYBRAD"), record("ANGANG"), record("OPBEND"), record("OPDIST"),
-    record("IMPROPER"), record("IMPTORS"), record("TORSION"), record("TORSION5"), record("TORSION4"),
-    record("PITORS"), record("STRTORS"), record("TORTORS"), record("CHARGE"), record("DIPOLE"), record("DIPOLE5"),
-    record("DIPOLE4"), record("DIPOLE3"), record("MULTIPOLE"), record("POLARIZE"), record("PIATOM"), record("PIBOND"),
-    record("PIBOND5"), record("PIBOND4"), parameter_record("MMFFVDW"), parameter_record("MMFFBOND"),
-    parameter_record("MMFFBONDER"), parameter_record("MMFFANGLE"), parameter_record("MMFFSTRBND"),
-    parameter_record("MMFFOPBEND"), parameter_record("MMFFTORSION"), parameter_record("MMFFBCI"),
-    parameter_record("MMFFPBCI"), parameter_record("MMFFEQUIV"), parameter_record("MMFFDEFSTBN"),
-    parameter_record("MMFFCOVRAD"), parameter_record("MMFFPROP"), parameter_record("MMFFAROM")
+    record("ATOM", "i [i [w [w [i [r [i]]]]]]"), parameter_record("BIOTYPE", "i [w [w [i]]]"), parameter_record("METAL", "[i]"), record("ECHO", "t"), record("VDW", "i [r [r [r]]]"),
+    record("VDW14", "i [r [r]]"), record("VDWPR", "i i r r"), record("HBOND", "i i r r"), record("BOND", "i i r r"), record("BOND5", "i i r r"), record("BOND4", "i i r r"),
+    record("BOND3", "i i r r"), record("ELECTNEG", "i i i r"), record("ANGLE", "i i i r r [r [r]]"), record("ANGLE5", "i i i r r [r [r]]"), record("ANGLE4", "i i i r r [r [r]]"), record("ANGLE3", "i i i r r [r [r]]"),
+    record("ANGLEF", "i i i r r [r]"), record("STRBND", "i i i r [r]"), record("UREYBRAD", "i i i r r"), record("ANGANG", "i r r r"), record("OPBEND", "i i i i r"), record("OPDIST", "i i i i r"),
+    record("IMPROPER", "i i i i r [r]"), record("IMPTORS", "i i i i (r r i)..."), record("TORSION", "i i i i (r r i)..."), record("TORSION5", "i i i i (r r i)..."), record("TORSION4", "i i i i (r r i)..."),
+    record("PITORS", "i i r"), record("STRTORS", "i i i i r r r"), record("TORTORS", "i i i i i i i"), record("CHARGE", "i r"), record("DIPOLE", "i i r [r]"), record("DIPOLE5", "i i r [r]"),
+    record("DIPOLE4", "i i r [r]"), record("DIPOLE3", "i i r [r]"), record("MULTIPOLE", "i [i [i [i]]] r"), record("POLARIZE", "i r [r i...]"), record("PIATOM", "i r r r"), record("PIBOND", "i i r r"),
+    record("PIBOND5", "i i r r"), record("PIBOND4", "i i r r"), parameter_record("MMFFVDW", "i r r r r [w]"), parameter_record("MMFFBOND", "i i r r i"),
+    parameter_record("MMFFBONDER", "i i r r"), parameter_record("MMFFANGLE", "i i i r r i"), parameter_record("MMFFSTRBND", "i i i r r i"),
+    parameter_record("MMFFOPBEND", "i i i i r"), parameter_record("MMFFTORSION", "i i i i r r i r r i r r i i"), parameter_record("MMFFBCI", "i i r i"),
+    parameter_record("MMFFPBCI", "i r r"), parameter_record("MMFFEQUIV", "i i i i i i"), parameter_record("MMFFDEFSTBN", "i i i r r"),
+    parameter_record("MMFFCOVRAD", "i r r"), parameter_record("MMFFPROP", "i i i i i i i i i"), parameter_record("MMFFAROM", "i i i i i i")
 };
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-// A character that goes on with a word: a letter, a digit, a hyphen or an
-// underscore.  Any other joins a name to text that is no part of it.
-bool continues_word(char c) { return is_letter(c) || is_digit(c) || c == '-' || c == '_'; }
+// A character that goes on with a name: a letter, a digit, a hyphen or an
+// underscore.
+bool continues_name(char c) { return is_letter(c) || is_digit(c) || c == '-' || c == '_'; }
 
 const char* noun(NameKind kind) { return kind == NameKind::keyword ? "Keyword" : "Record"; }
 
-// The longest name that the word begins with and that punctuation follows.
-const KnownName* joined_name(std::string_view word) {
-  const KnownName* joined = nullptr;
-  for (const KnownName& n : kKnownNames) {
-    if (word.size() <= n.name.size() || word.substr(0, n.name.size()) != n.name) continue;
-    if (continues_word(word[n.name.size()])) continue;
-    if (joined == nullptr || n.name.size() > joined->name.size()) joined = &n;
+// ---------------------------------------------------------------------------
+// The values of a line against the forms of its keyword or record.
+
+enum class ValueKind { integer, real, word };
+
+struct Value {
+  std::string written;  // as written, quotes included
+  ValueKind kind = ValueKind::word;
+};
+
+// The values of a text, as the line reader separates them; false when the
+// text holds a null value or an unclosed quote, which no line of any keyword
+// may hold.
+bool split_values(std::string_view text, std::vector<Value>& values) {
+  ListReader reader(text);
+  std::string item;
+  while (reader.read(item)) {
+    Value v;
+    v.written = reader.stopped_on();
+    long long integer = 0;
+    double real = 0.0;
+    bool non_finite = false;
+    if (v.written.front() == '"' || v.written.front() == '\'') {
+      v.kind = ValueKind::word;
+    } else if (parse_fortran_integer(v.written, integer)) {
+      v.kind = ValueKind::integer;
+    } else if (parse_fortran_real(v.written, real, non_finite) && !non_finite) {
+      v.kind = ValueKind::real;
+    }
+    values.push_back(std::move(v));
   }
-  return joined;
+  return reader.stop() == ListReader::Stop::End;
 }
 
-// The largest distance at which a word is taken for a misspelt name.
-int largest_misspelling(std::string_view name) {
-  const int length = static_cast<int>(name.size());
-  return std::min(length <= 4 ? 1 : 2, length / 3);
+// Matches the values against a form: "i" an integer, "r" any number, "w"
+// any value, "{A|B}" one of the words (in any case), "t" whatever follows;
+// "[...]" may be left out, "(...)" groups, "..." after an item repeats it
+// any number of times (none included), and " / " separates whole forms.
+// The matcher keeps every count of values that the form read so far can
+// take, so that optional and repeated items need no lookahead.
+class FormMatcher {
+ public:
+  FormMatcher(std::string_view form, const std::vector<Value>& values) : form_(form), values_(values) {}
+
+  bool whole() {
+    pos_ = 0;
+    const std::vector<std::size_t> ends = alternatives({0});
+    return std::find(ends.begin(), ends.end(), values_.size()) != ends.end();
+  }
+
+ private:
+  using Ends = std::vector<std::size_t>;
+
+  void blanks() {
+    while (pos_ < form_.size() && form_[pos_] == ' ') ++pos_;
+  }
+  bool at(std::string_view text) const { return form_.substr(pos_, text.size()) == text; }
+
+  static Ends merged(Ends a, const Ends& b) {
+    for (const std::size_t e : b)
+      if (std::find(a.begin(), a.end(), e) == a.end()) a.push_back(e);
+    return a;
+  }
+
+  Ends alternatives(const Ends& starts) {
+    Ends ends = sequence(starts);
+    while (pos_ < form_.size() && form_[pos_] == '/') {
+      ++pos_;
+      ends = merged(ends, sequence(starts));
+    }
+    return ends;
+  }
+
+  Ends sequence(Ends at_now) {
+    for (blanks(); pos_ < form_.size() && form_[pos_] != ']' && form_[pos_] != ')' && form_[pos_] != '/'; blanks())
+      at_now = item(at_now);
+    return at_now;
+  }
+
+  // One item and its repetition.
+  Ends item(const Ends& starts) {
+    const std::size_t from = pos_;
+    Ends ends = once(starts);
+    if (!at("...")) return ends;
+    const std::size_t after = pos_ + 3;
+    Ends all = merged(starts, ends), last = ends;
+    while (!last.empty()) {
+      pos_ = from;
+      Ends next;
+      for (const std::size_t e : once(last))
+        if (std::find(all.begin(), all.end(), e) == all.end()) next.push_back(e);
+      all = merged(all, next);
+      last = next;
+    }
+    pos_ = after;
+    return all;
+  }
+
+  Ends once(const Ends& starts) {
+    const char c = form_[pos_];
+    if (c == '[' || c == '(') {
+      ++pos_;
+      Ends inner = sequence(starts);
+      ++pos_;  // the closing bracket
+      return c == '[' ? merged(starts, inner) : inner;
+    }
+    if (c == '{') {
+      const std::size_t close = form_.find('}', pos_);
+      const std::string_view words = form_.substr(pos_ + 1, close - pos_ - 1);
+      pos_ = close + 1;
+      return single(starts, [words](const Value& v) { return listed(words, upper(v.written)); });
+    }
+    ++pos_;
+    if (c == 't') return {values_.size()};
+    if (c == 'i') return single(starts, [](const Value& v) { return v.kind == ValueKind::integer; });
+    if (c == 'r') return single(starts, [](const Value& v) { return v.kind != ValueKind::word; });
+    return single(starts, [](const Value&) { return true; });
+  }
+
+  template <class Fits>
+  Ends single(const Ends& starts, Fits fits) const {
+    Ends ends;
+    for (const std::size_t k : starts)
+      if (k < values_.size() && fits(values_[k])) ends.push_back(k + 1);
+    return ends;
+  }
+
+  static bool listed(std::string_view words, const std::string& word) {
+    for (std::size_t a = 0; a <= words.size();) {
+      const std::size_t b = std::min(words.find('|', a), words.size());
+      if (words.substr(a, b - a) == word) return true;
+      a = b + 1;
+    }
+    return false;
+  }
+
+  std::string_view form_;
+  const std::vector<Value>& values_;
+  std::size_t pos_ = 0;
+};
+
+bool matches(const KnownName& name, const std::vector<Value>& values) {
+  return name.values == "t" || FormMatcher(name.values, values).whole();
 }
 
-// The name that the file reads nearest to an unknown word, or nullptr when
-// none lies near enough.
-const KnownName* nearest_name(std::string_view word, ValueLine::File file) {
-  const KnownName* nearest = nullptr;
+// The text that a name's values start with when the name is joined to more
+// of the first word: digits and a number's sign or point stay (a blank goes
+// before them, "cutoff5.0"), other punctuation stands for a blank
+// ("cutoff=9.0", "Charge:").
+std::string_view joined_values(std::string_view rest) {
+  std::size_t k = 0;
+  auto starts_number = [&rest](std::size_t at) {
+    return at < rest.size() &&
+           (is_digit(rest[at]) || ((rest[at] == '-' || rest[at] == '+' || rest[at] == '.') && at + 1 < rest.size() &&
+                                   (is_digit(rest[at + 1]) || rest[at + 1] == '.')));
+  };
+  while (k < rest.size() && !starts_number(k) && !is_letter(rest[k])) ++k;
+  return rest.substr(k);
+}
+
+// Why a line's first word draws a message, if it does.
+struct NameFinding {
+  const KnownName* name = nullptr;  // the name the line would be a line of
+  bool joined = false;              // the word joins that name to other text
+  bool misspelt = false;            // the word is no name, near this one
+};
+
+// What the first word of a line that no reader took says of it.  A name is
+// named only when the line would be a valid line of it: the word as the name
+// with a blank in place of the punctuation that joins it to other text (or
+// before the digits that follow it), or the misspelt word as its nearest
+// name, with the rest of the line as its values.  Prose that happens to
+// begin with a name ("Charge: neutral", "Version 2.1 of the key file") fits
+// no form and stays a comment.
+NameFinding find_name(std::string_view written, std::string_view values_text, ValueLine::File file) {
+  const std::string word = upper(written);
+  // Free text (ECHO) fits any line, so no line tells it from prose.
+  auto fits = [](const KnownName& n, std::string_view head, std::string_view tail) {
+    if (n.values == "t") return false;
+    std::vector<Value> values;
+    if (!split_values(head, values) || !split_values(tail, values)) return false;
+    return matches(n, values);
+  };
+  NameFinding f;
+  if (const KnownName* exact = known_name(word)) {
+    // Taken by no reader: a name that only the other file reads.
+    if (!exact->read_from(file) && fits(*exact, {}, values_text)) f.name = exact;
+    return f;
+  }
+  // The longest name that the word begins with, joined to punctuation or to
+  // digits, whose line the rest would be.
+  for (const KnownName& n : kKnownNames) {
+    if (word.size() <= n.name.size() || word.compare(0, n.name.size(), n.name) != 0) continue;
+    if (is_letter(word[n.name.size()])) continue;
+    if (f.name != nullptr && n.name.size() <= f.name->name.size()) continue;
+    if (fits(n, joined_values(std::string_view(written).substr(n.name.size())), values_text)) f.name = &n;
+  }
+  if (f.name != nullptr) {
+    f.joined = true;
+    return f;
+  }
+  // A misspelt name of this file: the nearest one whose line it would be.
+  std::size_t end = 0;
+  while (end < word.size() && continues_name(word[end])) ++end;
+  const std::string_view base = std::string_view(word).substr(0, end);
+  const std::string_view head = joined_values(std::string_view(written).substr(end));
   int best = 0;
   for (const KnownName& n : kKnownNames) {
     if (!n.read_from(file)) continue;
-    const int d = edit_distance(word, n.name);
-    if (d > largest_misspelling(n.name) || (nearest != nullptr && d >= best)) continue;
-    nearest = &n;
+    const int d = edit_distance(base, n.name);
+    const int length = static_cast<int>(n.name.size());
+    if (d > std::min(length <= 4 ? 1 : 2, length / 3) || (f.name != nullptr && d >= best)) continue;
+    if (!fits(n, head, values_text)) continue;
+    f.name = &n;
     best = d;
   }
-  return nearest;
-}
-
-// True when the first value of a text reads as a number.
-bool number_first(std::string_view values) {
-  ListReader reader(values);
-  double v = 0.0;
-  return reader.read(v);
+  f.misspelt = f.name != nullptr;
+  return f;
 }
 
 }  // namespace
 
 bool KnownName::read_from(ValueLine::File file) const {
   return file == ValueLine::File::keyword ? keyword_file : file == ValueLine::File::parameter && parameter_file;
+}
+
+bool fits_values(const KnownName& name, std::string_view values) {
+  std::vector<Value> split;
+  return split_values(values, split) && matches(name, split);
 }
 
 const KnownName* known_name(std::string_view name) {
@@ -193,7 +387,7 @@ void check_line_names(const RecordLines& lines) {
     int line = 0;
     std::string written;  // the first word as written
     std::string word;     // upper-cased
-    const KnownName* joined = nullptr;  // a refusal: the name the word begins with
+    const KnownName* joined = nullptr;  // a refusal: the name the word joins to other text
     std::string verdict;  // a warning: what becomes of the line
     std::string detail;   // a warning: the nearest name, if any
   };
@@ -204,25 +398,21 @@ void check_line_names(const RecordLines& lines) {
     const std::string_view text = line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH));
     const FirstWord first = first_word(text);
     if (first.written.empty() || !is_letter(first.written[0])) continue;
+    const NameFinding found = find_name(first.written, text.substr(first.values_from), lines.file);
+    if (found.name == nullptr) continue;
     Finding f;
     f.line = k;
-    f.written = std::string(first.written);
+    f.written = first.written;
     f.word = upper(first.written);
-    const KnownName* name = known_name(f.word);
-    if (name == nullptr) name = joined_name(f.word);
-    if (name != nullptr && !name->read_from(lines.file)) {
+    if (!found.name->read_from(lines.file)) {
       f.verdict =
           std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored";
-    } else if (name != nullptr && name->name != f.word) {
-      f.joined = name;
-    } else if (name == nullptr && number_first(text.substr(first.values_from))) {
-      const KnownName* nearest = nearest_name(f.word, lines.file);
-      if (nearest == nullptr) continue;
-      const std::string kind = noun(nearest->kind);
-      f.verdict = " is No " + kind + " and is Ignored";
-      f.detail = "; the Nearest " + kind + " is " + std::string(nearest->name);
+    } else if (found.joined) {
+      f.joined = found.name;
     } else {
-      continue;
+      const std::string kind = noun(found.name->kind);
+      f.verdict = " is No " + kind + " and is Ignored";
+      f.detail = "; the Nearest " + kind + " is " + std::string(found.name->name);
     }
     findings.push_back(std::move(f));
   }

@@ -136,58 +136,95 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
     std::vector<std::string> messages;  // exactly these, in order; the closing line when refused
   };
   const Case cases[] = {
-      // A name joined to other text.
+      // A name joined to other text, where the line with a blank in place of
+      // the punctuation (or before the digits) is a valid line of the name.
       {File::keyword,
        {"VERBOSE", "CUTOFF=9.0"},
        {" MECHANIC  --  CUTOFF=9.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or "
         "a Comma may Follow a Keyword",
         refused}},
       {File::keyword,
-       {"cutoff;9", "CUTOFF:", "VDW-CUTOFF=8"},
+       {"cutoff;9", "cutoff: 9.0", "VDW-CUTOFF=8", "cutoff5.0", "Verbose:"},
        {" MECHANIC  --  cutoff;9 Joins the Keyword CUTOFF to Other Text at Keyword Line 1; Only a Blank, a Tab or a "
         "Comma may Follow a Keyword",
-        " MECHANIC  --  CUTOFF: Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
+        " MECHANIC  --  cutoff: Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
         "Comma may Follow a Keyword",
         " MECHANIC  --  VDW-CUTOFF=8 Joins the Keyword VDW-CUTOFF to Other Text at Keyword Line 3; Only a Blank, a "
         "Tab or a Comma may Follow a Keyword",
+        " MECHANIC  --  cutoff5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 4; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        " MECHANIC  --  Verbose: Joins the Keyword VERBOSE to Other Text at Keyword Line 5; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
         refused}},
       {File::keyword,
-       {"BOND' 2 4 700.0 1.25", "vdw14:3 1.3 0.015"},
+       {"BOND' 2 4 700.0 1.25", "vdw14:3 1.3 0.015", "cutoff=-9.0"},
        {" MECHANIC  --  BOND' Joins the Record BOND to Other Text at Keyword Line 1; Only a Blank, a Tab or a Comma "
         "may Follow a Record",
         " MECHANIC  --  vdw14:3 Joins the Record VDW14 to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
         "Comma may Follow a Record",
+        " MECHANIC  --  cutoff=-9.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 3; Only a Blank, a Tab or "
+        "a Comma may Follow a Keyword",
         refused}},
       {File::parameter,
-       {"bond' 2 4 700.0 1.25", "vdwtype=GAUSSIAN"},
+       {"bond' 2 4 700.0 1.25", "vdwtype=GAUSSIAN", "bond5=2 4 700.0 1.25"},
        {" READPRM  --  bond' Joins the Record BOND to Other Text at Line 1; Only a Blank, a Tab or a Comma may "
         "Follow a Record",
         " READPRM  --  vdwtype=GAUSSIAN Joins the Keyword VDWTYPE to Other Text at Line 2; Only a Blank, a Tab or a "
         "Comma may Follow a Keyword",
+        " READPRM  --  bond5=2 Joins the Record BOND5 to Other Text at Line 3; Only a Blank, a Tab or a Comma may "
+        "Follow a Record",
         refused}},
+      // Comments that begin with a name and punctuation: the rest is no line
+      // of the name, so the line stays a comment and draws nothing.
+      {File::keyword,
+       {"Charge: neutral", "Parameters: taken from the 1996 paper", "Bond: stretching parameters below",
+        "Torsion's phases are in degrees", "Charge/dipole interactions are switched off",
+        "Cutoff: 9 Angstrom is plenty here", "CUTOFF:", "Vdwtype: see the parameter file", "Solvate: yes",
+        "Charge: 0", "Group-wise cut-offs follow", "Echo-free run"},
+       {}},
+      {File::parameter,
+       {"Charge: neutral", "Bond: stretching parameters below", "Torsion's phases are in degrees",
+        "Parameters: taken from the 1996 paper", "Atoms: argon only", "Vdw: Lennard-Jones"},
+       {}},
       // A comma that no value follows is no separator.
       {File::keyword,
        {"CUTOFF ,", "CUTOFF,,5.0"},
        {" CUTOFFKEYS  --  CUTOFF , is a Comma without a Value at Keyword Line 1",
         " CUTOFFKEYS  --  CUTOFF , is a Comma without a Value at Keyword Line 2", refused}},
-      // A misspelt name before a number.
+      // A misspelt name whose line the rest would be, with numbers or words:
+      // within one letter of a name of up to four letters, two of a longer
+      // one, and a third of its length.
       {File::keyword,
-       {"cutof 9.0", "pole-14-scale 0.4", "VDW-TYPE 5", "ctuoff 9.0"},
+       {"cutof 9.0", "pole-14-scale 0.4", "VDW-TYPE GAUSSIAN", "ctuoff 9.0", "cuttoff 9.0", "cuttof 9.0",
+        "vdwtyp LENNARD-JONES", "epsilonrul HHG", "cuttoff=9.0"},
        {" MECHANIC  --  Warning, cutof at Keyword Line 1 is No Keyword and is Ignored; the Nearest Keyword is CUTOFF",
         " MECHANIC  --  Warning, pole-14-scale at Keyword Line 2 is No Keyword and is Ignored; the Nearest Keyword "
         "is MPOLE-14-SCALE",
         " MECHANIC  --  Warning, VDW-TYPE at Keyword Line 3 is No Keyword and is Ignored; the Nearest Keyword is "
         "VDWTYPE",
         " MECHANIC  --  Warning, ctuoff at Keyword Line 4 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF",
+        " MECHANIC  --  Warning, cuttoff at Keyword Line 5 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF",
+        " MECHANIC  --  Warning, cuttof at Keyword Line 6 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF",
+        " MECHANIC  --  Warning, vdwtyp at Keyword Line 7 is No Keyword and is Ignored; the Nearest Keyword is "
+        "VDWTYPE",
+        " MECHANIC  --  Warning, epsilonrul at Keyword Line 8 is No Keyword and is Ignored; the Nearest Keyword is "
+        "EPSILONRULE",
+        " MECHANIC  --  Warning, cuttoff=9.0 at Keyword Line 9 is No Keyword and is Ignored; the Nearest Keyword is "
         "CUTOFF"}},
       {File::keyword,
-       {"bnd 2 4 700.0 1.25"},
-       {" MECHANIC  --  Warning, bnd at Keyword Line 1 is No Record and is Ignored; the Nearest Record is BOND"}},
+       {"bnd 2 4 700.0 1.25", "Bonds 2 4 700.0 1.25"},
+       {" MECHANIC  --  Warning, bnd at Keyword Line 1 is No Record and is Ignored; the Nearest Record is BOND",
+        " MECHANIC  --  Warning, Bonds at Keyword Line 2 is No Record and is Ignored; the Nearest Record is BOND"}},
       {File::parameter,
-       {"bnd 2 4 700.0 1.25", "chg-14-scal 0.5"},
+       {"bnd 2 4 700.0 1.25", "chg-14-scal 0.5", "epsilonrul HHG"},
        {" READPRM  --  Warning, bnd at Line 1 is No Record and is Ignored; the Nearest Record is BOND",
         " READPRM  --  Warning, chg-14-scal at Line 2 is No Keyword and is Ignored; the Nearest Keyword is "
-        "CHG-14-SCALE"}},
+        "CHG-14-SCALE",
+        " READPRM  --  Warning, epsilonrul at Line 3 is No Keyword and is Ignored; the Nearest Keyword is "
+        "EPSILONRULE"}},
       // One warning for each word, at its first line, counting the later
       // lines that begin with it (a record kind that this program does not
       // read, written many times).
@@ -198,17 +235,26 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
         "It; the Nearest Record is ANGLE",
         " READPRM  --  Warning, cutoff at Line 2 Takes Effect Only in the Keyword File and is Ignored, as is 1 "
         "Later Line that Begins with It"}},
-      // Prose: no number after the word, a word near no name, a short word,
-      // a word two letters from a name of five, and the words after the first.
-      {File::keyword, {"cutof abc", "Hello 9.0", "the 3 waters", "bas 2 5", "see cutof 9.0", "3 cutof 9.0"}, {}},
-      // A name that the other file reads.
+      // Prose: no line of the nearest name follows the word (a number where
+      // a word belongs, values beyond the name's, no values where it needs
+      // one), a word near no name, a short word, a word two letters from a
+      // name of five, and the words after the first.
+      {File::keyword,
+       {"cutof abc", "Hello 9.0", "the 3 waters", "bas 2 5", "see cutof 9.0", "3 cutof 9.0",
+        "Version 2.1 of the key file", "Bonds 2 and 3 are constrained", "vdwtyp 5", "cuttoff 9.0 Angstrom",
+        "Cutoffs are 9 Angstrom"},
+       {}},
+      {File::parameter, {"Parameters for the argon cluster", "Group contributions follow", "Cutoff of 9"}, {}},
+      // A name that the other file reads, before a valid line of it; with any
+      // other rest the line is prose.
       {File::parameter,
-       {"cutoff 3.0", "openmp-threads abc", "RANDOMSEED"},
+       {"cutoff 3.0", "openmp-threads 2", "RANDOMSEED 7", "openmp-threads abc", "RANDOMSEED", "cutoff=4.0"},
        {" READPRM  --  Warning, cutoff at Line 1 Takes Effect Only in the Keyword File and is Ignored",
         " READPRM  --  Warning, openmp-threads at Line 2 Takes Effect Only in the Keyword File and is Ignored",
-        " READPRM  --  Warning, RANDOMSEED at Line 3 Takes Effect Only in the Keyword File and is Ignored"}},
+        " READPRM  --  Warning, RANDOMSEED at Line 3 Takes Effect Only in the Keyword File and is Ignored",
+        " READPRM  --  Warning, cutoff=4.0 at Line 6 Takes Effect Only in the Keyword File and is Ignored"}},
       {File::keyword,
-       {"MMFFBOND 1 6 5.050 1.418 0", "biotype 1 N \"Glycine N\" 4", "METAL:1"},
+       {"MMFFBOND 1 6 5.050 1.418 0", "biotype 1 N \"Glycine N\" 4", "METAL:1", "Metal ions are absent"},
        {" MECHANIC  --  Warning, MMFFBOND at Keyword Line 1 Takes Effect Only in the Parameter File and is Ignored",
         " MECHANIC  --  Warning, biotype at Keyword Line 2 Takes Effect Only in the Parameter File and is Ignored",
         " MECHANIC  --  Warning, METAL:1 at Keyword Line 3 Takes Effect Only in the Parameter File and is Ignored"}},
