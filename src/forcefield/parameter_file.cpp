@@ -14,7 +14,6 @@
 #include "forcefield/mmff_tables.h"
 #include "forcefield/param_tables.h"
 #include "forcefield/tortor_grid.h"
-#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/io.h"
@@ -23,6 +22,7 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "frame/text_input.h"
 #include "system/ff_settings.h"
 #include "system/multipole_sites.h"
 #include "system/nonbonded_sites.h"
@@ -44,7 +44,6 @@ namespace {
 
 // A line as stored: cut or blank-padded to exactly LINE_LENGTH characters.
 std::string stored_line(std::string text) {
-  if (!text.empty() && text.back() == '\r') text.pop_back();
   text.resize(LINE_LENGTH, ' ');
   return text;
 }
@@ -153,9 +152,8 @@ void getprm() {
   std::fstream& file = unit_stream(unit);
   std::vector<std::string> lines, written;
   std::string text;
-  while (std::getline(file, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (lines.empty()) drop_byte_order_mark(text);
+  const TextFile source{"GETPRM", "Parameter File", name};
+  while (read_text_line(file, text, source, static_cast<int>(lines.size()) + 1)) {
     lines.push_back(stored_line(text));
     written.push_back(text);
     if (static_cast<int>(lines.size()) >= MAXPRM) {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -19,6 +18,7 @@
 #include "frame/line_values.h"
 #include "frame/random.h"
 #include "frame/text.h"
+#include "frame/text_input.h"
 
 namespace varnos {
 
@@ -273,9 +273,8 @@ void read_keyfile(const std::string& name) {
   }
   std::fstream& in = unit_stream(unit);
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (key_file.key_line_count == 0) drop_byte_order_mark(line);
+  const TextFile file{"GETKEY", "Keyword File", name};
+  while (read_text_line(in, line, file, key_file.key_line_count + 1)) {
     ++key_file.key_line_count;
     if (key_file.key_lines.size() < key_file.key_line_count) {
       const long size = key_file.key_lines.size() < 64 ? 64 : 2 * key_file.key_lines.size();

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "frame/byte_order_mark.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
 #include "frame/format.h"
@@ -20,6 +19,7 @@
 #include "frame/sizes.h"
 #include "frame/sorting.h"
 #include "frame/text.h"
+#include "frame/text_input.h"
 #include "system/atom_properties.h"
 #include "system/atoms.h"
 #include "system/cell.h"
@@ -31,11 +31,10 @@ namespace varnos {
 
 namespace {
 
-// Reads the next line of the file as written (a carriage return that ends it
-// is no part of it) and counts it; false at the end of the file.
-bool read_record(std::istream& in, std::string& record, int& line) {
-  if (!std::getline(in, record)) return false;
-  if (!record.empty() && record.back() == '\r') record.pop_back();
+// Reads the next line of the file, under the rule of every text file read,
+// and counts it; false at the end of the file.
+bool read_record(std::istream& in, const TextFile& file, std::string& record, int& line) {
+  if (!read_text_line(in, record, file, line + 1)) return false;
   ++line;
   return true;
 }
@@ -240,12 +239,12 @@ bool read_box_line(const std::string& record, int line) {
 // atom beyond the count, which would otherwise be dropped.  Blank lines are
 // passed over; any other line (the count line of the next structure) is left
 // unread for the next call, the stream put back where the last atom ended.
-void refuse_atom_beyond_count(std::istream& in, int n, int line) {
+void refuse_atom_beyond_count(std::istream& in, const TextFile& file, int n, int line) {
   if (!in.good()) return;
   const std::istream::pos_type after_last = in.tellg();
   if (after_last == std::istream::pos_type(-1)) return;
   std::string record;
-  while (read_record(in, record, line)) {
+  while (read_record(in, file, record, line)) {
     if (blank_record(record)) continue;
     const std::string_view read = read_columns(record);
     if (reads_as_atom_line(read)) {
@@ -299,7 +298,7 @@ void getxyz() {
     write_message(" GETXYZ  --  Unable to Open the File " + xyzfile);
     fatalstop();
   }
-  readxyz(ixyz);
+  readxyz(ixyz, xyzfile);
   close_unit(ixyz);
   if (output_control.abort_flag) {
     write_message(" GETXYZ  --  Cartesian Coordinates File does not Contain Any Atoms");
@@ -307,14 +306,15 @@ void getxyz() {
   }
 }
 
-void readxyz(int unit) {
+void readxyz(int unit, const std::string& name) {
   AtomTable& at = atom_table;
   Connectivity& conn = connectivity;
   at.atom_count = 0;
 
   bool opened = false;
+  std::string xyzfile = name;
   if (!unit_is_open(unit)) {
-    std::string xyzfile = base_file("xyz");
+    xyzfile = base_file("xyz");
     std::string status = "old";
     fileversion(xyzfile, status);
     if (!file_exists(xyzfile) || !open_unit(unit, xyzfile, FileMode::Read)) {
@@ -324,14 +324,14 @@ void readxyz(int unit) {
     opened = true;
   }
   std::istream& in = unit_stream(unit);
+  const TextFile file{"READXYZ", "Coordinate File", xyzfile};
 
   // The count line is the first non-blank line; none means no structure.
   output_control.abort_flag = true;
   std::string record;
   int line = 0;
   bool found = false;
-  while (read_record(in, record, line)) {
-    if (line == 1) drop_byte_order_mark(record);
+  while (read_record(in, file, record, line)) {
     if (!blank_record(record)) {
       found = true;
       break;
@@ -367,7 +367,7 @@ void readxyz(int unit) {
     atom_line.assign(static_cast<std::size_t>(n) + 1, 0);
     int i = 1;
     while (i <= n) {
-      if (!read_record(in, record, line)) {
+      if (!read_record(in, file, record, line)) {
         write_message(" READXYZ  --  " + atom_line_name(i) + " the File Ends after Line " + std::to_string(line));
         fatalstop();
       }
@@ -377,7 +377,7 @@ void readxyz(int unit) {
       atom_line[static_cast<std::size_t>(i)] = line;
       ++i;
     }
-    refuse_atom_beyond_count(in, n, line);
+    refuse_atom_beyond_count(in, file, n, line);
   }
   if (opened) close_unit(unit);
 

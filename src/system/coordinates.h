@@ -18,8 +18,11 @@ void getxyz();
 //    Decimal Comma at Line 3"
 // An atom line after the last atom that the count line gives is refused; any
 // other line after it (the count line of the next structure) is left for the
-// next call.  A byte-order mark before the first line read is passed over.
-void readxyz(int unit);
+// next call.  Lines are read as every text file is (frame/text_input.h); a
+// coordinate file in UTF-16, or holding a NUL byte, stops the run with a
+// message that names it by the name given (the file's own name when the call
+// opens it).
+void readxyz(int unit, const std::string& name = {});
 // Writes the current structure to the file open on the channel; when the
 // channel is not open, writes the first free version of the base name's ".xyz".
 void writexyz(int unit);

@@ -386,6 +386,30 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
   omp_set_num_threads(settings_before.thread_count);
 }
 
+TEST_F(RunControlTest, KeywordLinesReadAsEditorsAndConversionsWriteThem) {
+  // Byte-order marks at the starts of lines (two at the start of the file,
+  // one before a later line, as files joined by cat give) and lines that end
+  // in CR CR LF (a file converted twice) read as the plain lines do.
+  testing::TempDir dir;
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string texts[] = {
+      "DIGITS 8\nVERBOSE\n",
+      mark + mark + "DIGITS 8\n" + mark + "VERBOSE\n",
+      "DIGITS 8\r\r\nVERBOSE\r\r\n",
+      mark + "DIGITS 8\r\r\n" + mark + "VERBOSE\r\r\n",
+  };
+  for (const std::string& text : texts) {
+    testing::TempDir::write("m.key", text);
+    testing::ConsoleCapture console;
+    setbasename("m.xyz");
+    EXPECT_EQ(console.text(), "") << text;
+    EXPECT_EQ(key_file.key_line_count, 2) << text;
+    EXPECT_EQ(key_line_as_written(1), "DIGITS 8") << text;
+    EXPECT_EQ(output_control.output_digits, 8) << text;
+    EXPECT_TRUE(output_control.verbose) << text;
+  }
+}
+
 TEST_F(RunControlTest, KeywordFileThatCannotBeReadStopsTheRun) {
   testing::TempDir dir;
   std::filesystem::create_directory("m.key");

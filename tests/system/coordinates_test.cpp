@@ -381,6 +381,18 @@ TEST_F(CoordinateFileTest, ValidFormsReadToTheSameStructure) {
       "2 , H , 0.0 , 0.7572 , -0.4692 , 2 , 1\n"
       "\n"
       "3 H, 0.0, -0.7572, -0.4692, 2, 1  \r\n",
+      // Two byte-order marks at the start, marks at the starts of later lines
+      // (as files joined by cat carry them), lines ending in CR CR LF.
+      "\xEF\xBB\xBF\xEF\xBB\xBF"
+      "3  Water\r\r\n"
+      "\xEF\xBB\xBF"
+      "18.643 18.643 18.643 90 90 90\r\r\n"
+      "1 O 0.0 0.0 0.1173 1 2 3\r\r\n"
+      "\xEF\xBB\xBF"
+      "2 H 0.0 0.7572 -0.4692 2 1\r\r\n"
+      "\xEF\xBB\xBF\r\r\n"
+      "\xEF\xBB\xBF"
+      "3 H 0.0 -0.7572 -0.4692 2 1\r\r\n",
   };
   for (const char* text : variants) {
     testing::reset_system_tables();
@@ -459,6 +471,54 @@ TEST_F(CoordinateFileTest, OpenChannelReadsOneStructurePerCall) {
   EXPECT_EQ(atom_table.atom_count, 0);
   EXPECT_TRUE(output_control.abort_flag);
   close_unit(4);
+}
+
+TEST_F(CoordinateFileTest, JoinedFilesWithMarksReadOneStructurePerCall) {
+  // Two files saved "UTF-8 with BOM" and joined by cat: the mark before the
+  // second count line is passed over as the first one is, and a marked atom
+  // line after the last atom is still refused as one.
+  const std::string mark = "\xEF\xBB\xBF";
+  TempDir::write("joined.xyz", mark + "1 first\r\n1 He 0 0 0\r\n" + mark + "2 second\r\n1 He 1 0 0\r\n" + mark +
+                                   "2 He 2 0 0\r\n" + mark + "3 He 3 0 0\r\n");
+  ASSERT_TRUE(open_unit(4, "joined.xyz", FileMode::Read));
+  readxyz(4);
+  EXPECT_EQ(structure_title.title, "first");
+  EXPECT_EQ(atom_table.atom_count, 1);
+  const std::string text = testing::stop_text([] { readxyz(4); });
+  EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1),
+            "\n READXYZ  --  Error in Coordinate File at Atom     3: 3 He 3 0 0 Follows the Last Atom at Line 4; "
+            "The Count Line Gives 2 Atoms\n");
+  close_unit(4);
+}
+
+TEST_F(CoordinateFileTest, WideEncodingsAndNulBytesAreRefusedByName) {
+  using namespace std::string_literals;
+  const std::string save = "; Save It as Plain Text or UTF-8\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"\xFF\xFE\x31\0\n\0\x31\0 \0H\0e\0\n\0"s,
+       "\n READXYZ  --  Coordinate File mol.xyz is Encoded in UTF-16" + save},
+      {"\xFE\xFF\0\x31\0\n\0\x31\0 \0H\0e\0\n"s,
+       "\n READXYZ  --  Coordinate File mol.xyz is Encoded in UTF-16" + save},
+      {"1 helium\n\n1 He 0 0\0 0\n"s, "\n READXYZ  --  Coordinate File mol.xyz Holds a NUL Byte at Line 3" + save},
+  };
+  file_names.base_name = "mol.xyz";
+  file_names.base_name_length = 3;
+  for (const Case& c : cases) {
+    TempDir::write("mol.xyz", c.text);
+    // Read through the base name's file, which the reader names, and through
+    // a channel opened before, whose name it is given.
+    std::string text = testing::stop_text([] { readxyz(7); });
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), c.message);
+    close_all_units();
+    ASSERT_TRUE(open_unit(4, "mol.xyz", FileMode::Read));
+    text = testing::stop_text([] { readxyz(4, "mol.xyz"); });
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), c.message);
+    close_all_units();
+  }
 }
 
 TEST_F(CoordinateFileTest, IdenticalCoordinatesAreReportedBelowTenThousandAtoms) {
