@@ -2,7 +2,9 @@
 # Sets up a fresh machine, builds the program (only the program: the test
 # command builds the rest) and runs it on the bundled example in a new work
 # folder, then says where the results are.
-# With VARNOS_GDA naming a built program, set-up and build are skipped.
+# With VARNOS_GDA naming a built program, set-up and build are skipped;
+# CMAKE_BUILD_PARALLEL_LEVEL limits the parallel build jobs (default: one per
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -10,7 +12,7 @@ gda=${VARNOS_GDA:-}
 if [ -z "$gda" ]; then
   bash scripts/setup.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-  cmake --build build --target gda -j "$(nproc)"
+  cmake --build build --target gda -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
   gda=$root/build/gda
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/gda-example.XXXXXX")
