@@ -335,7 +335,8 @@ bool annealing_trial(AnnealingRun& run, int t) {
   std::vector<std::string> names{stem + trial_number_text(t)};
   if (run.trial_file_version == 0)
     for (int k = t + 1; k <= run.trial_count; ++k) names.push_back(stem + trial_number_text(k));
-  const std::string name = start_save_file(names, run.trial_file_version, kRoutine);
+  const std::string name = start_save_file(names, run.trial_file_version,
+                                           run.random_start ? "Random Start" : "Starting Structure", kRoutine);
   run.trial_file_name = name;
   Array1<double>& y = run.ode_state;
   for (int i = 1; i <= n; ++i) {
@@ -347,12 +348,14 @@ bool annealing_trial(AnnealingRun& run, int t) {
 
   // Annealing: integrate centres and widths over beta on the smoothed force field.
   set_annealing_phase(true);
+  name_saves("Annealing Step");
   print_annealing_header();
   anneal_centres_and_widths(run, t);
 
   // Minimisation of the centres on the plain force field; its iterations and
   // saves are numbered on from the annealing steps.
   set_annealing_phase(false);
+  name_saves("Minimization Iteration");
   optimizer_control.nextiter = run.steps_ok + run.steps_bad + 1;
   Array1<double> xx(3 * n);
   for (int k = 1; k <= 3 * n; ++k) xx(k) = y(k);
@@ -361,7 +364,9 @@ bool annealing_trial(AnnealingRun& run, int t) {
   tncg(mode, method, 3 * n, xx, minimum, 0.0001, gdavalue, gdahess, optsave, &gradient_rms);
   for (int k = 1; k <= 3 * n; ++k) y(k) = xx(k);
 
-  // The final structure, centred at the origin, replaces the trial file's content.
+  // The final structure, centred at the origin, replaces the trial file's
+  // content when it reads back; otherwise the file keeps the last save that
+  // does, and the trial's last line says which.
   double xm = 0.0, ym = 0.0, zm = 0.0;
   for (int i = 1; i <= n; ++i) {
     at.x(i) = y(3 * i - 2);
@@ -380,8 +385,11 @@ bool annealing_trial(AnnealingRun& run, int t) {
     at.z(i) -= zm;
   }
   const bool found = report_trial_minimum(t, minimum, gradient_rms);
-  write_structure(name, kRoutine);
-  write_line(" Final Coordinates of Trial" + fmt::I(t, 4) + " Written to " + name);
+  const std::string trial = " Final Coordinates of Trial" + fmt::I(t, 4);
+  if (write_structure(kRoutine))
+    write_line(trial + " Written to " + name);
+  else
+    write_line(trial + " not Written; " + save_file_holds());
   return found;
 }
 

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
 #include "frame/files.h"
+#include "frame/format.h"
 #include "frame/io.h"
 #include "frame/run_control.h"
 #include "frame/text.h"
@@ -31,6 +34,14 @@ struct SaveState {
   bool written = false;
   Clock::time_point last_write_end;
   Clock::duration last_write_cost{};
+  // What the saves are numbered by, and what the file holds.
+  std::string save_label = "Save";
+  std::string holds;
+  // The last save that reads back, where the spacing of the rewrites left it
+  // unwritten: the coordinates, and what they are.
+  bool pending = false;
+  std::vector<double> pending_xyz;
+  std::string pending_holds;
 };
 SaveState save_state;
 
@@ -53,13 +64,15 @@ void note_write(Clock::time_point start) {
   save_state.last_write_cost = save_state.last_write_end - start;
 }
 
-// Replaces the file's content by the current structure, timed for the spacing
-// of the saves.
-void rewrite(const std::string& name, const char* routine) {
+// Replaces the file's content by the current structure, which holds names,
+// timed for the spacing of the saves.
+void rewrite(const std::string& name, const std::string& holds, const char* routine) {
   const Clock::time_point start = Clock::now();
   const int error = replace_file(name, xyz_text());
   if (error != 0) save_failed(routine, name, error);
   note_write(start);
+  save_state.holds = holds;
+  save_state.pending = false;
 }
 
 bool rewrite_due() {
@@ -78,6 +91,47 @@ const std::string& current_save_file() {
     fileversion(s.save_file, status);
   }
   return s.save_file;
+}
+
+std::string save_holds(int ncycle) { return "the Structure of " + save_state.save_label + fmt::I(ncycle, 6); }
+
+// Keeps the current structure as the last save that reads back, not yet
+// written.
+void keep_pending(int ncycle) {
+  SaveState& s = save_state;
+  const AtomTable& at = atom_table;
+  s.pending_xyz.resize(3 * static_cast<std::size_t>(at.atom_count));
+  for (int i = 1; i <= at.atom_count; ++i) {
+    const std::size_t k = 3 * static_cast<std::size_t>(i - 1);
+    s.pending_xyz[k] = at.x(i);
+    s.pending_xyz[k + 1] = at.y(i);
+    s.pending_xyz[k + 2] = at.z(i);
+  }
+  s.pending_holds = save_holds(ncycle);
+  s.pending = true;
+}
+
+// Exchanges the atoms' coordinates with the kept ones.
+void swap_pending_coordinates() {
+  AtomTable& at = atom_table;
+  std::vector<double>& xyz = save_state.pending_xyz;
+  for (int i = 1; i <= at.atom_count; ++i) {
+    const std::size_t k = 3 * static_cast<std::size_t>(i - 1);
+    std::swap(at.x(i), xyz[k]);
+    std::swap(at.y(i), xyz[k + 1]);
+    std::swap(at.z(i), xyz[k + 2]);
+  }
+}
+
+// Writes the last save that reads back, when the spacing of the rewrites left
+// it unwritten: the save file then holds the last structure that reads back.
+void write_pending(const char* routine) {
+  SaveState& s = save_state;
+  if (!s.pending) return;
+  swap_pending_coordinates();
+  const std::string holds = s.pending_holds;
+  rewrite(current_save_file(), holds, routine);
+  swap_pending_coordinates();
 }
 
 // Writes the save with SAVE-CYCLE: a frame of the archive, or a numbered file
@@ -137,25 +191,42 @@ void optsave(int ncycle, double f, const Array1<double>& xx) {
     at.z(i) = xx(j + 2) / scaling.var_scale(j + 2);
   }
 
-  bool written = true;
-  if (save_options.save_cycle) {
+  // A structure that would not read back (an atom thrown out beyond the
+  // coordinate fields) is not saved: the save file keeps the last save that
+  // does.
+  const int unreadable = first_atom_beyond_fields();
+  const bool cycle_files = save_options.save_cycle;
+  bool written = false;
+  if (unreadable != 0) {
+    if (!cycle_files) write_pending("OPTSAVE");
+  } else if (cycle_files) {
     write_cycle_file(ncycle);
+    written = true;
   } else if (rewrite_due()) {
-    rewrite(current_save_file(), "OPTSAVE");
+    rewrite(current_save_file(), save_holds(ncycle), "OPTSAVE");
+    written = true;
   } else {
-    written = false;
+    keep_pending(ncycle);
   }
 
   if (!gui_link.gui_initialised || gui_link.gui_in_use) sktsendopt(ncycle, f);
 
   if (stop_requested()) {
-    if (!written) rewrite(current_save_file(), "OPTSAVE");
+    if (unreadable != 0) {
+      std::string line = " OPTSAVE  --  " + save_state.save_label + fmt::I(ncycle, 6) +
+                         " not Saved, Coordinates of Atom" + fmt::I(unreadable, 6) + " too Large";
+      if (!cycle_files) line += "; " + save_file_holds();
+      write_message(line);
+    } else if (!written) {
+      write_pending("OPTSAVE");
+    }
     write_message(" OPTSAVE  --  Optimization Calculation Ending due to User Request");
     requested_stop();
   }
 }
 
-std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine) {
+std::string start_save_file(const std::vector<std::string>& names, int& version, const std::string& structure,
+                            const char* routine) {
   std::string taken;
   const Clock::time_point start = Clock::now();
   const int error = create_in_version(names, version, xyz_text(), taken);
@@ -164,9 +235,22 @@ std::string start_save_file(const std::vector<std::string>& names, int& version,
   file_names.save_file_name = taken;
   save_state.save_name_resolved = taken;
   save_state.save_file = taken;
+  save_state.holds = "the " + structure;
+  save_state.pending = false;
   return taken;
 }
 
-void write_structure(const std::string& name, const char* routine) { rewrite(name, routine); }
+void name_saves(const std::string& label) { save_state.save_label = label; }
+
+bool write_structure(const char* routine) {
+  if (first_atom_beyond_fields() != 0) {
+    write_pending(routine);
+    return false;
+  }
+  rewrite(current_save_file(), "the Final Structure", routine);
+  return true;
+}
+
+std::string save_file_holds() { return current_save_file() + " Holds " + save_state.holds; }
 
 }  // namespace varnos

@@ -5,7 +5,8 @@
 // replaced in one step (a temporary file renamed over it), so that a killed
 // run leaves the previous complete save, and a save that cannot be written
 // (a full disk, a folder without write permission) stops the run with a
-// message naming the file, status 1.
+// message naming the file, status 1.  Only a structure that reads back is
+// written, so that a save file always holds one.
 #pragma once
 
 #include <chrono>
@@ -24,6 +25,15 @@ namespace varnos {
 // not one made, replaced or touched since, whatever its time stamp) was meant
 // for an earlier run: it is removed with a note, and the run goes on.
 //
+// A point whose structure would not read back (first_atom_beyond_fields: a
+// coordinate that is not finite, or beyond what the coordinate reader takes)
+// is not saved: the save file keeps the last save that reads back, written
+// now if the spacing below had left it unwritten, and with SAVE-CYCLE no file
+// or frame is written for it.  A stop file found at such a point ends the run
+// with a line that names the point, the atom and what the save file holds:
+//   " OPTSAVE  --  Annealing Step    12 not Saved, Coordinates of Atom     1
+//    too Large; argon13.010 Holds the Structure of Annealing Step     0"
+//
 // Without SAVE-CYCLE the save rewrites the current save file.  A rewrite
 // costs file-system calls that take longer than a whole annealing step of a
 // small system, so a save is written only when a second has passed since the
@@ -39,10 +49,22 @@ inline constexpr int kSaveSpacing = 50;
 // or at the first version free for all the names (create_in_version: runs
 // started together in one folder never share a file, the files made one
 // after another share one suffix, and a file appears only with its whole
-// content), and makes it the file that the saves rewrite.  Returns the name
-// taken.  routine names the caller in a failure message.
-std::string start_save_file(const std::vector<std::string>& names, int& version, const char* routine);
-// Replaces the named file's content by the current structure in one step.
-void write_structure(const std::string& name, const char* routine);
+// content), and makes it the file that the saves rewrite.  structure names
+// that first content in the lines that say what the file holds ("Random
+// Start").  Returns the name taken.  routine names the caller in a failure
+// message.
+std::string start_save_file(const std::vector<std::string>& names, int& version, const std::string& structure,
+                            const char* routine);
+// Names the saves that follow, in the lines that say what the save file
+// holds, by what their numbers count ("Annealing Step", "Minimization
+// Iteration"); "Save" until a name is given.
+void name_saves(const std::string& label);
+// Replaces the save file's content by the current structure in one step, when
+// that reads back; otherwise leaves the file with the last save that does (as
+// optsave does) and returns false.
+bool write_structure(const char* routine);
+// The save file and what it holds: "argon13.010 Holds the Random Start",
+// "argon13.010 Holds the Structure of Annealing Step    12".
+std::string save_file_holds();
 
 }  // namespace varnos

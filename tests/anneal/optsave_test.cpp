@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
   TempDir::write("mol.001", "earlier run\n");
   atom_table.x(1) = 7.0;
   int version = 0;
-  EXPECT_EQ(start_save_file({"mol.001"}, version, "GAUSSANNEAL"), "mol.001_2");
+  EXPECT_EQ(start_save_file({"mol.001"}, version, "Random Start", "GAUSSANNEAL"), "mol.001_2");
   EXPECT_EQ(version, 2);
   EXPECT_EQ(file_names.save_file_name, "mol.001_2");
   EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      7.000000    0.000000    0.000000     1");
@@ -104,6 +106,80 @@ TEST_F(OptsaveTest, SavesGoToTheClaimedTrialFileOnly) {
   EXPECT_EQ(structure_line(1, TempDir::read("mol.001_2")), "     1  C      1.000000    2.000000    3.000000     1");
   EXPECT_EQ(TempDir::read("mol.001_3"), "another run\n");
   EXPECT_EQ(TempDir::read("mol.001"), "earlier run\n");
+}
+
+// A structure that would not read back (an atom thrown out to 1e25
+// Angstroms, as a wall throws the atoms of a random start out) is never
+// written: the trial file keeps the last save that reads back, written at
+// that point where the spacing of the rewrites had left it unwritten; the
+// final write says whether it wrote, and the file's line names what it holds.
+// A stop file at such a save names the save, the atom and the file's
+// structure.  Events: a save's number (negative: its atom 1 thrown out), or
+// kFinal / kFinalFar for the trial's final structure; the first atom of a
+// save numbered k lies at x = 10 k + 1, that of the final structure at 31,
+// that of the start at 7.
+TEST_F(OptsaveTest, AStructureThatWouldNotReadBackLeavesTheLastThatDoes) {
+  constexpr int kFinal = 1000, kFinalFar = 1001;
+  struct Case {
+    std::vector<int> events;
+    double x;           // atom 1 of the trial file afterwards
+    const char* holds;  // what save_file_holds() says after "mol.001 Holds "
+    bool final_written = false;
+    bool stop_at_last = false;  // a stop file before the last save
+  };
+  const Case cases[] = {
+      {{-1, kFinalFar}, 7.0, "the Random Start"},
+      {{1, -2}, 11.0, "the Structure of Annealing Step     1"},
+      {{1, -2, kFinalFar}, 11.0, "the Structure of Annealing Step     1"},
+      {{1, kFinalFar}, 11.0, "the Structure of Annealing Step     1"},
+      {{1, -2, 3, -4}, 31.0, "the Structure of Annealing Step     3"},
+      {{-1, kFinal}, 31.0, "the Final Structure", true},
+      {{1, -2}, 11.0, "the Structure of Annealing Step     1", false, true},
+  };
+  const std::string stop_text =
+      "\n OPTSAVE  --  Annealing Step     2 not Saved, Coordinates of Atom     1 too Large; mol.001 Holds the "
+      "Structure of Annealing Step     1\n\n OPTSAVE  --  Optimization Calculation Ending due to User Request\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.events));
+    TearDown();
+    SetUp();
+    TempDir dir;
+    atom_table.x(1) = 7.0;
+    int version = 0;
+    start_save_file({"mol.001"}, version, "Random Start", "GAUSSANNEAL");
+    name_saves("Annealing Step");
+    testing::ConsoleCapture console;
+    bool written = false, stopped = false;
+    for (std::size_t k = 0; k < c.events.size(); ++k) {
+      const int e = c.events[k];
+      Array1<double> y = state(10.0 * (e >= kFinal ? 3 : std::abs(e)));
+      if (e < 0 || e == kFinalFar) y(1) = 1.0e25;
+      if (c.stop_at_last && k + 1 == c.events.size()) TempDir::write("varnos.end", "");
+      if (e >= kFinal) {
+        for (int i = 1; i <= 2; ++i) atom_table.x(i) = y(3 * i - 2);
+        written = write_structure("GAUSSANNEAL");
+      } else {
+        try {
+          optsave(std::abs(e), 0.0, y);
+        } catch (const FatalStop& stop) {
+          stopped = true;
+          EXPECT_EQ(stop.status, 0);
+        }
+      }
+    }
+    const std::string text = TempDir::read("mol.001");
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    std::istringstream line(structure_line(1, text));
+    int atom = 0;
+    std::string name;
+    double x = 0.0;
+    line >> atom >> name >> x;
+    EXPECT_EQ(x, c.x) << text;
+    EXPECT_EQ(save_file_holds(), std::string("mol.001 Holds ") + c.holds);
+    EXPECT_EQ(written, c.final_written);
+    EXPECT_EQ(stopped, c.stop_at_last);
+    EXPECT_EQ(console.text(), c.stop_at_last ? stop_text : "");
+  }
 }
 
 using OptsaveDeathTest = OptsaveTest;
@@ -159,9 +235,9 @@ TEST_F(OptsaveDeathTest, AKilledWriteLeavesNoFileOrACompleteOne) {
           });
           set_naming_calls(testing::FailingNamingCalls::failing(c.link_error, c.rename_error, 0));
           int version = 0;
-          if (c.write == Write::First) start_save_file({"mol.001"}, version, "GAUSSANNEAL");
+          if (c.write == Write::First) start_save_file({"mol.001"}, version, "Random Start", "GAUSSANNEAL");
           if (c.write == Write::Save) optsave(1, 0.0, state(0.0));
-          if (c.write == Write::Final) write_structure("mol.001", "GAUSSANNEAL");
+          if (c.write == Write::Final) write_structure("GAUSSANNEAL");
         },
         ::testing::KilledBySignal(SIGKILL), "");
     const std::string left = c.left;
@@ -206,7 +282,7 @@ TEST_F(OptsaveTest, AFileThatCannotBeWrittenStopsTheRun) {
         optsave(1, 0.0, state(0.0));
       } else {
         int version = 0;
-        start_save_file({"gone/mol.001"}, version, c.routine);
+        start_save_file({"gone/mol.001"}, version, "Random Start", c.routine);
       }
       FAIL() << "no stop";
     } catch (const FatalStop& stop) {
@@ -237,6 +313,29 @@ TEST_F(OptsaveTest, SaveCycleWithArchiveAppendsFramesToOneFile) {
   EXPECT_EQ(structure_line(1, text), "     1  C      1.000000    2.000000    3.000000     1");
   EXPECT_EQ(structure_line(4, text), "     1  C     11.000000   12.000000   13.000000     1");
   EXPECT_FALSE(file_exists("mol.000"));
+}
+
+// With SAVE-CYCLE a save that would not read back writes no numbered file and
+// no archive frame.
+TEST_F(OptsaveTest, SaveCycleSkipsAStructureThatWouldNotReadBack) {
+  for (const bool archive : {false, true}) {
+    TearDown();
+    SetUp();
+    TempDir dir;
+    save_options.save_cycle = true;
+    save_options.archive = archive;
+    Array1<double> far = state(10.0);
+    far(4) = std::nan("");
+    optsave(0, 1.0, state(0.0));
+    optsave(1, 1.0, far);
+    if (archive) {
+      const std::string text = TempDir::read("mol.arc");
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    } else {
+      EXPECT_TRUE(file_exists("mol.000"));
+      EXPECT_FALSE(file_exists("mol.001"));
+    }
+  }
 }
 
 TEST_F(OptsaveTest, InactiveAtomsAreSavedFromTheirOwnVariables) {
