@@ -259,7 +259,8 @@ void anneal_centres_and_widths(AnnealingRun& run, int t) {
   double beta_reached = run.beta_start;
   std::vector<double> log_betas;
   bool stalled = false;
-  const double stalled_rise = kStalledShare * std::log10(run.beta_stop / run.beta_start);
+  // The difference of the logs: the ratio of a range wider than 1e308 would overflow.
+  const double stalled_rise = kStalledShare * (std::log10(run.beta_stop) - std::log10(run.beta_start));
   const StepReport report = [&](int step, double beta, const Array1<double>& y, const std::string& status) {
     beta_reached = beta;
     gdastatus(step, beta, y, status);

@@ -524,7 +524,7 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     m.mmff_vdw_n(c) = v[1];
     m.mmff_vdw_a(c) = v[2];
     m.mmff_vdw_alpha(c) = v[3];
-    m.mmff_vdw_da(c) = letter.substr(0, 1);
+    m.mmff_vdw_da(c) = upper(letter.substr(0, 1));  // "a" is an acceptor too
   } else if (kw == "MMFFBOND") {
     int c1 = 0, c2 = 0, type = 2;
     double k = 0.0, length = 0.0;

@@ -65,5 +65,21 @@ elif ! grep -q "^ Global Energy Minimum for Trial   1 :  *-[0-9]*\.[0-9]\{4\}$" 
 else pass; fi
 cd "$work" || exit 1
 
+# A beta range wider than the doubles (1e-300 to 1e300): the stall test takes
+# a thousandth of its 600 decades, and no annealing is called stalled at its
+# 101st step for a range whose ratio would overflow.
+mkdir -p wide && cd wide || exit 1
+cp "$data/argon_gauss.prm" argon.prm
+printf '%s\n' "randomseed 7" "openmp-threads 1" > argon.key
+cp "$data/argon_cluster.xyz" argon.xyz
+"$gda" argon.xyz argon.prm 5 1 N 1e-300 1e300 </dev/null > run.out 2>&1; rc=$?
+stall_step=$(awk '/Annealing Stalled/ {print last; exit} $1 ~ /^[0-9]+$/ && NF >= 5 {last = $1}' run.out)
+if [ $rc != 0 ] || ! grep -q "^ Global Energy Minimum for Trial   1 :" run.out; then
+  fail "wide beta range: status $rc"$'\n'"$(tail -5 run.out)"
+elif [ -n "$stall_step" ] && [ "$stall_step" -le 101 ]; then
+  fail "wide beta range: called stalled at step $stall_step"
+else pass; fi
+cd "$work" || exit 1
+
 echo "trial_ends_early: $passed passed, $failed failed"
 [ $failed = 0 ]

@@ -112,6 +112,7 @@ TEST_F(MmffRecords, IndexedTables) {
       "mmffbonder 1 6 1.084 5.15\n"
       "mmffdefstbn 0 1 2 0.1 0.3\n"
       "mmffvdw 5 1.45 0.25 0.8 1.21 D\n"
+      "mmffvdw 6 1.45 0.25 0.8 1.21 a\n"
       "mmffarom 7 0 17 0 0 2\n"
       "mmffarom 8 0 18 1 0 3\n"
       "mmffarom 9 0 19 0 1 4\n"
@@ -135,6 +136,7 @@ TEST_F(MmffRecords, IndexedTables) {
   EXPECT_EQ(m.mmff_vdw_a(5), 0.8);
   EXPECT_EQ(m.mmff_vdw_alpha(5), 1.21);
   EXPECT_EQ(m.mmff_vdw_da(5), "D");
+  EXPECT_EQ(m.mmff_vdw_da(6), "A");  // the letter in either case
   // MMFFAROM: the fourth and fifth numbers choose the table.
   EXPECT_EQ(m.arom(1, 7, 2), 17);
   EXPECT_EQ(m.arom(2, 8, 3), 18);
