@@ -305,8 +305,11 @@ void kewald() {
   double density = 1.2;
   if (!periodic_box.use_periodic) {
     nonperiodic_cube();
-    write_message(" KEWALD  --  Warning, EWALD without a Periodic Cell; the Sums Span a Cube of Edge" +
-                  fmt::F(periodic_box.box_length(1), 14, 4) + " Angstroms");
+    // A cell whose keyword values were refused was not left out: it has
+    // been named, and the set-up stops at its end.
+    if (!cell_refused())
+      write_message(" KEWALD  --  Warning, EWALD without a Periodic Cell; the Sums Span a Cube of Edge" +
+                    fmt::F(periodic_box.box_length(1), 14, 4) + " Angstroms");
     e.ewald_boundary = "NONE";
     density = 0.75;
   }

@@ -390,17 +390,18 @@ int tortors_record(const LineValues& record, Running& running) {
 }
 
 // Returns the index of the last line the record takes, whether or not it was
-// refused.
+// refused: a refused record takes only the lines of numbers after its
+// refused line, so that a record that follows a short one is read.
 int multipole_record(const LineValues& record, Running& running) {
   const int i = record.line().number;
   MultipoleRecord m;
   const auto types = [](int) { return atom_type_numbers(); };
-  if (!read_multipole(parameter_lines(), i, MultipoleNumbers{types, types}, m)) return i + 4;
+  if (!read_multipole(parameter_lines(), i, MultipoleNumbers{types, types}, m)) return m.last_line;
   const int entry = running.next(record);
   prm_mpole.prm_mpole_key.set(entry, written_key(m.site, std::abs(m.z), std::abs(m.x), std::abs(m.y)));
   for (int k = 1; k <= MPOLE_VALUES; ++k) prm_mpole.prm_mpole_values(k, entry) = m.values[k - 1];
   prm_mpole.prm_mpole_frame_kind(entry) = multipole_frame_kind(m.z, m.x, m.y);
-  return i + 4;
+  return m.last_line;
 }
 
 // The MMFF94 records.  Numbers that index a table are checked against it,

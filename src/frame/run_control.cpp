@@ -339,10 +339,17 @@ void getkey() {
   key_file.key_lines.release();
   key_file.key_written.release();
   forget_line_marks(ValueLine::File::keyword);
+  // A value refused from here on is named, and the set-up stops at its end.
+  output_control.input_refused = false;
   if (!keyfile.empty()) read_keyfile(keyfile);
 
   bool echo_started = false;
   for (const KeyRecord& r : key_records({"ECHO"})) {
+    // A line with text past column 120 is refused, as in the parameter file,
+    // and echoes nothing.
+    LineValues line("GETKEY", r.line, OnRefusal::stop_after_setup);
+    line.rest();
+    if (line.refused()) continue;
     std::string keyword, value;
     keyword_and_value(key_file.key_lines(r.line), keyword, value);
     if (!echo_started) write_line("");
@@ -372,7 +379,6 @@ void getkey() {
 void controlkeys() {
   output_control.output_digits = 4;
   output_control.abort_flag = false;
-  output_control.input_refused = false;
   output_control.verbose = false;
   output_control.debug = false;
   output_control.exit_pause = false;

@@ -39,9 +39,12 @@ int edge_keyword_line[3] = {0, 0, 0};
 // file), so that angles which open no cell are named with their lines.
 int angle_keyword_line[3] = {0, 0, 0};
 
+// Whether the last unitcell() refused a value of the cell keywords.
+bool keyword_cell_refused = false;
+
 // The value of keyword-file line `line` as written.
 std::string keyword_value_written(int line) {
-  LineValues values("UNITCELL", line, OnRefusal::stop_now);
+  LineValues values("UNITCELL", line, OnRefusal::stop_after_setup);
   std::string written;
   values.text(written);
   return written;
@@ -52,10 +55,11 @@ std::string keyword_value_written(int line) {
 // lines: " UNITCELL  --  GAMMA 120 Defines No Cell with ALPHA 60 (Keyword Line
 // 4) and BETA 60 (Keyword Line 5) at Keyword Line 6; Only Angles ...".  Each
 // edge and angle was held to its range where it was read, and a cell from the
-// coordinate file was checked whole there.
-void check_cell_shape() {
+// coordinate file was checked whole there.  False when the angles were
+// refused.
+bool check_cell_shape() {
   const PeriodicBox& b = periodic_box;
-  if (angles_define_cell(b.box_angle(1), b.box_angle(2), b.box_angle(3))) return;
+  if (angles_define_cell(b.box_angle(1), b.box_angle(2), b.box_angle(3))) return true;
   static const char* const kNames[3] = {"ALPHA", "BETA", "GAMMA"};
   const int last = static_cast<int>(std::max_element(angle_keyword_line, angle_keyword_line + 3) - angle_keyword_line);
   std::string others;
@@ -67,7 +71,35 @@ void check_cell_shape() {
                          : fmt::shortest(b.box_angle(k + 1)) + " (Preset)");
   }
   refuse_keyword_value("UNITCELL", angle_keyword_line[last], "Defines No Cell" + others, cell_angles_statement(),
-                       OnRefusal::stop_now);
+                       OnRefusal::stop_after_setup);
+  return false;
+}
+
+// The edges and angles that the keywords left: with any edge the system is
+// periodic, a missing edge follows the others and a missing angle is 90
+// degrees.  A negative edge is refused where it is read, as in the
+// coordinate file.
+void complete_cell() {
+  PeriodicBox& b = periodic_box;
+  double& a = b.box_length(1);
+  double& bb = b.box_length(2);
+  double& c = b.box_length(3);
+  b.use_periodic = a != 0.0 || bb != 0.0 || c != 0.0;
+  if (!b.use_periodic) return;
+  if (a == 0.0) {
+    a = std::max({a, bb, c});
+    edge_keyword_line[0] = a == bb ? edge_keyword_line[1] : edge_keyword_line[2];
+  }
+  if (bb == 0.0) {
+    bb = a;
+    edge_keyword_line[1] = edge_keyword_line[0];
+  }
+  if (c == 0.0) {
+    c = a;
+    edge_keyword_line[2] = edge_keyword_line[0];
+  }
+  for (int k = 1; k <= 3; ++k)
+    if (b.box_angle(k) == 0.0) b.box_angle(k) = 90.0;
 }
 
 // The replica cells besides the central one that a cut-off needs, with the
@@ -157,6 +189,8 @@ void cell_half_widths(double& ha, double& hb, double& hc) {
   }
 }
 
+bool cell_refused() { return keyword_cell_refused; }
+
 void unitcell() {
   PeriodicBox& b = periodic_box;
   b.use_periodic = false;
@@ -165,11 +199,17 @@ void unitcell() {
   bool no_symmetry = false;
   for (int& line : edge_keyword_line) line = 0;
   for (int& line : angle_keyword_line) line = 0;
+  keyword_cell_refused = false;
+  // The cell of the coordinate file (zeros without one), which a refused
+  // keyword value leaves in place of the keywords' cell.
+  double given[6];
+  for (int k = 1; k <= 3; ++k) given[k - 1] = b.box_length(k), given[k + 2] = b.box_angle(k);
 
   for (const KeyRecord& r : key_records({"X-AXIS", "A-AXIS", "Y-AXIS", "B-AXIS", "Z-AXIS", "C-AXIS", "ALPHA", "BETA",
                                           "GAMMA", "OCTAHEDRON", "NO-SYMMETRY"})) {
     const int i = r.line;
     const std::string& keyword = r.keyword;
+    LineValues values("UNITCELL", i, OnRefusal::stop_after_setup);
     double* target = nullptr;
     if (keyword == "X-AXIS" || keyword == "A-AXIS") {
       target = &b.box_length(1);
@@ -183,53 +223,45 @@ void unitcell() {
       target = &b.box_angle(2);
     } else if (keyword == "GAMMA") {
       target = &b.box_angle(3);
-    } else if (keyword == "OCTAHEDRON" || keyword == "NO-SYMMETRY") {
-      // Switches without a value: a value after one ("OCTAHEDRON 30") is
-      // not what it reads.
-      LineValues values("UNITCELL", i, OnRefusal::stop_now);
-      values.end();
+    } else {
+      // OCTAHEDRON and NO-SYMMETRY are switches without a value: a value
+      // after one ("OCTAHEDRON 30") is not what it reads.
       (keyword == "OCTAHEDRON" ? b.box_octahedron : no_symmetry) = true;
     }
-    if (target == nullptr) continue;
-    // An edge must span a cell a run can use, an angle must open one; a value
-    // already given (by the coordinate file or an earlier line) stays.
-    const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
-    const ValueRange range = edge ? cell_edges() : cell_angles();
-    LineValues values("UNITCELL", i, OnRefusal::stop_now);
-    double v = 0.0;
-    if (values.real(v, range, Presence::required) && *target == 0.0) {
-      *target = v;
-      for (int k = 1; k <= 3; ++k) {
-        if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
-        if (target == &b.box_angle(k)) angle_keyword_line[k - 1] = i;
+    if (target != nullptr) {
+      // An edge must span a cell a run can use, an angle must open one; a
+      // value already given (by the coordinate file or an earlier line) stays.
+      const bool edge = target == &b.box_length(1) || target == &b.box_length(2) || target == &b.box_length(3);
+      double v = 0.0;
+      if (values.real(v, edge ? cell_edges() : cell_angles(), Presence::required) && *target == 0.0) {
+        *target = v;
+        for (int k = 1; k <= 3; ++k) {
+          if (target == &b.box_length(k)) edge_keyword_line[k - 1] = i;
+          if (target == &b.box_angle(k)) angle_keyword_line[k - 1] = i;
+        }
       }
     }
     values.end();
+    keyword_cell_refused = keyword_cell_refused || values.refused();
   }
 
-  double& a = b.box_length(1);
-  double& bb = b.box_length(2);
-  double& c = b.box_length(3);
-  // Any edge given makes the system periodic; a negative one is then refused
-  // by the shape check, as in the coordinate file.
-  if (a != 0.0 || bb != 0.0 || c != 0.0) b.use_periodic = true;
+  // A refused value, or angles that together open no cell, leave the cell of
+  // the coordinate file (or none) and no switch of the keywords, so that no
+  // later step of the set-up, which goes on to name every refused value,
+  // works on a cell that was not given.
+  const auto keep_given_cell = [&] {
+    for (int k = 1; k <= 3; ++k) b.box_length(k) = given[k - 1], b.box_angle(k) = given[k + 2];
+    for (int& line : edge_keyword_line) line = 0;
+    for (int& line : angle_keyword_line) line = 0;
+    b.box_octahedron = no_symmetry = false;
+    keyword_cell_refused = true;
+    complete_cell();
+  };
+  complete_cell();
+  if (keyword_cell_refused) keep_given_cell();
+  if (b.use_periodic && !check_cell_shape()) keep_given_cell();
 
   if (b.use_periodic) {
-    if (a == 0.0) {
-      a = std::max({a, bb, c});
-      edge_keyword_line[0] = a == bb ? edge_keyword_line[1] : edge_keyword_line[2];
-    }
-    if (bb == 0.0) {
-      bb = a;
-      edge_keyword_line[1] = edge_keyword_line[0];
-    }
-    if (c == 0.0) {
-      c = a;
-      edge_keyword_line[2] = edge_keyword_line[0];
-    }
-    for (int k = 1; k <= 3; ++k)
-      if (b.box_angle(k) == 0.0) b.box_angle(k) = 90.0;
-    check_cell_shape();
     const double alpha = b.box_angle(1), beta = b.box_angle(2), gamma = b.box_angle(3);
     if (no_symmetry || alpha != 90.0) {
       b.box_triclinic = true;
@@ -246,7 +278,8 @@ void unitcell() {
   }
 
   if (b.box_octahedron) {
-    if (a == bb && a == c && b.box_orthogonal) {
+    const double a = b.box_length(1);
+    if (a == b.box_length(2) && a == b.box_length(3) && b.box_orthogonal) {
       b.box_orthogonal = false;
       b.box_monoclinic = false;
       b.box_triclinic = false;
@@ -327,12 +360,20 @@ void polymer() {
   b.use_polymer = false;
   b.polymer_cutoff = kDefaultPolymerCutoff;
 
+  // A refused cut-off keeps the value before it, and the cell is not judged
+  // by a cut-off that was not given; the set-up stops at its end.
+  bool refused = false;
   for (const KeyRecord& r : key_records({"POLYMER-CUTOFF"})) {
     // A distance: the image search uses its square, so that a negative one
     // would act as its size.
-    LineValues values("POLYMER", r.line, OnRefusal::stop_now);
-    values.real(b.polymer_cutoff, values_above(0.0), Presence::required);
+    LineValues values("POLYMER", r.line, OnRefusal::stop_after_setup);
+    double cutoff = b.polymer_cutoff;
+    values.real(cutoff, values_above(0.0), Presence::required);
     values.end();
+    if (values.refused())
+      refused = true;
+    else
+      b.polymer_cutoff = cutoff;
   }
 
   if (b.use_periodic && bond_list.bond_count != 0) {
@@ -351,7 +392,7 @@ void polymer() {
     }
   }
 
-  if (b.use_polymer) {
+  if (b.use_polymer && !refused) {
     double ha, hb, hc;
     cell_half_widths(ha, hb, hc);
     const double smallest = std::min({ha, hb, hc});

@@ -21,8 +21,14 @@ bool angles_define_cell(double alpha, double beta, double gamma);
 std::string cell_angles_statement();
 
 // Takes the cell from the keyword file (or keeps the coordinate file's),
-// completes missing edges and angles and classifies its shape.
+// completes missing edges and angles and classifies its shape.  A refused
+// value of the cell keywords, or angles that together open no cell, are
+// named and the set-up goes on with the coordinate file's cell (or none) and
+// stops at its end; an octahedron of a cell that is no cube stops at once.
 void unitcell();
+// True when the last unitcell() refused a value of the cell keywords (and so
+// kept the coordinate file's cell, or none).
+bool cell_refused();
 // Half edges, angle terms, reciprocal vectors and volume of the current cell.
 void cellsetup();
 // Recognises an infinite polymer (a bond across the cell boundary).

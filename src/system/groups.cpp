@@ -50,13 +50,13 @@ ValueRange group_numbers() { return values_between(0, MAXGRP).named("Group Numbe
 // One GROUP line: the group number, then up to 20 entries, where a positive
 // entry names an atom and a negative entry with the next one names a range
 // (from the magnitude of the first through that of the second), so every
-// entry is a signed atom number.
-void read_group_line(int line_number, int& group_count) {
+// entry is a signed atom number.  A line with a refused value places no atom
+// and returns false.
+bool read_group_line(int line_number, int& group_count) {
   AtomGroups& g = atom_groups;
-  LineValues values("CLUSTER", line_number, OnRefusal::stop_now);
+  LineValues values("CLUSTER", line_number, OnRefusal::stop_after_setup);
   int group = 0;
   values.integer(group, group_numbers(), Presence::required);
-  group_count = std::max(group_count, group);
 
   int entries[kGroupLineEntries + 1] = {};
   const ValueRange atoms = signed_atom_numbers();
@@ -67,6 +67,8 @@ void read_group_line(int line_number, int& group_count) {
     values.refuse(more, "is an Extra Value",
                   "Only " + std::to_string(kGroupLineEntries) + " Atom Numbers are Read from a GROUP Line");
   values.end();
+  if (values.refused()) return false;
+  group_count = std::max(group_count, group);
 
   for (int i = 1; i <= kGroupLineEntries && entries[i] != 0; ++i) {
     if (entries[i] > 0) {
@@ -80,6 +82,7 @@ void read_group_line(int line_number, int& group_count) {
       ++i;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -97,13 +100,17 @@ void cluster() {
   for (const KeyRecord& r : key_records({"GROUP", "GROUP-MOLECULE", "GROUP-SELECT", "GROUP-INTRA", "GROUP-INTER"})) {
     const int i = r.line;
     const std::string& keyword = r.keyword;
-    // The switches below take no value.
-    auto no_value = [i] { LineValues("CLUSTER", i, OnRefusal::stop_now).end(); };
+    // A line with a refused value does nothing: the set-up names it, goes
+    // on and stops at its end.  The switches take no value.
+    auto no_value = [i] {
+      LineValues values("CLUSTER", i, OnRefusal::stop_after_setup);
+      values.end();
+      return !values.refused();
+    };
     if (keyword == "GROUP") {
-      g.use_groups = true;
-      read_group_line(i, largest);
+      if (read_group_line(i, largest)) g.use_groups = true;
     } else if (keyword == "GROUP-MOLECULE") {
-      no_value();
+      if (!no_value()) continue;
       g.use_groups = true;
       g.use_inter_groups = true;
       g.use_intra_groups = false;
@@ -113,21 +120,22 @@ void cluster() {
     } else if (keyword == "GROUP-SELECT") {
       GroupSelection s;
       double w = -1.0;
-      LineValues values("CLUSTER", i, OnRefusal::stop_now);
+      LineValues values("CLUSTER", i, OnRefusal::stop_after_setup);
       if (values.integer(s.first, group_numbers(), Presence::required) &&
           values.integer(s.second, group_numbers(), Presence::required))
         values.real(w);
       values.end();
+      if (values.refused()) continue;
       s.weight = w < 0.0 ? 1.0 : w;
       selections.push_back(s);
       largest = std::max({largest, s.first, s.second});
       g.use_inter_groups = false;
     } else if (keyword == "GROUP-INTRA") {
-      no_value();
+      if (!no_value()) continue;
       g.use_intra_groups = true;
       g.use_inter_groups = false;
     } else if (keyword == "GROUP-INTER") {
-      no_value();
+      if (!no_value()) continue;
       g.use_inter_groups = true;
       g.use_intra_groups = false;
     }

@@ -67,34 +67,40 @@ constexpr int kContinuationValues[4] = {3, 1, 2, 3};
 bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers& numbers, MultipoleRecord& record) {
   record = MultipoleRecord{};
   const int last = first + 4;
-  auto refused = [&lines, first, last] {
-    lines.pass_over("MULTIPOLE", first + 1, last);
+  record.last_line = last;
+  // The lines up to the refused one (`at`) were the record's; the lines of
+  // numbers after it, up to its fourth continuation line, continue it.
+  auto refused = [&lines, &record, first, last](int at) {
+    int end = at;
+    while (end < std::min(last, lines.count) && numbers_only_line(lines.line(end + 1).substr(0, LINE_LENGTH))) ++end;
+    lines.pass_over("MULTIPOLE", first + 1, end);
+    record.last_line = end;
     return false;
   };
   LineValues head = lines.first(first);
   const int frame_atoms = std::clamp(count_values(head.values_text()) - 2, 0, 3);
-  if (!head.integer(record.site, {}, Presence::required)) return refused();
+  if (!head.integer(record.site, {}, Presence::required)) return refused(first);
   record.written[0] = head.written();
   if (const ValueRange r = numbers.site(record.site); !r.contains(record.site)) {
     head.refuse(record.written[0], "out of Range", r.statement());
-    return refused();
+    return refused(first);
   }
   int* const frame[3] = {&record.z, &record.x, &record.y};
   for (int k = 0; k < frame_atoms; ++k) {
-    if (!head.integer(*frame[k], numbers.frame(record.site), Presence::required)) return refused();
+    if (!head.integer(*frame[k], numbers.frame(record.site), Presence::required)) return refused(first);
     record.written[k + 1] = head.written();
   }
   double* const v = record.values;
-  if (!head.real(v[0], {}, Presence::required)) return refused();
+  if (!head.real(v[0], {}, Presence::required)) return refused(first);
   long long integer = 0;
   if (frame_atoms > 0 && parse_fortran_integer(head.written(), integer))
     head.refuse(head.written(), "is a Charge without a Decimal Point");
   head.end();
-  if (head.refused()) return refused();
+  if (head.refused()) return refused(first);
   if (last > lines.count) {
     head.refuse("", "Record Cut Off by the End of the File",
                 "Only " + std::to_string(lines.count - first) + " of Its 4 Continuation Lines Follow It");
-    return refused();
+    return refused(first);
   }
 
   // Dipole, then the quadrupole's lower triangle: xx; yx, yy; zx, zy, zz.
@@ -107,9 +113,9 @@ bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers&
     const int k = first + 1 + l;
     LineValues values = lines.continuation("MULTIPOLE", k);
     for (int j = 0; j < kContinuationValues[l]; ++j)
-      if (!values.real(*targets[l][j], l == 0 ? dipole : quadrupole, Presence::required)) return refused();
+      if (!values.real(*targets[l][j], l == 0 ? dipole : quadrupole, Presence::required)) return refused(k);
     values.end();
-    if (values.refused()) return refused();
+    if (values.refused()) return refused(k);
   }
   v[5] = v[7];
   v[6] = v[10];

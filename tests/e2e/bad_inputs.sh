@@ -120,7 +120,7 @@ close=$refused row "keyword van der Waals class beyond 32 bits" 1 no \
 row "bonded atom beyond 32 bits" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     1: 99999999999 out of Range at Line 2; Only Values from -2147483648 through 2147483647 are Allowed" \
   "sed -i '2s/\$/ 99999999999/' argon13.xyz"
-row "negative A-AXIS" 1 no \
+close=$refused row "negative A-AXIS" 1 no \
   " UNITCELL  --  A-AXIS -20 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
   "keys 'A-AXIS -20'"
 
@@ -152,7 +152,7 @@ close=$refused row "malformed number in a parameter record" 1 no " READPRM  --  
 close=$refused row "absurd van der Waals radius" 1 no \
   " READPRM  --  VDW 1e10 out of Range at Line 9; Only Van der Waals Radii from 0 through 1000 Angstroms are Allowed" \
   "sed -i 's/3.4050/1e10/' argon.prm"
-row "absurd cell with Ewald summation" 1 no \
+close=$refused row "absurd cell with Ewald summation" 1 no \
   " UNITCELL  --  A-AXIS 1e300 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed" \
   "keys 'A-AXIS 1e300' EWALD"
 close=$refused row "position restraint on a coordinate that is no number" 1 no \
@@ -180,7 +180,7 @@ row "thread count that is no number" 1 no " GETKEY  --  OPENMP-THREADS nan is no
   "keys VERBOSE 'OPENMP-THREADS nan'"
 row "value after a switch" 1 no " CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 1" \
   "keys 'SAVE-CYCLE abc'"
-row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 2" \
+close=$refused row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 2" \
   "keys 'A-AXIS 30' 'OCTAHEDRON 30'"
 # A keyword that takes a word from a fixed set (a form, a rule) knows no
 # other: a misspelt one would run another rule, or none.
@@ -275,7 +275,7 @@ close=$refused probe_row "charge grid of no points" 1 \
   " KEWALD  --  PME-GRID 0 out of Range at Keyword Line 4; Only Values from 1 through 2147483647 are Allowed" \
   ions_box.xyz ions.prm "$box;PME-GRID 0"
 row_edge="A-AXIS abc;EWALD;VDWTERM NONE"
-probe_row "cell edge that is no number" 1 " UNITCELL  --  A-AXIS abc is not a Finite Number at Keyword Line 1" \
+close=$refused probe_row "cell edge that is no number" 1 " UNITCELL  --  A-AXIS abc is not a Finite Number at Keyword Line 1" \
   ions_box.xyz ions.prm "$row_edge"
 probe_row "charge grid beyond the largest" 0 \
   " KEWALD  --  Warning, Charge Grid of 100000 x 12 x 12 Points Exceeds 250 Points along an Axis; Using 250 x 12 x 12, which may give Poor Accuracy" \
@@ -364,7 +364,7 @@ close=$refused row "slash in a keyword" 1 no " SMOOTHKEYS  --  DEFORM / is not a
   "keys 'DEFORM /'"
 close=$refused row "exponent without its letter" 1 no \
   " CUTOFFKEYS  --  CUTOFF 9-1 is not a Finite Number at Keyword Line 1" "keys 'CUTOFF 9-1'"
-row "cell edge with an exponent without its letter" 1 no \
+close=$refused row "cell edge with an exponent without its letter" 1 no \
   " UNITCELL  --  A-AXIS 5.64-2 is not a Finite Number at Keyword Line 1" "keys 'A-AXIS 5.64-2'"
 row "cell edge too short for the cut-offs" 1 yes \
   " REPLICA  --  A-AXIS 0.01 is too Short an Edge for the Cut-off of 9 Angstroms at Keyword Line 1; Only Cut-offs through 0.105 Angstroms are Allowed in this Cell" \
@@ -403,34 +403,74 @@ row "atom line beyond the count" 1 no \
 exact=no row "byte-order mark before the count" 0 yes " Global Energy Minimum for Trial   1 : +-10\.5542" \
   "sed -i '1s/^/\xef\xbb\xbf/' argon13.xyz"
 blanks=$(printf '%112s' '')
-row "keyword line past column 120" 1 no \
+close=$refused row "keyword line past column 120" 1 no \
   " UNITCELL  --  A-AXIS 56.4 Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read" \
   "keys 'a-axis${blanks}56.4'"
 close=$refused row "parameter line past column 120" 1 no \
   " READPRM  --  VDW 0.2381 Runs past Column 120 at Line 9; Only Columns through 120 are Read" \
   "sed -i 's/0.2381/${blanks}0.2381/' argon.prm"
+# several NAME MESSAGES SETUP: a run whose files hold several refused values
+# (SETUP as for row) names every one, each once with its line, in the order of
+# the set-up steps that read them, and then stops with MECHANIC's closing line
+# and the termination line, before any trial file.
+several() {
+  local name="$1" expected="$2"$'\n'"$refused"$'\n'"$termination" dir="$scratch/several $1" rc out got
+  mkdir -p "$dir" && cd "$dir" || return
+  cp "$examples/argon13.xyz" . && write_prm
+  eval "$3"
+  out=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1); rc=$?
+  cd "$scratch" || return
+  got=$(grep -E '^ [A-Z]+  --  |^ VARNOS' <<<"$out")
+  if [ "$rc" != 1 ]; then fail "$name: exit status $rc"$'\n'"$out"
+  elif [ "$got" != "$expected" ]; then fail "$name: messages"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
+  elif [ -e "$dir/argon13.001" ]; then fail "$name: a trial file"
+  else passed=$((passed + 1)); fi
+}
 # A parameter file with several refused values names each, with its line, in
 # file order (a setting among the records too), and the set-up then stops with
 # MECHANIC's closing line: before any later step, so that no parameter is
 # reported missing for a record that was refused.
-dir="$scratch/several refused records"; mkdir -p "$dir" && cd "$dir" || exit 1
-cp "$examples/argon13.xyz" . && write_prm
-sed -i 's/^vdw       1 .*/vdw       1               3.4050     abc/' argon.prm
-printf '%s\n' 'bond 1 1 abc 1.5' 'torsion 1 1 1 1 0.5 0.0' 'mmffbond 1 1 5.0 1.4 3' 'dielectric 4,5' >> argon.prm
-out=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 </dev/null 2>&1); rc=$?
-expected=" READPRM  --  VDW abc is not a Finite Number at Line 9
+several "refused records" " READPRM  --  VDW abc is not a Finite Number at Line 9
  READPRM  --  BOND abc is not a Finite Number at Line 10
  READPRM  --  TORSION 1 1 1 1 0.5 0.0 Lacks a Required Value at Line 11
  READPRM  --  MMFFBOND 3 out of Range at Line 12; Only Bond Types 0 and 1 are Allowed
- READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 13
-$refused
-$termination"
-got=$(grep -E '^ [A-Z]+  --  |^ VARNOS' <<<"$out")
-if [ "$rc" != 1 ]; then fail "several refused records: exit status $rc"$'\n'"$out"
-elif [ "$got" != "$expected" ]; then fail "several refused records: messages"$'\n'"$got"$'\n'"expected"$'\n'"$expected"
-elif [ -e argon13.001 ]; then fail "several refused records: a trial file"
-else passed=$((passed + 1)); fi
-cd "$scratch" || exit 1
+ READPRM  --  DIELECTRIC 4,5 has a Decimal Comma at Line 13" \
+  "sed -i 's/^vdw       1 .*/vdw       1               3.4050     abc/' argon.prm
+   printf '%s\n' 'bond 1 1 abc 1.5' 'torsion 1 1 1 1 0.5 0.0' 'mmffbond 1 1 5.0 1.4 3' 'dielectric 4,5' >> argon.prm"
+# A keyword file whose refused values are read by different steps: the cell,
+# the polymer cut-off and the groups are named and the set-up goes on without
+# them, so that the refused values of later steps are named too.
+charge=" KCHARGE  --  CHARGE 0 out of Range at Keyword Line"
+types="Only Atom Types from 1 through 5000 and Negative Atom Numbers from -13 through -1 are Allowed"
+several "charge and group" " CLUSTER  --  GROUP 99 out of Range at Keyword Line 2; Only Atom Numbers from -13 through 13 are Allowed
+$charge 1; $types" "keys 'charge 0 0.1' 'group 1 99'"
+# A refused cell edge leaves no cell, and Ewald summation is not said to go
+# without one.
+several "cell edge and charge" " UNITCELL  --  A-AXIS 2000000.0 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 Angstroms are Allowed
+$charge 3; $types" "keys 'a-axis 2000000.0' ewald 'charge 0 0.1'"
+several "polymer cut-off, selection and van der Waals record" \
+  " POLYMER  --  POLYMER-CUTOFF 4,5 has a Decimal Comma at Keyword Line 1
+ CLUSTER  --  GROUP-SELECT 1 Lacks a Required Value at Keyword Line 3
+ KVDW  --  VDW 0 out of Range at Keyword Line 2; Only Atom Classes from 1 through 1000 are Allowed" \
+  "keys 'polymer-cutoff 4,5' 'vdw 0 3.4 0.2' 'group-select 1'"
+several "group and cell angles" " UNITCELL  --  GAMMA 120 Defines No Cell with ALPHA 60 (Keyword Line 2) and BETA 60 (Keyword Line 3) at Keyword Line 4; Only Angles Each below the Sum of the Other Two and Together below 360 Degrees are Allowed
+ CLUSTER  --  GROUP 99 out of Range at Keyword Line 1; Only Atom Numbers from -13 through 13 are Allowed" \
+  "keys 'group 1 99' 'alpha 60' 'beta 60' 'gamma 120' 'a-axis 10'"
+# An ECHO line of the keyword file past column 120 is refused, as in the
+# parameter file, though it is read before the coordinate file.
+several "echo past column 120, cell switch and charge" " GETKEY  --  ECHO long Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read
+ UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 2
+$charge 3; $types" "keys 'echo${blanks}  a long line' 'octahedron 30' 'charge 0 0.1'"
+# A refused MULTIPOLE record takes only the lines of numbers after it: a
+# record after a short one is read, and a line of numbers after that follows
+# no record.
+several "short keyword multipole record" "$charge 2; $types
+ KMPOLE  --  MULTIPOLE abc is not a Finite Number at Keyword Line 1
+ MECHANIC  --  Line of Numbers 0 0 0.15 Follows No Record that Reads It at Keyword Line 3; Line 2 before It Begins with charge" \
+  "keys 'multipole 1 2 3 abc' 'charge 0 0.1' '0 0 0.15'"
+several "short parameter multipole record" " READPRM  --  MULTIPOLE 2 is a Charge without a Decimal Point at Line 10
+ READPRM  --  VDW abc is not a Finite Number at Line 11" \
+  "printf '%s\n' 'multipole 1 1 2' 'vdw 1 abc' >> argon.prm"
 row "coordinate line past column 120" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: 1 Runs past Column 120 at Line 3; Only Columns through 120 are Read" \
   "sed -i '3s/\$/${blanks}1/' argon13.xyz"

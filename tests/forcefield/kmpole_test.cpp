@@ -300,6 +300,41 @@ TEST(KmpoleTest, UnreadableRecordsAndDegenerateAtomFramesStopTheRun) {
   }
 }
 
+// A refused record takes as its own only the lines of numbers that follow its
+// refused line, up to its fourth continuation line, so that a line of
+// numbers after a short record and another line follows no record and is
+// refused at the end of the set-up, as any such line is.
+TEST(KmpoleTest, RefusedRecordTakesOnlyItsLinesOfNumbers) {
+  const struct {
+    std::vector<std::string> keys;
+    std::string messages;
+  } cases[] = {
+      {{"multipole 1 2 3 abc", "charge 1 0.1", "0 0 0.15"},
+       "\n KMPOLE  --  MULTIPOLE abc is not a Finite Number at Keyword Line 1\n"
+       "\n MECHANIC  --  Line of Numbers 0 0 0.15 Follows No Record that Reads It at Keyword Line 3; Line 2 before "
+       "It Begins with charge\n"},
+      {{"multipole 1 2 3 0.5", "0 0 0", "zero", "polarize 1 0.5", "0 0", "0 0 0"},
+       "\n KMPOLE  --  MULTIPOLE zero is not a Finite Number at Keyword Line 3\n"
+       "\n MECHANIC  --  Line of Numbers 0 0 Follows No Record that Reads It at Keyword Line 5; Line 4 before It "
+       "Begins with polarize\n"
+       "\n MECHANIC  --  Line of Numbers 0 0 0 Follows No Record that Reads It at Keyword Line 6; Line 4 before It "
+       "Begins with polarize\n"},
+      // A refused record of full length takes its four lines of numbers.
+      {{"multipole 1 2 3 abc", "0 0 0", "0", "0 0", "0 0 0", "charge 1 0.1"},
+       "\n KMPOLE  --  MULTIPOLE abc is not a Finite Number at Keyword Line 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys[0] + " / " + c.keys[2]);
+    ConsoleCapture console;
+    testing::set_up_force_field(console, branched, testing::generic_atom_types() + lines(record("1 2 3 0.1")),
+                                c.keys);
+    kmpole();
+    keyword_file_lines("MECHANIC").refuse_untaken_number_lines();
+    EXPECT_EQ(console.text(), c.messages);
+    EXPECT_TRUE(output_control.input_refused);
+  }
+}
+
 // The keyword-file records are read and checked whatever the term switches;
 // with every term that uses multipoles off nothing is assigned.
 TEST(KmpoleTest, RecordsAreCheckedWhenTheTermsAreOff) {

@@ -359,6 +359,52 @@ TEST_F(ReadPrm, BadRecordsAreRefusedWithTheirMessage) {
   for (const Case& c : cases) expect_refused(c.lines, c.message);
 }
 
+// A refused MULTIPOLE record takes as its own only the lines of numbers that
+// follow its refused line, up to its fourth continuation line: a record that
+// comes after a short one is read, refused or stored, and a line of numbers
+// after that record follows no record.
+TEST_F(ReadPrm, RefusedMultipoleTakesOnlyItsLinesOfNumbers) {
+  const struct {
+    std::vector<std::string> lines;
+    std::string messages;
+  } cases[] = {
+      {{"MULTIPOLE 1 2 3 abc", "VDW 1 abc 0.2"},
+       "\n READPRM  --  MULTIPOLE abc is not a Finite Number at Line 1\n"
+       "\n READPRM  --  VDW abc is not a Finite Number at Line 2\n"},
+      {{"MULTIPOLE 1 2 3 abc", "0.1 0.2 0.3", "0.4", "BOND 1 2 abc 1.5", "0.5 0.6"},
+       "\n READPRM  --  MULTIPOLE abc is not a Finite Number at Line 1\n"
+       "\n READPRM  --  BOND abc is not a Finite Number at Line 4\n"
+       "\n READPRM  --  Line of Numbers 0.5 0.6 Follows No Record that Reads It at Line 5; Line 4 before It Begins "
+       "with BOND\n"},
+      // A refused record of full length takes its four lines, and the lines
+      // of numbers after them.
+      {{"MULTIPOLE 1 2 3 abc", "0.1 0.2 0.3", "0.4", "0.5 0.6", "0.7 0.8 0.9", "0 0", "VDW 1 abc"},
+       "\n READPRM  --  MULTIPOLE abc is not a Finite Number at Line 1\n"
+       "\n READPRM  --  VDW abc is not a Finite Number at Line 7\n"},
+      // A continuation line refused: the record ends at the next line that is
+      // not numbers.
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 abc 0.3", "0.4", "vdw 1 3.4 1e400", "0.7 0.8 0.9"},
+       "\n READPRM  --  MULTIPOLE abc is not a Finite Number at Line 2\n"
+       "\n READPRM  --  VDW 1e400 is not a Finite Number at Line 4\n"
+       "\n READPRM  --  Line of Numbers 0.7 0.8 0.9 Follows No Record that Reads It at Line 5; Line 4 before It "
+       "Begins with vdw\n"},
+      {{"MULTIPOLE 1 2 3 0.5", "0.1 0.2 0.3", "# quadrupole", "MULTIPOLE 7 0.5", "0 0 0", "0", "0 0", "0 0 0 0"},
+       "\n READPRM  --  MULTIPOLE # is not a Finite Number at Line 3\n"
+       "\n READPRM  --  MULTIPOLE 0 is an Extra Value at Line 8\n"},
+  };
+  for (const auto& c : cases) {
+    testing::ConsoleCapture console;
+    parse(c.lines);
+    EXPECT_EQ(console.text(), c.messages);
+    EXPECT_TRUE(input_refused());
+  }
+  // A record after a short refused one is stored.
+  testing::ConsoleCapture console;
+  parse({"MULTIPOLE 1 2 3 4 -0.5 9", "VDW 1 3.4 0.2"});
+  EXPECT_EQ(console.text(), "\n READPRM  --  MULTIPOLE 9 is an Extra Value at Line 1\n");
+  EXPECT_EQ(prm_vdw_types.prm_vdw_radius(1), 3.4);
+}
+
 // Every record kind, every line of the records over several lines included,
 // refuses a value written with a decimal comma, a comma without a value, a
 // value beyond the record's, a word, an exponent without its letter and a

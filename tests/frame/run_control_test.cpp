@@ -244,6 +244,24 @@ TEST_F(RunControlTest, EchoLinesAndThreadCount) {
   omp_set_num_threads(threads_before);
 }
 
+// An ECHO line is read to column 120 like every line of the keyword file: one
+// with text past it is refused, as in the parameter file, echoes nothing, and
+// the set-up goes on to stop at its end (the reading of the control keywords
+// keeps the mark).  Text up to the column is echoed as written.
+TEST_F(RunControlTest, EchoLinePastColumn120IsRefused) {
+  testing::TempDir dir;
+  const std::string long_text(110, 'x');
+  testing::TempDir::write("m.key", "ECHO  " + long_text + " tail and more\n" + "echo Hello\n" + "echo " + long_text +
+                                       "   \n" + "ECHO " + std::string(112, ' ') + "  second\n");
+  testing::ConsoleCapture console;
+  EXPECT_NO_THROW(setbasename("m.xyz"));
+  EXPECT_EQ(console.text(),
+            "\n GETKEY  --  ECHO tail Runs past Column 120 at Keyword Line 1; Only Columns through 120 are Read\n"
+            "\n Hello\n " + long_text + "\n"
+            "\n GETKEY  --  ECHO second Runs past Column 120 at Keyword Line 4; Only Columns through 120 are Read\n");
+  EXPECT_TRUE(input_refused());
+}
+
 TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
   testing::TempDir dir;
   struct Case {

@@ -18,6 +18,7 @@ namespace {
 
 using testing::fresh_state;
 using testing::make_cell;
+using testing::refused_output;
 using testing::set_keys;
 using testing::stopped_output;
 
@@ -122,7 +123,7 @@ TEST_F(CellTest, TruncatedOctahedron) {
 TEST_F(CellTest, DegenerateCellsAreRefused) {
   // Angles that each open a cell but together span no volume: the keyword
   // line that gave the last of them is named, with the other two as written
-  // and their lines (or their preset).
+  // and their lines (or their preset).  The set-up goes on without the cell.
   const std::string allowed =
       "; Only Angles Each below the Sum of the Other Two and Together below 360 Degrees are Allowed";
   const struct {
@@ -144,8 +145,9 @@ TEST_F(CellTest, DegenerateCellsAreRefused) {
   for (const auto& c : cases) {
     fresh_state();
     set_keys(c.keys);
-    const std::string text = stopped_output([] { unitcell(); });
-    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + c.message + "\n") << text;
+    EXPECT_EQ(refused_output([] { unitcell(); }), "\n" + c.message + "\n");
+    EXPECT_FALSE(periodic_box.use_periodic);
+    EXPECT_TRUE(cell_refused());
   }
   // Angles close to a flat cell that still open one.
   for (const double gamma : {119.9, 60.1}) {
@@ -157,8 +159,9 @@ TEST_F(CellTest, DegenerateCellsAreRefused) {
 
 TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
   // One negative edge, the others left to follow it, is never a non-periodic
-  // system; an angle must open a cell; a switch has no value.  Each stops the
-  // run naming its line.
+  // system; an angle must open a cell; a switch has no value.  Each is named
+  // with its line, and the set-up goes on without the keywords' cell, to stop
+  // at its end.
   const struct {
     const char* key;
     const char* message;
@@ -181,9 +184,48 @@ TEST_F(CellTest, EdgesAndAnglesOutsideTheirRangeAreRefusedWhereRead) {
   for (const auto& c : cases) {
     fresh_state();
     set_keys({c.key});
-    const std::string text = stopped_output([] { unitcell(); });
-    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n") << text;
+    EXPECT_EQ(refused_output([] { unitcell(); }), "\n" + std::string(c.message) + "\n");
+    EXPECT_FALSE(periodic_box.use_periodic || periodic_box.box_octahedron || periodic_box.box_triclinic) << c.key;
   }
+}
+
+// Every refused value of the cell keywords is named, in line order, and the
+// cell is the coordinate file's (or none): no edge, angle or switch of the
+// keywords is used, so that no later step judges a cell that was not given.
+TEST_F(CellTest, EveryRefusedCellValueIsNamedAndTheGivenCellKept) {
+  const struct {
+    std::initializer_list<std::string> keys;
+    double given;  // the coordinate file's cube edge, 0 for none
+    const char* messages;
+  } cases[] = {
+      {{"A-AXIS abc", "B-AXIS 20", "GAMMA 180", "OCTAHEDRON 30"}, 0,
+       "\n UNITCELL  --  A-AXIS abc is not a Finite Number at Keyword Line 1\n"
+       "\n UNITCELL  --  GAMMA 180 out of Range at Keyword Line 3; Only Angles above 0 below 180 Degrees are Allowed\n"
+       "\n UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 4\n"},
+      // An octahedron whose edge was refused is not judged against the cell
+      // that the other edges would give.
+      {{"A-AXIS 2000000.0", "B-AXIS 29", "OCTAHEDRON"}, 0,
+       "\n UNITCELL  --  A-AXIS 2000000.0 out of Range at Keyword Line 1; Only Edges above 0 through 1000000 "
+       "Angstroms are Allowed\n"},
+      {{"alpha 60", "beta 60", "gamma 120", "c-axis 5,5"}, 0,
+       "\n UNITCELL  --  C-AXIS 5,5 has a Decimal Comma at Keyword Line 4\n"},
+      {{"A-AXIS 25", "NO-SYMMETRY 1"}, 30, "\n UNITCELL  --  NO-SYMMETRY 1 is an Extra Value at Keyword Line 2\n"},
+  };
+  for (const auto& c : cases) {
+    fresh_state();
+    for (int k = 1; k <= 3; ++k) periodic_box.box_length(k) = c.given, periodic_box.box_angle(k) = c.given ? 90 : 0;
+    set_keys(c.keys);
+    EXPECT_EQ(refused_output([] { unitcell(); }), c.messages);
+    const PeriodicBox& b = periodic_box;
+    EXPECT_TRUE(cell_refused());
+    EXPECT_EQ(b.use_periodic, c.given != 0);
+    EXPECT_EQ(b.box_orthogonal, c.given != 0);
+    EXPECT_FALSE(b.box_octahedron || b.box_triclinic || b.box_monoclinic);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(b.box_length(k), c.given);
+  }
+  fresh_state();
+  make_cell(20, 20, 20);
+  EXPECT_FALSE(cell_refused());
 }
 
 // An edge beyond 1e6 Angstroms is refused where it is read, the keyword and
@@ -205,8 +247,8 @@ TEST_F(CellTest, AbsurdlyLongEdgesAreRefused) {
     key_file.key_lines.assign(static_cast<long>(c.keys.size()), "");
     for (std::size_t k = 0; k < c.keys.size(); ++k) key_file.key_lines(static_cast<long>(k) + 1) = c.keys[k];
     key_file.key_line_count = static_cast<int>(c.keys.size());
-    const std::string text = stopped_output([] { unitcell(); });
-    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1), "\n" + std::string(c.message) + "\n") << text;
+    EXPECT_EQ(refused_output([] { unitcell(); }), "\n" + std::string(c.message) + "\n");
+    EXPECT_FALSE(periodic_box.use_periodic);
   }
   fresh_state();
   make_cell(1.0e6, 1.0e6, 1.0e6);
@@ -475,6 +517,26 @@ TEST_F(CellTest, InfinitePolymer) {
   EXPECT_FALSE(periodic_box.use_polymer);
   EXPECT_EQ(periodic_box.polymer_cutoff, 5.5);
   EXPECT_EQ(periodic_box.polymer_cutoff_squared, 30.25);
+
+  // A refused cut-off is named and the one before it kept, and the cell is
+  // not judged by it: the preset 5.5 would not fit this cell, a cut-off
+  // written with a decimal comma might.
+  const struct {
+    std::initializer_list<std::string> keys;
+    const char* message;
+    double kept;
+  } refused[] = {
+      {{"POLYMER-CUTOFF 4,5"}, "\n POLYMER  --  POLYMER-CUTOFF 4,5 has a Decimal Comma at Keyword Line 1\n", 5.5},
+      {{"POLYMER-CUTOFF 3", "polymer-cutoff -4"},
+       "\n POLYMER  --  POLYMER-CUTOFF -4 out of Range at Keyword Line 2; Only Values above 0 are Allowed\n", 3.0},
+      {{"POLYMER-CUTOFF 4 5"}, "\n POLYMER  --  POLYMER-CUTOFF 5 is an Extra Value at Keyword Line 1\n", 5.5},
+  };
+  for (const auto& c : refused) {
+    chain(c.keys);
+    EXPECT_EQ(refused_output([] { polymer(); }), c.message);
+    EXPECT_TRUE(periodic_box.use_polymer);
+    EXPECT_EQ(periodic_box.polymer_cutoff, c.kept);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frame/fatal.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 #include "support/shared_tables.h"
@@ -52,6 +53,21 @@ template <class F>
 std::string stopped_output(F f) {
   ConsoleCapture console;
   EXPECT_THROW(f(), FatalStop);
+  return console.text();
+}
+
+// Runs f, which must refuse a value and go on, so that the set-up names every
+// refused value before it stops at its end; returns what it wrote.  Starts
+// the keyword file's refusals afresh, so that a line refused by an earlier
+// call is named again.
+template <class F>
+std::string refused_output(F f) {
+  forget_line_marks(ValueLine::File::keyword);
+  output_control.input_refused = false;
+  ConsoleCapture console;
+  EXPECT_NO_THROW(f());
+  EXPECT_TRUE(input_refused());
+  output_control.input_refused = false;
   return console.text();
 }
 

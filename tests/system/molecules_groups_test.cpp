@@ -19,8 +19,8 @@ namespace {
 
 using testing::fresh_state;
 using testing::make_cell;
+using testing::refused_output;
 using testing::set_keys;
-using testing::stopped_output;
 
 // n atoms with the given bonds (both directions listed) and masses.
 void make_atoms(int n, std::initializer_list<std::pair<int, int>> bonds, double mass = 0.0) {
@@ -273,7 +273,7 @@ TEST_F(GroupsTest, IntraGroupsDropThePeriodicCell) {
   EXPECT_EQ(weight, 1.0);
 }
 
-TEST_F(GroupsTest, NumbersOutsideTheTablesStopTheRun) {
+TEST_F(GroupsTest, NumbersOutsideTheTablesAreRefused) {
   struct Case {
     std::initializer_list<std::string> keys;
     const char* message;
@@ -308,15 +308,41 @@ TEST_F(GroupsTest, NumbersOutsideTheTablesStopTheRun) {
   };
   for (const Case& c : cases) {
     set_keys(c.keys);
-    const std::string text = stopped_output([] { cluster(); });
+    const std::string text = refused_output([] { cluster(); });
     EXPECT_NE(text.find(c.message), std::string::npos) << text;
   }
+}
+
+// Every refused group line is named, and the set-up goes on as if the line
+// were not there: it places no atom, selects no pair of groups and sets no
+// switch, and the set-up stops at its end.
+TEST_F(GroupsTest, RefusedLinesAreNamedAndDoNothing) {
+  set_keys({"GROUP 1 1 2", "GROUP 2 3 99", "GROUP-SELECT 1 2 abc", "GROUP-INTRA yes", "GROUP 3 -4 5,6",
+            "GROUP-SELECT 1 1 0.5"});
+  EXPECT_EQ(refused_output([] { cluster(); }),
+            "\n CLUSTER  --  GROUP 99 out of Range at Keyword Line 2; Only Atom Numbers from -10 through 10 are "
+            "Allowed\n"
+            "\n CLUSTER  --  GROUP-SELECT abc is not a Finite Number at Keyword Line 3\n"
+            "\n CLUSTER  --  GROUP-INTRA yes is an Extra Value at Keyword Line 4\n"
+            "\n CLUSTER  --  GROUP 5,6 has a Decimal Comma at Keyword Line 5\n");
+  const AtomGroups& g = atom_groups;
+  EXPECT_TRUE(g.use_groups);
+  EXPECT_FALSE(g.use_intra_groups || g.use_inter_groups);
+  EXPECT_EQ(g.group_count, 1);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(g.atom_group(i), i <= 2 ? 1 : 0) << i;
+  EXPECT_EQ(g.group_weight(1, 1), 0.5);
+  EXPECT_EQ(g.group_weight(1, 0), 1.0);
+
+  // A file whose only group line is refused uses no groups.
+  set_keys({"GROUP 1 11"});
+  refused_output([] { cluster(); });
+  EXPECT_FALSE(atom_groups.use_groups);
 }
 
 TEST_F(GroupsTest, DebugListing) {
   output_control.debug = true;
   set_keys({"GROUP 1 -1 11", "GROUP 2 4 5"});
-  EXPECT_NE(stopped_output([] { cluster(); }).find("GROUP 11 out of Range"), std::string::npos);
+  EXPECT_NE(refused_output([] { cluster(); }).find("GROUP 11 out of Range"), std::string::npos);
   set_keys({"GROUP 1 -1 3", "GROUP 2 4 5", "GROUP-SELECT 1 2 0.5"});
   testing::ConsoleCapture console;
   cluster();
