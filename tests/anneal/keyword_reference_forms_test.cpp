@@ -13,7 +13,21 @@
 //    and the line (its number followed by the end of the message or "; ").
 //  - Each valid form (signs, D and Q exponents, commas as separators, a comma
 //    after the name, tabs, lower case) must give the same outcome, to the
-//    bit; the example with its bracketed values left out must be taken.
+//    bit.
+//  - The example with its bracketed values left out must be taken, and give
+//    the outcome of the example with the page's defaults written in their
+//    place: those its row gives after "left out:" (or "left out in the
+//    keyword file:", "... parameter file:"), else for a record 0 for a
+//    number.  A default said in words, and a word left out, has no written
+//    form; a keyword row whose bracketed values have no default fails.
+//  - A value whose range the page states in its Value or Fields column
+//    ("integer from 1", "real above 0 and up to 10", "positive", "other than
+//    0", "0 through 2") is tried at the first value outside each bound, which
+//    must be refused as out of range.
+//  - A record kind whose key rule reorders its classes (or turns a value
+//    round with them) is tried written the other way round, which must give
+//    the same outcome; where a file keeps the classes as written, the other
+//    way round must give another one.
 //  - Each value of the example changed to another valid value must change the
 //    outcome, so that a reader that drops a value, stores it in another place
 //    or reads it as another number fails its row.  A value that changes
@@ -39,6 +53,7 @@
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -94,6 +109,13 @@ struct ExampleLine {
   bool open_list = false;     // "..." ends its values
 };
 
+// What a row says its bracketed values are when left out, in one file.
+struct LeftOut {
+  bool stated = false;              // after "left out:"
+  std::vector<std::string> values;  // the written values given there, in order
+  bool in_words = false;            // an item in words follows them: the values after have no written form
+};
+
 struct Row {
   std::vector<std::string> names;
   bool record = false;          // a parameter-file record kind
@@ -101,9 +123,13 @@ struct Row {
   bool parameter_file = false;  // read from the parameter file
   bool free_text = false;       // its value is any text (ECHO)
   std::vector<std::string> words;    // the words its Value column lists, where it lists them
+  bool word_left_out = false;        // its Value column allows no word ("or none")
+  LeftOut left_out_keyword, left_out_parameter;  // what its bracketed values are when left out, in each file
+  std::vector<std::vector<std::string>> outside;  // for each value of its line, the first values outside its range
   std::vector<std::string> context;  // lines before the keyword line
   ExampleLine line;                  // the keyword or record line
   std::vector<ExampleLine> continued;  // lines that continue the record
+  std::string meaning;                 // the Meaning column
   std::string problem;                 // what is wrong with the row itself
 };
 
@@ -163,18 +189,23 @@ std::vector<std::string> words_of(const std::string& line) {
   return words;
 }
 
-// The words that a Value cell lists ("`NONE`, `ONLY` or none", "as above"
-// for the row above's), or none where it names something else ("file name,
-// or `NONE`", "integer").
-std::vector<std::string> listed_words(const std::string& cell, const std::vector<std::string>& above) {
-  if (cell == "as above") return above;
+// The words of a cell outside its code spans, commas left out.
+std::vector<std::string> words_outside_spans(const std::string& cell) {
   std::string rest;
   bool in_span = false;
   for (const char c : cell) {
     if (c == '`') in_span = !in_span;
     else if (!in_span) rest += c == ',' ? ' ' : c;
   }
-  for (const std::string& w : words_of(rest))
+  return words_of(rest);
+}
+
+// The words that a Value cell lists ("`NONE`, `ONLY` or none", "as above"
+// for the row above's), or none where it names something else ("file name,
+// or `NONE`", "integer").
+std::vector<std::string> listed_words(const std::string& cell, const std::vector<std::string>& above) {
+  if (cell == "as above") return above;
+  for (const std::string& w : words_outside_spans(cell))
     if (w != "or" && w != "none") return {};
   return code_spans(cell);
 }
@@ -216,10 +247,269 @@ ExampleLine parse_values(const std::vector<std::string>& words, std::size_t from
   return line;
 }
 
+// A real written with a point, to twelve digits.
+std::string real_text(double x) {
+  std::ostringstream s;
+  s << std::setprecision(12) << x;
+  std::string r = s.str();
+  if (r.find_first_of(".e") == std::string::npos) r += ".0";
+  return r;
+}
+
+// Splits text at sep where it stands outside code spans and parentheses.
+std::vector<std::string> top_level_parts(const std::string& text, char sep) {
+  std::vector<std::string> parts(1);
+  bool in_span = false;
+  int depth = 0;
+  for (const char c : text) {
+    if (c == '`') in_span = !in_span;
+    if (!in_span && c == '(') ++depth;
+    if (!in_span && c == ')') --depth;
+    if (!in_span && depth == 0 && c == sep) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  for (std::string& part : parts) part = trimmed(part);
+  return parts;
+}
+
+// The items of a phrase on left-out values, from its start to the end of its
+// sentence, clause or parenthesis.
+void read_left_out_phrase(const std::string& rest, LeftOut& left_out) {
+  std::size_t end = 0;
+  bool in_span = false;
+  int depth = 0;
+  for (; end < rest.size(); ++end) {
+    const char ch = rest[end];
+    if (ch == '`') in_span = !in_span;
+    if (in_span) continue;
+    if (ch == '(') ++depth;
+    if (ch == ')' && depth-- == 0) break;
+    if (depth == 0 && (ch == ';' || (ch == '.' && (end + 1 == rest.size() || rest[end + 1] == ' ')))) break;
+  }
+  left_out = LeftOut{};
+  left_out.stated = true;
+  for (const std::string& item : top_level_parts(rest.substr(0, end), ',')) {
+    const std::vector<std::string> spans = code_spans(item);
+    if (spans.empty()) {
+      left_out.in_words = true;
+      break;
+    }
+    for (const std::string& span : spans)
+      for (const std::string& w : words_of(span)) left_out.values.push_back(w);
+  }
+}
+
+// What a row says its bracketed values are when left out: the phrase after
+// "left out:" (both files), "left out in the keyword file:" or "left out in
+// the parameter file:" in any cell but the example, to the end of its
+// sentence, clause or parenthesis.  Its items are separated by commas; the
+// words of an item's code spans are written values, in order; an item
+// without one is said in words and ends the written values.
+void read_left_out(const std::vector<std::string>& cells, Row& row) {
+  for (std::size_t c = 0; c + 1 < cells.size(); ++c) {
+    std::string lower = cells[c];
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (std::size_t at = lower.find("left out"); at != std::string::npos; at = lower.find("left out", at + 1)) {
+      std::vector<LeftOut*> files;
+      std::size_t from = at + 8;
+      for (const auto& [phrase, file] : {std::pair<std::string, LeftOut*>{":", nullptr},
+                                         {" in the keyword file:", &row.left_out_keyword},
+                                         {" in the parameter file:", &row.left_out_parameter}}) {
+        if (lower.compare(from, phrase.size(), phrase) != 0) continue;
+        files = file ? std::vector<LeftOut*>{file} : std::vector<LeftOut*>{&row.left_out_keyword, &row.left_out_parameter};
+        from += phrase.size();
+        break;
+      }
+      for (LeftOut* file : files) read_left_out_phrase(cells[c].substr(from), *file);
+    }
+  }
+}
+
+// The values of a line in square brackets that its defaults stand for: all
+// but a list that "..." ends, whose left-out form is an empty list.
+std::vector<std::size_t> bracketed(const ExampleLine& l) {
+  int list_group = 0;
+  if (l.open_list)
+    for (const Token& t : l.values) list_group = std::max(list_group, t.group);
+  std::vector<std::size_t> places;
+  for (std::size_t k = 0; k < l.values.size(); ++k)
+    if (l.values[k].group != 0 && l.values[k].group != list_group) places.push_back(k);
+  return places;
+}
+
+// The written default of each value of a line, where it has one.
+std::vector<std::optional<std::string>> left_out_values(const Row& row, const ExampleLine& l, bool name_line,
+                                                        bool keyword_file) {
+  const LeftOut& given = keyword_file ? row.left_out_keyword : row.left_out_parameter;
+  std::vector<std::optional<std::string>> d(l.values.size());
+  std::size_t next = 0;
+  for (const std::size_t k : bracketed(l)) {
+    if (name_line && given.stated) {
+      if (next < given.values.size()) d[k] = given.values[next++];
+    } else if (row.record && l.values[k].kind != Kind::word) {
+      d[k] = l.values[k].kind == Kind::integer ? "0" : "0.0";
+    }
+  }
+  return d;
+}
+
+// A row's defaults against its brackets: as many written values as there
+// are bracketed ones, or fewer followed by an item in words; a keyword row
+// with bracketed values says them, but for a word that its Value column
+// allows to leave out.
+std::string left_out_problem(const Row& row) {
+  const std::vector<std::size_t> places = bracketed(row.line);
+  for (const LeftOut* given : {&row.left_out_keyword, &row.left_out_parameter}) {
+    if (!given->stated) continue;
+    if (given->values.size() > places.size() || (given->values.size() < places.size() && !given->in_words))
+      return "gives " + std::to_string(given->values.size()) + " values after \"left out\" for the " +
+             std::to_string(places.size()) + " values in square brackets of its example";
+  }
+  if (row.record || row.left_out_keyword.stated) return {};
+  for (const std::size_t k : places)
+    if (row.line.values[k].kind != Kind::word || !row.word_left_out)
+      return "has values in square brackets but does not say after \"left out:\" what they are when left out";
+  return {};
+}
+
+// A number written as a whole word ("5000", "0", "0.5").
+bool number_word(const std::string& w, double& v) {
+  if (w.empty()) return false;
+  char* end = nullptr;
+  v = std::strtod(w.c_str(), &end);
+  return end == w.c_str() + w.size() && std::isfinite(v);
+}
+
+// The bounds that the words of one item state, the loosest of each side:
+// "positive", "negative", "from N", "above N", "to N", "through N", "up to
+// N" (but "up to N things" or "up to three things", a count), "below N",
+// "other than N", "at least N", "at most N".  A bound word without its
+// number, and a word of comparison that the test does not read ("between",
+// "within", ...), is a problem: a range said another way fails its row
+// instead of going untried.
+struct Bounds {
+  std::vector<std::pair<double, bool>> lower, upper;  // each with whether it is open
+  std::vector<double> excluded;
+  bool any() const { return !lower.empty() || !upper.empty() || !excluded.empty(); }
+};
+
+Bounds bounds_of(const std::string& item, std::string& problem) {
+  std::vector<std::string> w;
+  for (std::string word : words_outside_spans(item)) {
+    std::erase_if(word, [](char c) { return c == '(' || c == ')'; });
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!word.empty()) w.push_back(word);
+  }
+  Bounds b;
+  auto number = [&](std::size_t j, double& v) { return j < w.size() && number_word(w[j], v); };
+  auto needs = [&](std::size_t j, double& v, const std::string& phrase) {
+    if (number(j, v)) return true;
+    problem = "states a range in words the test does not read: \"" + phrase + "\" without a number in \"" + item + "\"";
+    return false;
+  };
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    double v = 0.0;
+    const std::string next = i + 1 < w.size() ? w[i + 1] : "";
+    if (w[i] == "positive") b.lower.emplace_back(0.0, true);
+    else if (w[i] == "negative") b.upper.emplace_back(0.0, true);
+    else if ((w[i] == "from" || w[i] == "above") && needs(i + 1, v, w[i])) b.lower.emplace_back(v, w[i] == "above");
+    else if ((w[i] == "through" || w[i] == "below") && needs(i + 1, v, w[i])) b.upper.emplace_back(v, w[i] == "below");
+    else if (w[i] == "to" && i >= 2 && w[i - 2] == "from") {
+      if (needs(i + 1, v, "from ... to")) b.upper.emplace_back(v, false);
+    } else if (w[i] == "to" && number(i + 1, v)) {
+      b.upper.emplace_back(v, false);
+    } else if (w[i] == "up" && next == "to") {
+      const bool last = i + 3 >= w.size() || w[i + 3] == "and" || w[i + 3] == "or";
+      if (number(i + 2, v) && last) b.upper.emplace_back(v, false);
+      else if (last) needs(i + 2, v, "up to");
+      ++i;
+    } else if (w[i] == "other" && next == "than") {
+      if (needs(i + 2, v, "other than")) b.excluded.push_back(v);
+      ++i;
+    } else if (w[i] == "at" && (next == "least" || next == "most")) {
+      if (needs(i + 2, v, "at " + next)) (next == "least" ? b.lower : b.upper).emplace_back(v, false);
+      ++i;
+    } else if (w[i] == "from" || w[i] == "above" || w[i] == "through" || w[i] == "below") {
+      return b;  // its number is missing: the problem is set
+    } else {
+      for (const char* unread : {"between", "within", "than", "least", "most", "greater", "less", "larger", "smaller",
+                                 "exceed", "exceeding", "beyond", "maximum", "minimum", "non-negative", "nonnegative"})
+        if (w[i] == unread) {
+          problem = "states a range in words the test does not read: \"" + w[i] + "\" in \"" + item + "\"";
+          return b;
+        }
+    }
+  }
+  return b;
+}
+
+// The first values outside the bounds, written as a value of the kind.
+std::vector<std::string> outside_of(const Bounds& b, Kind kind, std::string& problem) {
+  std::vector<std::string> out;
+  if (!b.any()) return out;
+  if (kind == Kind::word) {
+    problem = "states a range for a value that its example writes as a word";
+    return out;
+  }
+  auto written = [&](double v) {
+    if (kind == Kind::integer) {
+      if (v != std::floor(v)) problem = "states a bound that is no integer for an integer value";
+      return std::to_string(static_cast<long long>(v));
+    }
+    return real_text(v);
+  };
+  const double step = kind == Kind::integer ? 1.0 : 0.001;
+  if (!b.lower.empty()) {
+    const auto& [v, open] = *std::min_element(b.lower.begin(), b.lower.end(), [](const auto& x, const auto& y) {
+      return x.first < y.first || (x.first == y.first && !x.second && y.second);
+    });
+    out.push_back(written(open ? v : v - step));
+  }
+  if (!b.upper.empty()) {
+    const auto& [v, open] = *std::max_element(b.upper.begin(), b.upper.end(), [](const auto& x, const auto& y) {
+      return x.first < y.first || (x.first == y.first && x.second && !y.second);
+    });
+    out.push_back(written(open ? v : v + step));
+  }
+  for (const double v : b.excluded) out.push_back(written(v));
+  return out;
+}
+
+// The ranges that a Value or Fields cell states for the values of the line:
+// its first layout (before a ";") split into items at commas; one item binds
+// every value, else each item its value in order and the last one those
+// left.  A range that the test cannot bind to a value is a problem.
+std::vector<std::vector<std::string>> value_ranges(const std::string& cell, const ExampleLine& line,
+                                                   std::string& problem) {
+  std::vector<std::vector<std::string>> outside(line.values.size());
+  const std::vector<std::string> layouts = top_level_parts(cell, ';');
+  for (std::size_t a = 1; a < layouts.size(); ++a)
+    for (const std::string& item : top_level_parts(layouts[a], ','))
+      if (bounds_of(item, problem).any() && problem.empty())
+        problem = "states a range in a second layout, which the test does not bind to values: \"" + item + "\"";
+  const std::vector<std::string> items = top_level_parts(layouts[0], ',');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Bounds b = bounds_of(items[i], problem);
+    if (!b.any()) continue;
+    if (line.values.empty() || (items.size() > 1 && items.size() > line.values.size())) {
+      problem = "states a range in \"" + items[i] + "\", but its " + std::to_string(items.size()) +
+                " items do not match the " + std::to_string(line.values.size()) + " values of its example";
+      continue;
+    }
+    const std::size_t first = items.size() == 1 ? 0 : i;
+    const std::size_t last = items.size() == 1 || i + 1 == items.size() ? line.values.size() : i + 1;
+    for (std::size_t k = first; k < last; ++k) outside[k] = outside_of(b, line.values[k].kind, problem);
+  }
+  return outside;
+}
+
 std::vector<Row> reference_rows() {
   std::ifstream page(VARNOS_KEYWORD_REFERENCE);
   std::vector<Row> rows;
-  bool records = false, settings = false;
+  bool records = false, settings = false, none_above = false;
   std::vector<std::string> words_above;
   std::string text;
   while (std::getline(page, text)) {
@@ -234,7 +524,13 @@ std::vector<Row> reference_rows() {
     row.parameter_file = records || settings;
     row.keyword_file = !records || (cells.size() > 3 && cells[3] == "yes");
     row.free_text = cells[1] == "text";
+    if (cells.size() >= 2) row.meaning = cells[cells.size() - 2];
     if (!records) row.words = words_above = listed_words(cells[1], words_above);
+    if (!records && cells[1] != "as above") {
+      const std::vector<std::string> w = words_outside_spans(cells[1]);
+      none_above = std::find(w.begin(), w.end(), "none") != w.end();
+    }
+    row.word_left_out = !records && none_above;
     const std::vector<std::string> spans = code_spans(cells.back());
     if (cells.size() < 6 || spans.empty()) {
       row.problem = "has no example in its last column";
@@ -256,6 +552,9 @@ std::vector<Row> reference_rows() {
     row.line = parse_values(w, 1);
     row.line.name = w[0];
     for (std::size_t k = at + 1; k < spans.size(); ++k) row.continued.push_back(parse_values(words_of(spans[k]), 0));
+    read_left_out(cells, row);
+    row.problem = left_out_problem(row);
+    if (!row.free_text && cells[1] != "as above") row.outside = value_ranges(cells[1], row.line, row.problem);
     rows.push_back(row);
   }
   return rows;
@@ -471,7 +770,9 @@ const std::vector<Observation>& observations() {
       setting({"PME-GRID"}, pme_state.pme_grid_size),
       setting({"PME-ORDER"}, pme_state.pme_order),
       setting({"EWALD-BOUNDARY"}, ewald_settings.ewald_boundary),
-      setting({"FFT-PACKAGE"}, ewald_settings.fft_package),
+      // The transforms that FFT-PACKAGE selects: FFTW's, or (FFTPACK or no
+      // word) the program's own.
+      {{"FFT-PACKAGE"}, [](const std::string&) { return fields(ewald_settings.fft_package == "FFTW"); }},
       // Active atoms, groups, restraints.
       setting({"ACTIVE", "INACTIVE", "SPHERE"}, active_atoms.active_count, active_atoms.active_list),
       {{"GROUP", "GROUP-SELECT"},
@@ -953,16 +1254,26 @@ std::vector<std::pair<std::string, std::string>> valid(const ExampleLine& l, con
   return forms;
 }
 
-// The line with its bracketed values left out, group by group from the last.
-std::vector<std::pair<std::string, std::string>> shortened(const ExampleLine& l, const std::string& name) {
-  std::vector<std::pair<std::string, std::string>> forms;
+// The line with its bracketed values left out, group by group from the
+// last, and the same line with the written defaults of the values left out
+// in their place, as far as they go (empty where none is written).
+struct Shortened {
+  std::string what, text, filled;
+};
+std::vector<Shortened> shortened(const ExampleLine& l, const std::string& name,
+                                 const std::vector<std::optional<std::string>>& defaults) {
+  std::vector<Shortened> forms;
   int groups = 0;
   for (const Token& t : l.values) groups = std::max(groups, t.group);
   for (int g = groups; g >= 1; --g) {
     std::vector<std::string> w;
-    for (const Token& t : l.values)
-      if (t.group == 0 || t.group < g) w.push_back(t.text);
-    forms.emplace_back("bracketed group " + std::to_string(g) + " and those after it left out", joined(name, w));
+    std::size_t k = 0;
+    for (; k < l.values.size() && (l.values[k].group == 0 || l.values[k].group < g); ++k) w.push_back(l.values[k].text);
+    const std::size_t kept = w.size();
+    for (; k < l.values.size() && defaults[k]; ++k) w.push_back(*defaults[k]);
+    forms.push_back({"bracketed group " + std::to_string(g) + " and those after it left out",
+                     joined(name, std::vector<std::string>(w.begin(), w.begin() + static_cast<long>(kept))),
+                     w.size() > kept ? joined(name, w) : ""});
   }
   return forms;
 }
@@ -1002,14 +1313,8 @@ std::vector<std::string> other_values(const Token& t, const std::vector<std::str
     for (const long long d : {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}) c.push_back(std::to_string(v + d));
   } else if (t.kind == Kind::real) {
     const double v = std::stod(t.text);
-    for (const double x : {v * 1.25, v + 0.5, v - 0.5, v * 0.8, v + 2.0, v - 2.0}) {
-      if (x == v) continue;
-      std::ostringstream s;
-      s << std::setprecision(12) << x;
-      std::string r = s.str();
-      if (r.find_first_of(".e") == std::string::npos) r += ".0";
-      c.push_back(r);
-    }
+    for (const double x : {v * 1.25, v + 0.5, v - 0.5, v * 0.8, v + 2.0, v - 2.0})
+      if (x != v) c.push_back(real_text(x));
   } else {
     bool listed = false;
     for (const std::string& w : words) {
@@ -1082,6 +1387,101 @@ const OtherLayout kOtherLayouts[] = {
     {"IMPTORS", "parameter file", "an extra value", " IMPTORS {values} Lacks a Required Value"},
 };
 
+// A record written the other way round, by the key rule of its kind in a
+// file: value k of the other form is value order[k] of the example (counted
+// from 1; the values after those of `order` stay in place), then the values
+// at the places `negated` take the other sign and the fractions at the
+// places `complemented` become 1 - f.  `same` says whether the file reads the
+// other form as the same record (its key rule reorders the classes, or turns
+// the values round with them) or as another (it keeps the classes as
+// written, and looks them up in the order of its rule).
+struct OtherWayRound {
+  std::vector<std::string> names;
+  const char* file;  // "keyword file", "parameter file" or "" for both
+  std::vector<std::size_t> order, negated, complemented;
+  bool same;
+};
+const OtherWayRound kOtherWayRound[] = {
+    // A pair of classes either way round.
+    {{"BOND", "BOND5", "BOND4", "BOND3", "VDWPR", "HBOND", "PITORS", "PIBOND", "PIBOND5", "PIBOND4", "MMFFBOND",
+      "MMFFBONDER"},
+     "", {2, 1}, {}, {}, true},
+    // The end classes of an angle either way round; stretch-bend constants
+    // (and the default ones of the periodic-table rows) follow their bonds.
+    {{"ANGLE", "ANGLE5", "ANGLE4", "ANGLE3", "ANGLEF", "UREYBRAD", "MMFFANGLE"}, "", {3, 2, 1}, {}, {}, true},
+    {{"STRBND", "MMFFSTRBND", "MMFFDEFSTBN"}, "", {3, 2, 1, 5, 4}, {}, {}, true},
+    // A torsion either way round.
+    {{"TORSION", "TORSION5", "TORSION4", "STRTORS", "MMFFTORSION"}, "", {4, 3, 2, 1}, {}, {}, true},
+    // A bond charge increment seen from the other class.
+    {{"MMFFBCI"}, "", {2, 1}, {3}, {}, true},
+    {{"MMFFOPBEND"}, "", {1, 2, 4, 3}, {}, {}, true},
+    // The kinds that the two files key differently.
+    {{"ELECTNEG"}, "parameter file", {3, 2, 1}, {}, {}, true},
+    {{"ELECTNEG"}, "keyword file", {3, 2, 1}, {}, {}, false},
+    {{"OPBEND"}, "keyword file", {1, 2, 4, 3}, {}, {}, true},
+    {{"OPBEND"}, "parameter file", {1, 2, 4, 3}, {}, {}, false},
+    {{"OPDIST"}, "keyword file", {1, 4, 3, 2}, {}, {}, true},
+    {{"OPDIST"}, "parameter file", {1, 4, 3, 2}, {}, {}, false},
+    {{"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"}, "keyword file", {2, 1}, {3}, {4}, true},
+    {{"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"}, "keyword file", {2, 1}, {}, {}, false},
+    {{"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"}, "parameter file", {2, 1}, {}, {}, true},
+    {{"DIPOLE", "DIPOLE5", "DIPOLE4", "DIPOLE3"}, "parameter file", {2, 1}, {3}, {4}, false},
+};
+
+bool other_way_round_of(const OtherWayRound& r, const std::string& name, const std::string& file) {
+  return std::find(r.names.begin(), r.names.end(), upper_case(name)) != r.names.end() &&
+         (*r.file == '\0' || file == r.file);
+}
+
+// The example, made one whose other way round is written differently where
+// it is not (the classes that trade places all equal: the last of them one
+// more; two reals that trade places equal: the second a quarter more; a
+// value turned round to itself: 0 becomes 0.5, a fraction 0.5, or one whose
+// 1 - f does not turn back to it exactly, 0.25), and its other way round.
+std::pair<std::vector<std::string>, std::vector<std::string>> both_ways(const ExampleLine& l, const OtherWayRound& r) {
+  std::size_t needed = r.order.size();
+  for (const std::size_t n : r.negated) needed = std::max(needed, n);
+  for (const std::size_t n : r.complemented) needed = std::max(needed, n);
+  if (l.values.size() < needed) return {};
+  std::vector<std::string> one = texts(l.values);
+  bool classes_differ = false;
+  std::size_t last_class = 0;
+  for (std::size_t k = 0; k < r.order.size(); ++k) {
+    const std::size_t j = r.order[k] - 1;
+    if (j == k) continue;
+    if (l.values[k].kind == Kind::integer) {
+      classes_differ = classes_differ || one[k] != one[j];
+      last_class = std::max(last_class, k);
+    } else if (k < j && std::stod(one[k]) == std::stod(one[j])) {
+      const double x = std::stod(one[j]);
+      one[j] = real_text(x == 0.0 ? 0.5 : x * 1.25);
+    }
+  }
+  if (!classes_differ) one[last_class] = std::to_string(std::stoll(one[last_class]) + 1);
+  for (const std::size_t n : r.negated)
+    if (std::stod(one[n - 1]) == 0.0) one[n - 1] = "0.5";
+  for (const std::size_t n : r.complemented) {
+    const double f = std::stod(one[n - 1]);
+    if (f == 0.5 || 1.0 - (1.0 - f) != f) one[n - 1] = "0.25";
+  }
+  std::vector<std::string> other = one;
+  for (std::size_t k = 0; k < r.order.size(); ++k) other[k] = one[r.order[k] - 1];
+  for (const std::size_t n : r.negated) other[n - 1] = one[n - 1][0] == '-' ? one[n - 1].substr(1) : "-" + one[n - 1];
+  for (const std::size_t n : r.complemented) other[n - 1] = real_text(1.0 - std::stod(one[n - 1]));
+  return {one, other};
+}
+
+// True when the output refuses the value as out of range on the line named by
+// where (followed by the end of the message or by "; ").
+bool refused_out_of_range(const Outcome& o, const std::string& name, const std::string& value, const std::string& where) {
+  const std::string said = " " + name + " " + value + " out of Range" + where;
+  for (std::size_t p = o.output.find(said); p != std::string::npos; p = o.output.find(said, p + 1)) {
+    const std::size_t after = p + said.size();
+    if (after == o.output.size() || o.output[after] == '\n' || o.output[after] == ';') return true;
+  }
+  return false;
+}
+
 // True when a line of the file text starts with the keyword or record name.
 bool holds_kind(const std::string& file, const std::string& name) {
   std::istringstream lines(file);
@@ -1098,6 +1498,18 @@ class KeywordReference : public ::testing::TestWithParam<Row> {};
 TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
   const Row& row = GetParam();
   ASSERT_TRUE(row.problem.empty()) << (row.names.empty() ? "a row" : row.names[0]) << " " << row.problem;
+  for (const std::string& name : row.names) {
+    const bool keyword_rule = std::any_of(std::begin(kOtherWayRound), std::end(kOtherWayRound), [&](const auto& r) {
+      return *r.file != '\0' && other_way_round_of(r, name, "keyword file");
+    });
+    const bool parameter_rule = std::any_of(std::begin(kOtherWayRound), std::end(kOtherWayRound), [&](const auto& r) {
+      return *r.file != '\0' && other_way_round_of(r, name, "parameter file");
+    });
+    const bool says_both = row.meaning.find("keyword file") != std::string::npos &&
+                           row.meaning.find("parameter file") != std::string::npos;
+    EXPECT_TRUE(says_both || !(keyword_rule && parameter_rule))
+        << name << ": the two files key it by different rules, and its row does not say each file's";
+  }
   testing::TempDir dir;
   const std::string base = fixture("probe.prm");
   int base_lines = 0;
@@ -1172,9 +1584,30 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
           EXPECT_EQ(o.gradients, clean.gradients) << said << ", " << what << ": \"" << text << "\"";
           EXPECT_EQ(o.stored, clean.stored) << said << ", " << what << ": \"" << text << "\"";
         }
-        for (const auto& [what, text] : shortened(l, line_name)) {
-          const Outcome o = run(k, text);
-          EXPECT_FALSE(o.refused) << said << ", " << what << ": \"" << text << "\" is refused\n" << messages(o);
+        for (const Shortened& form : shortened(l, line_name, left_out_values(row, l, k == at, in_keyword_file))) {
+          const Outcome o = run(k, form.text);
+          EXPECT_FALSE(o.refused) << said << ", " << form.what << ": \"" << form.text << "\" is refused\n"
+                                  << messages(o);
+          if (o.refused || form.filled.empty()) continue;
+          const Outcome f = run(k, form.filled);
+          EXPECT_TRUE(!f.refused && same(f, o))
+              << said << ", " << form.what << ": \"" << form.text << "\" is not the same as \"" << form.filled
+              << "\", the page's defaults written in their place\n"
+              << messages(o) << messages(f);
+        }
+        // Each bound that the page states, at the first value outside it.
+        for (std::size_t v = 0; k == at && v < row.outside.size(); ++v) {
+          for (const std::string& out : row.outside[v]) {
+            std::vector<std::string> w = texts(l.values);
+            w[v] = out;
+            const std::string text = joined(line_name, w);
+            const Outcome o = run(k, text, true);
+            EXPECT_TRUE(o.refused && refused_out_of_range(o, upper_case(name), out, where))
+                << said << ", value " << v + 1 << " outside the range that the page states: \"" << text
+                << "\" is not refused with \" " << upper_case(name) << " " << out << " out of Range" << where
+                << "\"\n"
+                << messages(o);
+          }
         }
         // Each value changed to another valid value changes the outcome (a
         // word that is the only one its keyword allows has no other value).
@@ -1201,6 +1634,23 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
               << value << " changes nothing the test observes (tried \"" << taken
               << "\"): run it on a host where it matters or observe what it stores";
         }
+      }
+      // The record written the other way round, by its kind's key rule in this file.
+      for (const OtherWayRound& r : kOtherWayRound) {
+        if (!other_way_round_of(r, name, where_file)) continue;
+        const auto [one, other] = both_ways(row.line, r);
+        if (one.empty()) {
+          ADD_FAILURE() << name << ": its example has too few values to be written the other way round";
+          continue;
+        }
+        const std::string a = joined(name, one), b = joined(name, other);
+        const Outcome oa = one == texts(row.line.values) ? clean : run(at, a), ob = run(at, b);
+        EXPECT_FALSE(oa.refused || ob.refused) << name << " in the " << where_file << ": \"" << a << "\" or \"" << b
+                                               << "\" is refused\n" << messages(oa) << messages(ob);
+        if (oa.refused || ob.refused) continue;
+        EXPECT_EQ(same(oa, ob), r.same)
+            << name << " in the " << where_file << ": \"" << b << "\", written the other way round, "
+            << (r.same ? "is not read as \"" + a + "\"" : "is read as \"" + a + "\", though the file keeps its classes as written");
       }
     }
   }
