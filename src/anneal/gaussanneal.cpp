@@ -396,11 +396,14 @@ bool annealing_trial(AnnealingRun& run, int t) {
 
 void setup_annealing_force_field() {
   getxyz();
+  // The minimiser's keywords are checked before the force-field set-up, whose
+  // closing check then stops the run for their refused values too, and before
+  // a smoothing method that stops the run at once, which names them first.
+  check_minimizer_keywords();
   refuse_smoothing_other_than_gda();
   potential_smoothing.use_smoothing = true;
   potential_smoothing.use_gda = true;
   mechanic();
-  check_minimizer_keywords();
   setup_annealing_vdw_forms();
 }
 

@@ -1,6 +1,7 @@
 #include "anneal/minimizer.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "anneal/optimizer_settings.h"
 #include "anneal/preconditioners.h"
@@ -42,36 +43,50 @@ void clear_hessian(SparseHessian& h, int m) {
   h.stored = 0;
 }
 
-// Settings of the minimiser from the keyword file, in file order; a value
-// that is no number of its kind stops the run.
-void read_minimizer_keywords(int& newhess, bool& negtest) {
+// Settings of the minimiser from the keyword file, in file order.  A refused
+// line does nothing: its setting keeps the value before it.  The set-up reads
+// them with stop_after_setup, so that each refused value is named before the
+// set-up stops at its end; tncg reads them again with stop_now, which stops a
+// run whose set-up did not check them.
+void read_minimizer_keywords(int& newhess, bool& negtest, OnRefusal on_refusal) {
   for (const KeyRecord& r : key_records({"FCTMIN", "MAXITER", "NEXTITER", "NEWHESS", "SADDLEPOINT", "STEPMIN",
                                           "STEPMAX", "CAPPA", "SLOPEMAX", "ANGMAX", "INTMAX"})) {
-    LineValues values("TNCG", r.line, OnRefusal::stop_now);
+    LineValues values("TNCG", r.line, on_refusal);
+    // The setting a line of one required value sets, once the line is read
+    // whole without a refusal.
+    const auto set = [&values](auto& setting) {
+      auto value = setting;
+      if constexpr (std::is_same_v<decltype(value), double>)
+        values.real(value, {}, Presence::required);
+      else
+        values.integer(value, {}, Presence::required);
+      values.end();
+      if (!values.refused()) setting = value;
+    };
     if (r.keyword == "FCTMIN") {
-      values.real(optimizer_control.fctmin, {}, Presence::required);
+      set(optimizer_control.fctmin);
     } else if (r.keyword == "MAXITER") {
-      values.integer(optimizer_control.maxiter, {}, Presence::required);
+      set(optimizer_control.maxiter);
     } else if (r.keyword == "NEXTITER") {
-      values.integer(optimizer_control.nextiter, {}, Presence::required);
+      set(optimizer_control.nextiter);
     } else if (r.keyword == "NEWHESS") {
-      values.integer(newhess, {}, Presence::required);
+      set(newhess);
     } else if (r.keyword == "SADDLEPOINT") {
-      negtest = false;
+      values.end();
+      if (!values.refused()) negtest = false;
     } else if (r.keyword == "STEPMIN") {
-      values.real(line_search_settings.stepmin, {}, Presence::required);
+      set(line_search_settings.stepmin);
     } else if (r.keyword == "STEPMAX") {
-      values.real(line_search_settings.stepmax, {}, Presence::required);
+      set(line_search_settings.stepmax);
     } else if (r.keyword == "CAPPA") {
-      values.real(line_search_settings.cappa, {}, Presence::required);
+      set(line_search_settings.cappa);
     } else if (r.keyword == "SLOPEMAX") {
-      values.real(line_search_settings.slopemax, {}, Presence::required);
+      set(line_search_settings.slopemax);
     } else if (r.keyword == "ANGMAX") {
-      values.real(line_search_settings.angmax, {}, Presence::required);
+      set(line_search_settings.angmax);
     } else if (r.keyword == "INTMAX") {
-      values.integer(line_search_settings.intmax, {}, Presence::required);
+      set(line_search_settings.intmax);
     }
-    values.end();
   }
 }
 
@@ -81,7 +96,7 @@ MinimizerKeywords check_minimizer_keywords() {
   const OptimizerControl control = optimizer_control;
   const LineSearchSettings search = line_search_settings;
   MinimizerKeywords read;
-  read_minimizer_keywords(read.newhess, read.negtest);
+  read_minimizer_keywords(read.newhess, read.negtest, OnRefusal::stop_after_setup);
   read.control = optimizer_control;
   read.search = line_search_settings;
   optimizer_control = control;
@@ -298,7 +313,7 @@ void tncg(std::string& mode, std::string& method, int nvar, Array1<double>& x, d
   ls.cappa = 0.1;
   ls.slopemax = 10000.0;
   ls.intmax = 8;
-  read_minimizer_keywords(newhess, negtest);
+  read_minimizer_keywords(newhess, negtest, OnRefusal::stop_now);
   // A refresh interval below 1 would leave the refresh test nothing to divide
   // by: the Hessian is then refreshed on every iteration.
   if (newhess <= 0) newhess = 1;

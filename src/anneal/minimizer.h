@@ -34,8 +34,9 @@ struct MinimizerKeywords {
 };
 
 // Reads the minimiser's keywords as tncg will, so that a value that is no
-// number of its kind stops the run at set-up; the settings stay as they are,
-// and the values read are returned.
+// number of its kind is named at set-up and stops the run at the set-up's end
+// (the input is marked refused; a refused line sets nothing); the settings
+// stay as they are, and the values read are returned.
 MinimizerKeywords check_minimizer_keywords();
 
 // An RMS gradient above this value (kcal/mol/Angstrom for the force field)

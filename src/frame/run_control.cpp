@@ -358,11 +358,14 @@ void getkey() {
   }
 
   for (const KeyRecord& r : key_records({"OPENMP-THREADS"})) {
-    // A count below one would leave the parallel regions without threads.
-    LineValues values("GETKEY", r.line, OnRefusal::stop_now);
+    // A count below one would leave the parallel regions without threads.  A
+    // refused count is named and the count stays as it was; the set-up goes
+    // on and stops at its end.
+    LineValues values("GETKEY", r.line, OnRefusal::stop_after_setup);
     int count = openmp_settings.thread_count;
     values.integer(count, values_from(1), Presence::required);
     values.end();
+    if (values.refused()) continue;
     // A count above the limit is more than the machine can run.
     const int limit = MAX_THREADS_PER_PROCESSOR * openmp_settings.processor_count;
     if (count > limit) {
@@ -396,16 +399,25 @@ void controlkeys() {
     }
   }
 
+  // A refused line does nothing: the value or switch before it stays, the
+  // refusal is named, and the set-up goes on to name every other refused
+  // value before it stops at its end.
   for (const KeyRecord& r : key_records({"DIGITS", "RANDOMSEED", "VERBOSE", "DEBUG", "EXIT-PAUSE", "ARCHIVE",
                                           "NOVERSION", "SAVE-CYCLE"})) {
-    LineValues values("CONTROLKEYS", r.line, OnRefusal::stop_now);
-    if (r.keyword == "DIGITS") {
-      values.integer(output_control.output_digits, values_between(0, MAX_OUTPUT_DIGITS), Presence::required);
-    } else if (r.keyword == "RANDOMSEED") {
-      // A run asked to repeat a sequence must not fall back to the clock;
-      // the generator takes this seed.
-      values.integer(random_state.keyword_seed, values_from(1), Presence::required);
-    } else if (r.keyword == "VERBOSE") {
+    LineValues values("CONTROLKEYS", r.line, OnRefusal::stop_after_setup);
+    int digits = output_control.output_digits;
+    // A run asked to repeat a sequence must not fall back to the clock; the
+    // generator takes this seed.
+    int seed = random_state.keyword_seed;
+    if (r.keyword == "DIGITS")
+      values.integer(digits, values_between(0, MAX_OUTPUT_DIGITS), Presence::required);
+    else if (r.keyword == "RANDOMSEED")
+      values.integer(seed, values_from(1), Presence::required);
+    values.end();
+    if (values.refused()) continue;
+    output_control.output_digits = digits;
+    random_state.keyword_seed = seed;
+    if (r.keyword == "VERBOSE") {
       output_control.verbose = true;
     } else if (r.keyword == "DEBUG") {
       output_control.debug = true;
@@ -419,7 +431,6 @@ void controlkeys() {
     } else if (r.keyword == "SAVE-CYCLE") {
       save_options.save_cycle = true;
     }
-    values.end();
   }
 }
 

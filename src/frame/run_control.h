@@ -146,7 +146,19 @@ std::string stop_file_name();
 // Sets file_names from a coordinate file name, noting the stop file found
 // there, then reads the keyword file.
 void setbasename(const std::string& name);
+// Reads the keyword file, its ECHO lines and OPENMP-THREADS; the input's
+// refused mark starts afresh here.
 void getkey();
+// The run's control keywords (DIGITS, RANDOMSEED and the switches VERBOSE,
+// DEBUG, EXIT-PAUSE, ARCHIVE, NOVERSION, SAVE-CYCLE) and the -v and -d
+// options.  A refused value of these keywords or of OPENMP-THREADS is named, marks the
+// input refused and changes nothing (the line's setting or switch stays as it
+// was); the run then stops at the end of the force-field set-up, whose closing
+// check (mechanic) names the cause.  Every path of the program from here
+// reaches that check or stops on its way (a coordinate file that cannot be
+// read, SMOOTHING other than GDA, a parameter file that cannot be used); a
+// program that reads the keyword file and sets up no force field must test
+// input_refused() itself.
 void controlkeys();
 
 // Puts every run-wide table into its start-up condition (part of startup;

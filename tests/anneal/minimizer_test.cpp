@@ -12,6 +12,8 @@
 #include "anneal/optimizer_settings.h"
 #include "anneal/sparse_test_matrices.h"
 #include "energy/energy_state.h"
+#include "frame/fatal.h"
+#include "frame/line_values.h"
 #include "frame/run_control.h"
 #include "support/console_capture.h"
 
@@ -314,6 +316,50 @@ TEST_F(MinimizerTest, KeywordLimitsStopAtTheStartingPoint) {
         << c.keyword;
   }
   EXPECT_EQ(optimizer_control.fctmin, 0.0);
+}
+
+// The set-up checks the minimiser's keywords before the force field: each
+// refused line is named and sets nothing (a value read before an extra one
+// is not taken, a switch with a value is not switched), the settings stay as
+// they were, and the set-up goes on to stop at its end.  A minimisation that
+// meets a refused line without that check stops at once.
+TEST_F(MinimizerTest, RefusedKeywordLinesAreNamedAtSetUpAndSetNothing) {
+  for (const char* line : {"MAXITER 50", "MAXITER abc", "FCTMIN 1 2", "STEPMAX 2.5", "SADDLEPOINT on", "NEWHESS 3",
+                           "INTMAX", "CAPPA 0,5"})
+    add_keyword(line);
+  MinimizerKeywords read;
+  {
+    testing::ConsoleCapture console;
+    EXPECT_NO_THROW(read = check_minimizer_keywords());
+    EXPECT_EQ(console.text(), "\n TNCG  --  MAXITER abc is not an Integer at Keyword Line 2\n"
+                              "\n TNCG  --  FCTMIN 2 is an Extra Value at Keyword Line 3\n"
+                              "\n TNCG  --  SADDLEPOINT on is an Extra Value at Keyword Line 5\n"
+                              "\n TNCG  --  INTMAX Lacks a Required Value at Keyword Line 7\n"
+                              "\n TNCG  --  CAPPA 0,5 has a Decimal Comma at Keyword Line 8\n");
+  }
+  EXPECT_TRUE(input_refused());
+  EXPECT_EQ(read.control.maxiter, 50);
+  EXPECT_EQ(read.control.fctmin, 0.0);
+  EXPECT_EQ(read.search.stepmax, 2.5);
+  EXPECT_EQ(read.search.intmax, 0);
+  EXPECT_EQ(read.search.cappa, 0.0);
+  EXPECT_TRUE(read.negtest);
+  EXPECT_EQ(read.newhess, 3);
+  EXPECT_EQ(optimizer_control.maxiter, 0);
+  EXPECT_EQ(line_search_settings.stepmax, 0.0);
+
+  testing::ConsoleCapture console;
+  Array1<double> x(2, 0.0);
+  std::string mode = "TNCG", method = "DIAG";
+  double minimum = 0.0;
+  const auto flat = [](const Array1<double>&, Array1<double>& g) {
+    g(1) = g(2) = 0.0;
+    return 0.0;
+  };
+  EXPECT_THROW(tncg(mode, method, 2, x, minimum, 0.0001, flat,
+                    [](const std::string&, const Array1<double>&, SparseHessian&) {},
+                    [](int, double, const Array1<double>&) {}),
+               FatalStop);
 }
 
 TEST_F(MinimizerTest, CollapseBelowTheFunctionCriterionIsNoNormalTermination) {

@@ -85,13 +85,13 @@ close=$refused row "atom mass near the double range" 1 no \
 row "thread count beyond the machine" 0 yes \
   " GETKEY  --  OPENMP-THREADS 100000 Exceeds the Limit of ([0-9]+) \(4 per Processor\); Using \1 Threads" \
   "keys 'OPENMP-THREADS 100000' NEIGHBOR-LIST"
-row "thread count beyond 64 bits" 1 no \
+close=$refused row "thread count beyond 64 bits" 1 no \
   " GETKEY  --  OPENMP-THREADS 99999999999999999999 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS 99999999999999999999'"
-row "digits beyond 32 bits" 1 no \
+close=$refused row "digits beyond 32 bits" 1 no \
   " CONTROLKEYS  --  DIGITS 2147483648 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed" \
   "keys 'DIGITS 2147483648'"
-row "digits beyond what is read back" 1 no \
+close=$refused row "digits beyond what is read back" 1 no \
   " CONTROLKEYS  --  DIGITS 11 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed" \
   "keys 'DIGITS 11'"
 row "reversed annealing range" 1 no \
@@ -127,18 +127,18 @@ close=$refused row "negative A-AXIS" 1 no \
 # Values that would change the run without a word stop it at set-up, the
 # keyword (or record) and its line named.
 exact=yes
-row "random seed beyond 32 bits" 1 no \
+close=$refused row "random seed beyond 32 bits" 1 no \
   " CONTROLKEYS  --  RANDOMSEED 2147483648 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'RANDOMSEED 2147483648'"
-row "random seed below 1" 1 no \
+close=$refused row "random seed below 1" 1 no \
   " CONTROLKEYS  --  RANDOMSEED 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'RANDOMSEED 0'"
-row "random seed that is no number" 1 no " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2" \
+close=$refused row "random seed that is no number" 1 no " CONTROLKEYS  --  RANDOMSEED abc is not an Integer at Keyword Line 2" \
   "keys NEIGHBOR-LIST 'RANDOMSEED abc'"
-row "no threads" 1 no \
+close=$refused row "no threads" 1 no \
   " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS 0'"
-row "negative thread count" 1 no \
+close=$refused row "negative thread count" 1 no \
   " GETKEY  --  OPENMP-THREADS -5 out of Range at Keyword Line 1; Only Values from 1 through 2147483647 are Allowed" \
   "keys 'OPENMP-THREADS -5'"
 close=$refused row "van der Waals coupling below 0" 1 no \
@@ -171,14 +171,14 @@ close=$refused row "distance restraint of an atom to itself" 1 no \
 # One reader takes every number of a keyword or a parameter-file setting: a
 # value that is no number of its kind (integer, real, a real within a range),
 # is not finite, is written with a decimal comma or follows the values read
-# is refused in the same words, keyword and line named.  Read before the force
-# field, it stops the run at once; within the force-field set-up, once every
-# keyword is read; in the parameter file, as its records do.
-row "integer that is no integer" 1 no " CONTROLKEYS  --  DIGITS 8.5 is not an Integer at Keyword Line 1" \
+# is refused in the same words, keyword and line named, and the run stops
+# once every keyword is read, with MECHANIC's closing line (in the parameter
+# file, once it and the force-field settings are read).
+close=$refused row "integer that is no integer" 1 no " CONTROLKEYS  --  DIGITS 8.5 is not an Integer at Keyword Line 1" \
   "keys 'DIGITS 8.5'"
-row "thread count that is no number" 1 no " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 2" \
+close=$refused row "thread count that is no number" 1 no " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 2" \
   "keys VERBOSE 'OPENMP-THREADS nan'"
-row "value after a switch" 1 no " CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 1" \
+close=$refused row "value after a switch" 1 no " CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 1" \
   "keys 'SAVE-CYCLE abc'"
 close=$refused row "value after a cell switch" 1 no " UNITCELL  --  OCTAHEDRON 30 is an Extra Value at Keyword Line 2" \
   "keys 'A-AXIS 30' 'OCTAHEDRON 30'"
@@ -210,9 +210,9 @@ close=$refused row "width that is not positive" 1 no \
   " SMOOTHKEYS  --  DEFORM -5 out of Range at Keyword Line 1; Only Values above 0 are Allowed" "keys 'DEFORM -5'"
 width=-5 row "width argument that is not positive" 1 no \
   " SMOOTHKEYS  --  Initial Mean Squared Gaussian Width -5 out of Range; Only Values above 0 are Allowed" ":"
-row "minimiser keyword that is no number" 1 no " TNCG  --  MAXITER abc is not an Integer at Keyword Line 1" \
+close=$refused row "minimiser keyword that is no number" 1 no " TNCG  --  MAXITER abc is not an Integer at Keyword Line 1" \
   "keys 'MAXITER abc'"
-row "minimiser step that is not finite" 1 no " TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 1" \
+close=$refused row "minimiser step that is not finite" 1 no " TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 1" \
   "keys 'STEPMAX inf'"
 close=$refused row "wall radius below 0" 1 no \
   " KGEOM  --  WALL -1 out of Range at Keyword Line 2; Only Radii from 0 are Allowed" "keys 'WALL 6' 'WALL -1'"
@@ -369,7 +369,7 @@ close=$refused row "cell edge with an exponent without its letter" 1 no \
 row "cell edge too short for the cut-offs" 1 yes \
   " REPLICA  --  A-AXIS 0.01 is too Short an Edge for the Cut-off of 9 Angstroms at Keyword Line 1; Only Cut-offs through 0.105 Angstroms are Allowed in this Cell" \
   "keys 'A-AXIS 0.01'"
-row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Keyword Line 1' "keys 'DIGITS \"8\"'"
+close=$refused row "quoted integer" 1 no ' CONTROLKEYS  --  DIGITS "8" is not an Integer at Keyword Line 1' "keys 'DIGITS \"8\"'"
 close=$refused row "negative taper" 1 no \
   " CUTOFFKEYS  --  TAPER -1 out of Range at Keyword Line 1; Only Values from 0 are Allowed" "keys 'TAPER -1'"
 close=$refused row "decimal comma in a coupling" 1 no \
@@ -412,9 +412,12 @@ close=$refused row "parameter line past column 120" 1 no \
 # several NAME MESSAGES SETUP: a run whose files hold several refused values
 # (SETUP as for row) names every one, each once with its line, in the order of
 # the set-up steps that read them, and then stops with MECHANIC's closing line
-# and the termination line, before any trial file.
+# and the termination line, before any trial file.  With at_once=yes the last
+# message is a stop at once, which the termination line follows.
 several() {
-  local name="$1" expected="$2"$'\n'"$refused"$'\n'"$termination" dir="$scratch/several $1" rc out got
+  local name="$1" expected="$2" dir="$scratch/several $1" rc out got
+  [ "${at_once:-no}" = yes ] || expected+=$'\n'"$refused"
+  expected+=$'\n'"$termination"
   mkdir -p "$dir" && cd "$dir" || return
   cp "$examples/argon13.xyz" . && write_prm
   eval "$3"
@@ -471,6 +474,40 @@ several "short keyword multipole record" "$charge 2; $types
 several "short parameter multipole record" " READPRM  --  MULTIPOLE 2 is a Charge without a Decimal Point at Line 10
  READPRM  --  VDW abc is not a Finite Number at Line 11" \
   "printf '%s\n' 'multipole 1 1 2' 'vdw 1 abc' >> argon.prm"
+# The values read before the force field (the thread count and the run's
+# control keywords, with the keyword file) and the minimiser's keywords,
+# checked before the force field too, are named and the set-up goes on, so
+# that the refused values of later steps are named as well.
+digits=" CONTROLKEYS  --  DIGITS 20 out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed"
+several "digits, minimiser keyword and charge" "$digits
+ TNCG  --  MAXITER abc is not an Integer at Keyword Line 2
+$charge 3; $types" "keys 'digits 20' 'maxiter abc' 'charge 0 0.1'"
+several "thread count, switches, minimiser keywords, group and cell" \
+  " GETKEY  --  OPENMP-THREADS 0 out of Range at Keyword Line 7; Only Values from 1 through 2147483647 are Allowed
+ CONTROLKEYS  --  RANDOMSEED 1.5 is not an Integer at Keyword Line 1
+ CONTROLKEYS  --  VERBOSE on is an Extra Value at Keyword Line 2
+ TNCG  --  SADDLEPOINT 1 is an Extra Value at Keyword Line 3
+ TNCG  --  STEPMAX inf is not a Finite Number at Keyword Line 6
+ UNITCELL  --  A-AXIS -5 out of Range at Keyword Line 4; Only Edges above 0 through 1000000 Angstroms are Allowed
+ CLUSTER  --  GROUP 99 out of Range at Keyword Line 5; Only Atom Numbers from -13 through 13 are Allowed" \
+  "keys 'randomseed 1.5' 'verbose on' 'saddlepoint 1' 'a-axis -5' 'group 1 99' 'stepmax inf' 'openmp-threads 0'"
+# A parameter file with refused records stops the set-up once it is read:
+# the refused values read before it are named first.
+several "thread count, minimiser keyword and parameter record" \
+  " GETKEY  --  OPENMP-THREADS 3 is an Extra Value at Keyword Line 1
+ TNCG  --  FCTMIN 1,5 has a Decimal Comma at Keyword Line 2
+ READPRM  --  VDW abc is not a Finite Number at Line 9" \
+  "keys 'openmp-threads 2 3' 'fctmin 1,5'; sed -i 's/^vdw       1 .*/vdw       1               abc/' argon.prm"
+# What stops at once still does, after the refused values read before it.
+at_once=yes several "control keywords and a coordinate out of range" "$digits
+ CONTROLKEYS  --  SAVE-CYCLE abc is an Extra Value at Keyword Line 2
+ READXYZ  --  Error in Coordinate File at Atom     2: 2147483648.0 out of Range at Line 3; Only Coordinates from -1000000 through 1000000 Angstroms are Allowed" \
+  "keys 'digits 20' 'save-cycle abc'; sed -i '3s/2.925685/2147483648.0/' argon13.xyz"
+at_once=yes several "thread count and smoothing other than GDA" \
+  " GETKEY  --  OPENMP-THREADS nan is not an Integer at Keyword Line 1
+ TNCG  --  MAXITER abc is not an Integer at Keyword Line 3
+ GAUSSANNEAL  --  SMOOTHING DEM is not Available for Gaussian Density Annealing at Keyword Line 2; Only GDA is Allowed" \
+  "keys 'openmp-threads nan' 'smoothing DEM' 'maxiter abc'"
 row "coordinate line past column 120" 1 no \
   " READXYZ  --  Error in Coordinate File at Atom     2: 1 Runs past Column 120 at Line 3; Only Columns through 120 are Read" \
   "sed -i '3s/\$/${blanks}1/' argon13.xyz"

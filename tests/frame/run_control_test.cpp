@@ -11,6 +11,8 @@
 #include "anneal/optimizer_settings.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/line_values.h"
+#include "frame/random.h"
 #include "guilink/gui_link.h"
 #include "support/console_capture.h"
 #include "support/temp_dir.h"
@@ -288,28 +290,88 @@ TEST_F(RunControlTest, ControlSwitchesFromKeywordsAndOptions) {
   }
 }
 
-TEST_F(RunControlTest, DigitsBeyondTheLimitOrNoIntegerStopTheRun) {
+// A refused DIGITS value is named and the digits before it stay; the set-up
+// goes on, to stop at its end.
+TEST_F(RunControlTest, RefusedDigitsAreNamedAndKeepTheDigitsBefore) {
   testing::TempDir dir;
   for (const char* value : {"11", "2147483648", "-99999999999", "-1"}) {
     testing::TempDir::write("m.key", std::string("DIGITS ") + value + "\n");
     testing::ConsoleCapture console;
-    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << value;
+    EXPECT_NO_THROW(setbasename("m.xyz")) << value;
     EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
-                                  " out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed\n" +
-                                  kFatalLines);
+                                  " out of Range at Keyword Line 1; Only Values from 0 through 10 are Allowed\n");
+    EXPECT_TRUE(input_refused()) << value;
+    EXPECT_EQ(output_control.output_digits, 4) << value;
   }
   for (const char* value : {"abc", "8.5", "nan"}) {
     testing::TempDir::write("m.key", std::string("VERBOSE\nDIGITS ") + value + "\n");
     testing::ConsoleCapture console;
-    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << value;
+    EXPECT_NO_THROW(setbasename("m.xyz")) << value;
     EXPECT_EQ(console.text(), std::string("\n CONTROLKEYS  --  DIGITS ") + value +
-                                  " is not an Integer at Keyword Line 2\n" + kFatalLines);
+                                  " is not an Integer at Keyword Line 2\n");
+    EXPECT_TRUE(output_control.verbose) << value;
+    EXPECT_EQ(output_control.output_digits, 4) << value;
   }
-  // A DIGITS line without its value sets nothing a user meant.
-  testing::TempDir::write("m.key", "DIGITS 7\nDIGITS\n");
+  // A DIGITS line without its value, or with one too many, sets nothing a
+  // user meant: the digits of the line before stay.
+  testing::TempDir::write("m.key", "DIGITS 7\nDIGITS\nDIGITS 8 5\n");
   testing::ConsoleCapture console;
-  EXPECT_THROW(setbasename("m.xyz"), FatalStop);
-  EXPECT_EQ(console.text(), "\n CONTROLKEYS  --  DIGITS Lacks a Required Value at Keyword Line 2\n" + kFatalLines);
+  EXPECT_NO_THROW(setbasename("m.xyz"));
+  EXPECT_EQ(console.text(), "\n CONTROLKEYS  --  DIGITS Lacks a Required Value at Keyword Line 2\n"
+                            "\n CONTROLKEYS  --  DIGITS 5 is an Extra Value at Keyword Line 3\n");
+  EXPECT_EQ(output_control.output_digits, 7);
+}
+
+// Every refused control keyword and thread count of one file is named, in
+// file order within each reader, and a refused line does nothing: a switch
+// written with a value is not switched on, and the value before a refused one
+// stays.  The refused mark lasts to the end of the set-up and starts afresh
+// when a keyword file is read again.
+TEST_F(RunControlTest, EveryRefusedControlKeywordIsNamedAndDoesNothing) {
+  testing::TempDir dir;
+  const OpenmpSettings settings_before = openmp_settings;
+  openmp_settings.thread_count = 2;
+  testing::TempDir::write("m.key",
+                          "RANDOMSEED 7\n"
+                          "VERBOSE on\n"
+                          "OPENMP-THREADS 0\n"
+                          "DIGITS 11\n"
+                          "ARCHIVE\n"
+                          "RANDOMSEED 0\n"
+                          "SAVE-CYCLE ,\n"
+                          "DEBUG 1\n"
+                          "OPENMP-THREADS 3 4\n"
+                          "EXIT-PAUSE\n"
+                          "NOVERSION yes\n");
+  testing::ConsoleCapture console;
+  EXPECT_NO_THROW(setbasename("m.xyz"));
+  const std::string range = " out of Range at Keyword Line ";
+  EXPECT_EQ(console.text(),
+            "\n GETKEY  --  OPENMP-THREADS 0" + range + "3; Only Values from 1 through 2147483647 are Allowed\n"
+            "\n GETKEY  --  OPENMP-THREADS 4 is an Extra Value at Keyword Line 9\n"
+            "\n CONTROLKEYS  --  VERBOSE on is an Extra Value at Keyword Line 2\n"
+            "\n CONTROLKEYS  --  DIGITS 11" + range + "4; Only Values from 0 through 10 are Allowed\n"
+            "\n CONTROLKEYS  --  RANDOMSEED 0" + range + "6; Only Values from 1 through 2147483647 are Allowed\n"
+            "\n CONTROLKEYS  --  SAVE-CYCLE , is a Comma without a Value at Keyword Line 7\n"
+            "\n CONTROLKEYS  --  DEBUG 1 is an Extra Value at Keyword Line 8\n"
+            "\n CONTROLKEYS  --  NOVERSION yes is an Extra Value at Keyword Line 11\n");
+  EXPECT_TRUE(input_refused());
+  EXPECT_EQ(openmp_settings.thread_count, 2);
+  EXPECT_EQ(output_control.output_digits, 4);
+  EXPECT_EQ(random_state.keyword_seed, 7);
+  EXPECT_FALSE(output_control.verbose);
+  EXPECT_FALSE(output_control.debug);
+  EXPECT_FALSE(save_options.save_cycle);
+  EXPECT_FALSE(save_options.no_version);
+  EXPECT_TRUE(save_options.archive);
+  EXPECT_TRUE(output_control.exit_pause);
+
+  testing::TempDir::write("m.key", "VERBOSE\n");
+  setbasename("m.xyz");
+  EXPECT_FALSE(input_refused());
+  EXPECT_TRUE(output_control.verbose);
+  openmp_settings = settings_before;
+  omp_set_num_threads(settings_before.thread_count);
 }
 
 TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
@@ -340,10 +402,11 @@ TEST_F(RunControlTest, ThreadCountAboveFourPerProcessorIsReduced) {
   omp_set_num_threads(threads_before);
 }
 
-// Keyword values that would change the run without a word stop it while the
-// keyword file is read: a thread count below one, and a random seed that
-// cannot be taken (the run would draw from the clock instead).
-TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
+// Keyword values that would change the run without a word are refused while
+// the keyword file is read: a thread count below one, and a random seed that
+// cannot be taken (the run would draw from the clock instead).  Each is named,
+// the count or seed before it stays, and the set-up stops at its end.
+TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsAreRefused) {
   testing::TempDir dir;
   const OpenmpSettings settings_before = openmp_settings;
   struct Case {
@@ -388,10 +451,14 @@ TEST_F(RunControlTest, ThreadCountsBelowOneAndUnusableSeedsStopTheRun) {
   };
   for (const Case& c : cases) {
     testing::TempDir::write("m.key", c.keys);
+    openmp_settings.thread_count = 2;
     testing::ConsoleCapture console;
-    EXPECT_THROW(setbasename("m.xyz"), FatalStop) << c.keys;
+    EXPECT_NO_THROW(setbasename("m.xyz")) << c.keys;
     const std::string text = console.text();
-    EXPECT_EQ(text.substr(text.find("\n ")), "\n" + std::string(c.message) + "\n" + kFatalLines) << c.keys;
+    EXPECT_EQ(text.substr(text.find("\n ")), "\n" + std::string(c.message) + "\n") << c.keys;
+    EXPECT_TRUE(input_refused()) << c.keys;
+    EXPECT_EQ(openmp_settings.thread_count, 2) << c.keys;
+    EXPECT_EQ(random_state.keyword_seed, std::string(c.keys).rfind("RANDOMSEED 7", 0) == 0 ? 7 : 0) << c.keys;
   }
   // The whole range of seeds from 1 is accepted.
   for (const char* seed : {"2147483647", "1"}) {
