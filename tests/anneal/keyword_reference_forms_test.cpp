@@ -73,6 +73,7 @@
 #include "frame/arrays.h"
 #include "frame/fatal.h"
 #include "frame/io.h"
+#include "frame/keyword_names.h"
 #include "frame/random.h"
 #include "frame/run_control.h"
 #include "pisystem/pisystem.h"
@@ -1653,6 +1654,27 @@ TEST_P(KeywordReference, ValuesAreReadAsWrittenOrRefusedWithNameValueAndLine) {
             << (r.same ? "is not read as \"" + a + "\"" : "is read as \"" + a + "\", though the file keeps its classes as written");
       }
     }
+  }
+}
+
+// The example, with its bracketed values and without them, is a line of the
+// form that the table of names gives each of the row's names, by which a line
+// that no reader took is told from prose.
+TEST_P(KeywordReference, ExampleFitsTheFormOfItsName) {
+  const Row& row = GetParam();
+  ASSERT_TRUE(row.problem.empty()) << (row.names.empty() ? "a row" : row.names[0]) << " " << row.problem;
+  std::vector<Token> given;
+  for (const Token& t : row.line.values)
+    if (t.group == 0) given.push_back(t);
+  for (const std::string& name : row.names) {
+    const KnownName* n = known_name(name);
+    ASSERT_NE(n, nullptr) << name;
+    const auto fits = [n, &name](const std::vector<Token>& values) {
+      const std::string line = joined("", texts(values));
+      EXPECT_TRUE(fits_values(*n, line)) << name << " " << line << " fits no form " << n->values;
+    };
+    fits(row.line.values);
+    fits(given);
   }
 }
 

@@ -1,14 +1,12 @@
 // The forms of the values of each keyword and record, by which a line that no
-// reader took is told from prose: the forms take exactly the lines that the
-// reference page shows, and their alternatives, repetitions and optional
-// values hold.
+// reader took is told from prose: their alternatives, repetitions, words and
+// optional values hold (that every example of the reference page fits its
+// name's form is tried with the page's rows, in the keyword reference test).
 #include "frame/keyword_names.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace varnos {
 namespace {
@@ -65,58 +63,6 @@ TEST(KeywordForms, LinesFitTheirNamesFormsOnly) {
       {"PARAMETERS", "mmff94.prm", true},
   };
   for (const Case& c : cases) EXPECT_EQ(fits(c.name, c.values), c.fit) << c.name << " " << c.values;
-}
-
-std::vector<std::string> code_spans(const std::string& text) {
-  std::vector<std::string> spans;
-  for (std::size_t a = text.find('`'); a != std::string::npos;) {
-    const std::size_t b = text.find('`', a + 1);
-    if (b == std::string::npos) break;
-    spans.push_back(text.substr(a + 1, b - a - 1));
-    a = text.find('`', b + 1);
-  }
-  return spans;
-}
-
-// The example with its brackets opened (every value given) or with the
-// bracketed values left out, and without the "..." that ends a list.
-std::string example_values(const std::string& example, bool bracketed) {
-  std::string values;
-  int depth = 0;
-  for (const char c : example) {
-    if (c == '[') ++depth;
-    else if (c == ']') --depth;
-    else if (bracketed || depth == 0) values += c;
-  }
-  for (std::size_t p = values.find("..."); p != std::string::npos; p = values.find("...")) values.erase(p, 3);
-  return values;
-}
-
-TEST(KeywordForms, EveryExampleOfTheReferencePageFitsItsNamesForm) {
-  std::ifstream page(VARNOS_KEYWORD_REFERENCE);
-  ASSERT_TRUE(page) << VARNOS_KEYWORD_REFERENCE;
-  std::string line;
-  int rows = 0;
-  while (std::getline(page, line)) {
-    if (line.rfind("| `", 0) != 0) continue;
-    const std::string first_cell = line.substr(1, line.find('|', 1) - 1);
-    const std::string last_cell = line.substr(line.rfind('|', line.size() - 2));
-    for (const std::string& name : code_spans(first_cell)) {
-      const KnownName* n = known_name(name);
-      ASSERT_NE(n, nullptr) << name;
-      for (const std::string& example : code_spans(last_cell)) {
-        const std::size_t end = example.find(' ');
-        std::string head = example.substr(0, end);
-        for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (head != code_spans(first_cell).front()) continue;
-        const std::string values = end == std::string::npos ? std::string() : example.substr(end + 1);
-        EXPECT_TRUE(fits_values(*n, example_values(values, true))) << name << ": " << example;
-        EXPECT_TRUE(fits_values(*n, example_values(values, false))) << name << ": " << example;
-        ++rows;
-      }
-    }
-  }
-  EXPECT_GT(rows, 250);
 }
 
 }  // namespace
