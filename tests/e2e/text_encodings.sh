@@ -21,10 +21,12 @@ plain="2482.3121849538"; cutoff="2484.1693723836"
 
 # Byte-order marks and wide encodings of a file, in place.
 mark_line() { sed -i "$1s/^/$mark/" "$2"; }
-utf16le() { { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$1"; } > "$1.wide" && mv "$1.wide" "$1"; }
-utf16be() { { printf '\xfe\xff'; iconv -f UTF-8 -t UTF-16BE "$1"; } > "$1.wide" && mv "$1.wide" "$1"; }
-utf32le() { { printf '\xff\xfe\0\0'; iconv -f UTF-8 -t UTF-32LE "$1"; } > "$1.wide" && mv "$1.wide" "$1"; }
-unmarked_utf16le() { iconv -f UTF-8 -t UTF-16LE "$1" > "$1.wide" && mv "$1.wide" "$1"; }
+# encode ENCODING MARK FILE: the file in that encoding, after the mark's bytes.
+encode() { { printf "$2"; iconv -f UTF-8 -t "$1" "$3"; } > "$3.wide" && mv "$3.wide" "$3"; }
+utf16le() { encode UTF-16LE '\xff\xfe' "$1"; }
+utf16be() { encode UTF-16BE '\xfe\xff' "$1"; }
+utf32le() { encode UTF-32LE '\xff\xfe\0\0' "$1"; }
+unmarked_utf16le() { encode UTF-16LE '' "$1"; }
 crcrlf() { sed -i 's/$/\r\r/' "$1"; }
 keys() { printf '%s\n' "$@" > argon13.key; }
 
