@@ -198,11 +198,12 @@ bool RecordLines::untaken_number_line(int k) const {
   return numbers_only_line(text.substr(0, std::min<std::size_t>(text.size(), LINE_LENGTH)));
 }
 
-void RecordLines::pass_over(std::string_view name, int from, int to) const {
+int RecordLines::pass_over(std::string_view name, int from, int to) const {
   int last = std::min(to, count);
   while (last < count && numbers_only_line(line(last + 1).substr(0, LINE_LENGTH))) ++last;
   for (int k = std::max(from, 1); k <= last; ++k)
     if (untaken_number_line(k)) continuation(name, k).rest();
+  return last;
 }
 
 void RecordLines::refuse_untaken_number_lines() const {

@@ -227,8 +227,9 @@ struct RecordLines {
   // Takes the lines of numbers among lines from..to, and those that follow
   // line `to` with no other line between, without reading their values: the
   // rest of a record that was refused, which are then not refused a second
-  // time as lines that no record took.
-  void pass_over(std::string_view name, int from, int to) const;
+  // time as lines that no record took.  Returns the last of those lines (or
+  // `to`, within the file, when no line of numbers follows it).
+  int pass_over(std::string_view name, int from, int to) const;
   // Refuses every line that no reader has taken and that holds only numbers:
   // its record, misspelt or cut short, took none of them.
   void refuse_untaken_number_lines() const;

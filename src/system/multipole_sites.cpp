@@ -69,12 +69,9 @@ bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers&
   const int last = first + 4;
   record.last_line = last;
   // The lines up to the refused one (`at`) were the record's; the lines of
-  // numbers after it, up to its fourth continuation line, continue it.
-  auto refused = [&lines, &record, first, last](int at) {
-    int end = at;
-    while (end < std::min(last, lines.count) && numbers_only_line(lines.line(end + 1).substr(0, LINE_LENGTH))) ++end;
-    lines.pass_over("MULTIPOLE", first + 1, end);
-    record.last_line = end;
+  // numbers right after it continue it.
+  auto refused = [&lines, &record, first](int at) {
+    record.last_line = lines.pass_over("MULTIPOLE", first + 1, at);
     return false;
   };
   LineValues head = lines.first(first);

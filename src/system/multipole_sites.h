@@ -80,8 +80,8 @@ struct MultipoleRecord {
   std::string written[4];             // site, z, x and y as written
   double values[MPOLE_VALUES] = {};
   // The record's last line: the fourth after its first when it was read, or,
-  // when it was refused, the refused line and the lines of numbers that
-  // follow it within those four.
+  // when it was refused, the last of the refused line and the lines of
+  // numbers that follow it.
   int last_line = 0;
 };
 
@@ -113,7 +113,7 @@ struct MultipoleNumbers {
 // the upper triangle is filled from the lower.  A record cut off by the end
 // of the file is refused on its first line.  Returns false when a line was
 // refused (the record is then not to be stored); the lines of numbers that
-// follow the refused line within the record are then taken as its, while a
+// follow the refused line are then taken as its, while a
 // line of other text ends it, so that a record after a short one is read.
 bool read_multipole(const RecordLines& lines, int first, const MultipoleNumbers& numbers, MultipoleRecord& record);
 
