@@ -285,7 +285,6 @@ std::string_view joined_values(std::string_view rest) {
 struct NameFinding {
   const KnownName* name = nullptr;  // the name the line would be a line of
   bool joined = false;              // the word joins that name to other text
-  bool misspelt = false;            // the word is no name, near this one
 };
 
 // What the first word of a line that no reader took says of it.  A name is
@@ -337,7 +336,6 @@ NameFinding find_name(std::string_view written, std::string_view values_text, Va
     f.name = &n;
     best = d;
   }
-  f.misspelt = f.name != nullptr;
   return f;
 }
 
