@@ -569,12 +569,13 @@ void mmff_record(LineValues& values, RunningNumbers& run) {
     const std::string w1 = integer_as_written(values, c1), w2 = integer_as_written(values, c2);
     values.real(increment, {}, Presence::required);
     // The published table also lists rows of bond type 4, which MMFF94
-    // assigns to no bond: they are read and checked, and not kept.
+    // assigns to no bond: their classes are checked like any other row's,
+    // and they are not kept.
     read_mmff_type(values, type, {0, 1, 4}, "Bond Types");
-    if (!record_read(values) || c1 == 0 || type > 1) return;
+    if (!record_read(values) || c1 == 0) return;
     check_stored(values, c1, w1, 1, MMFF_CLASSES, "Atom Classes");
     check_stored(values, c2, w2, 1, MMFF_CLASSES, "Atom Classes");
-    if (values.refused()) return;
+    if (values.refused() || type > 1) return;
     m.allocate_dense();
     m.mmff_bci(c1, c2, type) = increment;
     m.mmff_bci(c2, c1, type) = -increment;

@@ -9,6 +9,7 @@
 #include "frame/list_read.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "frame/text_input.h"
 
 namespace varnos {
 
@@ -281,6 +282,35 @@ std::string_view joined_values(std::string_view rest) {
   return rest.substr(k);
 }
 
+// The end of a line's values before a trailing comment ("cutoff=5.0 #
+// Angstrom"): text that begins with "#" or "!" after a blank or a tab, from
+// the end of the first word on and outside a quoted value; the line's length
+// when it has none.
+std::size_t before_trailing_comment(std::string_view line, std::size_t from) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  char quote = 0;
+  for (std::size_t k = from; k < line.size(); ++k) {
+    const char c = line[k];
+    if (quote != 0) {
+      // A doubled quote stands for one and leaves the value open.
+      if (c == quote) {
+        if (k + 1 < line.size() && line[k + 1] == quote)
+          ++k;
+        else
+          quote = 0;
+      }
+      continue;
+    }
+    const bool value_start = k == 0 || blank(line[k - 1]) || line[k - 1] == ',';
+    if ((c == '"' || c == '\'') && value_start) {
+      quote = c;
+    } else if ((c == '#' || c == '!') && k > 0 && blank(line[k - 1])) {
+      return k;
+    }
+  }
+  return line.size();
+}
+
 // Why a line's first word draws a message, if it does.
 struct NameFinding {
   const KnownName* name = nullptr;  // the name the line would be a line of
@@ -396,7 +426,11 @@ void check_line_names(const RecordLines& lines) {
     const std::string_view text = line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH));
     const FirstWord first = first_word(text);
     if (first.written.empty() || !is_letter(first.written[0])) continue;
-    const NameFinding found = find_name(first.written, text.substr(first.values_from), lines.file);
+    // A trailing comment is no part of the setting that the line means:
+    // "cutoff=5.0 # Angstrom" is judged as "cutoff=5.0" is.
+    const std::size_t values_end = std::max(first.values_from, before_trailing_comment(text, first.end));
+    const NameFinding found =
+        find_name(first.written, text.substr(first.values_from, values_end - first.values_from), lines.file);
     if (found.name == nullptr) continue;
     Finding f;
     f.line = k;
@@ -439,7 +473,7 @@ void check_line_names(const RecordLines& lines) {
     if (later > 0)
       text += later == 1 ? std::string(", as is 1 Later Line that Begins with It")
                          : ", as are " + std::to_string(later) + " Later Lines that Begin with It";
-    write_message(text + f.detail);
+    write_message(visible_text(text + f.detail));
   }
 }
 

@@ -21,8 +21,11 @@
 //    third of the name's length.
 // A line is valid for a name when its values have the kinds, the count and,
 // for a word, one of the words that the name's form gives; ranges are not
-// checked.  A warning is written once for each word, at its first line, with
-// the count of the later lines that begin with the same word.
+// checked.  A trailing comment (text that begins with "#" or "!" after a
+// blank) is left off before the line is judged, so "cutoff=5.0 # Angstrom"
+// is refused as "cutoff=5.0" is.  A warning is written once for each word,
+// at its first line, with the count of the later lines that begin with the
+// same word.
 // The reference page, this table and the names that the readers compare are
 // kept equal by a test of the source, and every example of the page fits its
 // name's form.

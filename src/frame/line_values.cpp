@@ -9,6 +9,7 @@
 #include "frame/run_control.h"
 #include "frame/sizes.h"
 #include "frame/text.h"
+#include "frame/text_input.h"
 
 namespace varnos {
 
@@ -284,6 +285,9 @@ void LineValues::refuse(std::string_view value, std::string_view problem, std::s
   if (!value.empty()) text += " " + std::string(value);
   text += " " + std::string(problem) + line_.where();
   if (!detail.empty()) text += "; " + std::string(detail);
+  // The value as written may hold a character that shows as nothing, or a
+  // control character that would move the cursor over the message.
+  text = visible_text(text);
   if (!refused_before(line_, text)) write_message(text);
   if (on_refusal_ == OnRefusal::stop_now) fatalstop();
   mark_input_refused();

@@ -1,6 +1,8 @@
 #include "frame/text_input.h"
 
 #include <array>
+#include <cstdio>
+#include <utility>
 
 #include "frame/fatal.h"
 #include "frame/io.h"
@@ -8,8 +10,6 @@
 namespace varnos {
 
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // The encodings that a byte-order mark at the start of a file names.  The
 // UTF-32 marks come first: the little-endian one begins with the UTF-16 one.
@@ -21,6 +21,54 @@ constexpr std::array<Mark, 4> kWideMarks{{{std::string_view("\xFF\xFE\0\0", 4), 
                                           {std::string_view("\0\0\xFE\xFF", 4), "UTF-32"},
                                           {"\xFF\xFE", "UTF-16"},
                                           {"\xFE\xFF", "UTF-16"}}};
+
+// The lines that lone carriage returns split from a line of the file and
+// that the reader has not yet returned, last first, kept with the stream
+// itself (a stream's pword, which its callback frees with it).
+using LaterLines = std::vector<std::string>;
+const int kLaterLines = std::ios_base::xalloc();
+
+void keep_later_lines(std::ios_base::event event, std::ios_base& stream, int index) {
+  void*& slot = stream.pword(index);
+  if (event == std::ios_base::erase_event) {
+    delete static_cast<LaterLines*>(slot);
+    slot = nullptr;
+  } else if (event == std::ios_base::copyfmt_event && slot != nullptr) {
+    slot = new LaterLines(*static_cast<LaterLines*>(slot));
+  }
+}
+
+LaterLines* later_lines_if_any(std::istream& in) { return static_cast<LaterLines*>(in.pword(kLaterLines)); }
+
+LaterLines& later_lines(std::istream& in) {
+  void*& slot = in.pword(kLaterLines);
+  if (slot == nullptr) {
+    slot = new LaterLines;
+    in.register_callback(keep_later_lines, kLaterLines);
+  }
+  return *static_cast<LaterLines*>(slot);
+}
+
+// Splits a line of the file, as read up to its line feed, at its carriage
+// returns: a run of them at its end (before the line feed or the end of the
+// file) ends it with the line feed, and any other run ends a line, each
+// return after the first an empty one.  The line keeps the first part; the
+// others wait on the stream.
+void split_at_returns(std::istream& in, std::string& line, std::size_t first_return) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t cr = first_return; cr != std::string::npos; cr = line.find('\r', start)) {
+    parts.push_back(line.substr(start, cr - start));
+    start = line.find_first_not_of('\r', cr);
+    if (start == std::string::npos) break;
+    parts.resize(parts.size() + (start - cr - 1));
+  }
+  if (start != std::string::npos) parts.push_back(line.substr(start));
+  line = std::move(parts.front());
+  if (parts.size() == 1) return;
+  LaterLines& later = later_lines(in);
+  later.assign(parts.rbegin(), parts.rend() - 1);
+}
 
 [[noreturn]] void refuse(const TextFile& file, std::string_view what) {
   std::string message = " ";
@@ -37,22 +85,155 @@ constexpr std::array<Mark, 4> kWideMarks{{{std::string_view("\xFF\xFE\0\0", 4), 
   fatalstop();
 }
 
+// The character at byte `at` of the text: its code and its length in bytes.
+// A byte that begins no well-formed UTF-8 sequence is a character of its own
+// whose code is the byte (Latin-1), so that the single byte 0xA0 of a
+// Latin-1 file is its no-break space.
+std::size_t character_at(std::string_view text, std::size_t at, char32_t& code) {
+  const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(at);
+  code = lead;
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  char32_t value = 0, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return 1;
+  }
+  if (at + length > text.size()) return 1;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = byte(at + k);
+    if ((next & 0xC0u) != 0x80u) return 1;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  // Overlong forms, surrogates and codes beyond Unicode are no characters.
+  if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return 1;
+  code = value;
+  return length;
+}
+
+// Characters that show as blank space: the vertical tab and the form feed,
+// and the Unicode space separators but the blank itself.
+bool shows_as_blank(char32_t code) {
+  return code == 0x0B || code == 0x0C || code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) ||
+         code == 0x202F || code == 0x205F || code == 0x3000;
+}
+
+// Characters that show as nothing: the zero-width space, non-joiner and
+// joiner, the word joiner and the byte-order mark (the zero-width no-break
+// space).
+bool shows_as_nothing(char32_t code) {
+  return (code >= 0x200B && code <= 0x200D) || code == 0x2060 || code == 0xFEFF;
+}
+
+// Passes over the blank space and the invisible characters before the first
+// word: blanks and tabs stay, a character that shows as blank space becomes a
+// blank and one that shows as nothing is dropped.
+void pass_over_leading_space(std::string& line) {
+  // Most lines begin, after their blanks, with a printable ASCII character.
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return;
+  const unsigned char c = static_cast<unsigned char>(line[first]);
+  if (c < 0x80 && c != '\f' && c != '\v') return;
+  std::string space(line, 0, first);
+  std::size_t k = first;
+  bool changed = false;
+  while (k < line.size()) {
+    if (line[k] == ' ' || line[k] == '\t') {
+      space += line[k++];
+      continue;
+    }
+    char32_t code = 0;
+    const std::size_t length = character_at(line, k, code);
+    if (shows_as_blank(code)) {
+      space += ' ';
+    } else if (!shows_as_nothing(code)) {
+      break;
+    }
+    k += length;
+    changed = true;
+  }
+  if (changed) line.replace(0, k, space);
+}
+
 }  // namespace
 
 bool read_text_line(std::istream& in, std::string& line, const TextFile& file, int line_number) {
-  if (!std::getline(in, line)) return false;
+  if (LaterLines* later = later_lines_if_any(in); later != nullptr && !later->empty()) {
+    line = std::move(later->back());
+    later->pop_back();
+  } else {
+    if (!std::getline(in, line)) return false;
+    if (const std::size_t cr = line.find('\r'); cr != std::string::npos) split_at_returns(in, line, cr);
+  }
   if (line_number == 1) {
     for (const Mark& mark : kWideMarks)
       if (line.starts_with(mark.bytes)) refuse(file, " is Encoded in " + std::string(mark.encoding));
   }
   if (line.find('\0') != std::string::npos) refuse(file, " Holds a NUL Byte at Line " + std::to_string(line_number));
-  std::size_t end = line.size();
-  while (end > 0 && line[end - 1] == '\r') --end;
-  line.erase(end);
-  std::size_t start = 0;
-  while (line.compare(start, kUtf8Mark.size(), kUtf8Mark) == 0) start += kUtf8Mark.size();
-  line.erase(0, start);
+  pass_over_leading_space(line);
   return true;
+}
+
+TextPlace text_place(std::istream& in) {
+  TextPlace place;
+  if (const LaterLines* later = later_lines_if_any(in)) place.later_lines = *later;
+  if (in.good()) {
+    place.position = in.tellg();
+  } else if (!place.later_lines.empty() && !in.fail()) {
+    // The file's last line feed, or its end, is read, but lines split from
+    // its last line wait: the place is the end of the file.
+    const std::ios_base::iostate state = in.rdstate();
+    in.clear();
+    place.position = in.tellg();
+    in.clear(state);
+  }
+  return place;
+}
+
+void return_to(std::istream& in, const TextPlace& place) {
+  in.clear();
+  in.seekg(place.position);
+  if (!place.later_lines.empty() || later_lines_if_any(in) != nullptr) later_lines(in) = place.later_lines;
+}
+
+std::string visible_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t k = 0; k < text.size();) {
+    const char c = text[k];
+    if (c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) {
+      char32_t code = 0;
+      const std::size_t length = character_at(text, k, code);
+      if (code >= 0x80 && (shows_as_blank(code) || shows_as_nothing(code))) {
+        char name[16];
+        std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(code));
+        shown += name;
+      } else {
+        shown.append(text.substr(k, length));
+      }
+      k += length;
+      continue;
+    }
+    switch (c) {
+      case '\r': shown += "<CR>"; break;
+      case '\n': shown += "<LF>"; break;
+      case '\f': shown += "<FF>"; break;
+      case '\v': shown += "<VT>"; break;
+      default: {
+        char name[16];
+        std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        shown += name;
+      }
+    }
+    ++k;
+  }
+  return shown;
 }
 
 }  // namespace varnos

@@ -240,9 +240,8 @@ bool read_box_line(const std::string& record, int line) {
 // passed over; any other line (the count line of the next structure) is left
 // unread for the next call, the stream put back where the last atom ended.
 void refuse_atom_beyond_count(std::istream& in, const TextFile& file, int n, int line) {
-  if (!in.good()) return;
-  const std::istream::pos_type after_last = in.tellg();
-  if (after_last == std::istream::pos_type(-1)) return;
+  const TextPlace after_last = text_place(in);
+  if (after_last.position == std::istream::pos_type(-1)) return;
   std::string record;
   while (read_record(in, file, record, line)) {
     if (blank_record(record)) continue;
@@ -254,8 +253,7 @@ void refuse_atom_beyond_count(std::istream& in, const TextFile& file, int n, int
     }
     break;
   }
-  in.clear();
-  in.seekg(after_last);
+  return_to(in, after_last);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The first word of a keyword-file or parameter-file line, through the run's
 // whole set-up of a small molecule: a keyword or record joined to its values
-// by a comma, or preceded by a byte-order mark, reads as the plain line does;
-// a keyword joined to other text is refused; a misspelt keyword before a
-// number, and a keyword written in the file that does not read it, draw a
-// warning that names the line.
+// by a comma, or preceded by a byte-order mark or by other characters that
+// show as blank space or as nothing, reads as the plain line does; a keyword
+// joined to other text is refused; a misspelt keyword before a number, and a
+// keyword written in the file that does not read it, draw a warning that
+// names the line, whether or not a trailing comment follows.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -77,10 +78,11 @@ std::vector<std::string> messages(const std::string& output) {
 }
 
 // A line as written with a comma after its keyword or record, or a
-// byte-order mark before it, is the plain line: the same model to the bit.
-// Each plain line changes the model, so that a form read as prose fails.
-TEST(KeywordLineNames, ACommaAfterTheNameOrAByteOrderMarkReadsAsTheBlankSeparatedLine) {
-  const std::string mark = "\xEF\xBB\xBF";
+// byte-order mark or pasted space before it, is the plain line: the same
+// model to the bit.  Each plain line changes the model, so that a form read
+// as prose fails.
+TEST(KeywordLineNames, ACommaAfterTheNameOrInvisibleSpaceBeforeItReadsAsTheBlankSeparatedLine) {
+  const std::string mark = "\xEF\xBB\xBF", no_break = "\xC2\xA0", zero_width = "\xE2\x80\x8B";
   struct Case {
     File file;
     std::vector<std::string> plain;
@@ -95,18 +97,25 @@ TEST(KeywordLineNames, ACommaAfterTheNameOrAByteOrderMarkReadsAsTheBlankSeparate
   const Case cases[] = {
       {File::keyword,
        {"CUTOFF 3.0"},
-       {{"CUTOFF, 3.0"}, {"CUTOFF,3.0"}, {"CUTOFF ,3.0"}, {"cutoff\t,\t3.0"}, {mark + "CUTOFF 3.0"}}},
+       {{"CUTOFF, 3.0"}, {"CUTOFF,3.0"}, {"CUTOFF ,3.0"}, {"cutoff\t,\t3.0"}, {mark + "CUTOFF 3.0"},
+        {no_break + "cutoff 3.0"}, {"\xA0" "cutoff 3.0"}, {zero_width + "cutoff 3.0"}, {"\fcutoff 3.0"},
+        {"\vcutoff 3.0"}, {" " + mark + "cutoff 3.0"}, {"\t" + no_break + zero_width + " CUTOFF, 3.0"}}},
       {File::keyword, {"VDW-14-SCALE 2.0"}, {{"VDW-14-SCALE,2.0"}, {"vdw-14-scale , 2.0"}}},
       {File::keyword, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"BOND,2,4,700.0,1.25"}}},
       {File::keyword, {"CHARGE 4 -0.5"}, {{"charge,4 -0.5"}, {mark + "CHARGE 4 -0.5"}}},
       {File::keyword, {"RESTRAIN-DISTANCE 1 5 50.0 2.0 2.5"}, {{"RESTRAIN-DISTANCE, 1 5 50.0 2.0 2.5"}}},
-      {File::keyword, {"BASIN 2 5"}, {{"BASIN,2 5"}, {mark + "basin 2 5"}}},
+      {File::keyword, {"BASIN 2 5"}, {{"BASIN,2 5"}, {mark + "basin 2 5"}, {no_break + "basin 2 5"}}},
       {File::keyword, multipole("MULTIPOLE 4 2 1 -0.45"), {multipole("MULTIPOLE, 4 2 1 -0.45")}},
       {File::parameter, {"vdw-14-scale 2.0"}, {{"vdw-14-scale,2.0"}, {mark + "vdw-14-scale 2.0"}}},
-      {File::parameter, {"vdwtype BUFFERED-14-7"}, {{"vdwtype, BUFFERED-14-7"}, {mark + "vdwtype BUFFERED-14-7"}}},
+      {File::parameter,
+       {"vdwtype BUFFERED-14-7"},
+       {{"vdwtype, BUFFERED-14-7"}, {mark + "vdwtype BUFFERED-14-7"}, {no_break + "vdwtype BUFFERED-14-7"},
+        {"\xA0" "vdwtype BUFFERED-14-7"}, {"\f" + zero_width + "vdwtype BUFFERED-14-7"}}},
       {File::parameter, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"bond ,2 4 700.0 1.25"}}},
       {File::parameter, {"ANGLE 4 2 1 90.0 120.0"}, {{"ANGLE,4,2,1,90.0,120.0"}, {mark + "ANGLE 4 2 1 90.0 120.0"}}},
-      {File::parameter, multipole("multipole 4 2 1 -0.45"), {multipole("multipole , 4 2 1 -0.45")}},
+      {File::parameter,
+       multipole("multipole 4 2 1 -0.45"),
+       {multipole("multipole , 4 2 1 -0.45"), multipole(no_break + "multipole 4 2 1 -0.45")}},
   };
   const Outcome none_key = set_up(File::keyword, {});
   ASSERT_FALSE(none_key.stopped) << none_key.output;
@@ -214,6 +223,16 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
         "EPSILONRULE",
         " MECHANIC  --  Warning, cuttoff=9.0 at Keyword Line 9 is No Keyword and is Ignored; the Nearest Keyword is "
         "CUTOFF"}},
+      // At the edge of the distance: a wrong letter is one edit, and so is a
+      // transposition, beside one other edit.
+      {File::keyword,
+       {"wsll 6.0", "bomd 1 1 300.0 3.8", "alpga 90.0", "cutaef 9.0", "ctuofv 5.0"},
+       {" MECHANIC  --  Warning, wsll at Keyword Line 1 is No Keyword and is Ignored; the Nearest Keyword is WALL",
+        " MECHANIC  --  Warning, bomd at Keyword Line 2 is No Record and is Ignored; the Nearest Record is BOND",
+        " MECHANIC  --  Warning, alpga at Keyword Line 3 is No Keyword and is Ignored; the Nearest Keyword is ALPHA",
+        " MECHANIC  --  Warning, cutaef at Keyword Line 4 is No Keyword and is Ignored; the Nearest Keyword is CUTOFF",
+        " MECHANIC  --  Warning, ctuofv at Keyword Line 5 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF"}},
       {File::keyword,
        {"bnd 2 4 700.0 1.25", "Bonds 2 4 700.0 1.25"},
        {" MECHANIC  --  Warning, bnd at Keyword Line 1 is No Record and is Ignored; the Nearest Record is BOND",
@@ -225,6 +244,58 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
         "CHG-14-SCALE",
         " READPRM  --  Warning, epsilonrul at Line 3 is No Keyword and is Ignored; the Nearest Keyword is "
         "EPSILONRULE"}},
+      // A trailing comment (from a "#" or "!" after a blank) is left off
+      // before a joined, misspelt or misplaced name is judged.
+      {File::keyword,
+       {"cutoff=5.0 # Angstrom", "cutoff: 5.0  # comment", "wall=2.0  # keep the cluster together",
+        "Basin: 2 5 ! deep and wide"},
+       {" MECHANIC  --  cutoff=5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 1; Only a Blank, a Tab or "
+        "a Comma may Follow a Keyword",
+        " MECHANIC  --  cutoff: Joins the Keyword CUTOFF to Other Text at Keyword Line 2; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        " MECHANIC  --  wall=2.0 Joins the Keyword WALL to Other Text at Keyword Line 3; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        " MECHANIC  --  Basin: Joins the Keyword BASIN to Other Text at Keyword Line 4; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        refused}},
+      {File::parameter,
+       {"vdwtype=GAUSSIAN # comment"},
+       {" READPRM  --  vdwtype=GAUSSIAN Joins the Keyword VDWTYPE to Other Text at Line 1; Only a Blank, a Tab or a "
+        "Comma may Follow a Keyword",
+        refused}},
+      {File::keyword,
+       {"cuttoff 5.0 # Angstrom", "bnd 2 4 700.0 1.25 ! from the paper", "MMFFBCI 1 5 0.2 0\t# type 0"},
+       {" MECHANIC  --  Warning, cuttoff at Keyword Line 1 is No Keyword and is Ignored; the Nearest Keyword is "
+        "CUTOFF",
+        " MECHANIC  --  Warning, bnd at Keyword Line 2 is No Record and is Ignored; the Nearest Record is BOND",
+        " MECHANIC  --  Warning, MMFFBCI at Keyword Line 3 Takes Effect Only in the Parameter File and is Ignored"}},
+      {File::parameter,
+       {"cutoff 3.0 # Angstrom", "vdwtyp=GAUSSIAN ! typo"},
+       {" READPRM  --  Warning, cutoff at Line 1 Takes Effect Only in the Keyword File and is Ignored",
+        " READPRM  --  Warning, vdwtyp=GAUSSIAN at Line 2 is No Keyword and is Ignored; the Nearest Keyword is "
+        "VDWTYPE"}},
+      // Prose stays prose with a comment after it, and a "#" or "!" that
+      // follows no blank begins no comment.
+      {File::keyword,
+       {"Cutoff: 9 Angstrom is plenty here # really", "Charge: neutral # see below", "cutoff=5.0#x",
+        "cuttoff 5.0!x", "Bonds 2 and 3 are constrained ! fixed", "# cutoff=5.0", "! cuttoff 5.0"},
+       {}},
+      // Characters that show as nothing past the first word stay refused,
+      // and the message shows them; prose after such characters stays prose.
+      {File::keyword,
+       {"cutoff\xC2\xA0" "5.0", "cuttoff\xE2\x80\x8B" "5.0"},
+       {" MECHANIC  --  cutoff<U+00A0>5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 1; Only a Blank, a "
+        "Tab or a Comma may Follow a Keyword",
+        " MECHANIC  --  Warning, cuttoff<U+200B>5.0 at Keyword Line 2 is No Keyword and is Ignored; the Nearest "
+        "Keyword is CUTOFF",
+        refused}},
+      {File::keyword,
+       {"cutoff 5.0\xE2\x80\x8B"},
+       {" CUTOFFKEYS  --  CUTOFF 5.0<U+200B> is not a Finite Number at Keyword Line 1", refused}},
+      {File::keyword,
+       {"\xC2\xA0" "Charge: neutral", "\xE2\x80\x8B" "Cutoff: 9 Angstrom is plenty here", "\fVersion 2.1 of the key file",
+        "\xA0" "Bonds 2 and 3 are constrained"},
+       {}},
       // One warning for each word, at its first line, counting the later
       // lines that begin with it (a record kind that this program does not
       // read, written many times).
@@ -242,7 +313,7 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
       {File::keyword,
        {"cutof abc", "Hello 9.0", "the 3 waters", "bas 2 5", "see cutof 9.0", "3 cutof 9.0",
         "Version 2.1 of the key file", "Bonds 2 and 3 are constrained", "vdwtyp 5", "cuttoff 9.0 Angstrom",
-        "Cutoffs are 9 Angstrom"},
+        "Cutoffs are 9 Angstrom", "cxtaef 9.0", "wsxl 6.0"},
        {}},
       {File::parameter, {"Parameters for the argon cluster", "Group contributions follow", "Cutoff of 9"}, {}},
       // A name that the other file reads, before a valid line of it; with any

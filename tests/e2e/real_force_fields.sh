@@ -3,7 +3,11 @@
 # its README): the complete published MMFF94 tables with five molecules at two
 # geometries each, and three force fields converted from another package.
 # Each loads unchanged, with status 0 and without a refusal or a warning, and
-# gives the total energy of the independent program to 1e-8 relative.
+# gives the total energy of the independent program to 1e-8 relative.  A row
+# may change one line of its parameter file first (the line as written, a
+# bar, the line to put in its place): benzonitrile's bond charge increment
+# of type 1, the one row of its type in these files, changed from the value
+# that the empirical rule would give, must change the charge term.
 set -u
 data="$2/real"; build="$3"
 probe="$build/tests/energy_probe"
@@ -24,11 +28,17 @@ mmff94 saltbridge_min.xyz                mmff94.prm          -55.001074002253056
 mmff94 saltbridge_dist.xyz               mmff94.prm          253.40265824847137
 amber  villin.xyz                        villin.prm          769.2435789859
 amber  villin_ff99sb.xyz                 villin_ff99sb.prm   698.4210837100
-amber  pep.xyz                           pep.prm             54.0847621146"
+amber  pep.xyz                           pep.prm             54.0847621146
+mmff94 benzonitrile_min.xyz              mmff94.prm          28.4158557032     mmffbci 4 37 0.0730 1|mmffbci 4 37 0.2730 1"
 
-while read -r folder xyz prm expected; do
-  run="$work/${xyz%.xyz}"
+while read -r folder xyz prm expected edit; do
+  run="$work/${xyz%.xyz}${edit:+_edited}"
   mkdir -p "$run" && cp "$data/$folder"/* "$run"/ && cd "$run" || exit 1
+  if [ -n "$edit" ]; then
+    from="${edit%%|*}" to="${edit#*|}"
+    if ! grep -qxF "$from" "$prm"; then fail "$xyz: no line '$from' in $prm"; continue; fi
+    awk -v from="$from" -v to="$to" '$0 == from {$0 = to} {print}' "$prm" > "$prm.edited" && mv "$prm.edited" "$prm"
+  fi
   out=$("$probe" "$xyz" "$prm" 2>err); rc=$?
   total=$(awk '$1 == "Total" {print $2}' <<<"$out")
   # Every message of the set-up, refusal or warning, is " ROUTINE  --  text".

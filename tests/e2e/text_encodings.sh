@@ -1,11 +1,17 @@
 #!/bin/bash
-# The keyword, parameter and coordinate files as editors and conversions write
-# them, one table row each, through the energy probe (which sets up the force
-# field as the program does) on the argon example.  A UTF-8 byte-order mark at
-# the start of any line, or twice at the start, and lines that end in CR CR LF
+# The keyword, parameter and coordinate files as editors, conversions and
+# pasting write them, one table row each, through the energy probe (which sets
+# up the force field as the program does) on the argon example.  A UTF-8
+# byte-order mark at the start of any line, or twice at the start, a no-break
+# space or another character that shows as blank space or as nothing before
+# the first word, and lines that end in CR CR LF, in a lone CR or in LF CR
 # give the energy of the plain files; a file in UTF-16 or UTF-32, or one that
 # holds a NUL byte, stops the set-up with a message naming it, then the
-# termination line, and status 1.
+# termination line, and status 1, and so do a setting joined to its value
+# with a trailing comment and a no-break space between a keyword and its
+# value, each with its refusal shown in visible characters and the set-up's
+# closing line.  Last, whole annealing runs of the program with a wall that
+# such a line sets.
 set -u
 data="$2"; probe="$3/tests/energy_probe"
 examples="$data/../../examples"
@@ -32,7 +38,7 @@ keys() { printf '%s\n' "$@" > argon13.key; }
 
 # row NAME STATUS WANTED SETUP: SETUP runs in a fresh folder holding
 # argon13.xyz and argon.prm; with status 0 WANTED is the total energy, with
-# status 1 the message line before the termination line.
+# status 1 the message lines before the termination line.
 row() {
   local name="$1" status="$2" wanted="$3" setup="$4" dir="$scratch/$1" out err rc
   mkdir -p "$dir" && cd "$dir" || return
@@ -48,9 +54,10 @@ row() {
     if [ "$total" != "$wanted" ]; then fail "$name: total '$total', expected $wanted"$'\n'"$err"; return; fi
     if grep -q -e '  --  ' <<<"$err"; then fail "$name: a message in the set-up"$'\n'"$err"; return; fi
   else
-    local last before
+    local last before count
+    count=$(wc -l <<<"$wanted")
     last=$(awk 'NF {last = $0} END {print last}' <<<"$err")
-    before=$(awk 'NF {before = last; last = $0} END {print before}' <<<"$err")
+    before=$(awk NF <<<"$err" | tail -n $((count + 1)) | head -n "$count")
     if [ "$last" != "$termination" ] || [ "$before" != "$wanted" ]; then
       fail "$name: expected '$wanted' and the termination line at the end of"$'\n'"$err"; return
     fi
@@ -89,6 +96,69 @@ row "coordinate file in UTF-16 BE" 1 " READXYZ  --  Coordinate File argon13.xyz 
   "utf16be argon13.xyz"
 row "parameter file with a NUL byte" 1 " GETPRM  --  Parameter File argon.prm Holds a NUL Byte at Line 20$save" \
   "sed -i '20s/\$/\\x00/' argon.prm"
+
+# Characters that show as blank space or as nothing before the first word.
+no_break=$'\xc2\xa0'
+for space in "$no_break" $'\xa0' $'\xe2\x80\x8b' $'\f' $'\v' " $mark" $'\t\xe3\x80\x80'; do
+  shown=$(printf '%s' "$space" | od -An -tx1 | tr -d ' ')
+  row "keyword line after bytes $shown" 0 "$cutoff" "keys 'openmp-threads 1' \$'$space'cutoff\ 5.0"
+done
+row "no-break space before a parameter record" 0 "$plain" "sed -i 's/^vdwtype/$no_break&/' argon.prm"
+row "no-break space before the count line and atom lines" 0 "$plain" "sed -i 's/^/$no_break/' argon13.xyz"
+row "comment line prefixed by a no-break space" 0 "$plain" "keys '${no_break}Cutoff: 9 Angstrom is plenty here'"
+
+# Lone carriage returns end lines.
+row "keyword file with CR line ends, a comment first" 0 "$cutoff" \
+  "printf '# key file\\rcutoff 5.0\\ropenmp-threads 1\\r' > argon13.key"
+row "keyword file with LF CR line ends" 0 "$cutoff" "printf 'openmp-threads 1\\n\\rcutoff 5.0\\n' > argon13.key"
+row "lone CR before a parameter record" 0 "$plain" "sed -i 's/^vdwtype/\\r&/' argon.prm"
+row "parameter and coordinate files with CR line ends" 0 "$plain" \
+  "for f in argon.prm argon13.xyz; do tr '\\n' '\\r' < \$f > a && mv a \$f; done"
+
+# Refused lines, shown as written, with invisible characters made visible.
+closing=" MECHANIC  --  Some Keyword or Parameter Values were Refused"
+joins="Only a Blank, a Tab or a Comma may Follow a Keyword"
+row "joined setting with a trailing comment" 1 \
+  " MECHANIC  --  cutoff=5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 2; $joins"$'\n'"$closing" \
+  "keys 'openmp-threads 1' 'cutoff=5.0 # Angstrom'"
+row "joined parameter setting with a trailing comment" 1 \
+  " READPRM  --  vdwtype=GAUSSIAN Joins the Keyword VDWTYPE to Other Text at Line 12; $joins"$'\n'"$closing" \
+  "sed -i 's/^vdwtype .*/vdwtype=GAUSSIAN # comment/' argon.prm"
+row "no-break space between a keyword and its value" 1 \
+  " MECHANIC  --  cutoff<U+00A0>5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 2; $joins"$'\n'"$closing" \
+  "keys 'openmp-threads 1' 'cutoff${no_break}5.0'"
+
+# gda_row NAME WANTED KEY-LINE...: a whole run of the program from a random
+# start under the key lines; WANTED is its global minimum (status 0), or a
+# message line of a run that stops at set-up (status 1).
+gda_row() {
+  local name="$1" wanted="$2" dir="$scratch/gda $1" out rc
+  shift 2
+  mkdir -p "$dir" && cd "$dir" || return
+  cp "$examples/argon13.xyz" "$examples/argon.prm" .
+  keys 'openmp-threads 1' 'randomseed 3' "$@"
+  out=$(timeout 600 "$gda" argon13.xyz argon.prm 5 1 N 0.01 1e10 2>&1 </dev/null); rc=$?
+  cd "$scratch" || return
+  local found=0
+  if [[ "$wanted" == " "* ]]; then
+    [ "$rc" = 1 ] && grep -qxF -- "$wanted" <<<"$out" && found=1
+  else
+    [ "$rc" = 0 ] && grep -q "Global Energy Minimum for Trial   1 : *$wanted\$" <<<"$out" && found=1
+  fi
+  if [ "$found" = 1 ]; then
+    passed=$((passed + 1))
+  else
+    fail "gda $name: status $rc, expected '$wanted' in"$'\n'"$(grep -e '  --  ' -e 'Global' <<<"$out" | tail -n 5)"
+  fi
+}
+gda="$1"
+gda_row "wall" "-0.3064" "wall 2.0"
+gda_row "no wall" "-10.5542"
+gda_row "wall after a no-break space" "-0.3064" "${no_break}wall 2.0"
+gda_row "wall after a lone CR" "-0.3064" $'\rwall 2.0'
+gda_row "joined wall with a trailing comment" \
+  " MECHANIC  --  wall=2.0 Joins the Keyword WALL to Other Text at Keyword Line 3; $joins" \
+  "wall=2.0  # keep the cluster together"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -169,6 +169,8 @@ TEST_F(MmffRecords, NumbersAndTypesOutsideTheTablesAreRefused) {
        " READPRM  --  MMFFBOND 150 out of Range at Line 1; Only Atom Classes from 1 through 100 are Allowed"},
       {"mmffbci 0 5 0.2 0\nmmffbci 101 5 0.2 1",
        " READPRM  --  MMFFBCI 101 out of Range at Line 2; Only Atom Classes from 1 through 100 are Allowed"},
+      {"mmffbci 36 999 -0.4500 4",  // a row of the type that is read and not kept
+       " READPRM  --  MMFFBCI 999 out of Range at Line 1; Only Atom Classes from 1 through 100 are Allowed"},
       {"mmffangle 1 0 3 0.5 110.0 0",
        " READPRM  --  MMFFANGLE 0 out of Range at Line 1; Only Atom Classes from 1 through 100 are Allowed"},
       {"mmffstrbnd 1 2 0 0.1 0.2 0",

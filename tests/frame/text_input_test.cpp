@@ -1,7 +1,8 @@
-// The rule by which every text input file is read a line at a time: the marks
-// and carriage returns that editors and conversions add are no part of the
-// text, and a file in a wide encoding, or holding a NUL byte, is refused with
-// its name.
+// The rule by which every text input file is read a line at a time: the marks,
+// invisible characters and line ends that editors, conversions and pasting
+// add are no part of the text, a lone carriage return ends a line as a line
+// feed does, and a file in a wide encoding, or holding a NUL byte, is refused
+// with its name.  Messages show the characters that show as nothing.
 #include "frame/text_input.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ std::string refusal(const std::string& text, const TextFile& file = kKeywordFile
   return "";
 }
 
-TEST(TextInput, MarksAtLineStartsAndCarriageReturnsAtLineEndsAreNoPartOfTheText) {
+TEST(TextInput, MarksAtLineStartsAndLineEndsAreNoPartOfTheText) {
   struct Case {
     const char* what;
     std::string text;
@@ -57,11 +58,63 @@ TEST(TextInput, MarksAtLineStartsAndCarriageReturnsAtLineEndsAreNoPartOfTheText)
       {"a mark within a line is text", "echo a" + kMark + "b\n", {"echo a" + kMark + "b"}},
       {"CR LF and CR CR LF line ends", "verbose\r\r\ncutoff 5.0\r\n\r\r\n", {"verbose", "cutoff 5.0", ""}},
       {"a mark and a CR CR LF end on one line", kMark + "verbose\r\r\n", {"verbose"}},
-      {"a carriage return within a line is text", "a\rb\r\n", {"a\rb"}},
       {"a last line without its end", "digits 8\n" + kMark + "verbose\r", {"digits 8", "verbose"}},
       {"Latin-1 and UTF-8 letters", "echo \xE9t\xC3\xA9\n", {"echo \xE9t\xC3\xA9"}},
+      // A carriage return that no line feed follows ends a line, as editors
+      // show the file: classic Mac OS line ends, a comment line ended by a
+      // lone CR, LF CR line ends.  Returns before a line feed or the end of
+      // the file end one line.
+      {"CR line ends, the first line a comment", "# key file\rcutoff 5.0\ropenmp-threads 1\r",
+       {"# key file", "cutoff 5.0", "openmp-threads 1"}},
+      {"LF CR line ends", "openmp-threads 1\n\rcutoff 5.0\n", {"openmp-threads 1", "", "cutoff 5.0"}},
+      {"a carriage return within a line", "a\rb\r\n", {"a", "b"}},
+      {"two lone returns end a line and an empty one", "a\r\rb\r\r\r", {"a", "", "b"}},
+      {"three returns before a line feed end one line", "a\r\r\r\nb\n", {"a", "b"}},
+      {"CR, LF and CR CR LF ends in one file", "a\rb\nc\r\nd\r\r\ne", {"a", "b", "c", "d", "e"}},
+      {"a mark after a lone return", "a\r" + kMark + "b\r", {"a", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.text), c.lines) << c.what;
+}
+
+// Before the first word, the characters that show as blank space become
+// blanks and those that show as nothing are dropped, mixed with blanks and
+// tabs in any order; past the first word they stay as written.
+TEST(TextInput, BlankSpaceAndInvisibleCharactersBeforeTheFirstWordArePassedOver) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a no-break space in UTF-8", "\xC2\xA0" "cutoff 5.0", " cutoff 5.0"},
+      {"a no-break space of a Latin-1 file", "\xA0" "cutoff 5.0", " cutoff 5.0"},
+      {"a zero-width space", "\xE2\x80\x8B" "cutoff 5.0", "cutoff 5.0"},
+      {"zero-width non-joiner, joiner and word joiner", "\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0" "wall 2.0",
+       "wall 2.0"},
+      {"a form feed and a vertical tab", "\f\vcutoff 5.0", "  cutoff 5.0"},
+      {"a mark after blanks", "  " + kMark + "cutoff 5.0", "  cutoff 5.0"},
+      {"blanks, tabs and the other space separators",
+       " \t\xE2\x80\x83\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80\xE1\x9A\x80\xE2\x80\x8A" "vdwtype GAUSSIAN",
+       " \t      vdwtype GAUSSIAN"},
+      {"a line of invisible characters alone", "\xC2\xA0\xE2\x80\x8B\t", " \t"},
+      {"a letter whose last byte is 0xA0 (a with grave accent)", "\xC3\xA0 la carte", "\xC3\xA0 la carte"},
+      {"a no-break space after the first word", "cutoff\xC2\xA0" "5.0 \xE2\x80\x8B", "cutoff\xC2\xA0" "5.0 \xE2\x80\x8B"},
+      {"a broken UTF-8 sequence", "\xE2\x80" "cutoff", "\xE2\x80" "cutoff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines_of(c.text + "\n"), std::vector<std::string>{c.line}) << c.what;
+}
+
+TEST(TextInput, MessagesShowCharactersThatShowAsNothing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cutoff\xC2\xA0" "5.0", "cutoff<U+00A0>5.0"},
+      {"cutoff\xA0" "5.0", "cutoff<U+00A0>5.0"},
+      {"5.0\xE2\x80\x8B", "5.0<U+200B>"},
+      {"a\rb\nc\fd\ve\x01" "f\x7F", "a<CR>b<LF>c<FF>d<VT>e<U+0001>f<U+007F>"},
+      {"\xEF\xBB\xBF" "x\xE3\x80\x80y", "<U+FEFF>x<U+3000>y"},
+      // Tabs, letters of any script and bytes of no encoding stay.
+      {"a\tb \xC3\xA0 \xE9t\xE9 \xCE\xB1", "a\tb \xC3\xA0 \xE9t\xE9 \xCE\xB1"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(visible_text(text), shown) << text;
 }
 
 TEST(TextInput, WideEncodingsAndNulBytesStopTheRunNamingTheFile) {

@@ -473,22 +473,41 @@ TEST_F(CoordinateFileTest, OpenChannelReadsOneStructurePerCall) {
   close_unit(4);
 }
 
-TEST_F(CoordinateFileTest, JoinedFilesWithMarksReadOneStructurePerCall) {
-  // Two files saved "UTF-8 with BOM" and joined by cat: the mark before the
-  // second count line is passed over as the first one is, and a marked atom
-  // line after the last atom is still refused as one.
+TEST_F(CoordinateFileTest, JoinedFilesAsEditorsWriteThemReadOneStructurePerCall) {
   const std::string mark = "\xEF\xBB\xBF";
-  TempDir::write("joined.xyz", mark + "1 first\r\n1 He 0 0 0\r\n" + mark + "2 second\r\n1 He 1 0 0\r\n" + mark +
-                                   "2 He 2 0 0\r\n" + mark + "3 He 3 0 0\r\n");
-  ASSERT_TRUE(open_unit(4, "joined.xyz", FileMode::Read));
-  readxyz(4);
-  EXPECT_EQ(structure_title.title, "first");
-  EXPECT_EQ(atom_table.atom_count, 1);
-  const std::string text = testing::stop_text([] { readxyz(4); });
-  EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1),
-            "\n READXYZ  --  Error in Coordinate File at Atom     3: 3 He 3 0 0 Follows the Last Atom at Line 4; "
-            "The Count Line Gives 2 Atoms\n");
-  close_unit(4);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string message;  // the refusal of the atom line after the second structure's last atom
+  };
+  const Case cases[] = {
+      // Two files saved "UTF-8 with BOM" and joined by cat: the mark before
+      // the second count line is passed over as the first one is, and a
+      // marked atom line after the last atom is still refused as one.
+      {"marked CR LF files", mark + "1 first\r\n1 He 0 0 0\r\n" + mark + "2 second\r\n1 He 1 0 0\r\n" + mark +
+                                 "2 He 2 0 0\r\n" + mark + "3 He 3 0 0\r\n",
+       "3 He 3 0 0 Follows the Last Atom at Line 4"},
+      // Lone carriage returns end the lines, two empty ones among them
+      // before the second count line, and atom lines begin with a no-break
+      // space, a tab and a zero-width space: the second structure is read
+      // after the look-ahead past the first, and its line numbers count the
+      // empty lines.
+      {"classic Mac OS line ends and pasted space",
+       "1 first\r1 He 0 0 0\r\r\r2 second\r\xC2\xA0" "1 He 1 0 0\r\t\xE2\x80\x8B" "2 He 2 0 0\r\r3 He 3 0 0\r",
+       "3 He 3 0 0 Follows the Last Atom at Line 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir::write("joined.xyz", c.text);
+    ASSERT_TRUE(open_unit(4, "joined.xyz", FileMode::Read));
+    readxyz(4);
+    EXPECT_EQ(structure_title.title, "first");
+    EXPECT_EQ(atom_table.atom_count, 1);
+    const std::string text = testing::stop_text([] { readxyz(4); });
+    EXPECT_EQ(text.substr(0, text.find('\n', 1) + 1),
+              "\n READXYZ  --  Error in Coordinate File at Atom     3: " + c.message + "; The Count Line Gives 2 Atoms\n");
+    close_unit(4);
+  }
 }
 
 TEST_F(CoordinateFileTest, WideEncodingsAndNulBytesAreRefusedByName) {
