@@ -283,30 +283,17 @@ std::string_view joined_values(std::string_view rest) {
 }
 
 // The end of a line's values before a trailing comment ("cutoff=5.0 #
-// Angstrom"): text that begins with "#" or "!" after a blank or a tab, from
-// the end of the first word on and outside a quoted value; the line's length
-// when it has none.
+// Angstrom"): the first value, as the line reader separates them from the
+// offset `from` on, that begins with "#" or "!" after a blank or a tab; the
+// line's length when it has none.
 std::size_t before_trailing_comment(std::string_view line, std::size_t from) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  char quote = 0;
-  for (std::size_t k = from; k < line.size(); ++k) {
-    const char c = line[k];
-    if (quote != 0) {
-      // A doubled quote stands for one and leaves the value open.
-      if (c == quote) {
-        if (k + 1 < line.size() && line[k + 1] == quote)
-          ++k;
-        else
-          quote = 0;
-      }
-      continue;
-    }
-    const bool value_start = k == 0 || blank(line[k - 1]) || line[k - 1] == ',';
-    if ((c == '"' || c == '\'') && value_start) {
-      quote = c;
-    } else if ((c == '#' || c == '!') && k > 0 && blank(line[k - 1])) {
-      return k;
-    }
+  ListReader values(line.substr(from));
+  std::string item;
+  while (values.read(item)) {
+    const std::string written = values.stopped_on();
+    const std::size_t start = from + values.position() - written.size();
+    if ((written[0] == '#' || written[0] == '!') && start > 0 && (line[start - 1] == ' ' || line[start - 1] == '\t'))
+      return start;
   }
   return line.size();
 }
@@ -428,7 +415,7 @@ void check_line_names(const RecordLines& lines) {
     if (first.written.empty() || !is_letter(first.written[0])) continue;
     // A trailing comment is no part of the setting that the line means:
     // "cutoff=5.0 # Angstrom" is judged as "cutoff=5.0" is.
-    const std::size_t values_end = std::max(first.values_from, before_trailing_comment(text, first.end));
+    const std::size_t values_end = before_trailing_comment(text, first.values_from);
     const NameFinding found =
         find_name(first.written, text.substr(first.values_from, values_end - first.values_from), lines.file);
     if (found.name == nullptr) continue;

@@ -142,7 +142,6 @@ void pass_over_leading_space(std::string& line) {
   if (c < 0x80 && c != '\f' && c != '\v') return;
   std::string space(line, 0, first);
   std::size_t k = first;
-  bool changed = false;
   while (k < line.size()) {
     if (line[k] == ' ' || line[k] == '\t') {
       space += line[k++];
@@ -156,9 +155,8 @@ void pass_over_leading_space(std::string& line) {
       break;
     }
     k += length;
-    changed = true;
   }
-  if (changed) line.replace(0, k, space);
+  if (k > first) line.replace(0, k, space);
 }
 
 }  // namespace
@@ -206,32 +204,25 @@ std::string visible_text(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t k = 0; k < text.size();) {
-    const char c = text[k];
-    if (c == '\t' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) {
-      char32_t code = 0;
-      const std::size_t length = character_at(text, k, code);
-      if (code >= 0x80 && (shows_as_blank(code) || shows_as_nothing(code))) {
-        char name[16];
-        std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(code));
-        shown += name;
-      } else {
-        shown.append(text.substr(k, length));
-      }
-      k += length;
-      continue;
+    char32_t code = 0;
+    const std::size_t length = character_at(text, k, code);
+    const bool control = (code < 0x20 && code != '\t') || code == 0x7F;
+    if (code == '\r') {
+      shown += "<CR>";
+    } else if (code == '\n') {
+      shown += "<LF>";
+    } else if (code == '\f') {
+      shown += "<FF>";
+    } else if (code == '\v') {
+      shown += "<VT>";
+    } else if (control || (code >= 0x80 && (shows_as_blank(code) || shows_as_nothing(code)))) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(code));
+      shown += name;
+    } else {
+      shown.append(text.substr(k, length));
     }
-    switch (c) {
-      case '\r': shown += "<CR>"; break;
-      case '\n': shown += "<LF>"; break;
-      case '\f': shown += "<FF>"; break;
-      case '\v': shown += "<VT>"; break;
-      default: {
-        char name[16];
-        std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        shown += name;
-      }
-    }
-    ++k;
+    k += length;
   }
   return shown;
 }
