@@ -302,16 +302,18 @@ std::size_t before_trailing_comment(std::string_view line, std::size_t from) {
 struct NameFinding {
   const KnownName* name = nullptr;  // the name the line would be a line of
   bool joined = false;              // the word joins that name to other text
+  bool hidden = false;              // the word is that name with characters that do not show
 };
 
-// What the first word of a line that no reader took says of it.  A name is
-// named only when the line would be a valid line of it: the word as the name
-// with a blank in place of the punctuation that joins it to other text (or
-// before the digits that follow it), or the misspelt word as its nearest
-// name, with the rest of the line as its values.  Prose that happens to
-// begin with a name ("Charge: neutral", "Version 2.1 of the key file") fits
-// no form and stays a comment.
-NameFinding find_name(std::string_view written, std::string_view values_text, ValueLine::File file) {
+// What the first word of a line that no reader took says of it, judged on
+// the word as it shows (`written` without the characters that do not show).
+// A name is named only when the line would be a valid line of it: the word as
+// the name, the name with a blank in place of the punctuation that joins it
+// to other text (or before the digits that follow it), or the misspelt word
+// as its nearest name, with the rest of the line as its values.  Prose that
+// happens to begin with a name ("Charge: neutral", "Version 2.1 of the key
+// file") fits no form and stays a comment.
+NameFinding find_name(std::string_view written, bool hides, std::string_view values_text, ValueLine::File file) {
   const std::string word = upper(written);
   // Free text (ECHO) fits any line, so no line tells it from prose.
   auto fits = [](const KnownName& n, std::string_view head, std::string_view tail) {
@@ -322,8 +324,12 @@ NameFinding find_name(std::string_view written, std::string_view values_text, Va
   };
   NameFinding f;
   if (const KnownName* exact = known_name(word)) {
-    // Taken by no reader: a name that only the other file reads.
-    if (!exact->read_from(file) && fits(*exact, {}, values_text)) f.name = exact;
+    // Taken by no reader: a name that only the other file reads, or one
+    // that characters which do not show hide from the reader.
+    if ((!exact->read_from(file) || hides) && fits(*exact, {}, values_text)) {
+      f.name = exact;
+      f.hidden = exact->read_from(file);
+    }
     return f;
   }
   // The longest name that the word begins with, joined to punctuation or to
@@ -402,7 +408,8 @@ void check_line_names(const RecordLines& lines) {
     int line = 0;
     std::string written;  // the first word as written
     std::string word;     // upper-cased
-    const KnownName* joined = nullptr;  // a refusal: the name the word joins to other text
+    const KnownName* joined = nullptr;  // a refusal: the name the word joins to other text or hides
+    bool hidden = false;                // the word hides characters in that name
     std::string verdict;  // a warning: what becomes of the line
     std::string detail;   // a warning: the nearest name, if any
   };
@@ -412,12 +419,15 @@ void check_line_names(const RecordLines& lines) {
     const std::string_view line = lines.line(k);
     const std::string_view text = line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH));
     const FirstWord first = first_word(text);
-    if (first.written.empty() || !is_letter(first.written[0])) continue;
+    // The word as it shows: "cut<U+00AD>off" and "<U+0001>cutoff" mean
+    // CUTOFF as plainly as "cutoff" does.
+    const std::string shown = shown_word(first.written);
+    if (shown.empty() || !is_letter(shown[0])) continue;
     // A trailing comment is no part of the setting that the line means:
     // "cutoff=5.0 # Angstrom" is judged as "cutoff=5.0" is.
     const std::size_t values_end = before_trailing_comment(text, first.values_from);
-    const NameFinding found =
-        find_name(first.written, text.substr(first.values_from, values_end - first.values_from), lines.file);
+    const NameFinding found = find_name(shown, shown != first.written,
+                                        text.substr(first.values_from, values_end - first.values_from), lines.file);
     if (found.name == nullptr) continue;
     Finding f;
     f.line = k;
@@ -426,8 +436,9 @@ void check_line_names(const RecordLines& lines) {
     if (!found.name->read_from(lines.file)) {
       f.verdict =
           std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored";
-    } else if (found.joined) {
+    } else if (found.joined || found.hidden) {
       f.joined = found.name;
+      f.hidden = found.hidden;
     } else {
       const std::string kind = noun(found.name->kind);
       f.verdict = " is No " + kind + " and is Ignored";
@@ -446,10 +457,14 @@ void check_line_names(const RecordLines& lines) {
     if (f.joined != nullptr) {
       const std::string kind = noun(f.joined->kind);
       const std::string_view line = lines.line(f.line);
-      LineValues(lines.routine, f.written, where, line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)),
-                 OnRefusal::stop_after_setup)
-          .refuse({}, "Joins the " + kind + " " + std::string(f.joined->name) + " to Other Text",
-                  "Only a Blank, a Tab or a Comma may Follow a " + kind);
+      LineValues refused(lines.routine, f.written, where,
+                         line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)), OnRefusal::stop_after_setup);
+      if (f.hidden)
+        refused.refuse({}, "Hides Characters in the " + kind + " " + std::string(f.joined->name),
+                       "Retype the " + kind + " without Them");
+      else
+        refused.refuse({}, "Joins the " + kind + " " + std::string(f.joined->name) + " to Other Text",
+                       "Only a Blank, a Tab or a Comma may Follow a " + kind);
       continue;
     }
     int& count = warned_lines[f.word];

@@ -13,16 +13,24 @@
 //    blank in place of that punctuation (or before those digits) would be a
 //    valid line of the name; hyphens, digits and underscores continue a
 //    name, so "VDW-CUTOFF" and "VDW14" are names of their own;
+//  - a word that is a name the file reads but for characters that do not
+//    show ("cut<U+00AD>off", "<U+0001>cutoff", see shown_word()) is refused,
+//    naming the word with those characters made visible and the name, when
+//    the rest of the line is a valid line of the name;
 //  - a name that only the other file reads draws a warning that it takes
 //    effect only there, and is ignored;
 //  - an unknown word draws a warning naming the nearest name that the file
 //    reads, when it lies within one letter of a name of up to four letters
 //    or two of a longer one (a transposition counts as one), and within a
 //    third of the name's length.
+// Each word is judged as it shows: without the characters that show as
+// blank space or as nothing wherever they stand in it, and without control
+// characters and the bytes of a UTF-8 sequence cut short before it; a word
+// that then begins with no letter (a digit, a sign, a quote, "#") is prose.
 // A line is valid for a name when its values have the kinds, the count and,
 // for a word, one of the words that the name's form gives; ranges are not
 // checked.  A trailing comment (text that begins with "#" or "!" after a
-// blank) is left off before the line is judged, so "cutoff=5.0 # Angstrom"
+// blank or a tab) is left off before the line is judged, so "cutoff=5.0 # Angstrom"
 // is refused as "cutoff=5.0" is.  A warning is written once for each word,
 // at its first line, with the count of the later lines that begin with the
 // same word.

@@ -1,7 +1,9 @@
 #include "frame/text_input.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "frame/fatal.h"
@@ -51,23 +53,29 @@ LaterLines& later_lines(std::istream& in) {
 
 // Splits a line of the file, as read up to its line feed, at its carriage
 // returns: a run of them at its end (before the line feed or the end of the
-// file) ends it with the line feed, and any other run ends a line, each
-// return after the first an empty one.  The line keeps the first part; the
-// others wait on the stream.
+// file: CR LF, CR CR LF) ends it with the line feed and is cut off in place,
+// and any other run ends a line, each return after the first an empty one.
+// The line keeps the first part; the others wait on the stream, taken from
+// the line once each (a file with lone CR line ends is one line of the
+// stream).
 void split_at_returns(std::istream& in, std::string& line, std::size_t first_return) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t cr = first_return; cr != std::string::npos; cr = line.find('\r', start)) {
-    parts.push_back(line.substr(start, cr - start));
-    start = line.find_first_not_of('\r', cr);
-    if (start == std::string::npos) break;
-    parts.resize(parts.size() + (start - cr - 1));
+  std::size_t start = line.find_first_not_of('\r', first_return);
+  if (start == std::string::npos) {
+    line.resize(first_return);
+    return;
   }
-  if (start != std::string::npos) parts.push_back(line.substr(start));
-  line = std::move(parts.front());
-  if (parts.size() == 1) return;
   LaterLines& later = later_lines(in);
-  later.assign(parts.rbegin(), parts.rend() - 1);
+  later.clear();
+  later.resize(start - first_return - 1);
+  while (start != std::string::npos) {
+    const std::size_t cr = line.find('\r', start);
+    later.emplace_back(line, start, cr == std::string::npos ? std::string::npos : cr - start);
+    if (cr == std::string::npos) break;
+    start = line.find_first_not_of('\r', cr);
+    if (start != std::string::npos) later.resize(later.size() + (start - cr - 1));
+  }
+  std::reverse(later.begin(), later.end());
+  line.resize(first_return);
 }
 
 [[noreturn]] void refuse(const TextFile& file, std::string_view what) {
@@ -117,19 +125,39 @@ std::size_t character_at(std::string_view text, std::size_t at, char32_t& code) 
   return length;
 }
 
-// Characters that show as blank space: the vertical tab and the form feed,
-// and the Unicode space separators but the blank itself.
-bool shows_as_blank(char32_t code) {
-  return code == 0x0B || code == 0x0C || code == 0xA0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) ||
-         code == 0x202F || code == 0x205F || code == 0x3000;
-}
+// The characters that show as blank space or as nothing, by Unicode's
+// properties (PropList.txt and DerivedCoreProperties.txt): White_Space, but
+// the line feed and the carriage return, which end lines before a line is
+// looked at, and Default_Ignorable_Code_Point.  Sorted by code.
+struct CodeRange {
+  char32_t first, last;
+  Shows shows;
+};
+constexpr CodeRange kInvisible[] = {
+    {0x0009, 0x0009, Shows::blank},     {0x000B, 0x000C, Shows::blank},     {0x0020, 0x0020, Shows::blank},
+    {0x0085, 0x0085, Shows::blank},     {0x00A0, 0x00A0, Shows::blank},     {0x00AD, 0x00AD, Shows::nothing},
+    {0x034F, 0x034F, Shows::nothing},   {0x061C, 0x061C, Shows::nothing},   {0x115F, 0x1160, Shows::nothing},
+    {0x1680, 0x1680, Shows::blank},     {0x17B4, 0x17B5, Shows::nothing},   {0x180B, 0x180F, Shows::nothing},
+    {0x2000, 0x200A, Shows::blank},     {0x200B, 0x200F, Shows::nothing},   {0x2028, 0x2029, Shows::blank},
+    {0x202A, 0x202E, Shows::nothing},   {0x202F, 0x202F, Shows::blank},     {0x205F, 0x205F, Shows::blank},
+    {0x2060, 0x206F, Shows::nothing},   {0x3000, 0x3000, Shows::blank},     {0x3164, 0x3164, Shows::nothing},
+    {0xFE00, 0xFE0F, Shows::nothing},   {0xFEFF, 0xFEFF, Shows::nothing},   {0xFFA0, 0xFFA0, Shows::nothing},
+    {0xFFF0, 0xFFF8, Shows::nothing},   {0x1BCA0, 0x1BCA3, Shows::nothing}, {0x1D173, 0x1D17A, Shows::nothing},
+    {0xE0000, 0xE0FFF, Shows::nothing},
+};
 
-// Characters that show as nothing: the zero-width space, non-joiner and
-// joiner, the word joiner and the byte-order mark (the zero-width no-break
-// space).
-bool shows_as_nothing(char32_t code) {
-  return (code >= 0x200B && code <= 0x200D) || code == 0x2060 || code == 0xFEFF;
+constexpr bool sorted_and_apart(const CodeRange* ranges, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].first > ranges[k].last) return false;
+    if (k > 0 && ranges[k].first <= ranges[k - 1].last) return false;
+  }
+  return true;
 }
+static_assert(sorted_and_apart(kInvisible, std::size(kInvisible)));
+
+// Control characters: C0 and DEL, and C1 (U+0080-U+009F), which a lone byte
+// of that value is as well.
+bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // Passes over the blank space and the invisible characters before the first
 // word: blanks and tabs stay, a character that shows as blank space becomes a
@@ -149,17 +177,44 @@ void pass_over_leading_space(std::string& line) {
     }
     char32_t code = 0;
     const std::size_t length = character_at(line, k, code);
-    if (shows_as_blank(code)) {
-      space += ' ';
-    } else if (!shows_as_nothing(code)) {
-      break;
-    }
+    const Shows shows = how_shown(code);
+    if (shows == Shows::text) break;
+    if (shows == Shows::blank) space += ' ';
     k += length;
   }
   if (k > first) line.replace(0, k, space);
 }
 
+// The length of the bytes of a UTF-8 sequence cut short at byte `at`: a lead
+// byte followed by fewer continuation bytes than it announces (at least
+// one); 0 where none begins there.
+std::size_t cut_short_at(std::string_view text, std::size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  std::size_t wanted = 0;  // the bytes of the sequence that the lead byte begins
+  if (lead >= 0xC2 && lead <= 0xDF)
+    wanted = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    wanted = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    wanted = 4;
+  std::size_t length = 1;
+  while (length < wanted && at + length < text.size() &&
+         (static_cast<unsigned char>(text[at + length]) & 0xC0u) == 0x80u)
+    ++length;
+  return length > 1 && length < wanted ? length : 0;
+}
+
 }  // namespace
+
+Shows how_shown(char32_t code) {
+  if (code < 0x80 && code != ' ' && (code < 0x09 || code > 0x0C)) return Shows::text;
+  const auto* const end = std::end(kInvisible);
+  const auto* range =
+      std::upper_bound(std::begin(kInvisible), end, code, [](char32_t c, const CodeRange& r) { return c < r.first; });
+  if (range == std::begin(kInvisible)) return Shows::text;
+  --range;
+  return code <= range->last ? range->shows : Shows::text;
+}
 
 bool read_text_line(std::istream& in, std::string& line, const TextFile& file, int line_number) {
   if (LaterLines* later = later_lines_if_any(in); later != nullptr && !later->empty()) {
@@ -206,7 +261,6 @@ std::string visible_text(std::string_view text) {
   for (std::size_t k = 0; k < text.size();) {
     char32_t code = 0;
     const std::size_t length = character_at(text, k, code);
-    const bool control = (code < 0x20 && code != '\t') || code == 0x7F;
     if (code == '\r') {
       shown += "<CR>";
     } else if (code == '\n') {
@@ -215,12 +269,32 @@ std::string visible_text(std::string_view text) {
       shown += "<FF>";
     } else if (code == '\v') {
       shown += "<VT>";
-    } else if (control || (code >= 0x80 && (shows_as_blank(code) || shows_as_nothing(code)))) {
+    } else if (code != ' ' && code != '\t' && (is_control(code) || how_shown(code) != Shows::text)) {
       char name[16];
       std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(code));
       shown += name;
     } else {
       shown.append(text.substr(k, length));
+    }
+    k += length;
+  }
+  return shown;
+}
+
+std::string shown_word(std::string_view word) {
+  std::string shown;
+  bool before = true;  // no visible character yet
+  for (std::size_t k = 0; k < word.size();) {
+    char32_t code = 0;
+    std::size_t length = character_at(word, k, code);
+    if (how_shown(code) == Shows::text) {
+      const std::size_t cut = before ? cut_short_at(word, k) : 0;
+      if (cut > 0) {
+        length = cut;
+      } else if (!before || !is_control(code)) {
+        shown.append(word.substr(k, length));
+        before = false;
+      }
     }
     k += length;
   }

@@ -8,16 +8,25 @@
 // mangled by a converter), as editors show such a file.
 //
 // Before the first word of a line, every character that shows as blank
-// space or as nothing is passed over as blanks are: the no-break space
-// pasted from a web page or a word processor (in UTF-8, or as the single
-// byte of a Latin-1 file), the other Unicode space separators, the
-// zero-width spaces and joiners, a form feed or a vertical tab, and the
-// UTF-8 byte-order mark that an editor writes at the start of a file and
-// that files joined by cat carry to the starts of later lines.  Left in
-// place any of them would glue onto the first word, and a keyword, record
-// or atom count would go unread without a word.  Past the first word they
-// are text, which the readers refuse as any other stray character; a
-// refusal shows them through visible_text().
+// space or as nothing is passed over, decided by Unicode's own properties
+// rather than by a list of the characters met so far:
+//  - a White_Space character (but the line feed and the carriage return,
+//    which end lines) becomes a blank: the no-break space pasted from a web
+//    page or a word processor, the other space separators, the line and
+//    paragraph separators, the next-line control, a form feed or a vertical
+//    tab;
+//  - a Default_Ignorable_Code_Point is dropped: the zero-width spaces and
+//    joiners, the soft hyphen that word processors leave, the direction
+//    marks, embeddings and isolates that systems put around copied text,
+//    variation selectors, fillers, tags, and the UTF-8 byte-order mark that
+//    an editor writes at the start of a file and that files joined by cat
+//    carry to the starts of later lines.
+// A byte that begins no well-formed UTF-8 sequence is its Latin-1 character
+// (the single byte 0xA0 of a Latin-1 file is its no-break space).  Left in
+// place any of these characters would glue onto the first word, and a
+// keyword, record or atom count would go unread without a word.  Past the
+// first word they are text, which the readers refuse as any other stray
+// character; a refusal shows them through visible_text().
 //
 // A file in UTF-16 or UTF-32 (some editors call it "Unicode") reads as no
 // text at all, its characters split by NUL bytes, and a file that holds a
@@ -59,7 +68,9 @@ bool read_text_line(std::istream& in, std::string& line, const TextFile& file, i
 
 // Where a reader stands in a file, to come back to after reading ahead: the
 // position in the stream and the lines that lone carriage returns split from
-// the text already taken from it and that are not yet read.
+// the text already taken from it and that are not yet read.  Those lines wait
+// with the stream itself: a stream moved by other means than return_to()
+// (a seekg of its own) still returns them first, the lines of where it was.
 struct TextPlace {
   std::istream::pos_type position = std::istream::pos_type(-1);
   std::vector<std::string> later_lines;
@@ -67,14 +78,37 @@ struct TextPlace {
 // The place of the next line; its position is -1 where no line follows or
 // the stream cannot tell it.
 TextPlace text_place(std::istream& in);
-// Returns the stream to a place that text_place() gave, clearing its state.
+// Returns the stream to a place that text_place() gave, clearing its state
+// and putting back the lines that waited there, no more and no fewer.
 void return_to(std::istream& in, const TextPlace& place);
 
-// The text of a message with every character that shows as blank space or
-// as nothing, and every control character but the tab, in a visible form:
-// "<CR>", "<LF>", "<FF>", "<VT>", else "<U+00A0>" with the character's code
-// (a lone byte 0xA0, the no-break space of a Latin-1 file, included).  Other
-// characters, letters of any script among them, stay as they are.
+// How a character shows in an editor, by its Unicode properties.
+enum class Shows {
+  text,     // anything else, letters of any script and control characters among them
+  blank,    // White_Space but the line feed and the carriage return
+  nothing,  // Default_Ignorable_Code_Point
+};
+Shows how_shown(char32_t code);
+
+// The text of a message, with every character that would not show in it as
+// what it is written in a visible form: each control character but the tab
+// (the C0 controls, DEL, and the C1 controls U+0080-U+009F, in UTF-8 or as
+// single bytes, among them the CSI that terminals act on), and each
+// character that shows as blank space or as nothing but the blank and the
+// tab.  The carriage return, line feed, form feed and vertical tab are shown
+// as "<CR>", "<LF>", "<FF>" and "<VT>", the others by their code: "<U+00A0>",
+// "<U+00AD>", "<U+200E>", "<U+E0041>" (a lone byte by its Latin-1 character,
+// "<U+0085>" for 0x85).  Other characters, letters of any script among them,
+// and bytes that are no character of UTF-8, stay as written.
 std::string visible_text(std::string_view text);
+
+// The first word of a line as a reader sees it on the screen: without the
+// characters that show as blank space or as nothing, wherever they stand in
+// it, and without what stands before its first visible character that no
+// editor shows as one: control characters but the tab (C1 ones also as single
+// bytes), and the bytes of a UTF-8 sequence cut short ("\xE2\x80" of a
+// three-byte character that lost its last byte).  "cut<U+00AD>off" and
+// "<U+0001>cutoff" are "cutoff" as shown.
+std::string shown_word(std::string_view word);
 
 }  // namespace varnos

@@ -83,6 +83,11 @@ std::vector<std::string> messages(const std::string& output) {
 // as prose fails.
 TEST(KeywordLineNames, ACommaAfterTheNameOrInvisibleSpaceBeforeItReadsAsTheBlankSeparatedLine) {
   const std::string mark = "\xEF\xBB\xBF", no_break = "\xC2\xA0", zero_width = "\xE2\x80\x8B";
+  // More of Unicode's White_Space and Default_Ignorable_Code_Point: a soft
+  // hyphen, a line separator, a next-line control (in UTF-8 and as a Latin-1
+  // byte), a left-to-right mark and a left-to-right embedding.
+  const std::string soft_hyphen = "\xC2\xAD", line_separator = "\xE2\x80\xA8", next_line = "\xC2\x85",
+                    ltr_mark = "\xE2\x80\x8E", ltr_embedding = "\xE2\x80\xAA";
   struct Case {
     File file;
     std::vector<std::string> plain;
@@ -99,7 +104,10 @@ TEST(KeywordLineNames, ACommaAfterTheNameOrInvisibleSpaceBeforeItReadsAsTheBlank
        {"CUTOFF 3.0"},
        {{"CUTOFF, 3.0"}, {"CUTOFF,3.0"}, {"CUTOFF ,3.0"}, {"cutoff\t,\t3.0"}, {mark + "CUTOFF 3.0"},
         {no_break + "cutoff 3.0"}, {"\xA0" "cutoff 3.0"}, {zero_width + "cutoff 3.0"}, {"\fcutoff 3.0"},
-        {"\vcutoff 3.0"}, {" " + mark + "cutoff 3.0"}, {"\t" + no_break + zero_width + " CUTOFF, 3.0"}}},
+        {"\vcutoff 3.0"}, {" " + mark + "cutoff 3.0"}, {"\t" + no_break + zero_width + " CUTOFF, 3.0"},
+        {soft_hyphen + "cutoff 3.0"}, {line_separator + "cutoff 3.0"}, {next_line + "cutoff 3.0"},
+        {"\x85" "cutoff 3.0"}, {ltr_mark + "cutoff 3.0"}, {ltr_embedding + "cutoff 3.0"},
+        {"\xAD" "cutoff 3.0"}}},
       {File::keyword, {"VDW-14-SCALE 2.0"}, {{"VDW-14-SCALE,2.0"}, {"vdw-14-scale , 2.0"}}},
       {File::keyword, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"BOND,2,4,700.0,1.25"}}},
       {File::keyword, {"CHARGE 4 -0.5"}, {{"charge,4 -0.5"}, {mark + "CHARGE 4 -0.5"}}},
@@ -110,7 +118,8 @@ TEST(KeywordLineNames, ACommaAfterTheNameOrInvisibleSpaceBeforeItReadsAsTheBlank
       {File::parameter,
        {"vdwtype BUFFERED-14-7"},
        {{"vdwtype, BUFFERED-14-7"}, {mark + "vdwtype BUFFERED-14-7"}, {no_break + "vdwtype BUFFERED-14-7"},
-        {"\xA0" "vdwtype BUFFERED-14-7"}, {"\f" + zero_width + "vdwtype BUFFERED-14-7"}}},
+        {"\xA0" "vdwtype BUFFERED-14-7"}, {"\f" + zero_width + "vdwtype BUFFERED-14-7"},
+        {soft_hyphen + "vdwtype BUFFERED-14-7"}, {line_separator + ltr_mark + "vdwtype BUFFERED-14-7"}}},
       {File::parameter, {"BOND 2 4 700.0 1.25"}, {{"BOND, 2 4 700.0 1.25"}, {"bond ,2 4 700.0 1.25"}}},
       {File::parameter, {"ANGLE 4 2 1 90.0 120.0"}, {{"ANGLE,4,2,1,90.0,120.0"}, {mark + "ANGLE 4 2 1 90.0 120.0"}}},
       {File::parameter,
@@ -292,6 +301,63 @@ TEST(KeywordLineNames, NamesJoinedToTextMisspeltOrInTheOtherFileAreNamed) {
       {File::keyword,
        {"cutoff 5.0\xE2\x80\x8B"},
        {" CUTOFFKEYS  --  CUTOFF 5.0<U+200B> is not a Finite Number at Keyword Line 1", refused}},
+      // A name with characters that do not show in it, or control characters
+      // or a cut-short UTF-8 sequence before it, plainly means that name:
+      // refused, showing them, when the rest is a valid line of the name;
+      // warned of when it is near one; warned of as the plain name is in the
+      // other file.
+      {File::keyword,
+       {"cut\xC2\xAD" "off 3.0", "cut\xE2\x80\x8B" "off 3.0", "\x01" "cutoff 3.0", "\xE2\x80" "cutoff 3.0",
+        "\xC2\x9B" "cutoff 3.0", "\x9B" "cutoff 3.0", "cutoff\xC2\xA0 3.0", "bo\xE2\x81\xA0nd 2 4 700.0 1.25",
+        "cut\xC2\xAD" "off=3.0"},
+       {" MECHANIC  --  cut<U+00AD>off Hides Characters in the Keyword CUTOFF at Keyword Line 1; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  cut<U+200B>off Hides Characters in the Keyword CUTOFF at Keyword Line 2; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  <U+0001>cutoff Hides Characters in the Keyword CUTOFF at Keyword Line 3; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  \xE2<U+0080>cutoff Hides Characters in the Keyword CUTOFF at Keyword Line 4; Retype the "
+        "Keyword without Them",
+        " MECHANIC  --  <U+009B>cutoff Hides Characters in the Keyword CUTOFF at Keyword Line 5; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  <U+009B>cutoff Hides Characters in the Keyword CUTOFF at Keyword Line 6; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  cutoff<U+00A0> Hides Characters in the Keyword CUTOFF at Keyword Line 7; Retype the Keyword "
+        "without Them",
+        " MECHANIC  --  bo<U+2060>nd Hides Characters in the Record BOND at Keyword Line 8; Retype the Record "
+        "without Them",
+        " MECHANIC  --  cut<U+00AD>off=3.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 9; Only a Blank, a "
+        "Tab or a Comma may Follow a Keyword",
+        refused}},
+      {File::parameter,
+       {"vdw\xC2\xAD" "type GAUSSIAN"},
+       {" READPRM  --  vdw<U+00AD>type Hides Characters in the Keyword VDWTYPE at Line 1; Retype the Keyword without "
+        "Them",
+        refused}},
+      {File::keyword,
+       {"cut\xC2\xAD" "of 3.0", "\x02" "cuttoff 3.0", "cuttoff\xC2\x9B" "5.0", "\x01" "MMFFBOND 1 6 5.050 1.418 0"},
+       {" MECHANIC  --  Warning, cut<U+00AD>of at Keyword Line 1 is No Keyword and is Ignored; the Nearest Keyword "
+        "is CUTOFF",
+        " MECHANIC  --  Warning, <U+0002>cuttoff at Keyword Line 2 is No Keyword and is Ignored; the Nearest Keyword "
+        "is CUTOFF",
+        " MECHANIC  --  Warning, cuttoff<U+009B>5.0 at Keyword Line 3 is No Keyword and is Ignored; the Nearest "
+        "Keyword is CUTOFF",
+        " MECHANIC  --  Warning, <U+0001>MMFFBOND at Keyword Line 4 Takes Effect Only in the Parameter File and is "
+        "Ignored"}},
+      {File::parameter,
+       {"\x01" "cutoff 3.0"},
+       {" READPRM  --  Warning, <U+0001>cutoff at Line 1 Takes Effect Only in the Keyword File and is Ignored"}},
+      // Values with characters that terminals act on or that do not show.
+      {File::keyword,
+       {"cutoff 5.0\xC2\x9B" "2J", "cutoff 5.0\xE2\x80\x8E"},
+       {" CUTOFFKEYS  --  CUTOFF 5.0<U+009B>2J is not a Finite Number at Keyword Line 1",
+        " CUTOFFKEYS  --  CUTOFF 5.0<U+200E> is not a Finite Number at Keyword Line 2", refused}},
+      // Prose after such characters, or holding them, stays prose; so does a
+      // word that begins with a visible character other than a letter.
+      {File::keyword,
+       {"\x01" "Charge: neutral", "\xE2\x80\xA8" "Cutoff: 9 Angstrom is plenty here", "cut\xC2\xAD" "off abc",
+        "\x01" "3 waters", "\x01-cutoff 3.0", "\xC2\xAD\x01" "Version 2.1 of the key file", "\xE9" "cutoff 3.0"},
+       {}},
       {File::keyword,
        {"\xC2\xA0" "Charge: neutral", "\xE2\x80\x8B" "Cutoff: 9 Angstrom is plenty here", "\fVersion 2.1 of the key file",
         "\xA0" "Bonds 2 and 3 are constrained"},

@@ -8,8 +8,9 @@
 # give the energy of the plain files; a file in UTF-16 or UTF-32, or one that
 # holds a NUL byte, stops the set-up with a message naming it, then the
 # termination line, and status 1, and so do a setting joined to its value
-# with a trailing comment and a no-break space between a keyword and its
-# value, each with its refusal shown in visible characters and the set-up's
+# with a trailing comment, a no-break space between a keyword and its value,
+# a keyword that hides characters which do not show, and values that hold
+# them, each with its refusal shown in visible characters and the set-up's
 # closing line.  Last, whole annealing runs of the program with a wall that
 # such a line sets.
 set -u
@@ -99,12 +100,20 @@ row "parameter file with a NUL byte" 1 " GETPRM  --  Parameter File argon.prm Ho
 
 # Characters that show as blank space or as nothing before the first word.
 no_break=$'\xc2\xa0'
-for space in "$no_break" $'\xa0' $'\xe2\x80\x8b' $'\f' $'\v' " $mark" $'\t\xe3\x80\x80'; do
+# Unicode's White_Space becomes a blank and its Default_Ignorable_Code_Point is
+# dropped: among them a soft hyphen, a line separator, a next-line control (in
+# UTF-8 and as a Latin-1 byte), a left-to-right mark and embedding.
+soft_hyphen=$'\xc2\xad'
+for space in "$no_break" $'\xa0' $'\xe2\x80\x8b' $'\f' $'\v' " $mark" $'\t\xe3\x80\x80' "$soft_hyphen" \
+  $'\xe2\x80\xa8' $'\xc2\x85' $'\x85' $'\xe2\x80\x8e' $'\xe2\x80\xaa'; do
   shown=$(printf '%s' "$space" | od -An -tx1 | tr -d ' ')
   row "keyword line after bytes $shown" 0 "$cutoff" "keys 'openmp-threads 1' \$'$space'cutoff\ 5.0"
 done
 row "no-break space before a parameter record" 0 "$plain" "sed -i 's/^vdwtype/$no_break&/' argon.prm"
+row "soft hyphen before a parameter record" 0 "$plain" "sed -i 's/^vdwtype/$soft_hyphen&/' argon.prm"
 row "no-break space before the count line and atom lines" 0 "$plain" "sed -i 's/^/$no_break/' argon13.xyz"
+row "line separator and direction mark before the atom lines" 0 "$plain" \
+  "sed -i '2,\$s/^/'\$'\\xe2\\x80\\xa8\\xe2\\x80\\x8e''/' argon13.xyz"
 row "comment line prefixed by a no-break space" 0 "$plain" "keys '${no_break}Cutoff: 9 Angstrom is plenty here'"
 
 # Lone carriage returns end lines.
@@ -127,6 +136,23 @@ row "joined parameter setting with a trailing comment" 1 \
 row "no-break space between a keyword and its value" 1 \
   " MECHANIC  --  cutoff<U+00A0>5.0 Joins the Keyword CUTOFF to Other Text at Keyword Line 2; $joins"$'\n'"$closing" \
   "keys 'openmp-threads 1' 'cutoff${no_break}5.0'"
+
+# A keyword that hides characters plainly means that keyword; values show the
+# characters that terminals act on or that do not show.
+hides="Retype the Keyword without Them"
+for hidden in "cut${soft_hyphen}off" $'cut\xe2\x80\x8boff' $'\x01cutoff' $'\xe2\x80cutoff'; do
+  shown=$(printf '%s' "$hidden" | od -An -tx1 | tr -d ' ')
+  row "keyword with hidden bytes $shown" 1 \
+    " MECHANIC  --  $(sed -e 's/\xc2\xad/<U+00AD>/' -e 's/\xe2\x80\x8b/<U+200B>/' -e 's/\x01/<U+0001>/' \
+      -e 's/\x80/<U+0080>/' <<<"$hidden") Hides Characters in the Keyword CUTOFF at Keyword Line 2; $hides"$'\n'"$closing" \
+    "keys 'openmp-threads 1' \$'$hidden 5.0'"
+done
+row "C1 control in a value" 1 \
+  " CUTOFFKEYS  --  CUTOFF 5.0<U+009B>2J is not a Finite Number at Keyword Line 2"$'\n'"$closing" \
+  "keys 'openmp-threads 1' \$'cutoff 5.0\\xc2\\x9b2J'"
+row "direction mark after a value" 1 \
+  " CUTOFFKEYS  --  CUTOFF 5.0<U+200E> is not a Finite Number at Keyword Line 2"$'\n'"$closing" \
+  "keys 'openmp-threads 1' \$'cutoff 5.0\\xe2\\x80\\x8e'"
 
 # gda_row NAME WANTED KEY-LINE...: a whole run of the program from a random
 # start under the key lines; WANTED is its global minimum (status 0), or a
@@ -156,6 +182,9 @@ gda_row "wall" "-0.3064" "wall 2.0"
 gda_row "no wall" "-10.5542"
 gda_row "wall after a no-break space" "-0.3064" "${no_break}wall 2.0"
 gda_row "wall after a lone CR" "-0.3064" $'\rwall 2.0'
+gda_row "wall after a line separator" "-0.3064" $'\xe2\x80\xa8wall 2.0'
+gda_row "wall with a soft hyphen" \
+  " MECHANIC  --  wa<U+00AD>ll Hides Characters in the Keyword WALL at Keyword Line 3; $hides" $'wa\xc2\xadll 2.0'
 gda_row "joined wall with a trailing comment" \
   " MECHANIC  --  wall=2.0 Joins the Keyword WALL to Other Text at Keyword Line 3; $joins" \
   "wall=2.0  # keep the cluster together"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,127 @@ TEST(TextInput, BlankSpaceAndInvisibleCharactersBeforeTheFirstWordArePassedOver)
       {"a broken UTF-8 sequence", "\xE2\x80" "cutoff", "\xE2\x80" "cutoff"},
   };
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.text + "\n"), std::vector<std::string>{c.line}) << c.what;
+}
+
+// A character in UTF-8.
+std::string utf8(char32_t code) {
+  std::string bytes;
+  if (code < 0x80) {
+    bytes += static_cast<char>(code);
+  } else if (code < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code >> 6));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (code >> 12));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (code >> 18));
+    bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return bytes;
+}
+
+std::string code_name(char32_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(code));
+  return name;
+}
+
+// The first and the last character of every range of Unicode's White_Space
+// (but LF and CR) and Default_Ignorable_Code_Point, and the characters just
+// outside each range, which are text.
+const std::pair<char32_t, Shows> kRangeEdges[] = {
+    // White_Space: 0009-000D (the tab stays a tab), 0020, 0085, 00A0, 1680,
+    // 2000-200A, 2028-2029, 202F, 205F, 3000.
+    {0x000B, Shows::blank}, {0x000C, Shows::blank}, {0x0085, Shows::blank}, {0x00A0, Shows::blank},
+    {0x1680, Shows::blank}, {0x2000, Shows::blank}, {0x200A, Shows::blank}, {0x2028, Shows::blank},
+    {0x2029, Shows::blank}, {0x202F, Shows::blank}, {0x205F, Shows::blank}, {0x3000, Shows::blank},
+    // Default_Ignorable_Code_Point.
+    {0x00AD, Shows::nothing}, {0x034F, Shows::nothing}, {0x061C, Shows::nothing}, {0x115F, Shows::nothing},
+    {0x1160, Shows::nothing}, {0x17B4, Shows::nothing}, {0x17B5, Shows::nothing}, {0x180B, Shows::nothing},
+    {0x180F, Shows::nothing}, {0x200B, Shows::nothing}, {0x200F, Shows::nothing}, {0x202A, Shows::nothing},
+    {0x202E, Shows::nothing}, {0x2060, Shows::nothing}, {0x206F, Shows::nothing}, {0x3164, Shows::nothing},
+    {0xFE00, Shows::nothing}, {0xFE0F, Shows::nothing}, {0xFEFF, Shows::nothing}, {0xFFA0, Shows::nothing},
+    {0xFFF0, Shows::nothing}, {0xFFF8, Shows::nothing}, {0x1BCA0, Shows::nothing}, {0x1BCA3, Shows::nothing},
+    {0x1D173, Shows::nothing}, {0x1D17A, Shows::nothing}, {0xE0000, Shows::nothing}, {0xE0FFF, Shows::nothing},
+    // Just outside: a hyphen, signs, letters, marks and unassigned codes.
+    {0x0021, Shows::text}, {0x00A1, Shows::text}, {0x00AC, Shows::text}, {0x00AE, Shows::text},
+    {0x034E, Shows::text}, {0x0350, Shows::text}, {0x061B, Shows::text}, {0x061D, Shows::text},
+    {0x115E, Shows::text}, {0x1161, Shows::text}, {0x167F, Shows::text}, {0x1681, Shows::text},
+    {0x17B3, Shows::text}, {0x17B6, Shows::text}, {0x180A, Shows::text}, {0x1810, Shows::text},
+    {0x1FFF, Shows::text}, {0x2010, Shows::text}, {0x2027, Shows::text}, {0x2030, Shows::text},
+    {0x205E, Shows::text}, {0x2070, Shows::text}, {0x2FFF, Shows::text}, {0x3001, Shows::text},
+    {0x3163, Shows::text}, {0x3165, Shows::text}, {0xFDFF, Shows::text}, {0xFE10, Shows::text},
+    {0xFEFE, Shows::text}, {0xFF00, Shows::text}, {0xFF9F, Shows::text}, {0xFFA1, Shows::text},
+    {0xFFEF, Shows::text}, {0xFFF9, Shows::text}, {0x1BC9F, Shows::text}, {0x1BCA4, Shows::text},
+    {0x1D172, Shows::text}, {0x1D17B, Shows::text}, {0xDFFFF, Shows::text}, {0xE1000, Shows::text},
+};
+
+// Before the first word a White_Space character becomes a blank and a
+// Default_Ignorable_Code_Point is dropped; a character just outside their
+// ranges, or a control character, stays as the text it is.  A message shows
+// each of the first two kinds, and each control character, by its code.
+TEST(TextInput, CharactersAreDecidedByTheirUnicodeProperties) {
+  for (const auto& [code, shows] : kRangeEdges) {
+    SCOPED_TRACE(code_name(code));
+    EXPECT_EQ(how_shown(code), shows);
+    const std::string character = utf8(code);
+    const std::string line = character + "cutoff 5.0";
+    const std::string read = shows == Shows::blank ? " cutoff 5.0" : shows == Shows::nothing ? "cutoff 5.0" : line;
+    EXPECT_EQ(lines_of(line + "\n"), std::vector<std::string>{read});
+    const std::string shown = code == 0x0B ? "<VT>" : code == 0x0C ? "<FF>" : code_name(code);
+    EXPECT_EQ(visible_text("x" + character + "y"), "x" + (shows == Shows::text ? character : shown) + "y");
+  }
+  // Control characters just outside the ranges stay before the first word,
+  // and messages show them; C1 controls as lone bytes too.  A lone byte is
+  // its Latin-1 character: 0x85 the next-line control, 0xAD the soft hyphen.
+  struct Case {
+    std::string character;
+    std::string read;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\x08", "\x08" "cutoff 5.0", "<U+0008>"},   {"\x0E", "\x0E" "cutoff 5.0", "<U+000E>"},
+      {"\x1F", "\x1F" "cutoff 5.0", "<U+001F>"},   {"\x7F", "\x7F" "cutoff 5.0", "<U+007F>"},
+      {utf8(0x84), utf8(0x84) + "cutoff 5.0", "<U+0084>"}, {utf8(0x86), utf8(0x86) + "cutoff 5.0", "<U+0086>"},
+      {utf8(0x9B), utf8(0x9B) + "cutoff 5.0", "<U+009B>"}, {utf8(0x9F), utf8(0x9F) + "cutoff 5.0", "<U+009F>"},
+      {"\x9B", "\x9B" "cutoff 5.0", "<U+009B>"},   {"\x85", " cutoff 5.0", "<U+0085>"},
+      {"\xAD", "cutoff 5.0", "<U+00AD>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines_of(c.character + "cutoff 5.0\n"), std::vector<std::string>{c.read}) << c.shown;
+    EXPECT_EQ(visible_text(c.character), c.shown);
+  }
+}
+
+// The first word as it shows: characters that show as blank space or as
+// nothing are left off wherever they stand, control characters and the bytes
+// of a cut-short UTF-8 sequence only before its first visible character.
+TEST(TextInput, AWordAsItShowsLeavesOffWhatDoesNotShow) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut\xC2\xAD" "off", "cutoff"},
+      {"cut\xE2\x80\x8B" "off", "cutoff"},
+      {"\xE2\x80\x8E" "cutoff\xE2\x80\xAC", "cutoff"},
+      {"cutoff\xC2\xA0" "5.0", "cutoff5.0"},
+      {"\x01" "cutoff", "cutoff"},
+      {"\x1B\x7F" "cutoff", "cutoff"},
+      {"\xC2\x9B" "cutoff", "cutoff"},
+      {"\x9B" "cutoff", "cutoff"},
+      {"\xE2\x80" "cutoff", "cutoff"},
+      {"\xF0\x9F\x98" "cutoff", "cutoff"},
+      {"\xCE" "cutoff", "\xCE" "cutoff"},  // a lone lead byte is its Latin-1 letter
+      {"\xE9" "tat", "\xE9" "tat"},
+      {"cuttoff\xC2\x9B" "5.0", "cuttoff\xC2\x9B" "5.0"},
+      {"cut\x01" "off", "cut\x01" "off"},
+      {"cut\xE2\x80" "off", "cut\xE2\x80" "off"},
+      {"\xC3\xA0" "la", "\xC3\xA0" "la"},
+      {"-cutoff", "-cutoff"},
+      {"\x01\xC2\xAD", ""},
+  };
+  for (const auto& [word, shown] : cases) EXPECT_EQ(shown_word(word), shown) << visible_text(word);
 }
 
 TEST(TextInput, MessagesShowCharactersThatShowAsNothing) {

@@ -495,6 +495,13 @@ TEST_F(CoordinateFileTest, JoinedFilesAsEditorsWriteThemReadOneStructurePerCall)
       {"classic Mac OS line ends and pasted space",
        "1 first\r1 He 0 0 0\r\r\r2 second\r\xC2\xA0" "1 He 1 0 0\r\t\xE2\x80\x8B" "2 He 2 0 0\r\r3 He 3 0 0\r",
        "3 He 3 0 0 Follows the Last Atom at Line 7"},
+      // A file with LF line ends, then one with lone CR line ends: the
+      // look-ahead past the first structure splits the whole second file
+      // from one line, and going back must leave none of its lines waiting,
+      // else they would be read twice.
+      {"LF line ends, then lone CR line ends",
+       "1 first\n1 He 0 0 0\n2 second\r1 He 1 0 0\r2 He 2 0 0\r3 He 3 0 0\r",
+       "3 He 3 0 0 Follows the Last Atom at Line 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
