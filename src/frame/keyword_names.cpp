@@ -408,8 +408,8 @@ void check_line_names(const RecordLines& lines) {
     int line = 0;
     std::string written;  // the first word as written
     std::string word;     // upper-cased
-    const KnownName* joined = nullptr;  // a refusal: the name the word joins to other text or hides
-    bool hidden = false;                // the word hides characters in that name
+    const KnownName* refused = nullptr;  // a refusal: the name the word joins to other text or hides
+    bool hidden = false;                 // the word hides characters in that name
     std::string verdict;  // a warning: what becomes of the line
     std::string detail;   // a warning: the nearest name, if any
   };
@@ -437,7 +437,7 @@ void check_line_names(const RecordLines& lines) {
       f.verdict =
           std::string(" Takes Effect Only in the ") + (keyword_file ? "Parameter" : "Keyword") + " File and is Ignored";
     } else if (found.joined || found.hidden) {
-      f.joined = found.name;
+      f.refused = found.name;
       f.hidden = found.hidden;
     } else {
       const std::string kind = noun(found.name->kind);
@@ -451,20 +451,20 @@ void check_line_names(const RecordLines& lines) {
   // line, which then takes the count.
   std::map<std::string, int> warned_lines;
   for (const Finding& f : findings)
-    if (f.joined == nullptr) ++warned_lines[f.word];
+    if (f.refused == nullptr) ++warned_lines[f.word];
   for (const Finding& f : findings) {
     const ValueLine where{lines.file, f.line};
-    if (f.joined != nullptr) {
-      const std::string kind = noun(f.joined->kind);
+    if (f.refused != nullptr) {
+      const std::string kind = noun(f.refused->kind);
       const std::string_view line = lines.line(f.line);
-      LineValues refused(lines.routine, f.written, where,
-                         line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)), OnRefusal::stop_after_setup);
+      LineValues values(lines.routine, f.written, where, line.substr(0, std::min<std::size_t>(line.size(), LINE_LENGTH)),
+                        OnRefusal::stop_after_setup);
       if (f.hidden)
-        refused.refuse({}, "Hides Characters in the " + kind + " " + std::string(f.joined->name),
-                       "Retype the " + kind + " without Them");
+        values.refuse({}, "Hides Characters in the " + kind + " " + std::string(f.refused->name),
+                      "Retype the " + kind + " without Them");
       else
-        refused.refuse({}, "Joins the " + kind + " " + std::string(f.joined->name) + " to Other Text",
-                       "Only a Blank, a Tab or a Comma may Follow a " + kind);
+        values.refuse({}, "Joins the " + kind + " " + std::string(f.refused->name) + " to Other Text",
+                      "Only a Blank, a Tab or a Comma may Follow a " + kind);
       continue;
     }
     int& count = warned_lines[f.word];

@@ -155,6 +155,15 @@ constexpr bool sorted_and_apart(const CodeRange* ranges, std::size_t count) {
 }
 static_assert(sorted_and_apart(kInvisible, std::size(kInvisible)));
 
+// The same table for the ASCII characters, looked up at once: the reader
+// asks it of the first character of every line.
+constexpr std::array<Shows, 0x80> kAsciiShows = [] {
+  std::array<Shows, 0x80> shows{};  // Shows::text
+  for (const CodeRange& r : kInvisible)
+    for (char32_t code = r.first; code <= r.last && code < 0x80; ++code) shows[code] = r.shows;
+  return shows;
+}();
+
 // Control characters: C0 and DEL, and C1 (U+0080-U+009F), which a lone byte
 // of that value is as well.
 bool is_control(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
@@ -167,7 +176,7 @@ void pass_over_leading_space(std::string& line) {
   const std::size_t first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return;
   const unsigned char c = static_cast<unsigned char>(line[first]);
-  if (c < 0x80 && c != '\f' && c != '\v') return;
+  if (c < 0x80 && kAsciiShows[c] == Shows::text) return;
   std::string space(line, 0, first);
   std::size_t k = first;
   while (k < line.size()) {
@@ -207,7 +216,7 @@ std::size_t cut_short_at(std::string_view text, std::size_t at) {
 }  // namespace
 
 Shows how_shown(char32_t code) {
-  if (code < 0x80 && code != ' ' && (code < 0x09 || code > 0x0C)) return Shows::text;
+  if (code < 0x80) return kAsciiShows[code];
   const auto* const end = std::end(kInvisible);
   const auto* range =
       std::upper_bound(std::begin(kInvisible), end, code, [](char32_t c, const CodeRange& r) { return c < r.first; });
